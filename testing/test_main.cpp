@@ -1,0 +1,31 @@
+// The main of every test program: each run gets a registry of its own in a fresh
+// temporary folder, Qt draws offscreen, and nothing is left behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/lumetra-reg-XXXXXX";
+    if (!mkdtemp(templ.data())) return 2;
+    setenv("LUMETRA_REGISTRY_DIR", templ.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The user's documents and config folders too, so no test touches the real home.
+    std::string home = templ + "/home";
+    std::filesystem::create_directories(home + "/Documents");
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (templ + "/run").c_str(), 1);
+    std::filesystem::create_directories(templ + "/run");
+    std::filesystem::permissions(templ + "/run", std::filesystem::perms::owner_all);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+
+    std::error_code ec;
+    std::filesystem::remove_all(templ, ec);
+    return rc;
+}
