@@ -1,0 +1,3 @@
+#pragma once
+// MFC's named collection classes.
+#include "mfc/afx.h"

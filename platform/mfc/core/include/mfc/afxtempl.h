@@ -1,0 +1,3 @@
+#pragma once
+// MFC's collection templates (CArray, CList, CMap, CTypedPtr...).
+#include "mfc/afx.h"

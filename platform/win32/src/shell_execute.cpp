@@ -1,0 +1,126 @@
+// ShellExecute: programs of the installation folder are started with an argument
+// vector; files, folders and URLs are handed to xdg-open. Never through a shell.
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+
+#include "posix_util.h"
+#include "process_spawn.h"
+#include "win32/error.h"
+#include "win32/module.h"
+#include "win32/process.h"
+#include "win32/shell.h"
+#include "win32/sync.h"
+
+using namespace win32_internal;
+
+namespace {
+
+HINSTANCE Result(INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); }
+
+// "scheme:..." with a scheme of two letters or more (so no drive-letter look-alike).
+bool IsUrl(const std::string& text) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon < 2) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        char c = text[i];
+        if (!(isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return false;
+    }
+    return isalpha(static_cast<unsigned char>(text[0])) != 0;
+}
+
+bool EndsWithExe(const std::string& name) {
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0;
+}
+
+INT_PTR ErrorToShellCode(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND: return SE_ERR_FNF;
+        case ERROR_PATH_NOT_FOUND: return SE_ERR_PNF;
+        case ERROR_ACCESS_DENIED: return SE_ERR_ACCESSDENIED;
+        case ERROR_NOT_ENOUGH_MEMORY: return SE_ERR_OOM;
+        default: return SE_ERR_NOASSOC;
+    }
+}
+
+HINSTANCE Start(SpawnRequest& request) {
+    HANDLE process = SpawnProcess(request, nullptr);
+    if (!process) {
+        DWORD error = GetLastError();
+        return Result(ErrorToShellCode(error));
+    }
+    // Nobody waits for it here; its reaper collects it when it ends.
+    CloseHandle(process);
+    return Result(42);
+}
+
+}  // namespace
+
+extern "C" {
+
+HINSTANCE ShellExecute(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory, INT) {
+    if (lpOperation && *lpOperation && strcasecmp(lpOperation, "open") != 0 &&
+        strcasecmp(lpOperation, "explore") != 0) {
+        SetLastError(ERROR_NO_ASSOCIATION);
+        return Result(SE_ERR_NOASSOC);
+    }
+    if (!lpFile || !*lpFile) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return Result(SE_ERR_FNF);
+    }
+    const std::string file = lpFile;
+    SpawnRequest request;
+    if (lpDirectory && *lpDirectory) {
+        if (!IsDirectory(lpDirectory)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return Result(SE_ERR_PNF);
+        }
+        request.workingFolder = lpDirectory;
+    }
+
+    if (!IsUrl(file)) {
+        // A program: "X.exe" anywhere, or an executable of the installation folder.
+        std::string program;
+        std::string installed = win32::InstallationFolder() + win32::MapModuleName(NameOf(file));
+        if (EndsWithExe(file)) {
+            program = ResolveProgram(file, false);
+        } else if (!HasFolder(file) || FolderOf(file) + "/" == win32::InstallationFolder()) {
+            struct stat st;
+            if (stat(installed.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(installed.c_str(), X_OK) == 0)
+                program = installed;
+        }
+        if (!program.empty()) {
+            request.program = program;
+            request.argv = win32::SplitCommandLine(
+                (win32::QuoteArgument(program) + " " + (lpParameters ? lpParameters : "")).c_str());
+            return Start(request);
+        }
+        if (EndsWithExe(file)) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return Result(SE_ERR_FNF);
+        }
+        std::string path = file;
+        if (!HasFolder(path) && !request.workingFolder.empty()) path = request.workingFolder + "/" + path;
+        if (!Exists(path)) {
+            FailWithErrno(path.c_str());
+            if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_FILE_NOT_FOUND);
+            return Result(ErrorToShellCode(GetLastError()));
+        }
+        request.argv = {"xdg-open", path};
+    } else {
+        request.argv = {"xdg-open", file};
+    }
+    request.program = "xdg-open";
+    HINSTANCE result = Start(request);
+    if (reinterpret_cast<INT_PTR>(result) <= 32 && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // No opener installed: nothing is associated with the file.
+        SetLastError(ERROR_NO_ASSOCIATION);
+        return Result(SE_ERR_NOASSOC);
+    }
+    return result;
+}
+
+}  // extern "C"
