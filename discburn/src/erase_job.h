@@ -1,0 +1,9 @@
+#pragma once
+// The erase job: formatting or blanking by disc type, on its own thread.
+#include "burn_state.h"
+
+namespace kvburn {
+
+int StartEraseJob(MmcDrive& drive, int quick, BurnDoneCallback callback, void* user);
+
+}  // namespace kvburn

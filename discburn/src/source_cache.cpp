@@ -1,0 +1,211 @@
+#include "source_cache.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace kvburn {
+namespace {
+
+constexpr int kQueueRoom = 10000;
+constexpr int kIdlePollsAfterEnd = 6;
+
+// Bytes between the read position and the current end of a piece, at most a
+// block (all the reader ever asks for); 0 when the stream has no sane size.
+LONGLONG PieceBytesLeft(FILE* piece) {
+    if (!piece) return 0;
+    const long position = std::ftell(piece);
+    if (position < 0 || std::fseek(piece, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(piece);
+    std::fseek(piece, position, SEEK_SET);
+    if (end <= position) return 0;
+    return end - position > static_cast<long>(kCacheBlock) ? kCacheBlock : end - position;
+}
+
+bool PieceExists(const std::string& image, int piece) {
+    std::error_code ec;
+    return std::filesystem::exists(PieceName(image, piece), ec);
+}
+
+class Lock {
+public:
+    Lock() { EnterCriticalSection(&Manager().lock); }
+    ~Lock() { LeaveCriticalSection(&Manager().lock); }
+};
+
+// How the reader ended.
+enum class End { Done, Aborted, ReadError };
+
+End ReadImage(BurnEngine& e) {
+    const bool streaming = e.streaming != 0;
+    ULONGLONG bytesLeft = 0;
+    if (!streaming) bytesLeft = ImageSize(e.imagePath);
+    if (e.openPiece) std::rewind(e.openPiece);
+    e.blocksToWrite = static_cast<DWORD>(bytesLeft / kSector);
+    // A last partial sector is burned too (padded with zeros).
+    e.remainingBlocks = static_cast<LONGLONG>((bytesLeft + kSector - 1) / kSector);
+    int piece = 0;
+    bool sourceDone = false;
+
+    while (streaming || bytesLeft > 0) {
+        DWORD blockSize = kCacheBlock;
+        if (!streaming && bytesLeft < blockSize) blockSize = static_cast<DWORD>(bytesLeft);
+        DWORD filled = 0;
+        int idlePolls = 0;
+        // The block is read straight into the buffer it is queued in.
+        std::unique_ptr<BYTE[]> block(new BYTE[kCacheBlock]);
+        for (;;) {
+            LONGLONG available = PieceBytesLeft(e.openPiece);
+            while (available + filled < blockSize && !sourceDone) {
+                Wait(1000);
+                if (e.abort) return End::Aborted;
+                if (e.sourceComplete && ++idlePolls >= kIdlePollsAfterEnd) {
+                    sourceDone = true;
+                    break;
+                }
+                available = PieceBytesLeft(e.openPiece);
+                if (PieceExists(e.imagePath, piece + 1)) break;
+            }
+            if (e.openPiece) {
+                filled += static_cast<DWORD>(std::fread(block.get() + filled, 1, blockSize - filled, e.openPiece));
+                if (std::ferror(e.openPiece)) return End::ReadError;
+            }
+            if (filled >= blockSize) break;
+            // The piece is used up: it was read to its end without error.
+            if (e.openPiece) {
+                std::fclose(e.openPiece);
+                e.openPiece = nullptr;
+                if (e.deleteChunks) std::remove(PieceName(e.imagePath, piece).c_str());
+            }
+            if (!PieceExists(e.imagePath, piece + 1)) break;
+            // A piece that is there but cannot be read is a failure, not the end.
+            e.openPiece = std::fopen(PieceName(e.imagePath, piece + 1).c_str(), "rb");
+            if (!e.openPiece) return End::ReadError;
+            ++piece;
+        }
+
+        if (filled > 0) {
+            while (e.taking) Wait(2);
+            Lock lock;
+            if (static_cast<int>(e.queue.size()) < kQueueRoom) {
+                e.queue.emplace_back(block.release(), filled);
+                ++e.queuedCount;
+                e.queuedBytes += filled;
+            }
+        }
+        if (!streaming) bytesLeft -= filled < bytesLeft ? filled : bytesLeft;
+        while (e.queuedCount >= e.blockLimit) {
+            e.primed = 1;
+            Wait(20);
+            if (e.abort) return End::Aborted;
+        }
+        if (sourceDone || (!streaming && filled == 0)) break;
+        if (!e.openPiece) sourceDone = true;  // no further piece: the image ends here
+        if (sourceDone) break;
+    }
+
+    if (e.openPiece) {
+        std::fclose(e.openPiece);
+        e.openPiece = nullptr;
+    }
+    e.primed = 1;
+    while (e.queuedCount > 0) {
+        Wait(2);
+        if (e.abort) return End::Aborted;
+    }
+    return End::Done;
+}
+
+DWORD CacheThreadProc(LPVOID parameter) {
+    BurnEngine& e = *static_cast<BurnEngine*>(parameter);
+    e.queuedBytes = 0;
+    e.queuedCount = 0;
+    e.exhausted = 0;
+    Wait(20);
+    const End end = ReadImage(e);
+    if (end == End::Done) {
+        e.exhausted = 1;
+        return 0;
+    }
+    if (end == End::ReadError) e.sourceFailed = 1;
+    {
+        Lock lock;
+        e.exhausted = 1;
+        ClearCacheQueue(e);
+    }
+    if (e.openPiece) {
+        std::fclose(e.openPiece);
+        e.openPiece = nullptr;
+    }
+    e.primed = 1;
+    return 1;
+}
+
+}  // namespace
+
+std::string PieceName(const std::string& image, int piece) {
+    return piece == 0 ? image : image + std::to_string(piece);
+}
+
+ULONGLONG ImageSize(const std::string& image) {
+    ULONGLONG total = 0;
+    for (int piece = 0;; ++piece) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(PieceName(image, piece), ec);
+        if (ec) break;
+        total += size;
+    }
+    return total;
+}
+
+void ClearCacheQueue(BurnEngine& e) {
+    for (auto& block : e.queue) delete[] block.first;
+    e.queue.clear();
+    e.queuedCount = 0;
+    e.queuedBytes = 0;
+}
+
+void StartCacheThread(BurnEngine& e) {
+    e.blockLimit = static_cast<int>(e.cacheSize / kCacheBlock);
+    e.remainingBlocks = static_cast<LONGLONG>(e.blocksToWrite);
+    e.primed = 0;
+    e.queuedCount = 0;
+    e.sourceFailed = 0;
+    DWORD id = 0;
+    e.cacheThread = CreateThread(nullptr, 64000, CacheThreadProc, &e, CREATE_SUSPENDED, &id);
+    if (e.cacheThread) {
+        SetThreadPriority(e.cacheThread, THREAD_PRIORITY_BELOW_NORMAL);
+        ResumeThread(e.cacheThread);
+    } else {
+        e.exhausted = 1;
+        e.sourceFailed = 1;
+        e.primed = 1;
+    }
+}
+
+int NextCacheBlock(BurnEngine& e) {
+    if (e.exhausted && e.queuedCount == 0) return 0;
+    if (!e.streaming && e.remainingBlocks <= 0 && e.primed && e.queuedCount == 0) return 0;
+    if (e.queuedCount == 0) return -1;
+    e.taking = 1;
+    int length;
+    {
+        Lock lock;
+        if (e.queue.empty()) {
+            e.taking = 0;
+            return -1;
+        }
+        auto block = e.queue.front();
+        e.queue.pop_front();
+        std::memcpy(e.writeBuffer, block.first, block.second);
+        delete[] block.first;
+        e.queuedBytes -= block.second;
+        e.remainingBlocks -= (block.second + kSector - 1) / kSector;
+        --e.queuedCount;
+        length = static_cast<int>(block.second);
+    }
+    e.taking = 0;
+    return length;
+}
+
+}  // namespace kvburn
