@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev
-  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   libmp3lame-dev libjpeg62-turbo-dev libtiff-dev
   libasound2-dev libv4l-dev libxml2-dev
   ffmpeg dvdauthor genisoimage xorriso xvfb

@@ -4,5 +4,5 @@ namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 }
 
-DWORD GetLastError() { return t_lastError; }
-void SetLastError(DWORD error) { t_lastError = error; }
+extern "C" DWORD GetLastError() { return t_lastError; }
+extern "C" void SetLastError(DWORD error) { t_lastError = error; }

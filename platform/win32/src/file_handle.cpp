@@ -51,6 +51,15 @@ void Completed(LPOVERLAPPED overlapped, DWORD bytes) {
     if (overlapped->hEvent) SetEvent(overlapped->hEvent);
 }
 
+// A valid handle refused by the system was opened without that access.
+BOOL FailTransfer() {
+    if (errno == EBADF) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return FailWithErrno();
+}
+
 off_t OverlappedOffset(const OVERLAPPED* overlapped) {
     return static_cast<off_t>((static_cast<unsigned long long>(overlapped->OffsetHigh) << 32) | overlapped->Offset);
 }
@@ -149,7 +158,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
         if (n < 0) {
             if (errno == EINTR) continue;
             if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
-            return FailWithErrno();
+            return FailTransfer();
         }
         if (n == 0) break;
         done += static_cast<DWORD>(n);
@@ -187,7 +196,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
         if (n < 0) {
             if (errno == EINTR) continue;
             if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-            return FailWithErrno();
+            return FailTransfer();
         }
         done += static_cast<DWORD>(n);
     }

@@ -180,6 +180,17 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
         }
         objects.push_back(std::move(object));
     }
+    if (bWaitAll) {
+        // Waiting for all of a list that names one object twice cannot be satisfied.
+        for (size_t i = 0; i < objects.size(); ++i) {
+            for (size_t j = i + 1; j < objects.size(); ++j) {
+                if (objects[i] == objects[j]) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return WAIT_FAILED;
+                }
+            }
+        }
+    }
     return WaitForObjects(objects, bWaitAll != FALSE, dwMilliseconds);
 }
 

@@ -11,7 +11,7 @@
 
 namespace win32_internal {
 
-enum class ObjectKind { Event, Semaphore, Mutex, Thread, Process, File, Find };
+enum class ObjectKind { Event, Semaphore, Mutex, Thread, Process, ProcessThread, File, Find };
 
 class KernelObject {
 public:

@@ -68,6 +68,8 @@ std::string ThisLibraryPath() { return win32::ModulePathFromAddress(reinterpret_
 std::string ModuleFile(const std::string& name) {
     if (IsThisLibraryName(name)) return ThisLibraryPath();
     std::string mapped = win32::MapModuleName(name);
+    // A name without an extension means a module, as "X" means "X.dll" on Windows.
+    if (NameOf(mapped).find('.') == std::string::npos) mapped += ".so";
     if (HasFolder(mapped)) return mapped;
     std::string local = win32::InstallationFolder() + mapped;
     struct stat st;
@@ -210,7 +212,7 @@ HMODULE GetModuleHandle(LPCSTR lpModuleName) {
     if (HasFolder(mapped) && mapped == self) return MainProgram();
     std::string file = ModuleFile(lpModuleName);
     void* handle = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (!handle && file != mapped) handle = dlopen(mapped.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle && file != NameOf(file)) handle = dlopen(NameOf(file).c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (!handle) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

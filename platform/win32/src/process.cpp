@@ -40,6 +40,18 @@ public:
     DWORD terminateCode = 0;
 };
 
+// The started program's main thread: a distinct object, signalled with the process.
+class MainThreadObject : public KernelObject {
+public:
+    explicit MainThreadObject(std::shared_ptr<ProcessObject> process)
+        : KernelObject(ObjectKind::ProcessThread), process_(std::move(process)) {}
+    bool Waitable() const override { return true; }
+    bool IsSignalled(DWORD threadId) const override { return process_->IsSignalled(threadId); }
+
+private:
+    std::shared_ptr<ProcessObject> process_;
+};
+
 void Reap(std::shared_ptr<ProcessObject> process) {
     int status = 0;
     pid_t rc;
@@ -123,7 +135,7 @@ HANDLE SpawnProcess(const SpawnRequest& request, DWORD* processId) {
 
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, request.program.c_str(), &actions, &attributes, argv.data(),
-                          request.environment.empty() ? environ : envp.data());
+                          request.ownEnvironment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
@@ -173,9 +185,9 @@ BOOL CreateProcess(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATT
         request.workingFolder = lpCurrentDirectory;
     }
     if (lpEnvironment) {
+        request.ownEnvironment = true;
         for (const char* entry = static_cast<const char*>(lpEnvironment); *entry; entry += std::strlen(entry) + 1)
             request.environment.push_back(entry);
-        if (request.environment.empty()) request.environment.push_back("LUMETRA_EMPTY_ENVIRONMENT=1");
     }
     if (lpStartupInfo && (lpStartupInfo->dwFlags & STARTF_USESTDHANDLES)) {
         HANDLE std[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
@@ -189,8 +201,8 @@ BOOL CreateProcess(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATT
     if (lpProcessInformation) {
         lpProcessInformation->hProcess = process;
         // The main thread's handle is signalled with the process; its id is the process id.
-        DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &lpProcessInformation->hThread, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
+        lpProcessInformation->hThread =
+            AddHandle(std::make_shared<MainThreadObject>(LookupAs<ProcessObject>(process, ObjectKind::Process)));
         lpProcessInformation->dwProcessId = pid;
         lpProcessInformation->dwThreadId = pid;
     } else {

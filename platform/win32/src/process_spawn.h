@@ -11,7 +11,8 @@ struct SpawnRequest {
     std::string program;             // a path, or a bare name looked up along PATH
     std::vector<std::string> argv;   // argv[0] included
     std::string workingFolder;       // empty: the caller's
-    std::vector<std::string> environment;  // empty: the caller's
+    bool ownEnvironment = false;     // false: the caller's environment
+    std::vector<std::string> environment;
     int stdio[3] = {-1, -1, -1};     // descriptors for 0, 1, 2; -1 keeps the caller's
 };
 

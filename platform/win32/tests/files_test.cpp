@@ -100,6 +100,14 @@ TEST_F(Files, ReadWriteSeekAndTruncate) {
     CloseHandle(file);
     EXPECT_FALSE(ReadFile(file, buffer, 1, &n, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    HANDLE readOnly = CreateFile(Path("rw").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(WriteFile(readOnly, "x", 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    CloseHandle(readOnly);
+    EXPECT_FALSE(ReadFile(file, buffer, 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 TEST_F(Files, SizesAndPositionsBeyondFourGigabytes) {

@@ -44,6 +44,9 @@ TEST(LoadLibrary, FindsTheModuleByItsWindowsNameAndCountsReferences) {
     EXPECT_EQ(GetModuleHandle("Win32TestModule.dll"), module);
     HMODULE again = LoadLibrary("Win32TestModule.ax");
     EXPECT_EQ(again, module);
+    HMODULE bare = LoadLibrary("Win32TestModule");  // no extension: a module, as "X.dll"
+    EXPECT_EQ(bare, module);
+    EXPECT_TRUE(FreeLibrary(bare));
     EXPECT_EQ(loads(), 1);  // loaded once
 
     char path[MAX_PATH];

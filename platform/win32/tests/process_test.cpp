@@ -101,6 +101,54 @@ TEST(CreateProcess, WorkingFolder) {
     EXPECT_EQ(TempDir::ReadFile(out), std::string(real) + "\n");
 }
 
+TEST(CreateProcess, EnvironmentBlockReplacesTheCallers) {
+    TempDir tmp;
+    std::string out = tmp.file("env.txt");
+    setenv("WIN32_INHERITED", "inherited", 1);
+    STARTUPINFO startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::string line = "c env \"" + out + "\" WIN32_GIVEN";
+    const char block[] = "WIN32_GIVEN=given\0OTHER=1\0";
+    ASSERT_TRUE(CreateProcess(Child().c_str(), line.data(), nullptr, nullptr, FALSE, 0, const_cast<char*>(block),
+                              nullptr, &startup, &info));
+    WaitForSingleObject(info.hProcess, 10000);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    EXPECT_EQ(TempDir::ReadFile(out), "given\n");
+    line = "c env \"" + out + "\" WIN32_INHERITED";
+    const char empty[] = "\0";
+    ASSERT_TRUE(CreateProcess(Child().c_str(), line.data(), nullptr, nullptr, FALSE, 0, const_cast<char*>(empty),
+                              nullptr, &startup, &info));
+    WaitForSingleObject(info.hProcess, 10000);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    EXPECT_EQ(TempDir::ReadFile(out), "<unset>\n");
+    EXPECT_EQ(RunProgram(Child(), "c env \"" + out + "\" WIN32_INHERITED"), 0);
+    EXPECT_EQ(TempDir::ReadFile(out), "inherited\n");
+    unsetenv("WIN32_INHERITED");
+}
+
+TEST(CreateProcess, StandardHandlesAreHandedOver) {
+    TempDir tmp;
+    HANDLE out = CreateFile(tmp.file("out.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
+                            nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    STARTUPINFO startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    PROCESS_INFORMATION info{};
+    std::string line = "c echo captured";
+    ASSERT_TRUE(CreateProcess(Child().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                              &info));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    CloseHandle(out);
+    EXPECT_EQ(TempDir::ReadFile(tmp.file("out.txt")), "captured\n");
+}
+
 TEST(CreateProcess, MissingProgramFails) {
     STARTUPINFO startup{};
     startup.cb = sizeof startup;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <string>
@@ -67,6 +70,34 @@ TEST_F(Trash, SameNamesGetUniqueTrashNamesAndFoldersGoWhole) {
     EXPECT_EQ(TempDir::ReadFile(TrashFile("folder/inner")), "x");
     EXPECT_FALSE(win32::MoveToTrash(tmp.file("missing").c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Trash, FileOnAnotherVolumeGoesToThatVolumesTrash) {
+    // /dev/shm is a volume of its own on most machines; elsewhere there is nothing to test.
+    struct stat shm, here;
+    if (stat("/dev/shm", &shm) != 0 || stat(tmp.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev ||
+        access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second writable volume";
+    const std::string trash = "/dev/shm/.Trash-" + std::to_string(getuid());
+    const bool trashExisted = GetFileAttributes(trash.c_str()) != INVALID_FILE_ATTRIBUTES;
+    char name[64];
+    snprintf(name, sizeof name, "win32-trash-test-%d", static_cast<int>(getpid()));
+    const std::string file = std::string("/dev/shm/") + name;
+    TempDir::WriteFile(file, "elsewhere");
+    ASSERT_TRUE(win32::MoveToTrash(file.c_str())) << GetLastError();
+    EXPECT_FALSE(Exists(file));
+    EXPECT_EQ(TempDir::ReadFile(trash + "/files/" + name), "elsewhere");
+    std::string info = TempDir::ReadFile(trash + "/info/" + name + ".trashinfo");
+    // A volume's trash keeps paths relative to the volume's top folder.
+    EXPECT_EQ(info.rfind(std::string("[Trash Info]\nPath=") + name + "\nDeletionDate=", 0), 0u) << info;
+    EXPECT_FALSE(Exists(TrashFile(name)));
+    DeleteFile((trash + "/files/" + name).c_str());
+    DeleteFile((trash + "/info/" + name + ".trashinfo").c_str());
+    if (!trashExisted) {
+        RemoveDirectory((trash + "/files").c_str());
+        RemoveDirectory((trash + "/info").c_str());
+        RemoveDirectory(trash.c_str());
+    }
 }
 
 TEST_F(Trash, WithoutUndoDeletesForGoodAndWildcardsExpand) {

@@ -45,7 +45,8 @@ TEST(Events, AutoResetWakesExactlyOneOfTwoWaiters) {
     std::thread a(waiter), b(waiter);
     Sleep(50);
     SetEvent(event);
-    Sleep(100);
+    for (int i = 0; i < 500 && woken.load() == 0; ++i) Sleep(10);
+    Sleep(50);  // room for a wrong second wake-up to show
     EXPECT_EQ(woken.load(), 1);
     SetEvent(event);
     a.join();
@@ -170,6 +171,9 @@ TEST(WaitForMultipleObjects, BadArgumentsFail) {
     HANDLE bogus[2] = {event, reinterpret_cast<HANDLE>(0x12344)};
     EXPECT_EQ(WaitForMultipleObjects(2, bogus, FALSE, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    HANDLE twice[2] = {event, event};
+    EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     CloseHandle(event);
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_FAILED);  // closed
     EXPECT_FALSE(CloseHandle(event));

@@ -107,5 +107,7 @@ inline HRESULT HRESULT_FROM_WIN32(DWORD x) {
                                         : static_cast<HRESULT>((x & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000);
 }
 
+extern "C" {
 DWORD GetLastError();
 void SetLastError(DWORD error);
+}

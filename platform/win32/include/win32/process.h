@@ -64,8 +64,10 @@ extern "C" {
 
 // The command line is split into arguments by the Windows rules. lpApplicationName
 // (or else the first argument) names the program: "X.exe" means the program "X"; a
-// bare name is looked for in the current folder, the installation folder and PATH.
-// hThread is a handle that is signalled with the process.
+// bare name is looked for in the installation folder, then the current folder, then
+// (for a name taken from the command line) along PATH. hThread is a handle that is
+// signalled with the process. An lpEnvironment block ("A=1\0B=2\0\0") replaces the
+// caller's environment; STARTF_USESTDHANDLES hands file handles over as 0, 1 and 2.
 BOOL CreateProcess(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES lpProcessAttributes,
                    LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags,
                    LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,

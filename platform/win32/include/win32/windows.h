@@ -1,5 +1,13 @@
 #pragma once
-// The Win32 core in one include.
+// The Win32 core in one include (target platform_win32). ANSI functions carry the plain
+// names (TCHAR is char, text is UTF-8); wide text is UTF-16 char16_t. A failing call sets
+// the last error. Rooms: text.h (conversions, MulDiv), systime.h (ticks, clocks),
+// sync.h (handles, waits, events, semaphores, mutexes, critical sections, interlocked),
+// thread.h, process.h (CreateProcess, command lines), files.h (files, folders, paths,
+// disk space, volumes), shell.h (ShellExecute, SHFileOperation and the trash, special
+// folders), sysinfo.h (version, processors, memory, environment), module.h
+// (LoadLibrary, installation folder), resource.h (FindResource, LoadString; resources
+// are embedded with lumetra_embed_resources, see cmake/LumetraResources.cmake).
 #include "win32/types.h"
 #include "win32/error.h"
 #include "win32/text.h"
