@@ -1,0 +1,62 @@
+#pragma once
+// Per-picture parameters and per-layer macroblock state of MpegPictureDecoder,
+// shared by its source files.
+#include "mpeg/picture_decoder.h"
+
+struct MpegPictureDecoder::LayerState {
+    alignas(32) int16_t blocks[12][64];
+    int macroblockType = 0;
+    int quantiserScale = 0;
+    int intraSlice = 0;
+    int codedBlockPattern = 0;
+    int blockSum[12] = {};  // sum of each decoded block's coefficients
+    // Matrix weights times the quantiser scale, for the last (matrix, scale) used.
+    int weighted[2][64] = {};
+    const BYTE* weightedMatrix[2] = {nullptr, nullptr};
+    int weightedScale[2] = {-1, -1};
+    const int* Weights(int slot, const BYTE* matrix, int scale) {
+        if (weightedMatrix[slot] != matrix || weightedScale[slot] != scale) {
+            for (int i = 0; i < 64; ++i) weighted[slot][i] = matrix[i] * scale;
+            weightedMatrix[slot] = matrix;
+            weightedScale[slot] = scale;
+        }
+        return weighted[slot];
+    }
+};
+
+struct MpegPictureDecoder::Picture {
+    MpegBitReader* reader[2] = {nullptr, nullptr};
+    const MpegStreamHeaders* h[2] = {nullptr, nullptr};
+    BYTE mpeg2[2] = {0, 0};
+    BYTE scalableMode[2] = {0, 0};
+    BOOL dataPartitioning = FALSE;
+    BOOL snr = FALSE;
+    BOOL hasSpatialExtension = FALSE;
+
+    int type = 0;
+    int structure = 3;
+    BOOL framePicture = TRUE;
+    BOOL secondField = FALSE;
+    int chromaFormat = 1;
+    int macroblockCount = 0;
+
+    // Macroblock state of the slice loop.
+    int address = 0;
+    int increment = 0;
+    int sliceVerticalPositionExtension = 0;
+    int priorityBreakpoint = 0;
+    int dcPred[3] = {0, 0, 0};
+    int pmv[2][2][2] = {};              // [vector][forward/backward][horizontal/vertical]
+    int fieldSelect[2][2] = {};         // motion_vertical_field_select[vector][direction]
+    int dmvector[2] = {0, 0};
+    int motionType = 2;
+    int motionVectorCount = 1;
+    BOOL fieldFormat = FALSE;
+    BOOL dualPrime = FALSE;
+    int dctType = 0;
+    int stwType = 0;
+    int stwClass = 0;
+    int snrAddress = 0;
+    int snrIncrement = 0;
+    int decodedMacroblocks = 0;
+};
