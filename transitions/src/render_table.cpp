@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "renders.h"
+#include "renders_families.h"
 
 namespace trans {
 
@@ -12,7 +13,7 @@ struct RenderEntry {
     RenderFn fn;
 };
 
-// Effects without an entry draw nothing.
+// The scaling and angular families; the others are in render_table_families.cpp.
 const RenderEntry kRenders[] = {
     {12, RenderQuadReveal},
     {13, RenderQuadTwoStep},
@@ -56,7 +57,7 @@ RenderFn RenderForIndex(int index)
     for (const RenderEntry& e : kRenders)
         if (e.index == index)
             return e.fn;
-    return nullptr;
+    return FamilyRenderForIndex(index);
 }
 
 }  // namespace trans

@@ -84,6 +84,7 @@ int CTransBase::RenderEntry(int index, const BITMAPINFOHEADER* header, const BYT
         return 0;
     TransSettings s = Settings();
     s.mode = mode;
+    s.cellOrder = KeptCellOrder();
     return TransRenderFrame(index, header->biWidth, header->biHeight, from, to, dest, s, progress);
 }
 

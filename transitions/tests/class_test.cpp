@@ -9,6 +9,7 @@
 #include "transitions/trans_base.h"
 #include "transitions/trans_catalogue.h"
 #include "transitions/trans_effects.h"
+#include "transitions/trans_random.h"
 #include "win32/dib.h"
 
 using namespace transtest;
@@ -95,7 +96,7 @@ TEST_F(EffectList, EntriesStartWithTheirCatalogueValues)
         EXPECT_EQ(static_cast<C_T_BlindShowBase*>(At(i))->variant, variants[i - 23]);
     EXPECT_EQ(static_cast<C_T_nonameBase*>(At(72))->mode, 12041);
     EXPECT_EQ(static_cast<C_T_nonameBase*>(At(73))->mode, 12042);
-    EXPECT_EQ(static_cast<C_T_RandomPixels*>(At(71))->cellOrder.GetSize(), 0);
+    EXPECT_EQ(static_cast<C_T_RandomPixels*>(At(71))->cellOrder.size(), 0u);
 }
 
 TEST_F(EffectList, IsBuiltOnceAndKeepsChangedValues)
@@ -128,15 +129,16 @@ TEST_F(EffectList, DirectionPicksTheFamilyMember)
     }
 }
 
-TEST(TransBase, BaseAndUnbuiltRendersWriteNothing)
+TEST(TransBase, BaseRenderWritesNothingAndEffectsRender)
 {
     BITMAPINFOHEADER bih = Header(4, 3);
     Bytes from = Coded(4, 3, kFrom), to = Coded(4, 3, kTo), dest(from.size(), kFill);
     CTransBase base;
     EXPECT_EQ(base.Render(&bih, from.data(), to.data(), dest.data(), 0.5), 1);
-    std::unique_ptr<CTransBase> unbuilt(CreateTransEffect(0));
-    EXPECT_EQ(unbuilt->Render(&bih, from.data(), to.data(), dest.data(), 0.5), 1);
     EXPECT_EQ(dest, Bytes(from.size(), kFill));
+    std::unique_ptr<CTransBase> blinds(CreateTransEffect(0));
+    EXPECT_EQ(blinds->Render(&bih, from.data(), to.data(), dest.data(), 1.0), 1);
+    EXPECT_EQ(dest, to);
     std::unique_ptr<CTransBase> fade(CreateTransEffect(18));
     EXPECT_EQ(fade->Render(&bih, from.data(), to.data(), dest.data(), 1.0), 1);
     EXPECT_EQ(dest, to);
@@ -298,4 +300,25 @@ TEST(TransBase, CopyPixelRectThroughTheClass)
             else
                 EXPECT_EQ(o.pic, 0) << c << "," << r;
         }
+}
+
+TEST(TransBase, EachRandomOrderEffectKeepsItsOwnOrder)
+{
+    const int W = 64, H = 48;
+    BITMAPINFOHEADER bih = Header(W, H);
+    Bytes from = Coded(W, H, kFrom), to = Coded(W, H, kTo);
+    for (int index : {71, 76}) {
+        SCOPED_TRACE(index);
+        std::unique_ptr<CTransBase> first(CreateTransEffect(index)), second(CreateTransEffect(index));
+        CTransFixedRandom seedA(11), seedB(12345);
+        CTransRandom* previous = SetTransRandom(&seedA);
+        Bytes a1(from.size(), kFill), b(from.size(), kFill), a2(from.size(), kFill);
+        first->Render(&bih, from.data(), to.data(), a1.data(), 0.5);
+        SetTransRandom(&seedB);
+        second->Render(&bih, from.data(), to.data(), b.data(), 0.5);
+        first->Render(&bih, from.data(), to.data(), a2.data(), 0.5);
+        SetTransRandom(previous);
+        EXPECT_EQ(a1, a2) << "the second object's order must not replace the first's";
+        EXPECT_NE(a1, b);
+    }
 }

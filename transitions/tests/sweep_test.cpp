@@ -35,8 +35,22 @@ std::set<LONG> HandledCodes(int index)
     const std::set<LONG> edges = {12043, 12044, 12045, 12046};
     const std::set<LONG> corners = {12048, 12049, 12050, 12055};
     const std::set<LONG> nine = {12043, 12044, 12045, 12046, 12047, 12048, 12049, 12050, 12055};
+    std::set<LONG> nineButOut = nine;
+    nineButOut.erase(12047);
     std::set<LONG> all(std::begin(kCodes), std::end(kCodes));
     switch (index) {
+    case 0: case 1: case 2: case 3: case 6: case 7: case 8: case 11: case 23: case 24: case 25: case 28:
+    case 46: case 49: case 53: case 74: case 76: case 77: case 78: case 83:
+        return edges;
+    case 4: return {12044, 12045};
+    case 5: return {12043, 12046};
+    case 9: case 10: case 45: return nineButOut;
+    case 15: case 55: return nine;
+    case 21: return {12044, 12046};
+    case 26: case 27: return corners;
+    case 33: return {12045, 12046, 12047};
+    case 34: return {12043, 12044, 12047};
+    case 47: return {12043, 12044, 12045, 12046, 12048, 12055};
     case 14: return {12047, 12048};
     case 22: case 54: case 61: return {12048, 12049, 12050};
     case 31: case 50: case 51: case 52: return corners;
@@ -151,7 +165,11 @@ TEST(TransSweep, EmptyAndOversizedPicturesDrawNothing)
         EXPECT_EQ(dest, Bytes(9, 3));
     }
     EXPECT_EQ(TransRenderFrame(18, 3, 1, nullptr, to.data(), dest.data(), s, 0.5), 0);
-    // An index without a render draws nothing.
-    EXPECT_EQ(TransRenderFrame(0, 3, 1, from.data(), to.data(), dest.data(), s, 0.5), 0);
+    EXPECT_EQ(TransRenderFrame(84, 3, 1, from.data(), to.data(), dest.data(), s, 0.5), 0);
     EXPECT_EQ(dest, Bytes(9, 3));
+}
+
+TEST(TransSweep, EveryCatalogueEntryHasARender)
+{
+    EXPECT_EQ(BuiltIndexes().size(), static_cast<size_t>(kTransEffectCount));
 }

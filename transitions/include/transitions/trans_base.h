@@ -49,6 +49,8 @@ protected:
     void ApplyCatalogueDefaults(int index);
     // Renders catalogue entry `index` with this effect's fields; an entry
     // without a render draws nothing, as the base render does.
+    // Effects that draw in a random order keep it here between frames.
+    virtual std::vector<int>* KeptCellOrder() { return nullptr; }
     int RenderEntry(int index, const BITMAPINFOHEADER* header, const BYTE* from, const BYTE* to, BYTE* dest,
                     double progress, LONG mode = 0);
 };

@@ -125,12 +125,18 @@ public:                                                                         
 // between frames.
 class C_T_RandomPixels : public CTransBase {
     TRANS_EFFECT_CLASS_BODY(C_T_RandomPixels)
-    CArray<int, int> cellOrder;
+    std::vector<int> cellOrder;
+
+protected:
+    std::vector<int>* KeptCellOrder() override { return &cellOrder; }
 };
 
 class C_T_SolidLines : public CTransBase {
     TRANS_EFFECT_CLASS_BODY(C_T_SolidLines)
-    CArray<int, int> cellOrder;
+    std::vector<int> cellOrder;
+
+protected:
+    std::vector<int>* KeptCellOrder() override { return &cellOrder; }
 };
 
 class C_T_noname3 : public C_T_nonameBase {

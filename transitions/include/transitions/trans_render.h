@@ -4,6 +4,8 @@
 // progress from 0 (the outgoing picture) to 1 (the incoming one). The effect
 // classes (trans_base.h) forward to these; tests and benchmarks call them
 // directly.
+#include <vector>
+
 #include "win32/types.h"
 
 // The direction codes: where the transition travels to.
@@ -28,6 +30,9 @@ struct TransSettings {
     COLORREF bgcolor = 0;
     LONG invert = 0;
     LONG mode = 0;
+    // The random order of cells or lines that an effect object keeps between frames;
+    // null draws with an order kept per thread.
+    std::vector<int>* cellOrder = nullptr;
 };
 
 // Number of catalogue entries (effect indexes 0 ... 83).
