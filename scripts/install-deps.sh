@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   libmp3lame-dev libjpeg62-turbo-dev libtiff-dev libmpeg2-4-dev
-  libasound2-dev libv4l-dev libxml2-dev
+  libasound2-dev libv4l-dev libxml2-dev libyuv-dev
   ffmpeg dvdauthor genisoimage xorriso xvfb
 )
 

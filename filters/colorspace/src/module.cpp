@@ -1,0 +1,25 @@
+// The module KVColorSpaceConverter: its class factory and registration.
+#define INITGUID
+#include "colorspace/colorspace.h"
+#include "color_space_converter.h"
+#include "dshow/dllentry.h"
+
+namespace {
+
+const AMOVIESETUP_MEDIATYPE kPinTypes[] = {{&MEDIATYPE_Video, &GUID_NULL}};
+const AMOVIESETUP_PIN kPins[] = {
+    {u"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, u"Output", 1, kPinTypes},
+    {u"Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kPinTypes},
+};
+const AMOVIESETUP_FILTER kFilter = {&CLSID_KVColorSpaceConverter, u"KV Color Space Converter", MERIT_UNLIKELY, 2, kPins};
+
+}  // namespace
+
+// The "Setting" property page joins this list with the window layer.
+CFactoryTemplate g_Templates[] = {
+    {u"KV Color Space Converter", &CLSID_KVColorSpaceConverter, CColorSpaceConverter::CreateInstance, nullptr, &kFilter},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }

@@ -1,0 +1,24 @@
+#pragma once
+// Registry entries of in-process servers, shared by every module's DllRegisterServer.
+#include <string>
+#include "com/guid.h"
+
+namespace com {
+
+// Writes CLSID\{clsid} (default value: description) and its InprocServer32 key
+// (default value: modulePath, ThreadingModel when given). S_OK or SELFREG_E_CLASS.
+HRESULT RegisterInprocServer(REFCLSID clsid, const char* description, const char* modulePath,
+                             const char* threadingModel);
+// Removes CLSID\{clsid} with everything below it. S_OK (also when it was absent) or
+// SELFREG_E_CLASS.
+HRESULT UnregisterInprocServer(REFCLSID clsid);
+// Writes <progId>\CLSID and CLSID\{clsid}\ProgID.
+HRESULT RegisterProgID(REFCLSID clsid, const char* progId, const char* description);
+HRESULT UnregisterProgID(const char* progId);
+// The InprocServer32 path registered for a class, or "" when none.
+std::string InprocServerPath(REFCLSID clsid);
+// The path of the module (program or shared object) that holds an address: the value
+// a module registers as its own InprocServer32.
+std::string ModulePathOf(const void* addressInModule);
+
+}  // namespace com

@@ -1,0 +1,23 @@
+#pragma once
+// IUnknown and IClassFactory, the two interfaces every object and server has.
+#include "com/guid.h"
+
+extern "C" const IID IID_IUnknown;
+extern "C" const IID IID_IClassFactory;
+
+interface IUnknown {
+    STDMETHOD(QueryInterface)(REFIID riid, void** ppvObject) = 0;
+    STDMETHOD_(ULONG, AddRef)() = 0;
+    STDMETHOD_(ULONG, Release)() = 0;
+};
+typedef IUnknown* LPUNKNOWN;
+
+interface IClassFactory : public IUnknown {
+    STDMETHOD(CreateInstance)(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) = 0;
+    STDMETHOD(LockServer)(BOOL fLock) = 0;
+};
+typedef IClassFactory* LPCLASSFACTORY;
+
+// Entry points of an in-process server.
+typedef HRESULT (*LPFNGETCLASSOBJECT)(REFCLSID, REFIID, LPVOID*);
+typedef HRESULT (*LPFNCANUNLOADNOW)(void);

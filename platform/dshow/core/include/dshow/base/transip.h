@@ -1,0 +1,64 @@
+#pragma once
+// CTransInPlaceFilter: a transform that changes samples where they are, so both pins
+// share one allocator when they can; a read-only upstream allocator forces a copy.
+#include "dshow/base/transfrm.h"
+
+class CTransInPlaceFilter;
+
+class CTransInPlaceInputPin : public CTransformInputPin {
+public:
+    CTransInPlaceInputPin(LPCTSTR pObjectName, CTransInPlaceFilter* pFilter, HRESULT* phr, LPCWSTR pName);
+    STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    STDMETHODIMP GetAllocator(IMemAllocator** ppAllocator) override;
+    STDMETHODIMP NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) override;
+    IMemAllocator* PeekAllocator() const { return m_pAllocator; }
+    STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) override;
+    HRESULT CompleteConnect(IPin* pReceivePin) override;
+    BOOL ReadOnly() const { return m_bReadOnly; }
+
+protected:
+    CTransInPlaceFilter* m_pTIPFilter;
+    BOOL m_bReadOnly;
+};
+
+class CTransInPlaceOutputPin : public CTransformOutputPin {
+public:
+    CTransInPlaceOutputPin(LPCTSTR pObjectName, CTransInPlaceFilter* pFilter, HRESULT* phr, LPCWSTR pName);
+    STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    void SetAllocator(IMemAllocator* pAllocator);
+    IMemInputPin* ConnectedIMemInputPin() { return m_pInputPin; }
+    IMemAllocator* PeekAllocator() const { return m_pAllocator; }
+    HRESULT CompleteConnect(IPin* pReceivePin) override;
+
+protected:
+    CTransInPlaceFilter* m_pTIPFilter;
+};
+
+class CTransInPlaceFilter : public CTransformFilter {
+public:
+    CTransInPlaceFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid, HRESULT* phr, bool bModifiesData = true);
+
+    CBasePin* GetPin(int n) override;
+    HRESULT GetMediaType(int, CMediaType*) override { return E_UNEXPECTED; }
+    HRESULT DecideBufferSize(IMemAllocator*, ALLOCATOR_PROPERTIES*) override;
+    HRESULT CheckTransform(const CMediaType*, const CMediaType*) override { return S_OK; }
+    HRESULT CompleteConnect(PIN_DIRECTION dir, IPin* pReceivePin) override;
+    HRESULT Receive(IMediaSample* pSample) override;
+    virtual HRESULT Transform(IMediaSample* pSample) = 0;
+
+    IMemAllocator* InputAllocator() const { return InputPin()->PeekAllocator(); }
+    IMemAllocator* OutputAllocator() const { return OutputPin()->PeekAllocator(); }
+    BOOL TypesMatch();
+    BOOL UsingDifferentAllocators() const { return InputAllocator() != OutputAllocator(); }
+
+protected:
+    IMediaSample* Copy(IMediaSample* pSource);
+    CTransInPlaceInputPin* InputPin() const { return static_cast<CTransInPlaceInputPin*>(m_pInput); }
+    CTransInPlaceOutputPin* OutputPin() const { return static_cast<CTransInPlaceOutputPin*>(m_pOutput); }
+    bool const m_bModifiesData;
+
+    friend class CTransInPlaceInputPin;
+    friend class CTransInPlaceOutputPin;
+};

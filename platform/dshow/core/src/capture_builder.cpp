@@ -1,0 +1,432 @@
+// The capture graph builders (v2 and the older v1 face of the same object).
+#include <deque>
+#include <fstream>
+#include <set>
+#include "dshow/streams.h"
+#include "filter_graph.h"
+
+namespace dshow::detail {
+
+namespace {
+
+PIN_DIRECTION Direction(IPin* pin) {
+    PIN_DIRECTION dir = PINDIR_INPUT;
+    pin->QueryDirection(&dir);
+    return dir;
+}
+
+bool PinCategory(IPin* pin, GUID* category) {
+    IKsPropertySet* props = nullptr;
+    if (FAILED(pin->QueryInterface(IID_IKsPropertySet, reinterpret_cast<void**>(&props)))) return false;
+    DWORD returned = 0;
+    HRESULT hr = props->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, category, sizeof(GUID), &returned);
+    props->Release();
+    return SUCCEEDED(hr) && returned == sizeof(GUID);
+}
+
+bool PinHasMajorType(IPin* pin, const GUID& major) {
+    IEnumMediaTypes* e = nullptr;
+    if (FAILED(pin->EnumMediaTypes(&e))) return false;
+    bool found = false;
+    AM_MEDIA_TYPE* mt = nullptr;
+    while (!found && e->Next(1, &mt, nullptr) == S_OK) {
+        found = IsEqualGUID(mt->majortype, major);
+        DeleteMediaType(mt);
+    }
+    e->Release();
+    return found;
+}
+
+bool IsConnected(IPin* pin) {
+    IPin* peer = nullptr;
+    if (FAILED(pin->ConnectedTo(&peer))) return false;
+    peer->Release();
+    return true;
+}
+
+bool PinMatches(IPin* pin, PIN_DIRECTION dir, const GUID* category, const GUID* type, BOOL unconnected) {
+    if (Direction(pin) != dir) return false;
+    if (unconnected && IsConnected(pin)) return false;
+    if (category) {
+        GUID actual;
+        if (!PinCategory(pin, &actual) || !IsEqualGUID(actual, *category)) return false;
+    }
+    if (type && !PinHasMajorType(pin, *type)) return false;
+    return true;
+}
+
+IBaseFilter* FilterOfPin(IPin* pin) {
+    PIN_INFO info;
+    if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
+    return info.pFilter;
+}
+
+// Filters connected to a filter's pins of one direction (with references).
+std::vector<IBaseFilter*> Neighbours(IBaseFilter* filter, PIN_DIRECTION dir) {
+    std::vector<IBaseFilter*> result;
+    IEnumPins* pins = nullptr;
+    if (FAILED(filter->EnumPins(&pins))) return result;
+    IPin* pin = nullptr;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+        IPin* peer = nullptr;
+        if (Direction(pin) == dir && SUCCEEDED(pin->ConnectedTo(&peer))) {
+            if (IBaseFilter* f = FilterOfPin(peer)) result.push_back(f);
+            peer->Release();
+        }
+        pin->Release();
+    }
+    pins->Release();
+    return result;
+}
+
+// The filter itself, then its pins.
+HRESULT QueryFilterAndPins(IBaseFilter* filter, REFIID riid, void** ppint) {
+    if (SUCCEEDED(filter->QueryInterface(riid, ppint))) return S_OK;
+    IEnumPins* pins = nullptr;
+    if (FAILED(filter->EnumPins(&pins))) return E_NOINTERFACE;
+    IPin* pin = nullptr;
+    HRESULT hr = E_NOINTERFACE;
+    while (FAILED(hr) && pins->Next(1, &pin, nullptr) == S_OK) {
+        hr = pin->QueryInterface(riid, ppint);
+        pin->Release();
+    }
+    pins->Release();
+    return hr;
+}
+
+class CaptureGraphBuilder : public CUnknown, public ICaptureGraphBuilder2 {
+public:
+    explicit CaptureGraphBuilder(LPUNKNOWN pUnk) : CUnknown(TEXT("Capture graph builder"), pUnk), m_v1(this) {}
+    ~CaptureGraphBuilder() override {
+        if (m_graph) m_graph->Release();
+    }
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
+        if (IsEqualIID(riid, IID_ICaptureGraphBuilder2)) return GetInterface(static_cast<ICaptureGraphBuilder2*>(this), ppv);
+        if (IsEqualIID(riid, IID_ICaptureGraphBuilder)) return GetInterface(static_cast<ICaptureGraphBuilder*>(&m_v1), ppv);
+        return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    STDMETHODIMP SetFiltergraph(IGraphBuilder* pfg) override {
+        CheckPointer(pfg, E_POINTER);
+        if (m_graph) return E_UNEXPECTED;
+        m_graph = pfg;
+        m_graph->AddRef();
+        return S_OK;
+    }
+
+    STDMETHODIMP GetFiltergraph(IGraphBuilder** ppfg) override {
+        CheckPointer(ppfg, E_POINTER);
+        if (!m_graph) {
+            HRESULT hr = FilterGraph::Create(nullptr, IID_IGraphBuilder, reinterpret_cast<void**>(&m_graph));
+            if (FAILED(hr)) return hr;
+        }
+        *ppfg = m_graph;
+        m_graph->AddRef();
+        return S_OK;
+    }
+
+    STDMETHODIMP SetOutputFileName(const GUID* pType, LPCOLESTR lpstrFile, IBaseFilter** ppf,
+                                   IFileSinkFilter** ppSink) override {
+        CheckPointer(pType, E_POINTER);
+        CheckPointer(lpstrFile, E_POINTER);
+        CheckPointer(ppf, E_POINTER);
+        *ppf = nullptr;
+        if (ppSink) *ppSink = nullptr;
+        IGraphBuilder* graph = nullptr;
+        HRESULT hr = GetFiltergraph(&graph);
+        if (FAILED(hr)) return hr;
+        IBaseFilter* mux = nullptr;
+        IFileSinkFilter* sink = nullptr;
+        if (IsEqualGUID(*pType, MEDIASUBTYPE_Avi)) {
+            // The AVI multiplexer writes through the file writer.
+            IBaseFilter* writer = nullptr;
+            hr = CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&mux));
+            if (SUCCEEDED(hr)) hr = graph->AddFilter(mux, u"Mux");
+            if (SUCCEEDED(hr))
+                hr = CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                      reinterpret_cast<void**>(&writer));
+            if (SUCCEEDED(hr)) hr = writer->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
+            if (SUCCEEDED(hr)) hr = sink->SetFileName(lpstrFile, nullptr);
+            if (SUCCEEDED(hr)) hr = graph->AddFilter(writer, u"File Writer");
+            if (SUCCEEDED(hr)) hr = ConnectFilters(graph, mux, writer);
+            if (writer) writer->Release();
+        } else {
+            const CLSID& clsid = IsEqualGUID(*pType, MEDIASUBTYPE_Asf) ? CLSID_WMAsfWriter : *pType;
+            hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&mux));
+            if (SUCCEEDED(hr)) hr = mux->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
+            if (SUCCEEDED(hr)) hr = sink->SetFileName(lpstrFile, nullptr);
+            if (SUCCEEDED(hr)) hr = graph->AddFilter(mux, u"Mux");
+        }
+        graph->Release();
+        if (FAILED(hr)) {
+            if (mux) mux->Release();
+            if (sink) sink->Release();
+            return hr;
+        }
+        *ppf = mux;
+        if (ppSink) *ppSink = sink;
+        else sink->Release();
+        return S_OK;
+    }
+
+    STDMETHODIMP FindInterface(const GUID* pCategory, const GUID* pType, IBaseFilter* pf, REFIID riid,
+                               void** ppint) override {
+        CheckPointer(pf, E_POINTER);
+        CheckPointer(ppint, E_POINTER);
+        *ppint = nullptr;
+        bool upOnly = pCategory && IsEqualGUID(*pCategory, LOOK_UPSTREAM_ONLY);
+        bool downOnly = pCategory && IsEqualGUID(*pCategory, LOOK_DOWNSTREAM_ONLY);
+        if (pCategory && !upOnly && !downOnly) {
+            // A pin category: the interface of the matching output pin, or downstream of it.
+            IPin* pin = nullptr;
+            if (FAILED(FindPin(pf, PINDIR_OUTPUT, pCategory, pType, FALSE, 0, &pin))) return E_FAIL;
+            HRESULT hr = pin->QueryInterface(riid, ppint);
+            if (FAILED(hr)) {
+                IPin* peer = nullptr;
+                if (SUCCEEDED(pin->ConnectedTo(&peer))) {
+                    IBaseFilter* next = FilterOfPin(peer);
+                    peer->Release();
+                    if (next) {
+                        hr = Search(next, riid, ppint, PINDIR_OUTPUT, true);
+                        next->Release();
+                    }
+                }
+            }
+            pin->Release();
+            return SUCCEEDED(hr) ? S_OK : E_NOINTERFACE;
+        }
+        if (!upOnly && !downOnly && SUCCEEDED(QueryFilterAndPins(pf, riid, ppint))) return S_OK;
+        if (!downOnly && SUCCEEDED(Search(pf, riid, ppint, PINDIR_INPUT, false))) return S_OK;
+        if (!upOnly && SUCCEEDED(Search(pf, riid, ppint, PINDIR_OUTPUT, false))) return S_OK;
+        return E_NOINTERFACE;
+    }
+
+    STDMETHODIMP RenderStream(const GUID* pCategory, const GUID* pType, IUnknown* pSource, IBaseFilter* pfCompressor,
+                              IBaseFilter* pfRenderer) override {
+        CheckPointer(pSource, E_POINTER);
+        IGraphBuilder* graph = nullptr;
+        HRESULT hr = GetFiltergraph(&graph);
+        if (FAILED(hr)) return hr;
+        HRESULT result = S_OK;
+        IPin* out = nullptr;
+        hr = FindPin(pSource, PINDIR_OUTPUT, pCategory, pType, TRUE, 0, &out);
+        if (FAILED(hr) && pCategory && IsEqualGUID(*pCategory, PIN_CATEGORY_PREVIEW)) {
+            // No preview pin: preview from the capture pin, through a tee when one is available.
+            hr = PreviewFromCapture(graph, pSource, pType, &out);
+            if (SUCCEEDED(hr)) result = VFW_S_NOPREVIEWPIN;
+        }
+        if (FAILED(hr)) {
+            graph->Release();
+            return E_FAIL;
+        }
+        if (pfCompressor) {
+            IPin* in = nullptr;
+            hr = FindPin(pfCompressor, PINDIR_INPUT, nullptr, nullptr, TRUE, 0, &in);
+            if (SUCCEEDED(hr)) {
+                hr = graph->Connect(out, in);
+                in->Release();
+            }
+            out->Release();
+            out = nullptr;
+            if (SUCCEEDED(hr)) hr = FindPin(pfCompressor, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, &out);
+        }
+        if (SUCCEEDED(hr)) {
+            if (pfRenderer) {
+                hr = VFW_E_CANNOT_CONNECT;
+                for (int i = 0; FAILED(hr); ++i) {
+                    IPin* in = nullptr;
+                    if (FAILED(FindPin(pfRenderer, PINDIR_INPUT, nullptr, nullptr, TRUE, i, &in))) break;
+                    hr = graph->Connect(out, in);
+                    in->Release();
+                }
+            } else {
+                hr = graph->Render(out);
+            }
+        }
+        if (out) out->Release();
+        graph->Release();
+        return FAILED(hr) ? hr : result;
+    }
+
+    STDMETHODIMP ControlStream(const GUID*, const GUID*, IBaseFilter*, REFERENCE_TIME*, REFERENCE_TIME*, WORD,
+                               WORD) override {
+        return E_NOTIMPL;
+    }
+
+    STDMETHODIMP AllocCapFile(LPCOLESTR lpstr, DWORDLONG dwlSize) override {
+        CheckPointer(lpstr, E_POINTER);
+        std::string path = com::Utf16ToUtf8(lpstr);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file) return E_FAIL;
+        if (dwlSize > 0) {
+            file.seekp(static_cast<std::streamoff>(dwlSize - 1));
+            file.put('\0');
+        }
+        return file ? S_OK : E_FAIL;
+    }
+
+    STDMETHODIMP CopyCaptureFile(LPOLESTR lpwstrOld, LPOLESTR lpwstrNew, int, IAMCopyCaptureFileProgress* pCallback) override {
+        CheckPointer(lpwstrOld, E_POINTER);
+        CheckPointer(lpwstrNew, E_POINTER);
+        std::ifstream in(com::Utf16ToUtf8(lpwstrOld), std::ios::binary);
+        std::ofstream out(com::Utf16ToUtf8(lpwstrNew), std::ios::binary | std::ios::trunc);
+        if (!in || !out) return E_FAIL;
+        out << in.rdbuf();
+        if (pCallback) pCallback->Progress(100);
+        return out ? S_OK : E_FAIL;
+    }
+
+    STDMETHODIMP FindPin(IUnknown* pSource, PIN_DIRECTION pindir, const GUID* pCategory, const GUID* pType,
+                         BOOL fUnconnected, int num, IPin** ppPin) override {
+        CheckPointer(pSource, E_POINTER);
+        CheckPointer(ppPin, E_POINTER);
+        *ppPin = nullptr;
+        IPin* pin = nullptr;
+        if (SUCCEEDED(pSource->QueryInterface(IID_IPin, reinterpret_cast<void**>(&pin)))) {
+            if (num == 0 && PinMatches(pin, pindir, pCategory, pType, fUnconnected)) {
+                *ppPin = pin;
+                return S_OK;
+            }
+            pin->Release();
+            return E_FAIL;
+        }
+        IBaseFilter* filter = nullptr;
+        if (FAILED(pSource->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter)))) return E_NOINTERFACE;
+        IEnumPins* pins = nullptr;
+        HRESULT hr = filter->EnumPins(&pins);
+        filter->Release();
+        if (FAILED(hr)) return hr;
+        int index = 0;
+        while (pins->Next(1, &pin, nullptr) == S_OK) {
+            if (PinMatches(pin, pindir, pCategory, pType, fUnconnected) && index++ == num) {
+                *ppPin = pin;
+                pins->Release();
+                return S_OK;
+            }
+            pin->Release();
+        }
+        pins->Release();
+        return E_FAIL;
+    }
+
+private:
+    // Breadth-first through the filters connected on one side.
+    HRESULT Search(IBaseFilter* start, REFIID riid, void** ppint, PIN_DIRECTION side, bool includeStart) {
+        std::deque<IBaseFilter*> queue;
+        std::set<IBaseFilter*> seen{start};
+        if (includeStart) {
+            start->AddRef();
+            queue.push_back(start);
+        } else {
+            for (IBaseFilter* f : Neighbours(start, side)) queue.push_back(f);
+        }
+        HRESULT hr = E_NOINTERFACE;
+        while (!queue.empty()) {
+            IBaseFilter* f = queue.front();
+            queue.pop_front();
+            if (FAILED(hr) && (!seen.count(f) || f == start)) {
+                seen.insert(f);
+                hr = QueryFilterAndPins(f, riid, ppint);
+                if (FAILED(hr))
+                    for (IBaseFilter* n : Neighbours(f, side)) queue.push_back(n);
+            }
+            f->Release();
+        }
+        return hr;
+    }
+
+    HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
+        IPin *out = nullptr, *in = nullptr;
+        HRESULT hr = FindPin(from, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, &out);
+        if (SUCCEEDED(hr)) hr = FindPin(to, PINDIR_INPUT, nullptr, nullptr, TRUE, 0, &in);
+        if (SUCCEEDED(hr)) hr = graph->Connect(out, in);
+        if (out) out->Release();
+        if (in) in->Release();
+        return hr;
+    }
+
+    HRESULT PreviewFromCapture(IGraphBuilder* graph, IUnknown* pSource, const GUID* pType, IPin** out) {
+        IPin* capture = nullptr;
+        HRESULT hr = FindPin(pSource, PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, pType, FALSE, 0, &capture);
+        if (FAILED(hr)) return hr;
+        IPin* peer = nullptr;
+        if (SUCCEEDED(capture->ConnectedTo(&peer))) {
+            // Already teed: use the tee's free output.
+            IBaseFilter* tee = FilterOfPin(peer);
+            peer->Release();
+            capture->Release();
+            if (!tee) return E_FAIL;
+            hr = FindPin(tee, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, out);
+            tee->Release();
+            return hr;
+        }
+        IBaseFilter* tee = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                       reinterpret_cast<void**>(&tee)))) {
+            IPin* teeIn = nullptr;
+            hr = graph->AddFilter(tee, u"Smart Tee");
+            if (SUCCEEDED(hr)) hr = FindPin(tee, PINDIR_INPUT, nullptr, nullptr, TRUE, 0, &teeIn);
+            if (SUCCEEDED(hr)) hr = graph->Connect(capture, teeIn);
+            if (teeIn) teeIn->Release();
+            if (SUCCEEDED(hr)) hr = FindPin(tee, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 1, out);
+            if (FAILED(hr)) hr = FindPin(tee, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, out);
+            tee->Release();
+            capture->Release();
+            return hr;
+        }
+        *out = capture;
+        return S_OK;
+    }
+
+    // The older interface: the same operations without the media type argument.
+    class V1 : public ICaptureGraphBuilder {
+    public:
+        explicit V1(CaptureGraphBuilder* owner) : m_owner(owner) {}
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return m_owner->GetOwner()->QueryInterface(riid, ppv); }
+        STDMETHODIMP_(ULONG) AddRef() override { return m_owner->GetOwner()->AddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return m_owner->GetOwner()->Release(); }
+        STDMETHODIMP SetFiltergraph(IGraphBuilder* pfg) override { return m_owner->SetFiltergraph(pfg); }
+        STDMETHODIMP GetFiltergraph(IGraphBuilder** ppfg) override { return m_owner->GetFiltergraph(ppfg); }
+        STDMETHODIMP SetOutputFileName(const GUID* pType, LPCOLESTR lpstrFile, IBaseFilter** ppf,
+                                       IFileSinkFilter** ppSink) override {
+            return m_owner->SetOutputFileName(pType, lpstrFile, ppf, ppSink);
+        }
+        STDMETHODIMP FindInterface(const GUID* pCategory, IBaseFilter* pf, REFIID riid, void** ppint) override {
+            return m_owner->FindInterface(pCategory, nullptr, pf, riid, ppint);
+        }
+        STDMETHODIMP RenderStream(const GUID* pCategory, IUnknown* pSource, IBaseFilter* pfCompressor,
+                                  IBaseFilter* pfRenderer) override {
+            return m_owner->RenderStream(pCategory, nullptr, pSource, pfCompressor, pfRenderer);
+        }
+        STDMETHODIMP ControlStream(const GUID* pCategory, IBaseFilter* pFilter, REFERENCE_TIME* pstart,
+                                   REFERENCE_TIME* pstop, WORD wStartCookie, WORD wStopCookie) override {
+            return m_owner->ControlStream(pCategory, nullptr, pFilter, pstart, pstop, wStartCookie, wStopCookie);
+        }
+        STDMETHODIMP AllocCapFile(LPCOLESTR lpstr, DWORDLONG dwlSize) override { return m_owner->AllocCapFile(lpstr, dwlSize); }
+        STDMETHODIMP CopyCaptureFile(LPOLESTR lpwstrOld, LPOLESTR lpwstrNew, int fAllowEscAbort,
+                                     IAMCopyCaptureFileProgress* pCallback) override {
+            return m_owner->CopyCaptureFile(lpwstrOld, lpwstrNew, fAllowEscAbort, pCallback);
+        }
+
+    private:
+        CaptureGraphBuilder* m_owner;
+    };
+
+    IGraphBuilder* m_graph = nullptr;
+    V1 m_v1;
+};
+
+}  // namespace
+
+HRESULT CreateCaptureGraphBuilder(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv) {
+    CheckPointer(ppv, E_POINTER);
+    auto* object = new CaptureGraphBuilder(pUnkOuter);
+    object->NonDelegatingAddRef();
+    HRESULT hr = object->NonDelegatingQueryInterface(riid, ppv);
+    object->NonDelegatingRelease();
+    return hr;
+}
+
+}  // namespace dshow::detail
