@@ -1,0 +1,10 @@
+#pragma once
+// The user layer: windows, messages, GDI, controls, dialogs and message boxes
+// in the Win32 vocabulary.
+#include "win32/types.h"
+#include "win32/error.h"
+#include "user/winuser.h"
+#include "user/wingdi.h"
+#include "user/controls.h"
+#include "user/dialog.h"
+#include "user/commdlg.h"

@@ -1,0 +1,269 @@
+// The "Button" class: push, default, check, radio, group box and owner-drawn buttons.
+#include "common.h"
+
+namespace user_impl {
+
+namespace {
+struct ButtonState {
+    UINT check = BST_UNCHECKED;
+    bool pushed = false;
+    bool tracking = false;
+    bool spaceDown = false;
+    bool focus = false;
+    HBITMAP image = nullptr;
+};
+
+UINT TypeOf(HWND h) { return StyleOf(h) & BS_TYPEMASK; }
+bool IsCheck(UINT t) { return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE; }
+bool IsRadio(UINT t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
+
+void Paint(HWND hwnd, HDC dc, ButtonState* st) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    UINT type = TypeOf(hwnd);
+    bool enabled = IsWindowEnabled(hwnd);
+    HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
+    if (type == BS_OWNERDRAW) {
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = static_cast<UINT>(ControlId(hwnd));
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = (st->pushed ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED) | (st->focus ? ODS_FOCUS : 0);
+        dis.hwndItem = hwnd;
+        dis.hDC = dc;
+        dis.rcItem = rc;
+        SendMessage(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        SelectObject(dc, oldFont);
+        return;
+    }
+    std::string text = TextOf(hwnd);
+    HBRUSH bg = ParentColors(hwnd, dc, (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+    SetBkMode(dc, TRANSPARENT);
+    if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    if (type == BS_GROUPBOX) {
+        SIZE s{};
+        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &s);
+        RECT frame{rc.left, rc.top + s.cy / 2, rc.right, rc.bottom};
+        DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+        if (!text.empty()) {
+            RECT t{rc.left + 8, rc.top, rc.left + 12 + s.cx, rc.top + s.cy};
+            FillRect(dc, &t, bg);
+            t.left += 2;
+            DrawText(dc, text.c_str(), -1, &t, DT_LEFT | DT_SINGLELINE);
+        }
+    } else if (IsCheck(type) || IsRadio(type)) {
+        FillRect(dc, &rc, bg);
+        int box = 13;
+        bool right = StyleOf(hwnd) & BS_LEFTTEXT;
+        RECT b{right ? rc.right - box : rc.left, (rc.top + rc.bottom - box) / 2, 0, 0};
+        b.right = b.left + box;
+        b.bottom = b.top + box;
+        FillRect(dc, &b, GetSysColorBrush(st->pushed || !enabled ? COLOR_BTNFACE : COLOR_WINDOW));
+        DrawEdge(dc, &b, EDGE_SUNKEN, BF_RECT);
+        if (st->check) {
+            RECT m = b;
+            InflateRect(&m, -3, -3);
+            if (st->check == BST_INDETERMINATE) FillRect(dc, &m, GetSysColorBrush(COLOR_BTNSHADOW));
+            else FillRect(dc, &m, GetSysColorBrush(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        }
+        RECT t = rc;
+        if (right) t.right -= box + 4;
+        else t.left += box + 4;
+        DrawText(dc, text.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | (right ? DT_RIGHT : DT_LEFT));
+    } else {
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+        RECT r = rc;
+        if (type == BS_DEFPUSHBUTTON) {
+            FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+            InflateRect(&r, -1, -1);
+        }
+        DrawEdge(dc, &r, st->pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+        if (st->image) {
+            BITMAP bm;
+            GetObject(st->image, sizeof bm, &bm);
+            HDC mem = CreateCompatibleDC(dc);
+            HGDIOBJ old = SelectObject(mem, st->image);
+            BitBlt(dc, (rc.left + rc.right - bm.bmWidth) / 2, (rc.top + rc.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+                   mem, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteDC(mem);
+        } else {
+            if (st->pushed) OffsetRect(&r, 1, 1);
+            SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+            DrawText(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+        if (st->focus) {
+            RECT f = rc;
+            InflateRect(&f, -4, -4);
+            DrawFocusRect(dc, &f);
+        }
+    }
+    SelectObject(dc, oldFont);
+}
+
+void SetCheck(HWND hwnd, ButtonState* st, UINT check) {
+    if (st->check == check) return;
+    st->check = check;
+    Repaint(hwnd);
+}
+
+// What a completed click does before the parent hears of it.
+void Clicked(HWND hwnd, ButtonState* st) {
+    UINT type = TypeOf(hwnd);
+    if (type == BS_AUTOCHECKBOX) SetCheck(hwnd, st, st->check ? BST_UNCHECKED : BST_CHECKED);
+    else if (type == BS_AUTO3STATE) SetCheck(hwnd, st, (st->check + 1) % 3);
+    else if (type == BS_AUTORADIOBUTTON) {
+        // The other automatic radio buttons of the group are cleared.
+        HWND parent = GetParent(hwnd);
+        HWND first = hwnd;
+        for (HWND h = hwnd; h && !(StyleOf(h) & WS_GROUP);) {
+            HWND prev = GetWindow(h, GW_HWNDPREV);
+            if (!prev) break;
+            first = prev;
+            h = prev;
+        }
+        for (HWND h = first; h; h = GetWindow(h, GW_HWNDNEXT)) {
+            if (h != first && (StyleOf(h) & WS_GROUP)) break;
+            if (h != hwnd && GetParent(h) == parent && (StyleOf(h) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+                SendMessage(h, BM_SETCHECK, BST_UNCHECKED, 0);
+        }
+        SetCheck(hwnd, st, BST_CHECKED);
+    }
+    Notify(hwnd, BN_CLICKED);
+}
+}  // namespace
+
+LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ButtonState* st = ControlState<ButtonState>(hwnd);
+    if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+    LRESULT fr;
+    if (FontMessage(hwnd, msg, wParam, lParam, &fr)) return fr;
+    UINT type = TypeOf(hwnd);
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        Paint(hwnd, dc, st);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_NCHITTEST:
+        if (type == BS_GROUPBOX) return HTTRANSPARENT;
+        break;
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
+        Repaint(hwnd);
+        return msg == WM_SETTEXT ? r : 0;
+    }
+    case WM_GETDLGCODE:
+        if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        if (IsRadio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        if (type == BS_GROUPBOX) return DLGC_STATIC;
+        return DLGC_BUTTON;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (type == BS_GROUPBOX) return 0;
+        SetCapture(hwnd);
+        SetFocus(hwnd);
+        st->tracking = true;
+        st->pushed = true;
+        Repaint(hwnd);
+        if (msg == WM_LBUTTONDBLCLK && (StyleOf(hwnd) & BS_NOTIFY)) Notify(hwnd, BN_DOUBLECLICKED);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (st->tracking) {
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            bool inside = PtInRect(&rc, PointOf(lParam));
+            if (inside != st->pushed) {
+                st->pushed = inside;
+                Repaint(hwnd);
+            }
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (st->tracking) {
+            bool click = st->pushed;
+            st->tracking = false;
+            st->pushed = false;
+            ReleaseCapture();
+            Repaint(hwnd);
+            if (click) Clicked(hwnd, st);
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (st->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
+            st->tracking = false;
+            st->pushed = false;
+            Repaint(hwnd);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE && !st->spaceDown) {
+            st->spaceDown = true;
+            st->pushed = true;
+            Repaint(hwnd);
+        }
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE && st->spaceDown) {
+            st->spaceDown = false;
+            st->pushed = false;
+            Repaint(hwnd);
+            Clicked(hwnd, st);
+        }
+        return 0;
+    case WM_SETFOCUS:
+        st->focus = true;
+        Repaint(hwnd);
+        if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        st->focus = false;
+        st->spaceDown = false;
+        if (st->pushed && !st->tracking) st->pushed = false;
+        Repaint(hwnd);
+        if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
+        return 0;
+    case BM_GETCHECK:
+        return (IsCheck(type) || IsRadio(type)) ? st->check : 0;
+    case BM_SETCHECK:
+        if (IsCheck(type) || IsRadio(type)) SetCheck(hwnd, st, wParam == BST_CHECKED ? BST_CHECKED : wParam == BST_INDETERMINATE && (type == BS_3STATE || type == BS_AUTO3STATE) ? BST_INDETERMINATE : BST_UNCHECKED);
+        return 0;
+    case BM_GETSTATE:
+        return st->check | (st->pushed ? BST_PUSHED : 0) | (st->focus ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+        if (st->pushed != (wParam != 0)) {
+            st->pushed = wParam != 0;
+            Repaint(hwnd);
+        }
+        return 0;
+    case BM_SETSTYLE: {
+        DWORD style = (StyleOf(hwnd) & ~BS_TYPEMASK) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+        {
+            std::lock_guard<std::recursive_mutex> g(Lock());
+            if (Window* w = Find(hwnd)) w->style = style | (static_cast<DWORD>(wParam) & ~static_cast<DWORD>(BS_TYPEMASK) & 0xFFFF);
+        }
+        if (lParam) Repaint(hwnd);
+        return 0;
+    }
+    case BM_CLICK:
+        if (IsWindowEnabled(hwnd)) Clicked(hwnd, st);
+        return 0;
+    case BM_SETIMAGE: {
+        HBITMAP old = st->image;
+        if (wParam == IMAGE_BITMAP) st->image = reinterpret_cast<HBITMAP>(lParam);
+        Repaint(hwnd);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE:
+        return wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(st->image) : 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace user_impl

@@ -1,0 +1,75 @@
+#pragma once
+// What the built-in controls share: their font, colours from the parent,
+// notifications, and drawing helpers.
+#include "../internal.h"
+
+namespace user_impl {
+
+inline HFONT ControlFont(HWND hwnd) {
+    HFONT f = reinterpret_cast<HFONT>(DefWindowProc(hwnd, WM_GETFONT, 0, 0));
+    return f ? f : DefaultGuiFont();
+}
+
+inline int ControlId(HWND hwnd) { return static_cast<int>(GetWindowLongPtr(hwnd, GWLP_ID)); }
+inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+
+// WM_COMMAND with a notification code to the parent.
+inline void Notify(HWND hwnd, int code) {
+    HWND parent = GetParent(hwnd);
+    if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(ControlId(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+}
+
+// Asks the parent for the background brush and text colours (WM_CTLCOLOR*).
+inline HBRUSH ParentColors(HWND hwnd, HDC dc, UINT msg) {
+    HWND parent = GetParent(hwnd);
+    HBRUSH b = nullptr;
+    if (parent) b = reinterpret_cast<HBRUSH>(SendMessage(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    if (!b) b = reinterpret_cast<HBRUSH>(DefWindowProc(hwnd, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    return b;
+}
+
+inline std::string TextOf(HWND hwnd) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Window* w = Find(hwnd);
+    return w ? w->text : std::string();
+}
+
+inline void Repaint(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+
+// WM_SETFONT and WM_GETFONT as every control answers them.
+inline bool FontMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (msg == WM_SETFONT) {
+        DefWindowProc(hwnd, msg, wParam, lParam);
+        if (LOWORD(lParam)) Repaint(hwnd);
+        *result = 0;
+        return true;
+    }
+    if (msg == WM_GETFONT) {
+        *result = DefWindowProc(hwnd, msg, wParam, lParam);
+        return true;
+    }
+    return false;
+}
+
+inline POINT PointOf(LPARAM lParam) {
+    return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+}
+
+inline void DrawArrow(HDC dc, RECT r, int dir /* 0 up, 1 down, 2 left, 3 right */, COLORREF color) {
+    int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    int size = std::max(1, std::min<int>(r.right - r.left, r.bottom - r.top) / 4);
+    HPEN pen = CreatePen(PS_SOLID, 1, color);
+    HGDIOBJ old = SelectObject(dc, pen);
+    for (int i = 0; i < size; ++i) {
+        switch (dir) {
+        case 0: MoveToEx(dc, cx - i, cy - size / 2 + i, nullptr), LineTo(dc, cx + i + 1, cy - size / 2 + i); break;
+        case 1: MoveToEx(dc, cx - i, cy + size / 2 - i, nullptr), LineTo(dc, cx + i + 1, cy + size / 2 - i); break;
+        case 2: MoveToEx(dc, cx - size / 2 + i, cy - i, nullptr), LineTo(dc, cx - size / 2 + i, cy + i + 1); break;
+        case 3: MoveToEx(dc, cx + size / 2 - i, cy - i, nullptr), LineTo(dc, cx + size / 2 - i, cy + i + 1); break;
+        }
+    }
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+}  // namespace user_impl

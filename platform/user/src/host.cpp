@@ -1,0 +1,471 @@
+// The Qt widgets behind top-level windows: showing them, and turning the
+// desktop's pointer and keyboard events into window messages.
+#include "host.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <array>
+
+using namespace user_impl;
+
+namespace {
+constexpr QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 611);
+Pump* g_pump = nullptr;
+int g_handlerDepth = 0;
+std::vector<HostWidget*> g_graveyard;
+std::array<std::atomic<uint8_t>, 256> g_keys{};
+POINT g_cursor{0, 0};
+
+struct HandlerScope {
+    HandlerScope() { ++g_handlerDepth; }
+    ~HandlerScope() { --g_handlerDepth; }
+};
+
+UINT VirtualKey(int key, const QString& text) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>(key);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Plus: return VK_ADD;
+    case Qt::Key_Minus: return 0xBD;
+    case Qt::Key_Period: return 0xBE;
+    case Qt::Key_Comma: return 0xBC;
+    case Qt::Key_Slash: return 0xBF;
+    }
+    if (!text.isEmpty()) return text.at(0).toUpper().unicode() & 0xFF;
+    return 0;
+}
+
+WPARAM MouseFlags(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
+    WPARAM f = 0;
+    if (b & Qt::LeftButton) f |= MK_LBUTTON;
+    if (b & Qt::RightButton) f |= MK_RBUTTON;
+    if (b & Qt::MiddleButton) f |= MK_MBUTTON;
+    if (m & Qt::ShiftModifier) f |= MK_SHIFT;
+    if (m & Qt::ControlModifier) f |= MK_CONTROL;
+    return f;
+}
+
+void SetKey(UINT vk, bool down) {
+    if (vk > 255) return;
+    uint8_t v = g_keys[vk].load();
+    g_keys[vk] = down ? uint8_t(0x80 | ((v & 1) ^ 1)) : uint8_t(v & 1);
+}
+
+// The deepest visible, enabled window under a point of a top-level window.
+HWND HitChild(HWND hwnd, POINT p /* client coordinates of hwnd */, POINT* local) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Window* w = Find(hwnd);
+    if (!w) return nullptr;
+    for (HWND c : w->children) {
+        Window* cw = Find(c);
+        if (!cw || !(cw->style & WS_VISIBLE)) continue;
+        QPoint q(p.x - cw->rect.left, p.y - cw->rect.top);
+        if (q.x() < 0 || q.y() < 0 || q.x() >= cw->rect.right - cw->rect.left || q.y() >= cw->rect.bottom - cw->rect.top)
+            continue;
+        if (cw->hasRegion && !cw->region.contains(q)) continue;
+        return HitChild(c, POINT{q.x(), q.y()}, local);
+    }
+    *local = p;
+    return hwnd;
+}
+}  // namespace
+
+// ---- the pump ----
+
+namespace user_impl {
+
+Pump::Pump() {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+}
+
+Pump* Pump::Instance() {
+    if (!g_pump && IsGuiThread()) g_pump = new Pump;
+    return g_pump;
+}
+
+void Pump::WakeSoon() {
+    if (!pending_.exchange(true)) QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+}
+
+void Pump::ArmTimer(DWORD ms) { timer_.start(static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF))); }
+
+bool Pump::event(QEvent* e) {
+    if (e->type() == kWakeEvent) {
+        pending_ = false;
+        ProcessIncomingSends(MyQueue());
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void ScheduleRepaint(HWND hwnd) {
+    HWND top = TopLevelOf(hwnd);
+    if (!top) return;
+    auto run = [top] {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* w = Find(top);
+        if (w && w->widget) w->widget->update();
+    };
+    if (IsGuiThread())
+        run();
+    else if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
+}
+
+void DestroyWidget(Window* w) {
+    if (!w->widget) return;
+    HostWidget* widget = w->widget;
+    w->widget = nullptr;
+    widget->hide();
+    // Deleted at the next safe point: a widget may be inside one of its own handlers.
+    g_graveyard.push_back(widget);
+    if (g_handlerDepth == 0) {
+        for (HostWidget* h : g_graveyard) delete h;
+        g_graveyard.clear();
+    }
+}
+
+void FlushGraveyard() {
+    if (g_handlerDepth != 0 || g_graveyard.empty() || !IsGuiThread()) return;
+    std::vector<HostWidget*> dead;
+    dead.swap(g_graveyard);
+    for (HostWidget* h : dead) delete h;
+}
+
+void SyncWidget(HWND hwnd) {
+    if (!IsGuiThread()) {
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [hwnd] { SyncWidget(hwnd); }, Qt::QueuedConnection);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Window* w = Find(hwnd);
+    if (!w || (w->style & WS_CHILD)) return;
+    bool visible = (w->style & WS_VISIBLE) != 0;
+    if (!visible) {
+        if (w->widget) w->widget->hide();
+        return;
+    }
+    if (!w->widget) {
+        w->widget = new HostWidget(hwnd);
+        Qt::WindowFlags flags = Qt::Window;
+        if ((w->style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
+        if (w->exStyle & WS_EX_TOOLWINDOW) flags = (flags & ~Qt::Window) | Qt::Tool;
+        if (w->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        if (w->cls->name == "tooltips_class32") flags = Qt::ToolTip | Qt::FramelessWindowHint;
+        w->widget->setWindowFlags(flags);
+        w->widget->setAttribute(Qt::WA_OpaquePaintEvent);
+        w->widget->setAttribute(Qt::WA_NoSystemBackground);
+        w->widget->setMouseTracking(true);
+        w->widget->setFocusPolicy(Qt::StrongFocus);
+    }
+    HostWidget* widget = w->widget;
+    widget->applyingGeometry = true;
+    widget->setWindowTitle(QString::fromUtf8(w->text.c_str()));
+    widget->setGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+    if (w->hasRegion)
+        widget->setMask(w->region);
+    else
+        widget->clearMask();
+    widget->show();
+    widget->applyingGeometry = false;
+    widget->update();
+}
+
+void SetCursorShape(HCURSOR cursor) {
+    if (!IsGuiThread()) return;
+    static const std::pair<uintptr_t, Qt::CursorShape> shapes[] = {
+        {32512, Qt::ArrowCursor},   {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+        {32515, Qt::CrossCursor},   {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
+        {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor}, {32645, Qt::SizeVerCursor},
+        {32646, Qt::SizeAllCursor}, {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+        {32650, Qt::BusyCursor},    {32651, Qt::WhatsThisCursor},
+    };
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    for (auto& [id, s] : shapes)
+        if (reinterpret_cast<uintptr_t>(cursor) == id) shape = s;
+    HWND top = nullptr;
+    if (ThreadQueue* q = MyQueue()) top = TopLevelOf(q->capture ? q->capture : q->active);
+    for (HWND h : TopLevelWindows()) {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* w = Find(h);
+        if (w && w->widget && (!top || h == top || w->widget->underMouse())) w->widget->setCursor(QCursor(shape));
+    }
+}
+
+}  // namespace user_impl
+
+// ---- the widget ----
+
+HostWidget::HostWidget(HWND hwnd) : hwnd_(hwnd) {}
+
+void HostWidget::paintEvent(QPaintEvent*) {
+    HandlerScope scope;
+    if (!IsWindow(hwnd_)) return;
+    QImage img = Compose(hwnd_);
+    QPainter p(this);
+    p.drawImage(0, 0, img);
+}
+
+void HostWidget::DeliverMouse(UINT kind, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    if (!IsWindow(hwnd_)) return;
+    POINT screen{pos.x(), pos.y()};
+    ClientToScreen(hwnd_, &screen);
+    g_cursor = screen;
+    if (kind == WM_LBUTTONDOWN || kind == WM_LBUTTONDBLCLK) SetKey(VK_LBUTTON, true);
+    if (kind == WM_LBUTTONUP) SetKey(VK_LBUTTON, false);
+    if (kind == WM_RBUTTONDOWN || kind == WM_RBUTTONDBLCLK) SetKey(VK_RBUTTON, true);
+    if (kind == WM_RBUTTONUP) SetKey(VK_RBUTTON, false);
+
+    ThreadQueue* q = MyQueue();
+    HWND target = nullptr;
+    POINT local{};
+    int hit = HTCLIENT;
+    if (q->capture && IsWindow(q->capture)) {
+        target = q->capture;
+        local = screen;
+        ScreenToClient(target, &local);
+    } else {
+        if (!IsWindowEnabled(hwnd_)) {
+            if (kind != WM_MOUSEMOVE) MessageBeep(0);
+            return;
+        }
+        target = HitChild(hwnd_, POINT{pos.x(), pos.y()}, &local);
+        for (;;) {
+            hit = static_cast<int>(SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)));
+            if (hit != HTTRANSPARENT) break;
+            HWND parent = GetParent(target);
+            if (!parent || !(GetWindowLong(target, GWL_STYLE) & WS_CHILD)) break;
+            target = parent;
+            local = screen;
+            ScreenToClient(target, &local);
+        }
+        for (HWND h = target; h; h = (GetWindowLong(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr)
+            if (!IsWindowEnabled(h)) return;  // input to disabled windows goes nowhere
+        if (hit != HTCLIENT && hit != HTTRANSPARENT) {
+            SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(hit, kind));
+            UINT nc = kind - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+            PostInput(target, nc, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+            return;
+        }
+    }
+    if (!target) return;
+    if (kind != WM_LBUTTONUP && kind != WM_RBUTTONUP && kind != WM_MBUTTONUP && !q->capture)
+        SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, kind));
+    if (kind == WM_LBUTTONDOWN || kind == WM_RBUTTONDOWN) {
+        if (q->active != hwnd_) SetActiveWindow(hwnd_);
+    }
+    if (kind == WM_LBUTTONDBLCLK || kind == WM_RBUTTONDBLCLK) {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* w = Find(target);
+        if (w && !(w->cls->style & CS_DBLCLKS)) kind = kind == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+    }
+    PostInput(target, kind, MouseFlags(buttons, mods),
+              MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(local.x)), static_cast<WORD>(static_cast<SHORT>(local.y))));
+}
+
+void HostWidget::DeliverKey(UINT kind, int qtKey, const QString& text, Qt::KeyboardModifiers mods, bool autoRepeat) {
+    if (!IsWindow(hwnd_) || !IsWindowEnabled(hwnd_)) return;
+    UINT vk = VirtualKey(qtKey, text);
+    if (!vk) return;
+    SetKey(vk, kind == WM_KEYDOWN);
+    SetKey(VK_SHIFT, mods & Qt::ShiftModifier);
+    SetKey(VK_CONTROL, mods & Qt::ControlModifier);
+    SetKey(VK_MENU, mods & Qt::AltModifier);
+    ThreadQueue* q = MyQueue();
+    HWND target = q->focus && TopLevelOf(q->focus) == hwnd_ ? q->focus : hwnd_;
+    bool sys = (mods & Qt::AltModifier) || vk == VK_F10;
+    UINT msg = kind == WM_KEYDOWN ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lp = 1;
+    if (autoRepeat) lp |= 1 << 30;
+    if (kind == WM_KEYUP) lp |= (1u << 30) | (1u << 31);
+    if (kind == WM_KEYDOWN) {
+        uint32_t ch = 0;
+        if (vk == VK_RETURN) ch = '\r';
+        else if (vk == VK_BACK) ch = 8;
+        else if (vk == VK_TAB) ch = 9;
+        else if (vk == VK_ESCAPE) ch = 27;
+        else if (!text.isEmpty()) ch = text.toUcs4().value(0);
+        if (ch) {
+            std::lock_guard<std::mutex> g(q->m);
+            q->pendingChars[vk] = ch;
+        }
+    }
+    PostInput(target, msg, vk, lp);
+}
+
+void HostWidget::mousePressEvent(QMouseEvent* e) {
+    HandlerScope s;
+    UINT k = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+    DeliverMouse(k, e->position().toPoint(), e->buttons(), e->modifiers());
+}
+
+void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
+    HandlerScope s;
+    UINT k = e->button() == Qt::RightButton ? WM_RBUTTONUP : e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP;
+    DeliverMouse(k, e->position().toPoint(), e->buttons(), e->modifiers());
+}
+
+void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    HandlerScope s;
+    UINT k = e->button() == Qt::RightButton ? WM_RBUTTONDBLCLK : e->button() == Qt::MiddleButton ? WM_MBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+    DeliverMouse(k, e->position().toPoint(), e->buttons(), e->modifiers());
+}
+
+void HostWidget::mouseMoveEvent(QMouseEvent* e) {
+    HandlerScope s;
+    DeliverMouse(WM_MOUSEMOVE, e->position().toPoint(), e->buttons(), e->modifiers());
+}
+
+void HostWidget::wheelEvent(QWheelEvent* e) {
+    HandlerScope s;
+    ThreadQueue* q = MyQueue();
+    HWND target = q->focus && TopLevelOf(q->focus) == hwnd_ ? q->focus : hwnd_;
+    QPoint g = e->globalPosition().toPoint();
+    PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseFlags(e->buttons(), e->modifiers()), static_cast<WORD>(static_cast<SHORT>(e->angleDelta().y()))),
+              MAKELPARAM(g.x(), g.y()));
+}
+
+void HostWidget::keyPressEvent(QKeyEvent* e) {
+    HandlerScope s;
+    DeliverKey(WM_KEYDOWN, e->key(), e->text(), e->modifiers(), e->isAutoRepeat());
+}
+
+void HostWidget::keyReleaseEvent(QKeyEvent* e) {
+    HandlerScope s;
+    DeliverKey(WM_KEYUP, e->key(), e->text(), e->modifiers(), e->isAutoRepeat());
+}
+
+void HostWidget::closeEvent(QCloseEvent* e) {
+    HandlerScope s;
+    // The window decides: the desktop's close button is the system menu's Close.
+    e->ignore();
+    if (IsWindow(hwnd_)) PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void HostWidget::moveEvent(QMoveEvent*) {
+    HandlerScope s;
+    if (applyingGeometry || !IsWindow(hwnd_)) return;
+    QPoint p = geometry().topLeft();
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* w = Find(hwnd_);
+        if (!w || (w->rect.left == p.x() && w->rect.top == p.y())) return;
+        int cx = w->rect.right - w->rect.left, cy = w->rect.bottom - w->rect.top;
+        w->rect = RECT{p.x(), p.y(), p.x() + cx, p.y() + cy};
+    }
+    SendMessage(hwnd_, WM_MOVE, 0, MAKELPARAM(p.x(), p.y()));
+}
+
+void HostWidget::resizeEvent(QResizeEvent*) {
+    HandlerScope s;
+    if (applyingGeometry || !IsWindow(hwnd_)) return;
+    QSize sz = size();
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* w = Find(hwnd_);
+        if (!w || (w->rect.right - w->rect.left == sz.width() && w->rect.bottom - w->rect.top == sz.height())) return;
+        w->rect.right = w->rect.left + sz.width();
+        w->rect.bottom = w->rect.top + sz.height();
+        ResizeSurface(w);
+    }
+    InvalidateRect(hwnd_, nullptr, TRUE);
+    SendMessage(hwnd_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(sz.width(), sz.height()));
+}
+
+void HostWidget::leaveEvent(QEvent*) {}
+
+// ---- keyboard and pointer state ----
+
+SHORT GetKeyState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    uint8_t v = g_keys[virtualKey].load();
+    return static_cast<SHORT>((v & 0x80 ? 0x8000 : 0) | (v & 1));
+}
+
+SHORT GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey) & SHORT(0x8000); }
+
+BOOL GetCursorPos(LPPOINT point) {
+    if (!point) return FALSE;
+    *point = g_cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    g_cursor = POINT{x, y};
+    return TRUE;
+}
+
+BOOL UserSimulateMouse(HWND topLevel, UINT kind, int x, int y) {
+    HostWidget* w = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* win = Find(topLevel);
+        if (win) w = win->widget;
+    }
+    if (!w) return FALSE;
+    Qt::MouseButtons buttons;
+    if (GetKeyState(VK_LBUTTON) < 0) buttons |= Qt::LeftButton;
+    if (kind == WM_LBUTTONDOWN || kind == WM_LBUTTONDBLCLK) buttons |= Qt::LeftButton;
+    if (kind == WM_LBUTTONUP) buttons &= ~Qt::MouseButtons(Qt::LeftButton);
+    if (kind == WM_RBUTTONDOWN) buttons |= Qt::RightButton;
+    w->DeliverMouse(kind, QPoint(x, y), buttons, Qt::NoModifier);
+    return TRUE;
+}
+
+BOOL UserSimulateKey(HWND topLevel, UINT kind, UINT virtualKey, const char* text) {
+    HostWidget* w = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* win = Find(topLevel);
+        if (win) w = win->widget;
+    }
+    if (!w) return FALSE;
+    int key = static_cast<int>(virtualKey);
+    switch (virtualKey) {
+    case VK_RETURN: key = Qt::Key_Return; break;
+    case VK_ESCAPE: key = Qt::Key_Escape; break;
+    case VK_TAB: key = Qt::Key_Tab; break;
+    case VK_BACK: key = Qt::Key_Backspace; break;
+    case VK_SPACE: key = Qt::Key_Space; break;
+    case VK_LEFT: key = Qt::Key_Left; break;
+    case VK_RIGHT: key = Qt::Key_Right; break;
+    case VK_UP: key = Qt::Key_Up; break;
+    case VK_DOWN: key = Qt::Key_Down; break;
+    case VK_DELETE: key = Qt::Key_Delete; break;
+    case VK_HOME: key = Qt::Key_Home; break;
+    case VK_END: key = Qt::Key_End; break;
+    }
+    w->DeliverKey(kind == WM_KEYUP ? WM_KEYUP : WM_KEYDOWN, key, QString::fromUtf8(text ? text : ""), Qt::NoModifier, false);
+    return TRUE;
+}

@@ -1,0 +1,90 @@
+// The message box as a person sees it: a dialog of text and buttons run in the
+// same modal loop as every dialog, so timers and posted messages go on.
+#include "internal.h"
+
+namespace user_impl {
+
+namespace {
+struct Box {
+    UINT kind;
+    bool hasCancel;
+};
+
+INT_PTR CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtr(hwnd, DWLP_USER, lParam);
+        return TRUE;
+    case WM_COMMAND: {
+        int id = LOWORD(wParam);
+        const Box* box = reinterpret_cast<const Box*>(GetWindowLongPtr(hwnd, DWLP_USER));
+        if (id == IDCANCEL && box && !box->hasCancel) {
+            // Escape and the close button answer only a box that can be cancelled;
+            // a box with just OK answers OK.
+            if (box->kind == MB_OK) EndDialog(hwnd, IDOK);
+            return TRUE;
+        }
+        if (id >= IDOK && id <= IDNO) EndDialog(hwnd, id);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+}  // namespace
+
+int ShowMessageBoxDialog(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    static const struct {
+        int ids[3];
+        const char* names[3];
+    } sets[6] = {{{IDOK}, {"OK"}},
+                 {{IDOK, IDCANCEL}, {"OK", "Cancel"}},
+                 {{IDABORT, IDRETRY, IDIGNORE}, {"&Abort", "&Retry", "&Ignore"}},
+                 {{IDYES, IDNO, IDCANCEL}, {"&Yes", "&No", "Cancel"}},
+                 {{IDYES, IDNO}, {"&Yes", "&No"}},
+                 {{IDRETRY, IDCANCEL}, {"&Retry", "Cancel"}}};
+    UINT kind = type & MB_TYPEMASK;
+    if (kind > 5) kind = 0;
+    int count = 0;
+    while (count < 3 && sets[kind].ids[count]) ++count;
+    UINT def = (type & MB_DEFMASK) >> 8;
+    if (static_cast<int>(def) >= count) def = 0;
+
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, DefaultGuiFont());
+    RECT r{0, 0, 420, 0};
+    DrawText(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    int textW = std::max<int>(r.right, 120), textH = std::max<int>(r.bottom, 16);
+    int buttonsW = count * 80 + (count - 1) * 8;
+    int w = std::max(textW + 40, buttonsW + 24), h = textH + 70;
+
+    std::vector<DLGITEMLAYOUT> items;
+    items.push_back(DLGITEMLAYOUT{0xFFFF, "Static", text.c_str(), WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 20, 16,
+                                  static_cast<short>(textW), static_cast<short>(textH)});
+    for (int i = 0; i < count; ++i) {
+        DWORD style = WS_VISIBLE | WS_TABSTOP | (static_cast<UINT>(i) == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        items.push_back(DLGITEMLAYOUT{static_cast<WORD>(sets[kind].ids[i]), "Button", sets[kind].names[i], style, 0,
+                                      static_cast<short>(w - buttonsW - 12 + i * 88), static_cast<short>(h - 36), 80, 24});
+    }
+    // The default button comes first in tab order, so that it has the focus.
+    if (def) std::swap(items[1], items[1 + def]);
+    DLGLAYOUT layout{};
+    layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+    layout.cx = static_cast<short>(w);
+    layout.cy = static_cast<short>(h);
+    layout.caption = caption.c_str();
+    layout.items = items.data();
+    layout.itemCount = static_cast<UINT>(items.size());
+    Box box{kind, kind == MB_OKCANCEL || kind == MB_YESNOCANCEL || kind == MB_RETRYCANCEL};
+    INT_PTR r2 = DialogBoxIndirectParam(nullptr, &layout, owner, BoxProc, reinterpret_cast<LPARAM>(&box));
+    return r2 > 0 ? static_cast<int>(r2) : sets[kind].ids[def];
+}
+
+}  // namespace user_impl
+
+void InitCommonControls() { user_impl::RegisterSystemClasses(); }
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) {
+    user_impl::RegisterSystemClasses();
+    return TRUE;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Shared by the user layer's tests: a window class that records what it is sent,
+// and a pump that runs the thread's messages until something holds.
+#include <gtest/gtest.h>
+
+#include "user/inspect.h"
+#include "user/user.h"
+#include "win32/windows.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ui_test {
+
+struct Seen {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+inline std::vector<Seen>& Log() {
+    static std::vector<Seen> log;
+    return log;
+}
+
+// Window procedure of the "Recorder" class: logs every message, answers
+// WM_USER + 1 with wParam + lParam, and lets DefWindowProc do the rest.
+inline void*& LastCreateParams() {
+    static void* p = nullptr;
+    return p;
+}
+
+inline LRESULT CALLBACK RecorderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Log().push_back(Seen{hwnd, msg, wParam, lParam});
+    if (msg == WM_CREATE) LastCreateParams() = reinterpret_cast<CREATESTRUCT*>(lParam)->lpCreateParams;
+    if (msg == WM_USER + 1) return static_cast<LRESULT>(wParam) + lParam;
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+inline const char* RecorderClass() {
+    static bool registered = [] {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = RecorderProc;
+        wc.lpszClassName = "Recorder";
+        wc.cbWndExtra = 16;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+        return RegisterClass(&wc) != 0;
+    }();
+    (void)registered;
+    return "Recorder";
+}
+
+inline std::vector<UINT> MessagesOf(HWND hwnd, const std::vector<UINT>& only) {
+    std::vector<UINT> out;
+    for (const Seen& s : Log())
+        if (s.hwnd == hwnd)
+            for (UINT m : only)
+                if (s.msg == m) out.push_back(m);
+    return out;
+}
+
+inline int Count(HWND hwnd, UINT msg) {
+    int n = 0;
+    for (const Seen& s : Log()) n += s.hwnd == hwnd && s.msg == msg;
+    return n;
+}
+
+// Runs this thread's messages until `done` holds or `ms` pass; returns done().
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    MSG m;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
+}
+
+// Runs every message that is already queued for this thread.
+inline void Drain() {
+    MSG m;
+    for (int idle = 0; idle < 3;) {
+        if (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+            idle = 0;
+        } else {
+            ++idle;
+        }
+    }
+}
+
+}  // namespace ui_test

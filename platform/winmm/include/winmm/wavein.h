@@ -1,0 +1,42 @@
+#pragma once
+// Wave-in devices as far as the suite lists them: their number and capabilities.
+#include "winmm/mmresult.h"
+
+#define WAVE_MAPPER ((UINT)-1)
+
+#define WAVE_FORMAT_1M08 0x00000001u
+#define WAVE_FORMAT_1S08 0x00000002u
+#define WAVE_FORMAT_1M16 0x00000004u
+#define WAVE_FORMAT_1S16 0x00000008u
+#define WAVE_FORMAT_2M08 0x00000010u
+#define WAVE_FORMAT_2S08 0x00000020u
+#define WAVE_FORMAT_2M16 0x00000040u
+#define WAVE_FORMAT_2S16 0x00000080u
+#define WAVE_FORMAT_4M08 0x00000100u
+#define WAVE_FORMAT_4S08 0x00000200u
+#define WAVE_FORMAT_4M16 0x00000400u
+#define WAVE_FORMAT_4S16 0x00000800u
+#define WAVE_FORMAT_48M08 0x00001000u
+#define WAVE_FORMAT_48S08 0x00002000u
+#define WAVE_FORMAT_48M16 0x00004000u
+#define WAVE_FORMAT_48S16 0x00008000u
+#define WAVE_FORMAT_96M08 0x00010000u
+#define WAVE_FORMAT_96S08 0x00020000u
+#define WAVE_FORMAT_96M16 0x00040000u
+#define WAVE_FORMAT_96S16 0x00080000u
+
+typedef struct tagWAVEINCAPSA {
+    WORD wMid;
+    WORD wPid;
+    MMVERSION vDriverVersion;
+    CHAR szPname[MAXPNAMELEN];
+    DWORD dwFormats;
+    WORD wChannels;
+    WORD wReserved1;
+} WAVEINCAPSA, *PWAVEINCAPSA, *LPWAVEINCAPSA;
+typedef WAVEINCAPSA WAVEINCAPS;
+typedef LPWAVEINCAPSA LPWAVEINCAPS;
+static_assert(sizeof(WAVEINCAPSA) == 48);
+
+UINT waveInGetNumDevs();
+MMRESULT waveInGetDevCaps(UINT_PTR uDeviceID, LPWAVEINCAPSA pwic, UINT cbwic);

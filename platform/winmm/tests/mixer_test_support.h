@@ -1,0 +1,82 @@
+#pragma once
+// Writes simulated mixer descriptions into the test's registry and lists the
+// devices afresh.
+#include <string>
+#include <vector>
+#include "win32/registry.h"
+#include "winmm/platform.h"
+
+namespace winmm_test {
+
+constexpr const char* kRoot = "SOFTWARE\\kavrion\\KV Lumetra\\SimulatedMixers";
+
+struct Line {
+    DWORD type;
+    std::string name;
+    std::string controls;
+    DWORD channels = 2;
+    std::vector<std::pair<std::string, DWORD>> extra = {};
+};
+
+struct Destination {
+    Line line;
+    std::vector<Line> sources;
+};
+
+inline void SetDword(HKEY key, const char* name, DWORD value) {
+    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+}
+
+inline void SetString(HKEY key, const char* name, const std::string& value) {
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                  static_cast<DWORD>(value.size() + 1));
+}
+
+inline HKEY CreateKey(const std::string& path) {
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    return key;
+}
+
+inline void DeleteTree(HKEY parent, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    char name[256];
+    while (RegEnumKey(key, 0, name, sizeof(name)) == ERROR_SUCCESS) DeleteTree(key, name);
+    RegCloseKey(key);
+    RegDeleteKey(parent, path.c_str());
+}
+
+inline void WriteLine(const std::string& path, const Line& line) {
+    HKEY key = CreateKey(path);
+    SetDword(key, "Type", line.type);
+    SetString(key, "Name", line.name);
+    SetString(key, "Controls", line.controls);
+    SetDword(key, "Channels", line.channels);
+    for (const auto& [name, value] : line.extra) SetDword(key, name.c_str(), value);
+    RegCloseKey(key);
+}
+
+// Replaces the whole simulated set: no real cards, built-ins as asked, these mixers.
+inline void Configure(bool builtIn, const std::vector<std::pair<std::string, std::vector<Destination>>>& mixers) {
+    DeleteTree(HKEY_LOCAL_MACHINE, kRoot);
+    HKEY root = CreateKey(kRoot);
+    SetDword(root, "Real", 0);
+    SetDword(root, "BuiltIn", builtIn ? 1 : 0);
+    RegCloseKey(root);
+    for (size_t m = 0; m < mixers.size(); ++m) {
+        const std::string mixerPath = std::string(kRoot) + "\\" + std::to_string(m);
+        HKEY key = CreateKey(mixerPath);
+        SetString(key, "Name", mixers[m].first);
+        RegCloseKey(key);
+        for (size_t d = 0; d < mixers[m].second.size(); ++d) {
+            const std::string destPath = mixerPath + "\\" + std::to_string(d);
+            WriteLine(destPath, mixers[m].second[d].line);
+            for (size_t s = 0; s < mixers[m].second[d].sources.size(); ++s)
+                WriteLine(destPath + "\\" + std::to_string(s), mixers[m].second[d].sources[s]);
+        }
+    }
+    MixerResetDevices();
+}
+
+}  // namespace winmm_test
