@@ -1,0 +1,20 @@
+#include "catalogue.h"
+
+namespace skingen {
+
+namespace {
+constexpr Entry kEntries[] = {
+    {"button_80x30.bmp", Kind::ButtonStrip, 80, 30},
+    {"button_100x36.bmp", Kind::ButtonStrip, 100, 36},
+    {"picture_button_218x93.bmp", Kind::ButtonStrip, 218, 93},
+    {"picture_button_219x93.bmp", Kind::ButtonStrip, 219, 93},
+    {"progress_200x20.bmp", Kind::ProgressStrip, 200, 20},
+    {"spin_16x24.bmp", Kind::SpinStrip, 16, 24},
+    {"combo_arrow_16x27.bmp", Kind::ComboArrow, 16, 27},
+    {"background_640x480.jpg", Kind::Background, 640, 480},
+};
+}  // namespace
+
+std::span<const Entry> Catalogue() { return kEntries; }
+
+}  // namespace skingen

@@ -1,0 +1,19 @@
+#pragma once
+// The skin images the suite names: one row per file, in the cell sizes the
+// controls cut them into.
+#include <span>
+
+namespace skingen {
+
+enum class Kind { ButtonStrip, ProgressStrip, SpinStrip, ComboArrow, Background };
+
+struct Entry {
+    const char* file;
+    Kind kind;
+    int width;   // of one cell for the strips, of the whole picture otherwise
+    int height;
+};
+
+std::span<const Entry> Catalogue();
+
+}  // namespace skingen

@@ -1,0 +1,152 @@
+#include "draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace skingen {
+namespace {
+
+// The palette: slate blue bodies, a green bar, grey for disabled parts.
+struct Palette {
+    Rgb bodyTop, bodyBottom, border;
+    Rgb hoverTop, hoverBottom;
+    Rgb pressedTop, pressedBottom;
+    Rgb disabledTop, disabledBottom, disabledBorder;
+    Rgb trackTop, trackBottom, fillTop, fillBottom;
+    Rgb arrow, arrowDisabled;
+    Rgb backTop, backBottom, band;
+};
+constexpr Palette kLook{
+    {74, 124, 186}, {40, 82, 140}, {24, 52, 94},
+    {104, 156, 216}, {58, 108, 170},
+    {30, 64, 112}, {52, 96, 154},
+    {196, 200, 206}, {170, 174, 182}, {132, 136, 144},
+    {58, 62, 70}, {84, 88, 98}, {120, 200, 110}, {52, 142, 64},
+    {255, 255, 255}, {236, 238, 240},
+    {236, 240, 246}, {198, 208, 222}, {44, 72, 112},
+};
+
+Rgb Mix(Rgb a, Rgb b, double t) {
+    auto ch = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
+    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b)};
+}
+
+// Whether x, y lies inside a w by h rectangle with corners rounded by radius r.
+bool InsideRounded(int x, int y, int w, int h, int r) {
+    int cx = x < r ? r - 1 : (x >= w - r ? w - r : x);
+    int cy = y < r ? r - 1 : (y >= h - r ? h - r : y);
+    double dx = x - cx, dy = y - cy;
+    return dx * dx + dy * dy <= (r - 0.5) * (r - 0.5);
+}
+bool OnRoundedEdge(int x, int y, int w, int h, int r) {
+    return InsideRounded(x, y, w, h, r) &&
+           (!InsideRounded(x - 1, y, w, h, r) || !InsideRounded(x + 1, y, w, h, r) || !InsideRounded(x, y - 1, w, h, r) ||
+            !InsideRounded(x, y + 1, w, h, r) || x == 0 || y == 0 || x == w - 1 || y == h - 1);
+}
+
+int CornerRadius(int w, int h) { return std::max(1, std::min({8, w / 4, h / 4})); }
+
+// A rounded body with a vertical gradient and a one-pixel border; outside the
+// corners the cell shows `outside`.
+Image Body(int w, int h, Rgb top, Rgb bottom, Rgb border, Rgb outside, int shift = 0) {
+    Image cell(w, h, outside);
+    int r = CornerRadius(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!InsideRounded(x, y, w, h, r)) continue;
+            double t = h > 1 ? static_cast<double>(std::clamp(y - shift, 0, h - 1)) / (h - 1) : 0.0;
+            cell.Set(x, y, OnRoundedEdge(x, y, w, h, r) ? border : Mix(top, bottom, t));
+        }
+    // A soft highlight along the top inner edge.
+    for (int x = r; x < w - r; ++x)
+        if (h > 2) cell.Set(x, 1 + shift, Mix(cell.Get(x, 1 + shift), {255, 255, 255}, 0.35));
+    return cell;
+}
+
+// A filled triangle pointing up (or down) centred in the w by h box at ox, oy.
+void Arrow(Image& img, int ox, int oy, int w, int h, bool up, Rgb c) {
+    int half = std::max(1, std::min(w / 4, h / 3));
+    int cx = ox + w / 2, cy = oy + h / 2;
+    for (int row = 0; row < half; ++row) {
+        int y = up ? cy - half / 2 + row : cy + half / 2 - row;
+        for (int x = cx - row; x <= cx + row; ++x) img.Set(x, y, c);
+    }
+}
+
+}  // namespace
+
+Image ButtonStrip(int w, int h) {
+    Image strip(w * 5, h);
+    const Rgb outside = kLook.backTop;
+    strip.Paste(Body(w, h, kLook.bodyTop, kLook.bodyBottom, kLook.border, outside), 0, 0);
+    Image shape(w, h, kShapeKey);
+    int r = CornerRadius(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (InsideRounded(x, y, w, h, r)) shape.Set(x, y, {255, 255, 255});
+    strip.Paste(shape, w, 0);
+    strip.Paste(Body(w, h, kLook.hoverTop, kLook.hoverBottom, kLook.border, outside), 2 * w, 0);
+    strip.Paste(Body(w, h, kLook.pressedTop, kLook.pressedBottom, kLook.border, outside, 1), 3 * w, 0);
+    strip.Paste(Body(w, h, kLook.disabledTop, kLook.disabledBottom, kLook.disabledBorder, outside), 4 * w, 0);
+    return strip;
+}
+
+Image ProgressStrip(int w, int h) {
+    Image strip(w, h);
+    int half = h / 2;
+    for (int y = 0; y < half; ++y) {
+        double t = half > 1 ? static_cast<double>(y) / (half - 1) : 0.0;
+        for (int x = 0; x < w; ++x) {
+            strip.Set(x, y, Mix(kLook.trackTop, kLook.trackBottom, t));
+            strip.Set(x, half + y, Mix(kLook.fillTop, kLook.fillBottom, t));
+        }
+    }
+    return strip;
+}
+
+Image SpinStrip(int w, int h) {
+    Image strip(w * 4, h);
+    for (int cell = 0; cell < 4; ++cell) {
+        int upperH = h / 2, lowerH = h - upperH;
+        bool disabled = cell == 3;
+        Rgb top = disabled ? kLook.disabledTop : kLook.bodyTop, bottom = disabled ? kLook.disabledBottom : kLook.bodyBottom;
+        Rgb border = disabled ? kLook.disabledBorder : kLook.border;
+        Image upper = cell == 1 ? Body(w, upperH, kLook.pressedTop, kLook.pressedBottom, border, kLook.backTop, 1)
+                                : Body(w, upperH, top, bottom, border, kLook.backTop);
+        Image lower = cell == 2 ? Body(w, lowerH, kLook.pressedTop, kLook.pressedBottom, border, kLook.backTop, 1)
+                                : Body(w, lowerH, top, bottom, border, kLook.backTop);
+        Rgb arrow = disabled ? kLook.arrowDisabled : kLook.arrow;
+        Arrow(upper, 0, 0, w, upperH, true, arrow);
+        Arrow(lower, 0, 0, w, lowerH, false, arrow);
+        strip.Paste(upper, cell * w, 0);
+        strip.Paste(lower, cell * w, upperH);
+    }
+    return strip;
+}
+
+Image ComboArrowStrip(int w, int h) {
+    Image strip(w * 3, h);
+    const Rgb tops[3] = {kLook.bodyTop, kLook.pressedTop, kLook.disabledTop};
+    const Rgb bottoms[3] = {kLook.bodyBottom, kLook.pressedBottom, kLook.disabledBottom};
+    for (int cell = 0; cell < 3; ++cell) {
+        Image c(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) c.Set(x, y, Mix(tops[cell], bottoms[cell], h > 1 ? static_cast<double>(y) / (h - 1) : 0.0));
+        Arrow(c, 0, 0, w, h, false, cell == 2 ? kLook.arrowDisabled : kLook.arrow);
+        strip.Paste(c, cell * w, 0);
+    }
+    return strip;
+}
+
+Image Background(int w, int h) {
+    Image img(w, h);
+    int band = std::min(h, 36);
+    for (int y = 0; y < h; ++y) {
+        double t = h > 1 ? static_cast<double>(y) / (h - 1) : 0.0;
+        Rgb row = y < band ? Mix(kLook.band, kLook.bodyBottom, static_cast<double>(y) / band) : Mix(kLook.backTop, kLook.backBottom, t);
+        for (int x = 0; x < w; ++x) img.Set(x, y, row);
+    }
+    return img;
+}
+
+}  // namespace skingen

@@ -1,0 +1,22 @@
+#pragma once
+// The skin's look: every strip and background is drawn here from one palette.
+#include "image.h"
+
+namespace skingen {
+
+// The pure red that marks what lies outside a button's shape in its cell 1.
+inline constexpr Rgb kShapeKey{255, 0, 0};
+
+// Five cells side by side: normal, shape (key red outside the rounded body),
+// highlighted, pressed, disabled.
+Image ButtonStrip(int cellWidth, int cellHeight);
+// Upper half the empty bar, lower half the full bar.
+Image ProgressStrip(int width, int height);
+// Four cells: normal, upper arrow pressed, lower arrow pressed, disabled.
+Image SpinStrip(int cellWidth, int cellHeight);
+// Three cells of a drop-down arrow: normal, pressed, disabled.
+Image ComboArrowStrip(int cellWidth, int cellHeight);
+// A window background: a calm vertical gradient with a lighter title band.
+Image Background(int width, int height);
+
+}  // namespace skingen

@@ -1,0 +1,45 @@
+// skingen OUTPUT_DIR: draws every image of the catalogue into OUTPUT_DIR.
+#include "catalogue.h"
+#include "draw.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using namespace skingen;
+
+namespace {
+Image Draw(const Entry& e) {
+    switch (e.kind) {
+    case Kind::ButtonStrip: return ButtonStrip(e.width, e.height);
+    case Kind::ProgressStrip: return ProgressStrip(e.width, e.height);
+    case Kind::SpinStrip: return SpinStrip(e.width, e.height);
+    case Kind::ComboArrow: return ComboArrowStrip(e.width, e.height);
+    case Kind::Background: return Background(e.width, e.height);
+    }
+    return Image(1, 1);
+}
+bool EndsWith(const std::string& s, const char* tail) {
+    std::string t(tail);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: skingen OUTPUT_DIR\n");
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(argv[1], ec);
+    for (const Entry& e : Catalogue()) {
+        std::string path = std::string(argv[1]) + "/" + e.file;
+        Image img = Draw(e);
+        bool ok = EndsWith(path, ".jpg") ? WriteJpeg(img, path) : WriteBmp(img, path);
+        if (!ok) {
+            std::fprintf(stderr, "skingen: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

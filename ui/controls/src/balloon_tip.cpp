@@ -1,0 +1,102 @@
+#include "ui/balloon_tip.h"
+
+#include "skin_face.h"
+
+BEGIN_MESSAGE_MAP(CBalloonTip, CDialog)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+namespace {
+// A child window without controls.
+const DLGLAYOUT kBalloonLayout = {WS_CHILD, 0, 0, 0, CBalloonTip::kWidth, CBalloonTip::kHeight, "", nullptr, nullptr, 8, nullptr, 0};
+// The stored constant of the inscribed rectangle, a little above sqrt(1/2).
+constexpr double kInscribed = 0.7071085623775818;
+}  // namespace
+
+CBalloonTip::CBalloonTip(CWnd* parent) : CDialog(IDD, parent) {
+    m_fontFace = ui_controls::SkinFaceName();
+    m_text.LoadString(53);
+}
+
+CBalloonTip::~CBalloonTip() = default;
+
+BOOL CBalloonTip::CreateTip() {
+    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCE(IDD), RT_DIALOG);
+    if (::FindDialogLayout(module, MAKEINTRESOURCE(IDD))) return Create(IDD, m_pParentWnd);
+    return CreateIndirect(&kBalloonLayout, m_pParentWnd);
+}
+
+void CBalloonTip::Close() {
+    CDialog::OnCancel();
+    // A modeless dialog that ended is no longer shown.
+    if (m_hWnd) ShowWindow(SW_HIDE);
+}
+
+BOOL CBalloonTip::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CRect client;
+    GetClientRect(&client);
+    const int L = client.left, T = client.top, R = client.right, B = client.bottom;
+    const int W = R - L - 10, H = B - T;
+
+    m_ellipse.CreateEllipticRgn(L + 10, T, R, B);
+    POINT corners[3] = {{L, B / 2 - 10}, {L + 15, B / 2 - 5}, {L + 15, B / 2 + 5}};
+    m_pointer.CreatePolygonRgn(corners, 3, ALTERNATE);
+    m_window.CreateRectRgn(0, 0, 0, 0);
+    if (m_window.CombineRgn(&m_ellipse, &m_pointer, RGN_OR) != ERROR) {
+        // The window owns the region from here on.
+        if (SetWindowRgn(static_cast<HRGN>(m_window.m_hObject), TRUE)) m_window.Detach();
+        m_shaped = TRUE;
+    }
+
+    const int dy = static_cast<int>(H * 0.5 * kInscribed);
+    const int dx = static_cast<int>(W * 0.5 * kInscribed);
+    m_textTop = H / 2 - dy;
+    m_textBottom = H / 2 + dy;
+    m_textLeft = W / 2 - dx + 10;
+    m_textRight = W / 2 + dx + 10;
+
+    m_font.CreateFont(m_fontHeight, 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, m_fontFace);
+
+    if (CWnd* parent = GetParent()) {
+        CRect parentRect, own;
+        parent->GetWindowRect(&parentRect);
+        GetWindowRect(&own);
+        SetWindowPos(nullptr, (parentRect.Width() - own.Width()) / 2, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return TRUE;
+}
+
+BOOL CBalloonTip::TextFitsOneLine() {
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&m_font);
+    CSize size = dc.GetTextExtent(m_text);
+    dc.SelectObject(old);
+    return size.cx < m_textRight - m_textLeft;
+}
+
+void CBalloonTip::OnPaint() {
+    CPaintDC dc(this);
+    // A failed shape leaves the balloon rectangular and unpainted.
+    if (!m_shaped) return;
+    CRgn shape;
+    shape.CreateRectRgn(0, 0, 0, 0);
+    shape.CombineRgn(&m_ellipse, &m_pointer, RGN_OR);
+    CBrush fill(m_fillColor), frame(m_frameColor);
+    dc.FillRgn(&shape, &fill);
+    dc.FrameRgn(&shape, &frame, 2, 1);
+
+    const BOOL oneLine = TextFitsOneLine();
+    int saved = dc.SaveDC();
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(m_textColor);
+    dc.SelectObject(&m_font);
+    CRect text = GetTextRect();
+    dc.DrawText(m_text, &text, oneLine ? (m_textFormat | DT_VCENTER | DT_SINGLELINE) : (m_textFormat | DT_WORDBREAK));
+    dc.RestoreDC(saved);
+}
+
+BOOL CBalloonTip::OnEraseBkgnd(CDC*) { return TRUE; }
