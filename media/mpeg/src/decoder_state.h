@@ -10,6 +10,7 @@ struct MpegPictureDecoder::LayerState {
     int intraSlice = 0;
     int codedBlockPattern = 0;
     int blockSum[12] = {};  // sum of each decoded block's coefficients
+    int lastIndex[12] = {};  // scan index of each decoded block's last coefficient
     // Matrix weights times the quantiser scale, for the last (matrix, scale) used.
     int weighted[2][64] = {};
     const BYTE* weightedMatrix[2] = {nullptr, nullptr};
@@ -60,3 +61,8 @@ struct MpegPictureDecoder::Picture {
     int snrIncrement = 0;
     int decodedMacroblocks = 0;
 };
+
+// The integer transform of a block whose only coefficients are the DC at
+// block[0] and, from mismatch control, block[63] = 0 or 1; the same values as
+// MpegPictureDecoder::IdctInteger for such a block.
+void MpegIdctDcOnly(int16_t* block);

@@ -215,6 +215,55 @@ __attribute__((target_clones("avx2", "default"))) void MpegPictureDecoder::IdctI
 
 void MpegPictureDecoder::IdctInteger(int16_t* block) { IdctIntegerLanes(block); }
 
+namespace {
+
+// The column pass gives (2048 * DC + 8192 + term) >> 14, where term comes from
+// block[63] = 1 alone (0 without it). With DC = 8q + r that is q plus a step of
+// -1, 0 or 1 that depends only on r and the term: tabled here by r and output.
+struct DcOnlySteps {
+    int16_t step[8][64];
+};
+
+DcOnlySteps MakeDcOnlySteps() {
+    int16_t row[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+    int32_t r7[8];
+    Row<int32_t>(row, r7);  // row 7 of the row pass
+    int32_t term[64];
+    for (int c = 0; c < 8; ++c) {
+        const int32_t v = r7[c];
+        const int32_t p1 = (W7 * v + 4) >> 3;
+        const int32_t p7 = (-W1 * v + 4) >> 3;
+        const int32_t h2 = (181 * (p1 + p7) + 128) >> 8;
+        const int32_t h4 = (181 * (p1 - p7) + 128) >> 8;
+        const int32_t terms[8] = {p1, h2, h4, p7, -p7, -h4, -h2, -p1};
+        for (int k = 0; k < 8; ++k) term[8 * k + c] = terms[k];
+    }
+    DcOnlySteps t{};
+    for (int r = 0; r < 8; ++r) {
+        for (int i = 0; i < 64; ++i) t.step[r][i] = static_cast<int16_t>((r * 2048 + 8192 + term[i]) >> 14);
+    }
+    return t;
+}
+
+}  // namespace
+
+void MpegIdctDcOnly(int16_t* block) {
+    const int dc = block[0];
+    const int16_t q = static_cast<int16_t>(dc >> 3);
+    if (block[63] == 0) {
+        // Every row and column takes its shortcut: one value everywhere.
+        const int16_t v = Clip256<int32_t>((dc * 8 + 32) >> 6);
+        for (int i = 0; i < 64; ++i) block[i] = v;
+        return;
+    }
+    static const DcOnlySteps steps = MakeDcOnlySteps();
+    const int16_t* step = steps.step[dc & 7];
+    for (int i = 0; i < 64; ++i) {
+        const int16_t v = static_cast<int16_t>(q + step[i]);
+        block[i] = v < -256 ? -256 : (v > 255 ? 255 : v);
+    }
+}
+
 void MpegPictureDecoder::IdctReference(int16_t* block) const {
     double tmp[64];
     for (int i = 0; i < 8; ++i) {

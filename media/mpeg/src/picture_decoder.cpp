@@ -321,7 +321,10 @@ void MpegPictureDecoder::ReconstructMacroblock(Picture& pic) {
             // control is left, by the parity of their sum.
             block[63] = static_cast<int16_t>(block[63] ^ 1);
         }
-        if (idctSelector) {
+        if (idctSelector && !enhCoded && base.lastIndex[b] <= 0 && (block[63] == 0 || block[63] == 1)) {
+            // Only the DC coefficient, with or without the mismatch bit.
+            MpegIdctDcOnly(block);
+        } else if (idctSelector) {
             IdctInteger(block);
         } else {
             IdctReference(block);
@@ -329,6 +332,27 @@ void MpegPictureDecoder::ReconstructMacroblock(Picture& pic) {
         AddBlock(pic, block, b, bx, by, intra);
     }
 }
+
+namespace {
+
+// Same values as the 8-bit clip table, in a form the compiler vectorises: the
+// block and the picture never overlap (restrict), and sums stay within 16 bits
+// since the transforms' output is -256..255, so a row is eight 16-bit lanes.
+inline BYTE ClipByte(int16_t v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+void StoreIntraBlock(const int16_t* __restrict block, BYTE* __restrict dst, ptrdiff_t step) {
+    for (int j = 0; j < 8; ++j, dst += step, block += 8) {
+        for (int i = 0; i < 8; ++i) dst[i] = ClipByte(static_cast<int16_t>(block[i] + 128));
+    }
+}
+
+void AddResidualBlock(const int16_t* __restrict block, BYTE* __restrict dst, ptrdiff_t step) {
+    for (int j = 0; j < 8; ++j, dst += step, block += 8) {
+        for (int i = 0; i < 8; ++i) dst[i] = ClipByte(static_cast<int16_t>(block[i] + dst[i]));
+    }
+}
+
+}  // namespace
 
 void MpegPictureDecoder::AddBlock(const Picture& pic, const int16_t* block, int b, int x, int y, BOOL intra) {
     const BOOL fieldDct = pic.framePicture && pic.dctType;
@@ -359,14 +383,9 @@ void MpegPictureDecoder::AddBlock(const Picture& pic, const int16_t* block, int 
             step = lineStride;
         }
     }
-    // Same values as the 8-bit clip table, in a form the compiler vectorises.
     if (intra) {
-        for (int j = 0; j < 8; ++j, dst += step, block += 8) {
-            for (int i = 0; i < 8; ++i) dst[i] = static_cast<BYTE>(std::clamp(block[i] + 128, 0, 255));
-        }
+        StoreIntraBlock(block, dst, step);
     } else {
-        for (int j = 0; j < 8; ++j, dst += step, block += 8) {
-            for (int i = 0; i < 8; ++i) dst[i] = static_cast<BYTE>(std::clamp(block[i] + dst[i], 0, 255));
-        }
+        AddResidualBlock(block, dst, step);
     }
 }

@@ -12,7 +12,7 @@ namespace {
 // One block of w columns and h rows. lx is the distance to the row below for
 // the vertical half-sample, lx2 the step between predicted rows.
 template <int W, int Mode, bool Average>
-void PredictRowsOf(const BYTE* s, int lx, int lx2, BYTE* d, int h) {
+__attribute__((always_inline)) inline void PredictRowsOf(const BYTE* s, int lx, int lx2, BYTE* d, int h) {
     for (int j = 0; j < h; ++j, s += lx2, d += lx2) {
         for (int i = 0; i < W; ++i) {
             int p;
@@ -33,7 +33,7 @@ void PredictRowsOf(const BYTE* s, int lx, int lx2, BYTE* d, int h) {
 // One block of W columns and h rows. lx is the distance to the row below for
 // the vertical half-sample, lx2 the step between predicted rows.
 template <int W>
-void PredictRows(const BYTE* s, int lx, int lx2, BYTE* d, int h, int xh, int yh, bool average) {
+__attribute__((always_inline)) inline void PredictRows(const BYTE* s, int lx, int lx2, BYTE* d, int h, int xh, int yh, bool average) {
     switch ((xh | (yh << 1)) | (average ? 4 : 0)) {
         case 0: PredictRowsOf<W, 0, false>(s, lx, lx2, d, h); break;
         case 1: PredictRowsOf<W, 1, false>(s, lx, lx2, d, h); break;
@@ -52,8 +52,16 @@ __attribute__((target_clones("avx2", "default"))) void PredictComponent(const BY
                       int lx, int lx2, int w, int h, int x, int y, int dx, int dy, bool average) {
     const int xint = dx >> 1, xh = dx & 1;
     const int yint = dy >> 1, yh = dy & 1;
-    const int rowsAvailable = (planeHeight * planeWidth - fieldOffset - planeWidth) / lx + 1;
-    const int step = lx2 / lx;
+    // Frame and field layouts need no division: the offset is 0 or one row
+    // and the row distances are one or two rows.
+    int rowsAvailable;
+    const int rowsBelow = planeHeight - 1 - (fieldOffset == 0 ? 0 : 1);
+    if ((fieldOffset == 0 || fieldOffset == planeWidth) && rowsBelow >= 0 && (lx == planeWidth || lx == 2 * planeWidth)) {
+        rowsAvailable = (lx == planeWidth ? rowsBelow : rowsBelow >> 1) + 1;
+    } else {
+        rowsAvailable = (planeHeight * planeWidth - fieldOffset - planeWidth) / lx + 1;
+    }
+    const int step = lx2 == lx ? 1 : (lx2 == 2 * lx ? 2 : lx2 / lx);
     int ys = y + yint;
     int xs = x + xint;
     ys = std::clamp(ys, 0, std::max(0, rowsAvailable - 1 - (h - 1) * step - yh));

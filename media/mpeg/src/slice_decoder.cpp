@@ -42,6 +42,109 @@ constexpr DWORD kLastSliceCode = 0x1AF;
 const BYTE kWeightTypes[3][4] = {{6, 3, 7, 4}, {2, 1, 5, 4}, {2, 5, 7, 4}};
 const BYTE kWeightClass[9] = {0, 1, 2, 1, 1, 2, 3, 3, 4};
 
+// The DCT code tables again, four bytes an entry and with codes that are not
+// in the table marked by a run of their own, so that one comparison picks out
+// the common case.
+struct PackedDct {
+    uint8_t run;  // 0..63, kEndOfBlock, kEscape or kNotACode
+    uint8_t length;
+    int16_t level;
+};
+constexpr uint8_t kNotACode = 66;
+
+struct PackedDctTables {
+    PackedDct table[2][kDctZeros << kDctSuffixBits];
+};
+
+const PackedDctTables& PackedTables() {
+    static const PackedDctTables packed = [] {
+        const Tables& t = Get();
+        PackedDctTables p;
+        for (int k = 0; k < 2; ++k) {
+            const DctEntry* source = k == 0 ? t.dct0 : t.dct1;
+            for (int i = 0; i < (kDctZeros << kDctSuffixBits); ++i) {
+                const DctEntry& d = source[i];
+                p.table[k][i] = d.length == 0 ? PackedDct{kNotACode, 0, 0} : PackedDct{d.run, d.length, d.level};
+            }
+        }
+        return p;
+    }();
+    return packed;
+}
+
+// The same index as LookupDct.
+inline const PackedDct& LookupPacked(const PackedDct* table, uint32_t word) {
+    static const PackedDct kInvalid = {kNotACode, 0, 0};
+    if (word < (1u << (31 - (kDctZeros - 1)))) return kInvalid;
+    int zeros = __builtin_clz(word);
+    uint32_t suffix = (word << (zeros + 1)) >> (32 - kDctSuffixBits);
+    return table[(zeros << kDctSuffixBits) | suffix];
+}
+
+// A block's coefficients from scan index i on, all from one layer (the common
+// case), with the syntax and quantiser variant fixed at compile time. On
+// return i is one past the last coefficient.
+// Returns false on an invalid code or a run past the block's end.
+template <bool Mpeg2, bool Intra>
+bool DecodeCoefficients(MpegBitReader::Window& rd, const PackedDct* table, const BYTE* scan, const int* wq,
+                        int16_t* block, int& iInOut, int& sumInOut) {
+    int i = iInOut;
+    int sum = sumInOut;
+    for (;;) {
+        const uint32_t w = rd.Show();
+        const PackedDct& d = LookupPacked(table, w);
+        int run, level;
+        if (__builtin_expect(d.run < kEndOfBlock, 1)) {
+            rd.Skip(d.length);
+            run = d.run;
+            level = d.level;
+        } else if (d.run == kEndOfBlock) {
+            rd.Skip(d.length);
+            break;
+        } else if (d.run == kEscape) {
+            rd.Skip(6);
+            run = static_cast<int>(rd.Read(6));
+            if constexpr (Mpeg2) {
+                level = static_cast<int>(rd.Read(12));
+                if ((level & 2047) == 0) return false;
+                if (level >= 2048) level -= 4096;
+            } else {
+                level = static_cast<int>(rd.Read(8));
+                if (level == 0) {
+                    level = static_cast<int>(rd.Read(8));
+                } else if (level == 128) {
+                    level = static_cast<int>(rd.Read(8)) - 256;
+                } else if (level > 128) {
+                    level -= 256;
+                }
+            }
+        } else {
+            return false;  // length 0: not a code
+        }
+        i += run;
+        if (i >= 64) return false;
+        const int pos = scan[i];
+        const int magnitude = level < 0 ? -level : level;
+        int m;
+        if constexpr (Intra) {
+            m = (magnitude * wq[pos]) >> (Mpeg2 ? 4 : 3);
+        } else {
+            m = ((2 * magnitude + 1) * wq[pos]) >> (Mpeg2 ? 5 : 4);
+        }
+        if constexpr (!Mpeg2) {
+            if (m != 0 && !(m & 1)) m -= 1;
+        }
+        int value = level < 0 ? -m : m;
+        if (__builtin_expect(static_cast<unsigned>(value + 2048) > 4095u, 0)) value = Clamp12(value);
+        block[pos] = static_cast<int16_t>(value);
+        sum += value;
+        ++i;
+    }
+    iInOut = i;
+    sumInOut = sum;
+    return true;
+}
+
 }  // namespace
 
 int MpegPictureDecoder::ParseSliceHeader(Picture& pic) {
@@ -320,6 +423,7 @@ int MpegPictureDecoder::DecodeMacroblock(Picture& pic) {
         int last = 0;
         BOOL ok = intra ? DecodeIntraBlock(pic, block, b, &last) : DecodeNonIntraBlock(pic, block, b, &last);
         if (!ok || errorFlag_) return kNothing;
+        ls.lastIndex[b] = last;
     }
     if (pic.type == kPictureD) pic.reader[currentLayer_]->SkipBits(1);  // end_of_macroblock
 
@@ -458,6 +562,18 @@ BOOL MpegPictureDecoder::DecodeIntraBlock(Picture& pic, int16_t* block, int b, i
     int i = 1;
     int count = 1;
     int switchAt = (pic.dataPartitioning && currentLayer_ == 0 && pic.priorityBreakpoint > 63) ? pic.priorityBreakpoint - 63 : 1 << 20;
+    if (switchAt == 1 << 20) {
+        const PackedDct* packed = PackedTables().table[table == t.dct1 ? 1 : 0];
+        const bool ok = mpeg2 ? DecodeCoefficients<true, true>(rd, packed, scan, wq, block, i, sum)
+                              : DecodeCoefficients<false, true>(rd, packed, scan, wq, block, i, sum);
+        if (!ok) {
+            errorFlag_ = 1;
+            return FALSE;
+        }
+        layers_[(pic.snr && currentLayer_ == 1) ? 1 : 0].blockSum[b] = sum;
+        *last = i - 1;
+        return TRUE;
+    }
     for (;;) {
         if (count >= switchAt) {
             currentLayer_ = 1;
@@ -541,6 +657,31 @@ BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b
     // The coefficient count at which a partitioned block moves on to the
     // enhancement layer; beyond reach when there is no partitioning.
     int switchAt = (pic.dataPartitioning && currentLayer_ == 0 && pic.priorityBreakpoint > 63) ? pic.priorityBreakpoint - 63 : 1 << 20;
+    if (switchAt == 1 << 20) {
+        // The first coefficient's short code "1s" (run 0, level 1) cannot be
+        // an end of block; the rest go through the shared loop.
+        const uint32_t w = rd.Show();
+        if (w >> 31) {
+            rd.Skip(2);
+            const int pos = scan[0];
+            int m = (3 * wq[pos]) >> (mpeg2 ? 5 : 4);
+            if (!mpeg2 && m != 0 && !(m & 1)) m -= 1;
+            const int value = Clamp12((w & 0x40000000u) ? -m : m);
+            block[pos] = static_cast<int16_t>(value);
+            sum = value;
+            i = 1;
+        }
+        const PackedDct* packed = PackedTables().table[0];
+        const bool ok = mpeg2 ? DecodeCoefficients<true, false>(rd, packed, scan, wq, block, i, sum)
+                              : DecodeCoefficients<false, false>(rd, packed, scan, wq, block, i, sum);
+        if (!ok) {
+            errorFlag_ = 1;
+            return FALSE;
+        }
+        layers_[(pic.snr && currentLayer_ == 1) ? 1 : 0].blockSum[b] = sum;
+        *last = i - 1;
+        return TRUE;
+    }
     for (;;) {
         if (count >= switchAt) {
             currentLayer_ = 1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "decoder_state.h"
 #include "mpeg/picture_decoder.h"
 
 namespace {
@@ -118,6 +119,20 @@ TEST(MpegIdct, LaneKernelEqualsScalarKernelByteForByte) {
         MpegPictureDecoder::IdctIntegerLanes(a);
         MpegPictureDecoder::IdctIntegerScalar(b);
         ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << round;
+    }
+}
+
+TEST(MpegIdct, DcOnlyShortcutEqualsTheFullTransform) {
+    // Every DC value, with and without the mismatch-control bit in the last position.
+    for (int dc = -2048; dc <= 2047; ++dc) {
+        for (int16_t last : {0, 1}) {
+            int16_t shortcut[64] = {}, full[64] = {};
+            shortcut[0] = full[0] = static_cast<int16_t>(dc);
+            shortcut[63] = full[63] = last;
+            MpegIdctDcOnly(shortcut);
+            MpegPictureDecoder::IdctIntegerScalar(full);
+            ASSERT_EQ(std::memcmp(shortcut, full, sizeof full), 0) << "dc " << dc << " last " << last;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Initialising COM, creating objects by CLSID and the task allocator.
+#include <functional>
 #include "com/unknown.h"
 
 typedef enum tagCOINIT {
@@ -64,4 +65,9 @@ HRESULT CLSIDFromProgIDA(const char* progId, CLSID* clsid);
 // (the filter graph, the device enumerator) without registry entries.
 typedef HRESULT (*BuiltinClassProvider)(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
 void RegisterBuiltinClass(REFCLSID rclsid, BuiltinClassProvider provider);
+
+// A class factory whose CreateInstance calls `create` (aggregation is allowed only for
+// IUnknown, as COM requires); answers `riid` of the new factory in *ppv.
+typedef std::function<HRESULT(IUnknown* outer, REFIID riid, void** ppv)> ObjectCreator;
+HRESULT GetCreatorClassFactory(ObjectCreator create, REFIID riid, void** ppv);
 }  // namespace com

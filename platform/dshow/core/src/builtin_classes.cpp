@@ -39,46 +39,10 @@ const BuiltinClass kClasses[] = {
     {&CLSID_MemoryAllocator, &CreateMemAllocator},
 };
 
-class BuiltinFactory : public IClassFactory {
-public:
-    explicit BuiltinFactory(Creator create) : m_create(create) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        CheckPointer(ppv, E_POINTER);
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-    STDMETHODIMP_(ULONG) Release() override {
-        LONG n = InterlockedDecrement(&m_refs);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
-    }
-    STDMETHODIMP CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
-        CheckPointer(ppv, E_POINTER);
-        *ppv = nullptr;
-        if (pUnkOuter && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-        return m_create(pUnkOuter, riid, ppv);
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    virtual ~BuiltinFactory() = default;
-    Creator m_create;
-    LONG m_refs = 1;
-};
-
 HRESULT ProvideClass(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     for (const BuiltinClass& c : kClasses) {
         if (IsEqualCLSID(*c.clsid, rclsid)) {
-            auto* factory = new BuiltinFactory(c.create);
-            HRESULT hr = factory->QueryInterface(riid, ppv);
-            factory->Release();
-            return hr;
+            return com::GetCreatorClassFactory(c.create, riid, ppv);
         }
     }
     return CLASS_E_CLASSNOTAVAILABLE;

@@ -25,39 +25,6 @@ BuiltinTable& Table() {
     return *table;
 }
 
-class CreatorFactory : public IClassFactory {
-public:
-    explicit CreatorFactory(FilterCreator create) : m_create(std::move(create)) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        CheckPointer(ppv, E_POINTER);
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-    STDMETHODIMP_(ULONG) Release() override {
-        LONG n = InterlockedDecrement(&m_refs);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
-    }
-    STDMETHODIMP CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
-        CheckPointer(ppv, E_POINTER);
-        *ppv = nullptr;
-        if (pUnkOuter && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-        return m_create(pUnkOuter, riid, ppv);
-    }
-    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
-
-private:
-    virtual ~CreatorFactory() = default;
-    FilterCreator m_create;
-    LONG m_refs = 1;
-};
-
 HRESULT ProvideBuiltinFilter(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     FilterCreator create;
     {
@@ -67,10 +34,7 @@ HRESULT ProvideBuiltinFilter(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
         if (it == t.filters.end()) return CLASS_E_CLASSNOTAVAILABLE;
         create = it->second.create;
     }
-    auto* factory = new CreatorFactory(std::move(create));
-    HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    return com::GetCreatorClassFactory(std::move(create), riid, ppv);
 }
 
 }  // namespace

@@ -1,0 +1,398 @@
+#include "media_decoder.h"
+#include <cstring>
+#include "dib_scale.h"
+#include "registration.h"
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace dshow::filters {
+
+// The libavformat/libavcodec state of one opened file.
+struct MediaSession {
+    IAsyncReader* reader = nullptr;
+    LONGLONG size = 0;
+    LONGLONG position = 0;
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+    int videoIndex = -1, audioIndex = -1;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    SwsContext* scale = nullptr;
+    SwrContext* resample = nullptr;
+    int width = 0, height = 0;
+    int channels = 0, rate = 0;
+    MediaDecoderOutput* videoPin = nullptr;
+    MediaDecoderOutput* audioPin = nullptr;
+    std::vector<uint8_t> scratch;
+
+    ~MediaSession() {
+        if (scale) sws_freeContext(scale);
+        if (resample) swr_free(&resample);
+        if (video) avcodec_free_context(&video);
+        if (audio) avcodec_free_context(&audio);
+        if (format) avformat_close_input(&format);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (reader) reader->Release();
+    }
+};
+
+namespace {
+
+int ReadPacket(void* opaque, uint8_t* buf, int size) {
+    auto* s = static_cast<MediaSession*>(opaque);
+    LONGLONG left = s->size - s->position;
+    if (left <= 0) return AVERROR_EOF;
+    LONG n = static_cast<LONG>(std::min<LONGLONG>(left, size));
+    if (FAILED(s->reader->SyncRead(s->position, n, buf))) return AVERROR(EIO);
+    s->position += n;
+    return n;
+}
+
+int64_t SeekTo(void* opaque, int64_t offset, int whence) {
+    auto* s = static_cast<MediaSession*>(opaque);
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return s->size;
+        case SEEK_SET: break;
+        case SEEK_CUR: offset += s->position; break;
+        case SEEK_END: offset += s->size; break;
+        default: return -1;
+    }
+    if (offset < 0 || offset > s->size) return -1;
+    s->position = offset;
+    return offset;
+}
+
+AVCodecContext* OpenDecoder(AVStream* stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) return nullptr;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (!ctx) return nullptr;
+    if (avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0)
+        avcodec_free_context(&ctx);
+    return ctx;
+}
+
+CMediaType VideoType(int width, int height, const AVStream* stream) {
+    VIDEOINFOHEADER vih{};
+    AVRational rate = stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate;
+    vih.AvgTimePerFrame = rate.num ? av_rescale(10000000, rate.den, rate.num) : 400000;
+    vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih.bmiHeader.biWidth = width;
+    vih.bmiHeader.biHeight = height;
+    vih.bmiHeader.biPlanes = 1;
+    vih.bmiHeader.biBitCount = 32;
+    vih.bmiHeader.biCompression = BI_RGB;
+    vih.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * 4);
+    CMediaType mt;
+    mt.InitMediaType();
+    mt.SetType(&MEDIATYPE_Video);
+    mt.SetSubtype(&MEDIASUBTYPE_RGB32);
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    mt.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
+    mt.SetSampleSize(vih.bmiHeader.biSizeImage);
+    return mt;
+}
+
+CMediaType AudioType(int channels, int rate) {
+    WAVEFORMATEX wfx{};
+    wfx.wFormatTag = WAVE_FORMAT_PCM;
+    wfx.nChannels = static_cast<WORD>(channels);
+    wfx.nSamplesPerSec = static_cast<DWORD>(rate);
+    wfx.wBitsPerSample = 16;
+    wfx.nBlockAlign = static_cast<WORD>(channels * 2);
+    wfx.nAvgBytesPerSec = wfx.nSamplesPerSec * wfx.nBlockAlign;
+    CMediaType mt;
+    mt.InitMediaType();
+    mt.SetType(&MEDIATYPE_Audio);
+    mt.SetSubtype(&MEDIASUBTYPE_PCM);
+    mt.SetFormatType(&FORMAT_WaveFormatEx);
+    mt.SetFormat(reinterpret_cast<BYTE*>(&wfx), sizeof(wfx));
+    mt.SetSampleSize(wfx.nBlockAlign);
+    return mt;
+}
+
+REFERENCE_TIME PresentationTime(const AVFormatContext* format, const AVStream* stream, int64_t pts) {
+    if (pts == AV_NOPTS_VALUE) return -1;
+    REFERENCE_TIME t = av_rescale_q(pts, stream->time_base, AVRational{1, 10000000});
+    if (format->start_time != AV_NOPTS_VALUE) t -= av_rescale_q(format->start_time, AV_TIME_BASE_Q, AVRational{1, 10000000});
+    return t;
+}
+
+}  // namespace
+
+// ---- pins ----
+
+MediaDecoderInput::MediaDecoderInput(MediaDecoder* filter, CCritSec* lock, HRESULT* phr)
+    : CBasePin("Media decoder input", filter, lock, phr, u"Input", PINDIR_INPUT), m_decoder(filter) {}
+
+HRESULT MediaDecoderInput::CheckMediaType(const CMediaType* pmt) {
+    return pmt->majortype == MEDIATYPE_Stream ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT MediaDecoderInput::CompleteConnect(IPin* pReceivePin) {
+    IAsyncReader* reader = nullptr;
+    if (FAILED(pReceivePin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader))))
+        return VFW_E_NO_TRANSPORT;
+    HRESULT hr = m_decoder->Open(reader);
+    reader->Release();
+    if (FAILED(hr)) return hr;
+    return CBasePin::CompleteConnect(pReceivePin);
+}
+
+HRESULT MediaDecoderInput::BreakConnect() {
+    m_decoder->Close();
+    return CBasePin::BreakConnect();
+}
+
+MediaDecoderOutput::MediaDecoderOutput(MediaDecoder* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
+                                       const CMediaType& type)
+    : CBaseOutputPin("Media decoder output", filter, lock, phr, name), m_type(type) {}
+
+HRESULT MediaDecoderOutput::CheckMediaType(const CMediaType* pmt) {
+    return *pmt == m_type ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT MediaDecoderOutput::GetMediaType(int iPosition, CMediaType* pmt) {
+    if (iPosition < 0) return E_INVALIDARG;
+    if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
+    *pmt = m_type;
+    return S_OK;
+}
+
+HRESULT MediaDecoderOutput::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) {
+    LONG size = static_cast<LONG>(m_type.GetSampleSize());
+    if (m_type.majortype == MEDIATYPE_Audio) {
+        const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(m_type.pbFormat);
+        size = static_cast<LONG>(wfx->nAvgBytesPerSec);  // a second of sound per buffer at most
+    }
+    pRequest->cBuffers = std::max<LONG>(pRequest->cBuffers, 4);
+    pRequest->cbBuffer = std::max<LONG>(pRequest->cbBuffer, size);
+    pRequest->cbAlign = std::max<LONG>(pRequest->cbAlign, 1);
+    ALLOCATOR_PROPERTIES actual{};
+    HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
+    if (FAILED(hr)) return hr;
+    return actual.cbBuffer < size ? E_FAIL : S_OK;
+}
+
+// ---- filter ----
+
+MediaDecoder::MediaDecoder(LPUNKNOWN pUnk, HRESULT* phr)
+    : CBaseFilter("Media Stream Decoder", pUnk, &m_lock, CLSID_MediaStreamDecoder, phr) {
+    m_input = std::make_unique<MediaDecoderInput>(this, &m_lock, phr);
+}
+
+MediaDecoder::~MediaDecoder() {
+    StopThread();
+    m_session.reset();
+}
+
+HRESULT MediaDecoder::Create(LPUNKNOWN outer, REFIID riid, void** ppv) {
+    HRESULT hr = S_OK;
+    return FinishCreate(new MediaDecoder(outer, &hr), hr, riid, ppv);
+}
+
+int MediaDecoder::GetPinCount() { return 1 + static_cast<int>(m_outputs.size()); }
+
+CBasePin* MediaDecoder::GetPin(int n) {
+    if (n == 0) return m_input.get();
+    if (n < 1 || n > static_cast<int>(m_outputs.size())) return nullptr;
+    return m_outputs[static_cast<size_t>(n - 1)].get();
+}
+
+HRESULT MediaDecoder::Open(IAsyncReader* reader) {
+    auto s = std::make_unique<MediaSession>();
+    reader->AddRef();
+    s->reader = reader;
+    LONGLONG available = 0;
+    if (FAILED(reader->Length(&s->size, &available)) || s->size <= 0) return VFW_E_INVALID_FILE_FORMAT;
+    const int kBuffer = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    if (!buffer) return E_OUTOFMEMORY;
+    s->io = avio_alloc_context(buffer, kBuffer, 0, s.get(), &ReadPacket, nullptr, &SeekTo);
+    if (!s->io) {
+        av_free(buffer);
+        return E_OUTOFMEMORY;
+    }
+    s->format = avformat_alloc_context();
+    if (!s->format) return E_OUTOFMEMORY;
+    s->format->pb = s->io;
+    if (avformat_open_input(&s->format, nullptr, nullptr, nullptr) < 0) {
+        s->format = nullptr;  // freed by the failed open
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+    if (avformat_find_stream_info(s->format, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    s->videoIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    s->audioIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (s->videoIndex >= 0) {
+        s->video = OpenDecoder(s->format->streams[s->videoIndex]);
+        if (!s->video || s->video->width <= 0 || s->video->height <= 0 || s->video->width > 8192 ||
+            s->video->height > 8192)
+            s->videoIndex = -1;
+    }
+    if (s->audioIndex >= 0) {
+        s->audio = OpenDecoder(s->format->streams[s->audioIndex]);
+        if (!s->audio || s->audio->ch_layout.nb_channels < 1 || s->audio->ch_layout.nb_channels > 8 ||
+            s->audio->sample_rate <= 0)
+            s->audioIndex = -1;
+    }
+    if (s->videoIndex < 0 && s->audioIndex < 0) return VFW_E_INVALID_FILE_FORMAT;
+
+    HRESULT hr = S_OK;
+    if (!m_outputs.empty()) Close();
+    if (s->videoIndex >= 0) {
+        s->width = s->video->width;
+        s->height = s->video->height;
+        m_outputs.push_back(std::make_unique<MediaDecoderOutput>(
+            this, &m_lock, &hr, u"Video", VideoType(s->width, s->height, s->format->streams[s->videoIndex])));
+        s->videoPin = m_outputs.back().get();
+    }
+    if (s->audioIndex >= 0) {
+        s->channels = s->audio->ch_layout.nb_channels;
+        s->rate = s->audio->sample_rate;
+        m_outputs.push_back(std::make_unique<MediaDecoderOutput>(this, &m_lock, &hr, u"Audio",
+                                                                 AudioType(s->channels, s->rate)));
+        s->audioPin = m_outputs.back().get();
+    }
+    m_session = std::move(s);
+    IncrementPinVersion();
+    return S_OK;
+}
+
+void MediaDecoder::Close() {
+    StopThread();
+    m_session.reset();
+    // Others may still hold the old output pins: disconnect them and keep them alive
+    // with the filter.
+    for (auto& out : m_outputs) {
+        if (IPin* peer = out->GetConnected()) {
+            peer->Disconnect();
+            out->Disconnect();
+        }
+        m_retired.push_back(std::move(out));
+    }
+    m_outputs.clear();
+    IncrementPinVersion();
+}
+
+STDMETHODIMP MediaDecoder::Pause() {
+    CAutoLock guard(&m_lock);
+    bool starting = m_State == State_Stopped;
+    HRESULT hr = CBaseFilter::Pause();
+    if (SUCCEEDED(hr) && starting && m_session) {
+        // Each run plays the file from its start.
+        av_seek_frame(m_session->format, -1, 0, AVSEEK_FLAG_BACKWARD);
+        if (m_session->video) avcodec_flush_buffers(m_session->video);
+        if (m_session->audio) avcodec_flush_buffers(m_session->audio);
+        m_stopping = false;
+        m_thread = std::thread([this] { Stream(); });
+    }
+    return hr;
+}
+
+STDMETHODIMP MediaDecoder::Stop() {
+    m_stopping = true;
+    HRESULT hr = CBaseFilter::Stop();  // decommits: a delivery waiting for a buffer returns
+    StopThread();
+    return hr;
+}
+
+void MediaDecoder::StopThread() {
+    m_stopping = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void MediaDecoder::Stream() {
+    MediaSession& s = *m_session;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto deliverVideo = [&](AVFrame* f) {
+        if (!s.videoPin->IsConnected()) return;
+        if (f->width != s.width || f->height != s.height) return;  // the size is fixed at connection
+        IMediaSample* out = nullptr;
+        if (FAILED(s.videoPin->GetDeliveryBuffer(&out, nullptr, nullptr, 0))) return;
+        BYTE* data = nullptr;
+        out->GetPointer(&data);
+        int stride = s.width * 4;
+        if (out->GetSize() < stride * s.height || !ScaleToDib(&s.scale, f, data, s.width, s.height, s.scratch)) {
+            out->Release();
+            return;
+        }
+        out->SetActualDataLength(stride * s.height);
+        REFERENCE_TIME t = PresentationTime(s.format, s.format->streams[s.videoIndex], f->best_effort_timestamp);
+        if (t >= 0) {
+            const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(s.videoPin->CurrentMediaType().pbFormat);
+            REFERENCE_TIME stop = t + vih->AvgTimePerFrame;
+            out->SetTime(&t, &stop);
+        }
+        out->SetSyncPoint(TRUE);
+        s.videoPin->Deliver(out);
+        out->Release();
+    };
+    auto deliverAudio = [&](AVFrame* f) {
+        if (!s.audioPin->IsConnected()) return;
+        if (!s.resample) {
+            AVChannelLayout outLayout;
+            av_channel_layout_default(&outLayout, s.channels);
+            swr_alloc_set_opts2(&s.resample, &outLayout, AV_SAMPLE_FMT_S16, s.rate, &f->ch_layout,
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+            av_channel_layout_uninit(&outLayout);
+            if (!s.resample || swr_init(s.resample) < 0) {
+                if (s.resample) swr_free(&s.resample);
+                return;
+            }
+        }
+        IMediaSample* out = nullptr;
+        if (FAILED(s.audioPin->GetDeliveryBuffer(&out, nullptr, nullptr, 0))) return;
+        BYTE* data = nullptr;
+        out->GetPointer(&data);
+        int capacity = out->GetSize() / (s.channels * 2);
+        uint8_t* dst[1] = {data};
+        int got = swr_convert(s.resample, dst, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        if (got > 0) {
+            out->SetActualDataLength(got * s.channels * 2);
+            REFERENCE_TIME t = PresentationTime(s.format, s.format->streams[s.audioIndex], f->best_effort_timestamp);
+            if (t >= 0) {
+                REFERENCE_TIME stop = t + static_cast<REFERENCE_TIME>(got) * 10000000 / s.rate;
+                out->SetTime(&t, &stop);
+            }
+            out->SetSyncPoint(TRUE);
+            s.audioPin->Deliver(out);
+        }
+        out->Release();
+    };
+    auto drain = [&](AVCodecContext* ctx, bool video) {
+        while (!m_stopping && avcodec_receive_frame(ctx, frame) == 0) {
+            if (video) deliverVideo(frame);
+            else deliverAudio(frame);
+            av_frame_unref(frame);
+        }
+    };
+    while (!m_stopping && av_read_frame(s.format, packet) >= 0) {
+        AVCodecContext* ctx = packet->stream_index == s.videoIndex   ? s.video
+                              : packet->stream_index == s.audioIndex ? s.audio
+                                                                     : nullptr;
+        if (ctx && avcodec_send_packet(ctx, packet) >= 0) drain(ctx, ctx == s.video);
+        av_packet_unref(packet);
+    }
+    if (!m_stopping) {
+        for (AVCodecContext* ctx : {s.video, s.audio}) {
+            if (!ctx) continue;
+            avcodec_send_packet(ctx, nullptr);
+            drain(ctx, ctx == s.video);
+        }
+        for (auto& out : m_outputs)
+            if (out->IsConnected()) out->DeliverEndOfStream();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+}
+
+}  // namespace dshow::filters

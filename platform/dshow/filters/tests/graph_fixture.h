@@ -1,0 +1,33 @@
+#pragma once
+// A filter graph for the system filter tests: create filters, connect pins, run to the end.
+#include <gtest/gtest.h>
+#include "dshow/filters.h"
+#include "dshow/streams.h"
+#include "support/test_filters.h"
+
+namespace filters_test {
+
+class GraphTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A filter created by CLSID through CoCreateInstance and added to the graph.
+    IBaseFilter* AddByClsid(REFCLSID clsid, const char16_t* name);
+    void Add(IBaseFilter* filter, const char16_t* name);
+    // Connects pin index `out` of `from` to input `in` of `to`, directly.
+    HRESULT Connect(IBaseFilter* from, int out, IBaseFilter* to, int in = 0);
+    // Runs the graph and waits for completion; returns the event code (0: timed out).
+    LONG RunToEnd(DWORD timeoutMs = 10000);
+    void Stop();
+    int PinCount(IBaseFilter* filter, PIN_DIRECTION dir);
+
+    IGraphBuilder* graph = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+
+private:
+    std::vector<IBaseFilter*> m_held;
+};
+
+}  // namespace filters_test
