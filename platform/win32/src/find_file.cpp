@@ -86,9 +86,9 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::string spec = lpFileName;
-    std::string folder = FolderOf(spec);
-    std::string pattern = NameOf(spec);
+    std::string pathPattern = lpFileName;
+    std::string folder = FolderOf(pathPattern);
+    std::string pattern = NameOf(pathPattern);
     if (pattern.empty()) {
         // "folder/" names nothing, as "folder\" does on Windows.
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -98,7 +98,7 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     if (!HasWildcards(pattern)) {
         WIN32_FIND_DATAA data;
         if (!Fill(folder, pattern, data)) {
-            FailWithErrno(spec.c_str());
+            FailWithErrno(pathPattern.c_str());
             return INVALID_HANDLE_VALUE;
         }
         find->entries.push_back(data);

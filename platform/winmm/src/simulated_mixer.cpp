@@ -36,7 +36,7 @@ struct MixerSpec {
 // The built-in pair: a sound card that plays and records through a MUX, and a USB
 // audio device whose recording destination has a single microphone.
 const MixerSpec& BuiltInCard() {
-    static const MixerSpec spec{
+    static const MixerSpec layout{
         "Lumetra Test Tone Audio",
         {{{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Master Volume", 2, "Mute,Volume"},
           {{MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", 2, "Mute,Volume"},
@@ -48,17 +48,17 @@ const MixerSpec& BuiltInCard() {
            {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 1, "Volume"},
            {MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 2, "Volume"},
            {MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 2, "Volume"}}}}};
-    return spec;
+    return layout;
 }
 
 const MixerSpec& BuiltInUsb() {
-    static const MixerSpec spec{
+    static const MixerSpec layout{
         "USB Audio Device",
         {{{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speaker", 2, "Mute,Volume"},
           {{MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", 2, "Mute,Volume"}}},
          {{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Wave In", 1, "Mute,Volume"},
           {{MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 1, "Mute,Volume"}}}}};
-    return spec;
+    return layout;
 }
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -80,13 +80,13 @@ bool SameText(const std::string& a, const char* b) {
 }
 
 // Builds a line's controls; their first values go into initial, in control order.
-LineInfo BuildLine(const LineSpec& spec, size_t sourceCount, std::vector<std::vector<LONG>>& initial) {
+LineInfo BuildLine(const LineSpec& layout, size_t sourceCount, std::vector<std::vector<LONG>>& initial) {
     LineInfo line;
-    line.componentType = spec.type;
-    line.name = spec.name.substr(0, MIXER_LONG_NAME_CHARS - 1);
-    line.shortName = spec.name.substr(0, MIXER_SHORT_NAME_CHARS - 1);
-    line.channels = std::clamp<DWORD>(spec.channels, 1, 8);
-    for (const std::string& kind : SplitList(spec.controls)) {
+    line.componentType = layout.type;
+    line.name = layout.name.substr(0, MIXER_LONG_NAME_CHARS - 1);
+    line.shortName = layout.name.substr(0, MIXER_SHORT_NAME_CHARS - 1);
+    line.channels = std::clamp<DWORD>(layout.channels, 1, 8);
+    for (const std::string& kind : SplitList(layout.controls)) {
         ControlInfo c;
         if (SameText(kind, "Mute")) {
             c.type = MIXERCONTROL_CONTROLTYPE_MUTE;
@@ -106,13 +106,13 @@ LineInfo BuildLine(const LineSpec& spec, size_t sourceCount, std::vector<std::ve
             c.type = mux ? MIXERCONTROL_CONTROLTYPE_MUX : MIXERCONTROL_CONTROLTYPE_MIXER;
             c.flags = MIXERCONTROL_CONTROLF_UNIFORM | MIXERCONTROL_CONTROLF_MULTIPLE;
             c.name = c.shortName = mux ? "Mux" : "Mixer";
-            for (DWORD k = 0; k < std::min<DWORD>(spec.extraItems, 16); ++k)
+            for (DWORD k = 0; k < std::min<DWORD>(layout.extraItems, 16); ++k)
                 c.extraItems.push_back("Extra " + std::to_string(k + 1));
             const size_t itemCount = sourceCount + c.extraItems.size();
             c.maximum = itemCount ? static_cast<LONG>(itemCount) - 1 : 0;
-            c.listTextRefused = !spec.listText;
+            c.listTextRefused = !layout.listText;
             std::vector<LONG> items(itemCount, 0);
-            if (!items.empty()) items[spec.selected < itemCount ? spec.selected : 0] = 1;
+            if (!items.empty()) items[layout.selected < itemCount ? layout.selected : 0] = 1;
             initial.push_back(items);
         } else {
             continue;
@@ -122,14 +122,14 @@ LineInfo BuildLine(const LineSpec& spec, size_t sourceCount, std::vector<std::ve
     return line;
 }
 
-std::shared_ptr<MixerDevice> MakeDevice(const MixerSpec& spec, const std::string& tag) {
+std::shared_ptr<MixerDevice> MakeDevice(const MixerSpec& layout, const std::string& tag) {
     Topology t;
-    t.productName = spec.name.substr(0, MAXPNAMELEN - 1);
+    t.productName = layout.name.substr(0, MAXPNAMELEN - 1);
     t.mid = 0xFFFF;
     t.pid = 1;
     // Controls are built destination line first, then its sources, as Finalize numbers them.
     std::vector<std::vector<LONG>> initial;
-    for (const DestinationSpec& d : spec.destinations) {
+    for (const DestinationSpec& d : layout.destinations) {
         DestinationInfo dest;
         dest.line = BuildLine(d.line, d.sources.size(), initial);
         dest.line.targetType = d.line.type == MIXERLINE_COMPONENTTYPE_DST_WAVEIN ? MIXERLINE_TARGETTYPE_WAVEIN
@@ -189,17 +189,17 @@ std::vector<std::string> SubkeyNames(HKEY key) {
 }
 
 LineSpec ReadLine(HKEY key) {
-    LineSpec spec;
-    ReadDword(key, "Type", spec.type);
-    spec.name = ReadString(key, "Name");
-    ReadDword(key, "Channels", spec.channels);
-    spec.controls = ReadString(key, "Controls");
-    ReadDword(key, "Selected", spec.selected);
+    LineSpec layout;
+    ReadDword(key, "Type", layout.type);
+    layout.name = ReadString(key, "Name");
+    ReadDword(key, "Channels", layout.channels);
+    layout.controls = ReadString(key, "Controls");
+    ReadDword(key, "Selected", layout.selected);
     DWORD listText = 1;
     ReadDword(key, "ListText", listText);
-    spec.listText = listText != 0;
-    ReadDword(key, "ExtraItems", spec.extraItems);
-    return spec;
+    layout.listText = listText != 0;
+    ReadDword(key, "ExtraItems", layout.extraItems);
+    return layout;
 }
 
 template <typename F>
@@ -223,15 +223,15 @@ SimulatedSettings ReadSimulatedMixers() {
         ReadDword(root, "Real", real);
         ReadDword(root, "BuiltIn", builtIn);
         ForEachSubkey(root, [&](HKEY mixerKey) {
-            MixerSpec spec;
-            spec.name = ReadString(mixerKey, "Name");
+            MixerSpec layout;
+            layout.name = ReadString(mixerKey, "Name");
             ForEachSubkey(mixerKey, [&](HKEY destKey) {
                 DestinationSpec dest;
                 dest.line = ReadLine(destKey);
                 ForEachSubkey(destKey, [&](HKEY srcKey) { dest.sources.push_back(ReadLine(srcKey)); });
-                spec.destinations.push_back(std::move(dest));
+                layout.destinations.push_back(std::move(dest));
             });
-            if (!spec.name.empty()) specs.push_back(std::move(spec));
+            if (!layout.name.empty()) specs.push_back(std::move(layout));
         });
         RegCloseKey(root);
     }
