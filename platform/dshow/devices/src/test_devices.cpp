@@ -5,6 +5,7 @@
 #include <cstring>
 #include "analog_in_pin.h"
 #include "audio_pin.h"
+#include "dv_frames.h"
 #include "video_pin.h"
 
 namespace dshow::devices {
@@ -26,9 +27,8 @@ struct DvInfo {
 };
 static_assert(sizeof(DvInfo) == 32);
 
-constexpr LONG kDvFrameBytesNtsc = 120000;
-
-// A DV camcorder's pin: whole DV frames (NTSC, 29.97 a second), video only or interleaved.
+// A DV camcorder's pin: whole DV25 frames of the test pattern (NTSC at 29.97 a
+// second first, PAL at 25), video only or interleaved with the test tone.
 class DvPin : public LiveStream, public IAMStreamConfig {
 public:
     DvPin(HRESULT* phr, LiveSource* filter, LPCWSTR name, bool interleaved)
@@ -41,10 +41,11 @@ public:
         return LiveStream::NonDelegatingQueryInterface(riid, ppv);
     }
 
-    CMediaType Type() const {
+    CMediaType Type(bool pal) const {
+        const LONG bytes = pal ? kDvFrameBytesPal : kDvFrameBytesNtsc;
         CMediaType mt;
         mt.SetSubtype(&MEDIASUBTYPE_dvsd);
-        mt.SetSampleSize(kDvFrameBytesNtsc);
+        mt.SetSampleSize(bytes);
         if (m_interleaved) {
             mt.SetType(&MEDIATYPE_Interleaved);
             mt.SetFormatType(&FORMAT_DvInfo);
@@ -54,30 +55,56 @@ public:
             mt.SetFormatType(&FORMAT_VideoInfo);
             auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
             std::memset(vih, 0, sizeof(*vih));
-            vih->AvgTimePerFrame = 333667;
+            vih->AvgTimePerFrame = pal ? 400000 : 333667;
             vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
             vih->bmiHeader.biWidth = 720;
-            vih->bmiHeader.biHeight = 480;
+            vih->bmiHeader.biHeight = pal ? 576 : 480;
             vih->bmiHeader.biPlanes = 1;
             vih->bmiHeader.biBitCount = 24;
             vih->bmiHeader.biCompression = MAKEFOURCC('d', 'v', 's', 'd');
-            vih->bmiHeader.biSizeImage = kDvFrameBytesNtsc;
+            vih->bmiHeader.biSizeImage = bytes;
         }
         return mt;
     }
+    bool Pal() {
+        CAutoLock lock(&m_formatLock);
+        return m_pal;
+    }
+    // Which of the two types `mt` is: 0 NTSC, 1 PAL, -1 neither.
+    int Which(const CMediaType& mt) const {
+        for (int pal = 0; pal < 2; ++pal) {
+            const CMediaType mine = Type(pal != 0);
+            if (!IsEqualGUID(*mt.Type(), *mine.Type()) || !IsEqualGUID(*mt.Subtype(), MEDIASUBTYPE_dvsd)) return -1;
+            if (m_interleaved) {
+                if (mt.GetSampleSize() == mine.GetSampleSize()) return pal;
+                continue;
+            }
+            if (!IsEqualGUID(*mt.FormatType(), FORMAT_VideoInfo) || mt.FormatLength() < sizeof(VIDEOINFOHEADER))
+                return -1;
+            const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.Format());
+            if (vih->bmiHeader.biWidth == 720 && vih->bmiHeader.biHeight == (pal ? 576 : 480)) return pal;
+        }
+        return -1;
+    }
+    // The chosen standard's type first, then the other.
     HRESULT GetMediaType(int position, CMediaType* mt) override {
         if (position < 0) return E_INVALIDARG;
-        if (position > 0) return VFW_S_NO_MORE_ITEMS;
-        *mt = Type();
+        if (position > 1) return VFW_S_NO_MORE_ITEMS;
+        *mt = Type(position == 0 ? Pal() : !Pal());
         return S_OK;
     }
-    HRESULT CheckMediaType(const CMediaType* mt) override {
-        const CMediaType mine = Type();
-        return IsEqualGUID(*mt->Type(), *mine.Type()) && IsEqualGUID(*mt->Subtype(), MEDIASUBTYPE_dvsd) ? S_OK
-                                                                                                         : E_INVALIDARG;
+    HRESULT CheckMediaType(const CMediaType* mt) override { return Which(*mt) >= 0 ? S_OK : E_INVALIDARG; }
+    HRESULT SetMediaType(const CMediaType* mt) override {
+        const int which = Which(*mt);
+        if (which < 0) return E_INVALIDARG;
+        {
+            CAutoLock lock(&m_formatLock);
+            m_pal = which == 1;
+        }
+        return LiveStream::SetMediaType(mt);
     }
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* request) override {
-        request->cbBuffer = kDvFrameBytesNtsc;
+        request->cbBuffer = Pal() ? kDvFrameBytesPal : kDvFrameBytesNtsc;
         request->cBuffers = 4;
         if (request->cbAlign <= 0) request->cbAlign = 1;
         ALLOCATOR_PROPERTIES actual;
@@ -87,49 +114,63 @@ public:
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override {
         if (!pmt) return S_OK;
         CMediaType mt(*pmt);
-        return CheckMediaType(&mt) == S_OK ? S_OK : VFW_E_INVALIDMEDIATYPE;
+        const int which = Which(mt);
+        if (which < 0) return VFW_E_INVALIDMEDIATYPE;
+        if (IsConnected()) return which == (Pal() ? 1 : 0) ? S_OK : VFW_E_ALREADY_CONNECTED;
+        CAutoLock lock(&m_formatLock);
+        m_pal = which == 1;
+        return S_OK;
     }
     STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override {
         if (!ppmt) return E_POINTER;
-        const CMediaType mt = Type();
+        const CMediaType mt = Type(Pal());
         *ppmt = CreateMediaType(&mt);
         return *ppmt ? S_OK : E_OUTOFMEMORY;
     }
     STDMETHODIMP GetNumberOfCapabilities(int* count, int* size) override {
         if (!count || !size) return E_POINTER;
-        *count = 1;
+        *count = 2;
         *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
         return S_OK;
     }
     STDMETHODIMP GetStreamCaps(int index, AM_MEDIA_TYPE** ppmt, BYTE* caps) override {
         if (!ppmt || !caps) return E_POINTER;
-        if (index != 0) return S_FALSE;
-        const CMediaType mt = Type();
+        if (index < 0 || index > 1) return S_FALSE;
+        const bool pal = index == 1;
+        const CMediaType mt = Type(pal);
         *ppmt = CreateMediaType(&mt);
         VIDEO_STREAM_CONFIG_CAPS c{};
         c.guid = *mt.FormatType();
-        c.VideoStandard = AnalogVideo_NTSC_M;
-        c.InputSize = c.MinCroppingSize = c.MaxCroppingSize = c.MinOutputSize = c.MaxOutputSize = {720, 480};
-        c.MinFrameInterval = c.MaxFrameInterval = 333667;
+        c.VideoStandard = pal ? AnalogVideo_PAL_B : AnalogVideo_NTSC_M;
+        const SIZE size = {720, pal ? 576 : 480};
+        c.InputSize = c.MinCroppingSize = c.MaxCroppingSize = c.MinOutputSize = c.MaxOutputSize = size;
+        c.MinFrameInterval = c.MaxFrameInterval = pal ? 400000 : 333667;
         std::memcpy(caps, &c, sizeof(c));
         return S_OK;
     }
 
 protected:
-    REFERENCE_TIME ChunkTime() override { return 333667; }
+    REFERENCE_TIME ChunkTime() override { return Pal() ? 400000 : 333667; }
+    HRESULT OnThreadStartPlay() override {
+        // Each run starts a fresh stream (and a fresh tone).
+        m_encoder = std::make_unique<DvFrameEncoder>(Pal(), m_interleaved);
+        return LiveStream::OnThreadStartPlay();
+    }
     HRESULT FillChunk(IMediaSample* sample, LONGLONG n) override {
+        if (!m_encoder || !m_encoder->Ok()) return E_FAIL;
         BYTE* data = nullptr;
         sample->GetPointer(&data);
-        const LONG bytes = std::min<LONG>(kDvFrameBytesNtsc, sample->GetSize());
-        std::memset(data, 0, static_cast<size_t>(bytes));
-        // The frame number in the first DIF block's payload, so that frames can be told apart.
-        std::memcpy(data + 8, &n, sizeof(n));
-        sample->SetActualDataLength(bytes);
+        HRESULT hr = m_encoder->Encode(n, data, sample->GetSize());
+        if (FAILED(hr)) return hr;
+        sample->SetActualDataLength(m_encoder->FrameBytes());
         return S_OK;
     }
 
 private:
     bool m_interleaved;
+    CCritSec m_formatLock;
+    bool m_pal = false;
+    std::unique_ptr<DvFrameEncoder> m_encoder;
 };
 
 class TestVideoFilter : public LiveSource {

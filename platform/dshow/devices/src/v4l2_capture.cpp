@@ -1,4 +1,5 @@
 #include "v4l2_capture.h"
+#include "v4l2_io.h"
 
 #include <linux/videodev2.h>
 #include <fcntl.h>
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include "analog_in_pin.h"
 #include "live_stream.h"
+#include "v4l2_tuner.h"
 #include "video_formats.h"
 
 namespace dshow::devices {
@@ -20,12 +23,7 @@ const CLSID CLSID_LumetraV4l2Capture = {0x5b0e2c1a, 0x9d44, 0x4f6e, {0x8c, 0x3b,
 
 namespace {
 
-int Ioctl(int fd, unsigned long request, void* arg) {
-    int r;
-    do r = ioctl(fd, request, arg);
-    while (r < 0 && errno == EINTR);
-    return r;
-}
+int Ioctl(int fd, unsigned long request, void* arg) { return V4l2Ioctl(fd, request, arg); }
 
 // The pixel formats the suite captures, as V4L2 names them.
 struct PixelMap {
@@ -86,6 +84,8 @@ public:
         if (IsEqualIID(riid, IID_IAMVideoProcAmp)) return GetInterface(static_cast<IAMVideoProcAmp*>(this), ppv);
         if (m_hasStandards && IsEqualIID(riid, IID_IAMAnalogVideoDecoder))
             return GetInterface(static_cast<IAMAnalogVideoDecoder*>(this), ppv);
+        if (m_tuner && (IsEqualIID(riid, IID_IAMTVTuner) || IsEqualIID(riid, IID_IAMTuner)))
+            return GetInterface(static_cast<IAMTVTuner*>(m_tuner.get()), ppv);
         return LiveStream::NonDelegatingQueryInterface(riid, ppv);
     }
     using LiveStream::Get;
@@ -396,6 +396,7 @@ private:
     size_t m_current = 0;
     bool m_is525 = true;
     bool m_hasStandards = false;
+    std::unique_ptr<V4l2TvTuner> m_tuner;
     bool m_streaming = false;
     size_t m_bytesPerLine = 0;
     std::vector<Buffer> m_buffers;
@@ -406,6 +407,10 @@ V4l2CapturePin::V4l2CapturePin(HRESULT* phr, LiveSource* filter, int fd)
     : LiveStream(TEXT("V4L2 capture pin"), phr, filter, u"Capture", PIN_CATEGORY_CAPTURE), m_fd(fd) {
     v4l2_std_id id = 0;
     m_hasStandards = Ioctl(fd, VIDIOC_G_STD, &id) == 0;
+    int tunerInput = 0;
+    unsigned tuner = 0;
+    if (FindV4l2Tuner(fd, &tunerInput, &tuner))
+        m_tuner = std::make_unique<V4l2TvTuner>(static_cast<IAMStreamConfig*>(this), fd, tunerInput, tuner);
     m_is525 = !m_hasStandards || (id & V4L2_STD_525_60);
     // Every size of every offered format; stepwise sizes become the usual capture sizes in range.
     for (const PixelMap& p : kPixels) {

@@ -11,7 +11,10 @@ public:
     RecordingPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr)
         : CBaseInputPin(TEXT("Recording pin"), filter, lock, phr, u"In") {}
     HRESULT CheckMediaType(const CMediaType* mt) override {
-        return IsEqualGUID(*mt->Type(), MEDIATYPE_Video) || IsEqualGUID(*mt->Type(), MEDIATYPE_Audio) ? S_OK : S_FALSE;
+        return IsEqualGUID(*mt->Type(), MEDIATYPE_Video) || IsEqualGUID(*mt->Type(), MEDIATYPE_Audio) ||
+                       IsEqualGUID(*mt->Type(), MEDIATYPE_Interleaved)
+                   ? S_OK
+                   : S_FALSE;
     }
     STDMETHODIMP Receive(IMediaSample* sample) override {
         HRESULT hr = CBaseInputPin::Receive(sample);
