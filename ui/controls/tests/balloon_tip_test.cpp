@@ -1,5 +1,7 @@
 // The balloon tip: its shape, where it sits on its parent, its text rectangle
 // and that only its owner closes it.
+#include "grab_output.h"
+#include "testing/temp_dir.h"
 #include "skin_fixture.h"
 #include "ui/balloon_tip.h"
 
@@ -62,7 +64,7 @@ TEST_F(BalloonTip, IsShapedAsEllipseWithPointerAndFilled) {
     for (int y = 21; y < 119; ++y)
         for (int x = 50; x < 240; x += 2) dark += g.At(ox + x, oy + y) == RGB(0, 0, 0);
     EXPECT_GT(dark, 20);
-    UserGrabWindowToFile(page.m_hWnd, (testing::TempDir() + "balloon_tip.bmp").c_str());
+    SaveGrabForPeople(page.m_hWnd, "balloon_tip.bmp");
 }
 
 TEST_F(BalloonTip, EnterAndEscapeDoNotCloseItCloseDoes) {

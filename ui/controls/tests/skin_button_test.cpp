@@ -1,5 +1,7 @@
 // The skinned button and progress bar: the region cut from a strip's shape cell,
 // the cell each state paints, and the bar's split at the position.
+#include "grab_output.h"
+#include "testing/temp_dir.h"
 #include "skin_fixture.h"
 #include "ui/skin_button.h"
 #include "ui/skin_progress.h"
@@ -165,7 +167,7 @@ TEST_F(SkinButtonDialog, StripLoadsShapesTheWindowAndPaintsCellZero) {
     for (auto [x, y] : {std::pair{40, 15}, {10, 5}, {70, 25}}) EXPECT_EQ(g.At(20 + x, 20 + y), Cell(0, x, y)) << x << "," << y;
     // The cut corner shows the dialog, not the strip's normal cell.
     EXPECT_EQ(g.At(20, 20), g.At(10, 10));
-    UserGrabWindowToFile(dlg.m_hWnd, (testing::TempDir() + "skin_button_dialog.bmp").c_str());
+    SaveGrabForPeople(dlg.m_hWnd, "skin_button_dialog.bmp");
 }
 
 TEST_F(SkinButtonDialog, AStripThatDoesNotLoadLeavesTheButtonUnloadedAndRectangular) {

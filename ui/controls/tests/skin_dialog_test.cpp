@@ -1,5 +1,7 @@
 // One dialog from a layout with every skinned control together; its grab is
-// written to the test temp folder as skin_test_dialog.bmp for people to look at.
+// kept as skin_test_dialog.bmp in $LUMETRA_GRAB_DIR, when set, for people to look at.
+#include "grab_output.h"
+#include "testing/temp_dir.h"
 #include "skin_fixture.h"
 #include "ui/link_label.h"
 #include "ui/skin_button.h"
@@ -77,7 +79,9 @@ TEST(SkinDialog, EveryControlDrawsItsSkinInOneDialog) {
     EXPECT_EQ(g.At(20 + 150, 96 + 2), StripPixel(kProgressStrip, 150, 2));
     EXPECT_EQ(g.At(62 + 3, 120 + 5), StripPixel(kSpinStrip, 3, 5));
     EXPECT_EQ(g.At(90, 120 + 5), RGB(10, 10, 10));
-    EXPECT_TRUE(UserGrabWindowToFile(dlg.m_hWnd, (testing::TempDir() + "skin_test_dialog.bmp").c_str()));
+    testing_support::TempDir out;
+    EXPECT_TRUE(UserGrabWindowToFile(dlg.m_hWnd, out.file("skin_test_dialog.bmp").c_str()));
+    EXPECT_TRUE(SaveGrabForPeople(dlg.m_hWnd, "skin_test_dialog.bmp"));
     dlg.DestroyWindow();
 }
 
