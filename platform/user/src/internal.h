@@ -7,7 +7,7 @@
 #include <QRegion>
 
 #include "user/user.h"
-#include "user/inspect.h"
+#include "user/test_hooks.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -3,7 +3,7 @@
 // and a pump that runs the thread's messages until something holds.
 #include <gtest/gtest.h>
 
-#include "user/inspect.h"
+#include "user/test_hooks.h"
 #include "user/user.h"
 #include "win32/windows.h"
 

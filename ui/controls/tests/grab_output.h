@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "user/inspect.h"
+#include "user/test_hooks.h"
 
 inline bool SaveGrabForPeople(HWND hwnd, const char* name) {
     const char* dir = std::getenv("LUMETRA_GRAB_DIR");

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mfc/afxwin.h"
-#include "user/inspect.h"
+#include "user/test_hooks.h"
 
 #include <chrono>
 #include <thread>

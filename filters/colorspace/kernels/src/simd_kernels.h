@@ -69,8 +69,34 @@ struct YuvToRgb {
     return c;
   }
 
+  // The chroma of 2 × kPixels pixels, each term worked out once per pixel pair
+  // and then doubled into the two halves, in LoadWordsSplit pixel order.
+  static void ChromaOfWide(const BYTE* up, const BYTE* vp, PlanarChroma& first, PlanarChroma& second) {
+    V u = O::Sub(O::LoadBytesPairedSplit(up), O::Set16(128));
+    V v = O::Sub(O::LoadBytesPairedSplit(vp), O::Set16(128));
+    const V bias = O::Set16(74 * 16);
+    V red = O::Sub(O::MulLo(v, O::Set16(102)), bias);
+    V green = O::Add(O::Add(O::MulLo(u, O::Set16(25)), O::MulLo(v, O::Set16(52))), bias);
+    V blue = O::Sub(O::MulLo(u, O::Set16(129)), bias);
+    first = PlanarChroma{O::DupLow(red), O::DupLow(green), O::DupLow(blue)};
+    second = PlanarChroma{O::DupHigh(red), O::DupHigh(green), O::DupHigh(blue)};
+  }
+
+  template <int Out, bool Split>
+  static void PlanarStep(const BYTE* yRow, const BYTE* yRow2, BYTE* out, BYTE* out2, bool pair, int x,
+                         const PlanarChroma& c) {
+    V b, g, r;
+    PlanarPixels<Split>(yRow + x, c, b, g, r);
+    Store<Out, Split>(out, x, b, g, r);
+    if (pair) {
+      PlanarPixels<Split>(yRow2 + x, c, b, g, r);
+      Store<Out, Split>(out2, x, b, g, r);
+    }
+  }
+
+  template <bool Split>
   static void PlanarPixels(const BYTE* yp, const PlanarChroma& c, V& b, V& g, V& r) {
-    V l = O::MulLo(O::LoadBytes(yp), O::Set16(74));
+    V l = O::MulLo(Split ? O::LoadBytesSplit(yp) : O::LoadBytes(yp), O::Set16(74));
     r = O::template Sra<6>(O::Add(l, c.red));
     g = O::template Sra<6>(O::Sub(l, c.green));
     b = O::template Sra<6>(O::AddSat(l, c.blue));
@@ -111,16 +137,14 @@ struct YuvToRgb {
         const BYTE* yRow2 = yRow + a.srcStride[0];
         const BYTE* uRow = a.src[1] + (ptrdiff_t)(y / 2) * a.srcStride[1];
         const BYTE* vRow = a.src[2] + (ptrdiff_t)(y / 2) * a.srcStride[2];
-        for (int x = 0; x < whole; x += O::kPixels) {
-          PlanarChroma c = ChromaOf(uRow + x / 2, vRow + x / 2);
-          V b, g, r;
-          PlanarPixels(yRow + x, c, b, g, r);
-          Store<Out, false>(out, x, b, g, r);
-          if (pair) {
-            PlanarPixels(yRow2 + x, c, b, g, r);
-            Store<Out, false>(out2, x, b, g, r);
-          }
+        int x = 0;
+        for (; x + 2 * O::kPixels <= whole; x += 2 * O::kPixels) {
+          PlanarChroma first, second;
+          ChromaOfWide(uRow + x / 2, vRow + x / 2, first, second);
+          PlanarStep<Out, true>(yRow, yRow2, out, out2, pair, x, first);
+          PlanarStep<Out, true>(yRow, yRow2, out, out2, pair, x + O::kPixels, second);
         }
+        if (x < whole) PlanarStep<Out, false>(yRow, yRow2, out, out2, pair, x, ChromaOf(uRow + x / 2, vRow + x / 2));
         ColorScalarSpan(In, Out, a, y, whole, a.width);
         if (pair) {
           ColorScalarSpan(In, Out, a, y + 1, whole, a.width);

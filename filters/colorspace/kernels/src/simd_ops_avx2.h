@@ -101,6 +101,16 @@ struct Avx2Ops {
   static V LoadWords(const BYTE* p) { return _mm256_loadu_si256((const __m256i*)p); }
   static void StoreWords(BYTE* p, V v) { _mm256_storeu_si256((__m256i*)p, v); }
   static V LoadBytes(const BYTE* p) { return _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i*)p)); }
+  // Pixels in the order LoadWordsSplit gives (0-3, 8-11 | 4-7, 12-15).
+  static V LoadBytesSplit(const BYTE* p) { return _mm256_permute4x64_epi64(LoadBytes(p), 0xD8); }
+  // Chroma bytes of 2 × kPixels pixels as words 0, 1, 4, 5, 8, 9, 12, 13 | 2, 3, 6, 7,
+  // 10, 11, 14, 15: the in-lane unpacks of DupLow and DupHigh then give each
+  // pixel's chroma in LoadBytesSplit order for the first and second kPixels.
+  static V LoadBytesPairedSplit(const BYTE* p) {
+    return _mm256_permutevar8x32_epi32(LoadBytes(p), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+  }
+  static V DupLow(V v) { return _mm256_unpacklo_epi16(v, v); }
+  static V DupHigh(V v) { return _mm256_unpackhi_epi16(v, v); }
   static V LoadBytesTwice(const BYTE* p) {
     __m128i b = _mm_loadl_epi64((const __m128i*)p);
     return _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(b, b));
@@ -143,9 +153,11 @@ struct Avx2Ops {
                                           0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     first = _mm256_shuffle_epi8(first, drop);
     second = _mm256_shuffle_epi8(second, drop);
-    Store12(p, _mm256_castsi256_si128(first));
-    Store12(p + 12, _mm256_extracti128_si256(first, 1));
-    Store12(p + 24, _mm256_castsi256_si128(second));
+    // Each 16-byte store's last four bytes are written over by the next; only
+    // the last quarter keeps to its 12.
+    _mm_storeu_si128((__m128i*)p, _mm256_castsi256_si128(first));
+    _mm_storeu_si128((__m128i*)(p + 12), _mm256_extracti128_si256(first, 1));
+    _mm_storeu_si128((__m128i*)(p + 24), _mm256_castsi256_si128(second));
     Store12(p + 36, _mm256_extracti128_si256(second, 1));
   }
 

@@ -79,6 +79,12 @@ struct Sse2Ops {
   static void StoreWords(BYTE* p, V v) { _mm_storeu_si128((__m128i*)p, v); }
   // kPixels bytes widened to words.
   static V LoadBytes(const BYTE* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)p), Zero()); }
+  // Split orders are the natural one here.
+  static V LoadBytesSplit(const BYTE* p) { return LoadBytes(p); }
+  static V LoadBytesPairedSplit(const BYTE* p) { return LoadBytes(p); }
+  // Each word of the first (second) half of a LoadBytesPairedSplit vector given to two lanes.
+  static V DupLow(V v) { return _mm_unpacklo_epi16(v, v); }
+  static V DupHigh(V v) { return _mm_unpackhi_epi16(v, v); }
   // kPixels / 2 bytes, each widened and given to two lanes.
   static V LoadBytesTwice(const BYTE* p) {
     int v;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mfc/afxwin.h"
-#include "user/inspect.h"
+#include "user/test_hooks.h"
 
 #include <atomic>
 #include <chrono>

@@ -967,5 +967,5 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 // (0 for none) is returned, otherwise the owner is sent WM_COMMAND with it.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
-// Message boxes: every box of the process passes here (see user/inspect.h for tests).
+// Message boxes: every box of the process passes here (see user/test_hooks.h for tests).
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
