@@ -90,6 +90,97 @@ bool DecodeCoefficients(MpegBitReader::Window& rd, const PackedDct* table, const
                         int16_t* block, int& iInOut, int& sumInOut) {
     int i = iInOut;
     int sum = sumInOut;
+    // Places one coefficient; false on a run past the block's end.
+    auto put = [&](int run, int level) -> bool {
+        i += run;
+        if (i >= 64) return false;
+        const int pos = scan[i];
+        const int magnitude = level < 0 ? -level : level;
+        int m;
+        if constexpr (Intra) {
+            m = (magnitude * wq[pos]) >> (Mpeg2 ? 4 : 3);
+        } else {
+            m = ((2 * magnitude + 1) * wq[pos]) >> (Mpeg2 ? 5 : 4);
+        }
+        if constexpr (!Mpeg2) {
+            if (m != 0 && !(m & 1)) m -= 1;
+        }
+        int value = level < 0 ? -m : m;
+        if (__builtin_expect(static_cast<unsigned>(value + 2048) > 4095u, 0)) value = Clamp12(value);
+        block[pos] = static_cast<int16_t>(value);
+        sum += value;
+        ++i;
+        return true;
+    };
+
+    // While eight whole bytes are held past the current one, codes are read
+    // from a local bit position over the raw bytes so the loop state stays in
+    // registers; the bits consumed go back to the reader when the loop leaves.
+    // One 64-bit load leaves at least 57 valid bits, enough for any code
+    // including a whole escape. Near the end of the data the loop below takes
+    // over, with the reader's own end-of-data behaviour.
+    {
+        const BYTE* const data = rd.Data();
+        const int first = rd.BitPos();
+        const int lastLoad = rd.Contiguous() - 8;
+        int bit = first;
+        int outcome = 0;  // 0: go on below, 1: end of block, -1: invalid
+        while ((bit >> 3) <= lastLoad) {
+            uint64_t w64;
+            __builtin_memcpy(&w64, data + (bit >> 3), 8);
+            w64 = __builtin_bswap64(w64) << (bit & 7);
+            const PackedDct& d = LookupPacked(table, static_cast<uint32_t>(w64 >> 32));
+            int run, level;
+            if (__builtin_expect(d.run < kEndOfBlock, 1)) {
+                bit += d.length;
+                run = d.run;
+                level = d.level;
+            } else if (d.run == kEndOfBlock) {
+                bit += d.length;
+                outcome = 1;
+                break;
+            } else if (d.run == kEscape) {
+                run = static_cast<int>((w64 >> 52) & 63);
+                if constexpr (Mpeg2) {
+                    bit += 24;
+                    level = static_cast<int>((w64 >> 40) & 4095);
+                    if ((level & 2047) == 0) {
+                        outcome = -1;
+                        break;
+                    }
+                    if (level >= 2048) level -= 4096;
+                } else {
+                    level = static_cast<int>((w64 >> 44) & 255);
+                    const int next = static_cast<int>((w64 >> 36) & 255);
+                    if (level == 0) {
+                        bit += 28;
+                        level = next;
+                    } else if (level == 128) {
+                        bit += 28;
+                        level = next - 256;
+                    } else {
+                        bit += 20;
+                        if (level > 128) level -= 256;
+                    }
+                }
+            } else {
+                outcome = -1;  // length 0: not a code
+                break;
+            }
+            if (!put(run, level)) {
+                outcome = -1;
+                break;
+            }
+        }
+        if (bit != first) rd.Skip(bit - first);
+        if (outcome < 0) return false;
+        if (outcome > 0) {
+            iInOut = i;
+            sumInOut = sum;
+            return true;
+        }
+    }
+
     for (;;) {
         const uint32_t w = rd.Show();
         const PackedDct& d = LookupPacked(table, w);
@@ -121,24 +212,7 @@ bool DecodeCoefficients(MpegBitReader::Window& rd, const PackedDct* table, const
         } else {
             return false;  // length 0: not a code
         }
-        i += run;
-        if (i >= 64) return false;
-        const int pos = scan[i];
-        const int magnitude = level < 0 ? -level : level;
-        int m;
-        if constexpr (Intra) {
-            m = (magnitude * wq[pos]) >> (Mpeg2 ? 4 : 3);
-        } else {
-            m = ((2 * magnitude + 1) * wq[pos]) >> (Mpeg2 ? 5 : 4);
-        }
-        if constexpr (!Mpeg2) {
-            if (m != 0 && !(m & 1)) m -= 1;
-        }
-        int value = level < 0 ? -m : m;
-        if (__builtin_expect(static_cast<unsigned>(value + 2048) > 4095u, 0)) value = Clamp12(value);
-        block[pos] = static_cast<int16_t>(value);
-        sum += value;
-        ++i;
+        if (!put(run, level)) return false;
     }
     iInOut = i;
     sumInOut = sum;

@@ -82,6 +82,20 @@ TEST(MpegBitReader, PeeksAcrossTheRingWrapInStreamOrder) {
     }
 }
 
+TEST(MpegBitReader, WindowDataRunsAcrossTheRingWrapWithinHeldBytes) {
+    MemoryReader r(Counting(200));
+    ASSERT_EQ(r.SetupBuffer(32), kOk);
+    ASSERT_EQ(r.SetChunk(26, FALSE), kOk);  // holds far more than the mirror spans
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_EQ(r.PeekByte(), DWORD(0x10 + i % 200)) << i;  // fills the ring
+        MpegBitReader::Window w(r);
+        const int run = w.Contiguous();
+        ASSERT_LE(run, r.Held()) << i;
+        for (int k = 0; k < run; ++k) ASSERT_EQ(w.Data()[k], BYTE(0x10 + (i + k) % 200)) << i << " " << k;
+        w.Skip(8);
+    }
+}
+
 TEST(MpegBitReader, BitReadsCarryIntoBytes) {
     MemoryReader r({0xA5, 0x0F, 0xF0, 0x12, 0x34});
     ASSERT_EQ(r.SetupBuffer(64), kOk);

@@ -82,4 +82,31 @@ TEST_F(FlatStream, FlatPicturesAreExact) {
     }
 }
 
+// A ring of 64 bytes wraps within nearly every block, so coefficient codes
+// straddle the ring's end and the end of the held bytes: the pictures must
+// not change with the ring size.
+class SmallRing : public testing_support::TempDirTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(SmallRing, PicturesMatchTheLargeRing) {
+    const StreamCase& c = GetParam();
+    const std::string path = tmp.file(c.file);
+    ASSERT_TRUE(MakeStream(path, c.size, c.frames, c.args)) << c.args;
+    auto large = DecodeWithOurs(path, 2048);
+    auto small = DecodeWithOurs(path, 64);
+    ASSERT_EQ(large.size(), static_cast<size_t>(c.frames));
+    ASSERT_EQ(small.size(), large.size());
+    for (size_t f = 0; f < small.size(); ++f) {
+        for (int p = 0; p < 3; ++p) EXPECT_EQ(Compare(small[f].planes[p], large[f].planes[p]).maxAbs, 0) << f << " " << p;
+    }
+}
+
+// Fine quantisers give many escape codes, long ones in MPEG-1.
+const StreamCase kSmallRingCases[] = {
+    {"mpeg1_escapes", "176x144", 6, "-c:v mpeg1video -g 3 -bf 1 -q:v 1", "a.m1v"},
+    {"mpeg2_escapes", "176x144", 6, "-c:v mpeg2video -g 3 -bf 1 -q:v 1 -intra_vlc 1", "a.m2v"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, SmallRing, ::testing::ValuesIn(kSmallRingCases),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

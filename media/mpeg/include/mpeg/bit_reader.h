@@ -134,6 +134,18 @@ public:
             return v;
         }
 
+        // For a loop that keeps its own bit cache: the bytes from the read
+        // position on, the bit offset into the first, and how many of them are
+        // held and readable in one run (the mirror carries a read across the
+        // ring's end). Give the bits consumed back with Skip.
+        const BYTE* Data() const { return buf_ + pos_; }
+        int BitPos() const { return bits_; }
+        int Contiguous() const {
+            const int mirror = size_ < kMirror ? size_ : kMirror;
+            const int run = size_ + mirror - pos_;
+            return held_ < run ? held_ : run;
+        }
+
     private:
         void Reload() {
             buf_ = r_->buffer_;
