@@ -77,7 +77,7 @@ int MpegInputStream::ParseSequenceHeader() {
     return ParseSequenceExtensions();
 }
 
-int MpegInputStream::ParseSequenceExtensions() {
+int MpegInputStream::ParseExtensions(int (MpegInputStream::*parseOne)(int id)) {
     MpegFileSource& r = source_;
     for (;;) {
         r.NextStartCode();
@@ -90,18 +90,21 @@ int MpegInputStream::ParseSequenceExtensions() {
         }
         if (code != kExtensionCode) return kOk;
         r.Get32();
-        int id = static_cast<int>(r.GetBits(4));
-        int result = kOk;
-        switch (id) {
-            case 1: result = ParseSequenceExtension(); break;
-            case 2: result = ParseSequenceDisplayExtension(); break;
-            case 5: result = ParseSequenceScalableExtension(); break;
-            default: break;
-        }
-        if (result == kUnsupported) return kUnsupported;
+        int result = (this->*parseOne)(static_cast<int>(r.GetBits(4)));
         if (result != kOk) return result;
     }
 }
+
+int MpegInputStream::ParseSequenceExtensionById(int id) {
+    switch (id) {
+        case 1: return ParseSequenceExtension();
+        case 2: return ParseSequenceDisplayExtension();
+        case 5: return ParseSequenceScalableExtension();
+        default: return kOk;
+    }
+}
+
+int MpegInputStream::ParseSequenceExtensions() { return ParseExtensions(&MpegInputStream::ParseSequenceExtensionById); }
 
 int MpegInputStream::ParseSequenceExtension() {
     MpegStreamHeaders& h = headers;
@@ -223,33 +226,21 @@ int MpegInputStream::ParsePictureHeader() {
     return ParsePictureExtensions();
 }
 
-int MpegInputStream::ParsePictureExtensions() {
-    MpegFileSource& r = source_;
-    for (;;) {
-        r.NextStartCode();
-        if (r.Status() != kOk) return r.Status() < 0 ? ParseFailed() : kOk;
-        DWORD code = r.Peek32();
-        if (r.Status() != kOk) return r.Status() < 0 ? ParseFailed() : kOk;
-        if (code == kUserDataCode) {
-            r.Get32();
-            continue;
-        }
-        if (code != kExtensionCode) return kOk;
-        r.Get32();
-        int id = static_cast<int>(r.GetBits(4));
-        int result = kOk;
-        switch (id) {
-            case 3: result = ParseQuantMatrixExtension(); break;
-            case 4: result = ParseCopyrightExtension(); break;
-            case 7: result = ParsePictureDisplayExtension(); break;
-            case 8: result = ParsePictureCodingExtension(); break;
-            case 9: result = ParsePictureSpatialScalableExtension(); break;
-            case 10: status = kUnsupported; return kUnsupported;
-            default: break;
-        }
-        if (result != kOk) return result;
+int MpegInputStream::ParsePictureExtensionById(int id) {
+    switch (id) {
+        case 3: return ParseQuantMatrixExtension();
+        case 4: return ParseCopyrightExtension();
+        case 7: return ParsePictureDisplayExtension();
+        case 8: return ParsePictureCodingExtension();
+        case 9: return ParsePictureSpatialScalableExtension();
+        case 10:
+            status = kUnsupported;
+            return kUnsupported;
+        default: return kOk;
     }
 }
+
+int MpegInputStream::ParsePictureExtensions() { return ParseExtensions(&MpegInputStream::ParsePictureExtensionById); }
 
 int MpegInputStream::ParseQuantMatrixExtension() {
     MpegStreamHeaders& h = headers;

@@ -57,6 +57,11 @@ public:
     // Header parsers, each entered with its start code consumed.
     int ParseSequenceHeader();
     int ParseSequenceExtensions();
+    // Reads the extension and user-data blocks that follow a header up to the next
+    // other start code; `parseOne` parses one extension by its identifier.
+    int ParseExtensions(int (MpegInputStream::*parseOne)(int id));
+    int ParseSequenceExtensionById(int id);
+    int ParsePictureExtensionById(int id);
     int ParseSequenceExtension();
     int ParseSequenceDisplayExtension();
     int ParseSequenceScalableExtension();
