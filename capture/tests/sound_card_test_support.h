@@ -1,86 +1,11 @@
 #pragma once
-// Simulated mixers for the sound-card manager's tests, written into the test's
-// registry: each a name and destinations of lines.
-#include <string>
-#include <vector>
-#include "win32/registry.h"
-#include "winmm/platform.h"
+// Simulated mixers for the sound-card manager's tests: the mixer API's own test
+// support, plus the destinations these tests use.
+#include "mixer_test_support.h"
 
 namespace sound_test {
 
-constexpr const char* kRoot = "SOFTWARE\\kavrion\\KV Lumetra\\SimulatedMixers";
-
-struct Line {
-    DWORD type;
-    std::string name;
-    std::string controls;
-    std::vector<std::pair<std::string, DWORD>> extra = {};
-};
-
-struct Destination {
-    Line line;
-    std::vector<Line> sources;
-};
-
-struct Mixer {
-    std::string name;
-    std::vector<Destination> destinations;
-};
-
-inline HKEY CreateKey(const std::string& path) {
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    return key;
-}
-
-inline void SetDword(HKEY key, const char* name, DWORD value) {
-    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-}
-
-inline void SetString(HKEY key, const char* name, const std::string& value) {
-    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                  static_cast<DWORD>(value.size() + 1));
-}
-
-inline void DeleteTree(HKEY parent, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    char name[256];
-    while (RegEnumKey(key, 0, name, sizeof(name)) == ERROR_SUCCESS) DeleteTree(key, name);
-    RegCloseKey(key);
-    RegDeleteKey(parent, path.c_str());
-}
-
-inline void WriteLine(const std::string& path, const Line& line) {
-    HKEY key = CreateKey(path);
-    SetDword(key, "Type", line.type);
-    SetString(key, "Name", line.name);
-    SetString(key, "Controls", line.controls);
-    for (const auto& [name, value] : line.extra) SetDword(key, name.c_str(), value);
-    RegCloseKey(key);
-}
-
-// No real sound cards; the built-in pair when asked; then these mixers.
-inline void Configure(bool builtIn, const std::vector<Mixer>& mixers) {
-    DeleteTree(HKEY_LOCAL_MACHINE, kRoot);
-    HKEY root = CreateKey(kRoot);
-    SetDword(root, "Real", 0);
-    SetDword(root, "BuiltIn", builtIn ? 1 : 0);
-    RegCloseKey(root);
-    for (size_t m = 0; m < mixers.size(); ++m) {
-        const std::string mixerPath = std::string(kRoot) + "\\" + std::to_string(m);
-        HKEY key = CreateKey(mixerPath);
-        SetString(key, "Name", mixers[m].name);
-        RegCloseKey(key);
-        for (size_t d = 0; d < mixers[m].destinations.size(); ++d) {
-            const std::string destPath = mixerPath + "\\" + std::to_string(d);
-            WriteLine(destPath, mixers[m].destinations[d].line);
-            for (size_t s = 0; s < mixers[m].destinations[d].sources.size(); ++s)
-                WriteLine(destPath + "\\" + std::to_string(s), mixers[m].destinations[d].sources[s]);
-        }
-    }
-    MixerResetDevices();
-}
+using namespace winmm_test;
 
 // Destinations used by several tests.
 inline Destination Speakers(std::vector<Line> sources) {
@@ -88,7 +13,7 @@ inline Destination Speakers(std::vector<Line> sources) {
 }
 inline Destination WaveIn(const std::string& controls, std::vector<Line> sources,
                           std::vector<std::pair<std::string, DWORD>> extra = {}) {
-    return {{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", controls, std::move(extra)}, std::move(sources)};
+    return {{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", controls, 2, std::move(extra)}, std::move(sources)};
 }
 
 }  // namespace sound_test

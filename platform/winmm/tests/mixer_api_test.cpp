@@ -284,7 +284,7 @@ TEST_F(MixerApiTest, ValuesSurviveARescanAndResetForgetsThem) {
 }
 
 TEST_F(MixerApiTest, RegistryDescribesMixersInNumericOrder) {
-    std::vector<std::pair<std::string, std::vector<Destination>>> mixers;
+    std::vector<Mixer> mixers;
     for (int i = 0; i < 11; ++i)
         mixers.push_back({"Card " + std::to_string(i),
                           {{{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Rec", "Mux", 2, {{"Selected", 1}}},

@@ -23,6 +23,11 @@ struct Destination {
     std::vector<Line> sources;
 };
 
+struct Mixer {
+    std::string name;
+    std::vector<Destination> destinations;
+};
+
 inline void SetDword(HKEY key, const char* name, DWORD value) {
     RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
@@ -58,7 +63,7 @@ inline void WriteLine(const std::string& path, const Line& line) {
 }
 
 // Replaces the whole simulated set: no real cards, built-ins as asked, these mixers.
-inline void Configure(bool builtIn, const std::vector<std::pair<std::string, std::vector<Destination>>>& mixers) {
+inline void Configure(bool builtIn, const std::vector<Mixer>& mixers) {
     DeleteTree(HKEY_LOCAL_MACHINE, kRoot);
     HKEY root = CreateKey(kRoot);
     SetDword(root, "Real", 0);
@@ -67,13 +72,13 @@ inline void Configure(bool builtIn, const std::vector<std::pair<std::string, std
     for (size_t m = 0; m < mixers.size(); ++m) {
         const std::string mixerPath = std::string(kRoot) + "\\" + std::to_string(m);
         HKEY key = CreateKey(mixerPath);
-        SetString(key, "Name", mixers[m].first);
+        SetString(key, "Name", mixers[m].name);
         RegCloseKey(key);
-        for (size_t d = 0; d < mixers[m].second.size(); ++d) {
+        for (size_t d = 0; d < mixers[m].destinations.size(); ++d) {
             const std::string destPath = mixerPath + "\\" + std::to_string(d);
-            WriteLine(destPath, mixers[m].second[d].line);
-            for (size_t s = 0; s < mixers[m].second[d].sources.size(); ++s)
-                WriteLine(destPath + "\\" + std::to_string(s), mixers[m].second[d].sources[s]);
+            WriteLine(destPath, mixers[m].destinations[d].line);
+            for (size_t s = 0; s < mixers[m].destinations[d].sources.size(); ++s)
+                WriteLine(destPath + "\\" + std::to_string(s), mixers[m].destinations[d].sources[s]);
         }
     }
     MixerResetDevices();
