@@ -1,6 +1,7 @@
 // Clock, blade, double sweep, swish and the two wind shields: hands turning
 // about a pivot uncover the incoming picture where they have swept.
 #include <algorithm>
+#include <optional>
 
 #include "hand_plans.h"
 #include "numeric.h"
@@ -130,16 +131,26 @@ Cols QuarterCols(const Centre& c, ColMap m)
 
 }  // namespace
 
-SweepPlan PlanClock(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
+// The end states every edge-code hand sweep shares: `to` at the end, nothing for
+// codes it does not handle, `from` while its own progress `start` is still tiny.
+// Empty while the sweep is under way.
+static std::optional<SweepPlan> EdgeSweepEnds(const TransSettings& s, double p, double start, SweepAreas& areas)
 {
     areas.clear();
     if (p >= 1)
         return SweepPlan::ShowTo;
     if (!IsEdgeCode(s.direction))
         return SweepPlan::Untouched;
-    double q = 2 * p;
-    if (q < 0.01)
+    if (start < 0.01)
         return SweepPlan::ShowFrom;
+    return std::nullopt;
+}
+
+SweepPlan PlanClock(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
+{
+    double q = 2 * p;
+    if (auto end = EdgeSweepEnds(s, p, q, areas))
+        return *end;
     Centre c = CentreOf(W, H);
     for (const ClockStage& st : kClockStages[s.direction - TRANS_DIR_DOWN])
         AddHand(areas, QuarterRows(c, st.quarter), QuarterCols(c, st.cols), st.hand, (q - st.offset) * 180);
@@ -148,13 +159,8 @@ SweepPlan PlanClock(int W, int H, const TransSettings& s, double p, SweepAreas& 
 
 SweepPlan PlanBlade(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
 {
-    areas.clear();
-    if (p >= 1)
-        return SweepPlan::ShowTo;
-    if (!IsEdgeCode(s.direction))
-        return SweepPlan::Untouched;
-    if (p < 0.01)
-        return SweepPlan::ShowFrom;
+    if (auto end = EdgeSweepEnds(s, p, p, areas))
+        return *end;
     Centre c = CentreOf(W, H);
     // Each stage sweeps two opposite quarters: AR with BL, or BR with AL.
     auto pair = [&](bool arBl, Hand hand, double phi) {
@@ -185,13 +191,8 @@ SweepPlan PlanBlade(int W, int H, const TransSettings& s, double p, SweepAreas& 
 
 SweepPlan PlanDoubleSweep(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
 {
-    areas.clear();
-    if (p >= 1)
-        return SweepPlan::ShowTo;
-    if (!IsEdgeCode(s.direction))
-        return SweepPlan::Untouched;
-    if (p < 0.01)
-        return SweepPlan::ShowFrom;
+    if (auto end = EdgeSweepEnds(s, p, p, areas))
+        return *end;
     Centre c = CentreOf(W, H);
     const double phi1 = p * 180;
     if (s.direction == TRANS_DIR_DOWN || s.direction == TRANS_DIR_UP) {
@@ -289,13 +290,8 @@ SweepPlan PlanSwishEdge(int W, int H, const TransSettings& s, double p, SweepAre
 
 SweepPlan PlanWindshieldI(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
 {
-    areas.clear();
-    if (p >= 1)
-        return SweepPlan::ShowTo;
-    if (!IsEdgeCode(s.direction))
-        return SweepPlan::Untouched;
-    if (p < 0.01)
-        return SweepPlan::ShowFrom;
+    if (auto end = EdgeSweepEnds(s, p, p, areas))
+        return *end;
     Centre c = CentreOf(W, H);
     const bool inv = s.invert != 0;
     const double phi1 = p * 180, phi2 = (p - 0.5) * 180;
