@@ -2,9 +2,7 @@
 #include <algorithm>
 #include <set>
 #include "filter_graph.h"
-
-// The window layer delivers notify messages when it is part of the process.
-BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) __attribute__((weak));
+#include "user/winuser.h"
 
 namespace dshow::detail {
 
@@ -234,7 +232,7 @@ void FilterGraph::QueueEvent(LONG code, LONG_PTR p1, LONG_PTR p2) {
         message = m_notifyMessage;
         instance = m_notifyInstance;
     }
-    if (window && PostMessage)
+    if (window)
         PostMessage(reinterpret_cast<HWND>(window), static_cast<UINT>(message), 0, static_cast<LPARAM>(instance));
 }
 
