@@ -3,6 +3,7 @@
 // thumbnail path beside libavcodec + libswscale. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -214,19 +215,45 @@ void BM_ThumbnailLibav(benchmark::State& state, const std::string& name) {
     }
 }
 
-// Collects the time per iteration of each run and prints ours against each peer.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
+// Collects the time per iteration of each run (the median when the runs are
+// repeated) and prints ours against each peer, by wall-clock time and by CPU
+// time: on a loaded machine the CPU time is the steadier of the two.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.iterations > 0 && r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.iterations > 0 && (single || median)) {
+                times_[r.run_name.str()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            }
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") {
+                fastest_[r.run_name.str()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatios (peer time / our time; above 1 means ours is faster):\n");
-        for (const auto& [name, ours] : times_) {
+        std::printf("\nRatios (peer time / our time; above 1 means ours is faster)%s:\n",
+                    fastest_.empty() ? "" : ", medians of the repetitions");
+        Print(times_);
+        if (!fastest_.empty()) {
+            std::printf("\nRatios of the fastest repetitions:\n");
+            Print(fastest_);
+        }
+    }
+
+private:
+    struct Times {
+        double real;
+        double cpu;
+    };
+    static void Print(const std::map<std::string, Times>& times) {
+        std::printf("  %-28s %-16s %6s %6s\n", "stream", "peer", "real", "cpu");
+        for (const auto& [name, ours] : times) {
             auto slash = name.find('/');
             if (slash == std::string::npos) continue;
             std::string kind = name.substr(0, slash);
@@ -235,14 +262,17 @@ public:
             for (const char* peer : {"Libav", "Libmpeg2", "ThumbnailLibav"}) {
                 std::string peerKind = peer;
                 if ((kind == "Ours") != (peerKind != "ThumbnailLibav")) continue;
-                auto it = times_.find(peerKind + "/" + stream);
-                if (it != times_.end() && ours > 0) std::printf("  %-28s %-16s %.2f\n", stream.c_str(), peer, it->second / ours);
+                auto it = times.find(peerKind + "/" + stream);
+                if (it != times.end() && ours.real > 0 && ours.cpu > 0) {
+                    std::printf("  %-28s %-16s %6.2f %6.2f\n", stream.c_str(), peer, it->second.real / ours.real,
+                                it->second.cpu / ours.cpu);
+                }
             }
         }
     }
 
-private:
-    std::map<std::string, double> times_;
+    std::map<std::string, Times> times_;
+    std::map<std::string, Times> fastest_;
 };
 
 }  // namespace
@@ -260,15 +290,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const char* s : {"mpeg2_720x480.m2v", "mpeg2_720x576.m2v"}) {
-        benchmark::RegisterBenchmark((std::string("Ours/") + s).c_str(), BM_Ours, std::string(s))->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Libav/") + s).c_str(), BM_Libav, std::string(s))->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Ours/") + s).c_str(), BM_Ours, std::string(s))->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark((std::string("Libav/") + s).c_str(), BM_Libav, std::string(s))->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 #ifdef HAVE_LIBMPEG2
-        benchmark::RegisterBenchmark((std::string("Libmpeg2/") + s).c_str(), BM_Libmpeg2, std::string(s))->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("Libmpeg2/") + s).c_str(), BM_Libmpeg2, std::string(s))->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 #endif
     }
     for (const char* s : {"mpeg2_720x576.m2v", "dvd_720x576.vob"}) {
-        benchmark::RegisterBenchmark((std::string("ThumbnailOurs/") + s).c_str(), BM_ThumbnailOurs, std::string(s))->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("ThumbnailLibav/") + s).c_str(), BM_ThumbnailLibav, std::string(s))->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("ThumbnailOurs/") + s).c_str(), BM_ThumbnailOurs, std::string(s))->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark((std::string("ThumbnailLibav/") + s).c_str(), BM_ThumbnailLibav, std::string(s))->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

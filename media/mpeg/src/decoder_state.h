@@ -1,6 +1,8 @@
 #pragma once
 // Per-picture parameters and per-layer macroblock state of MpegPictureDecoder,
 // shared by its source files.
+#include <cstddef>
+
 #include "mpeg/picture_decoder.h"
 
 struct MpegPictureDecoder::LayerState {
@@ -66,3 +68,23 @@ struct MpegPictureDecoder::Picture {
 // block[0] and, from mismatch control, block[63] = 0 or 1; the same values as
 // MpegPictureDecoder::IdctInteger for such a block.
 void MpegIdctDcOnly(int16_t* block);
+// The same block (read only: block[0] and block[63]) stored into the picture
+// with the intra offset or added to the prediction, like MpegIdctIntegerPut
+// and Add; SSE2 where available, the Scalar forms the definition.
+void MpegIdctDcOnlyPut(const int16_t* block, BYTE* dst, ptrdiff_t step);
+void MpegIdctDcOnlyAdd(const int16_t* block, BYTE* dst, ptrdiff_t step);
+void MpegIdctDcOnlyPutScalar(const int16_t* block, BYTE* dst, ptrdiff_t step);
+void MpegIdctDcOnlyAddScalar(const int16_t* block, BYTE* dst, ptrdiff_t step);
+
+// The integer transform of `block` (left clobbered) into the 8x8 samples at
+// dst, rows `step` apart: stored with the intra offset of 128 (Put) or added
+// to the prediction there (Add), clipped to 0..255. SSE2 where available;
+// the Scalar forms are the definition and equal them byte for byte.
+void MpegIdctIntegerPut(int16_t* block, BYTE* dst, ptrdiff_t step);
+void MpegIdctIntegerAdd(int16_t* block, BYTE* dst, ptrdiff_t step);
+void MpegIdctIntegerPutScalar(int16_t* block, BYTE* dst, ptrdiff_t step);
+void MpegIdctIntegerAddScalar(int16_t* block, BYTE* dst, ptrdiff_t step);
+// The integer transform with AVX2, equal to the others; false (and the block
+// untouched) where the processor lacks AVX2. The transforms above use it
+// where they can.
+bool MpegIdctIntegerAvx2(int16_t* block);

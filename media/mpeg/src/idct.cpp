@@ -1,6 +1,10 @@
 // The two inverse DCTs and the MPEG-2 saturation with mismatch control.
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "decoder_state.h"
 
 namespace {
@@ -76,72 +80,6 @@ inline void Column(const int32_t* c, int16_t* out) {
     out[56] = Clip256((g7 - o1) >> 14);
 }
 
-// The same arithmetic on eight rows (or columns) at once, one per lane. It is
-// the scalar transform to the bit, shortcuts included (they give the values
-// of the full computation).
-typedef int32_t Lanes __attribute__((vector_size(32)));
-
-inline void RowPassLanes(Lanes x[8]) {
-    Lanes a0 = (x[0] << 11) + 128, a4 = x[4] << 11;
-    Lanes p1 = W1 * x[1] + W7 * x[7];
-    Lanes p7 = W7 * x[1] - W1 * x[7];
-    Lanes q5 = W5 * x[5] + W3 * x[3];
-    Lanes q3 = W3 * x[5] - W5 * x[3];
-    Lanes f2 = W2 * x[2] + W6 * x[6];
-    Lanes f6 = W6 * x[2] - W2 * x[6];
-    Lanes e0 = a0 + a4, e4 = a0 - a4;
-    Lanes o1 = p1 + q5, o4 = p1 - q5, o6 = p7 + q3, o5 = p7 - q3;
-    Lanes g7 = e0 + f2, g8 = e0 - f2, g3 = e4 + f6, g0 = e4 - f6;
-    Lanes h2 = (181 * (o4 + o5) + 128) >> 8;
-    Lanes h4 = (181 * (o4 - o5) + 128) >> 8;
-    x[0] = (g7 + o1) >> 8;
-    x[1] = (g3 + h2) >> 8;
-    x[2] = (g0 + h4) >> 8;
-    x[3] = (g8 + o6) >> 8;
-    x[4] = (g8 - o6) >> 8;
-    x[5] = (g0 - h4) >> 8;
-    x[6] = (g3 - h2) >> 8;
-    x[7] = (g7 - o1) >> 8;
-}
-
-inline void Clamp256(Lanes& v) {
-    const Lanes lo = {-256, -256, -256, -256, -256, -256, -256, -256};
-    const Lanes hi = {255, 255, 255, 255, 255, 255, 255, 255};
-    v = v < lo ? lo : v;
-    v = v > hi ? hi : v;
-}
-
-inline void ColumnPassLanes(Lanes x[8]) {
-    Lanes a0 = (x[0] << 8) + 8192, a4 = x[4] << 8;
-    Lanes p1 = (W1 * x[1] + W7 * x[7] + 4) >> 3;
-    Lanes p7 = (W7 * x[1] - W1 * x[7] + 4) >> 3;
-    Lanes q5 = (W5 * x[5] + W3 * x[3] + 4) >> 3;
-    Lanes q3 = (W3 * x[5] - W5 * x[3] + 4) >> 3;
-    Lanes f2 = (W2 * x[2] + W6 * x[6] + 4) >> 3;
-    Lanes f6 = (W6 * x[2] - W2 * x[6] + 4) >> 3;
-    Lanes e0 = a0 + a4, e4 = a0 - a4;
-    Lanes o1 = p1 + q5, o4 = p1 - q5, o6 = p7 + q3, o5 = p7 - q3;
-    Lanes g7 = e0 + f2, g8 = e0 - f2, g3 = e4 + f6, g0 = e4 - f6;
-    Lanes h2 = (181 * (o4 + o5) + 128) >> 8;
-    Lanes h4 = (181 * (o4 - o5) + 128) >> 8;
-    x[0] = (g7 + o1) >> 14;
-    Clamp256(x[0]);
-    x[1] = (g3 + h2) >> 14;
-    Clamp256(x[1]);
-    x[2] = (g0 + h4) >> 14;
-    Clamp256(x[2]);
-    x[3] = (g8 + o6) >> 14;
-    Clamp256(x[3]);
-    x[4] = (g8 - o6) >> 14;
-    Clamp256(x[4]);
-    x[5] = (g0 - h4) >> 14;
-    Clamp256(x[5]);
-    x[6] = (g3 - h2) >> 14;
-    Clamp256(x[6]);
-    x[7] = (g7 - o1) >> 14;
-    Clamp256(x[7]);
-}
-
 }  // namespace
 
 namespace {
@@ -184,36 +122,343 @@ void MpegPictureDecoder::IdctIntegerScalar(int16_t* block) {
     ColumnsScalar(rows, block);
 }
 
-// Built for AVX2 and for the baseline; the loader picks one at start.
-__attribute__((target_clones("avx2", "default"))) void MpegPictureDecoder::IdctIntegerLanes(int16_t* block) {
-    int32_t rows[64];
-    if (Within(block, 11)) {
-        Lanes x[8];
-        for (int k = 0; k < 8; ++k) {
-            for (int r = 0; r < 8; ++r) x[k][r] = block[8 * r + k];  // lane r: row r
+#if defined(__SSE2__)
+
+namespace {
+
+// Transposes eight rows of eight 16-bit values in place.
+inline void Transpose(__m128i r[8]) {
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+inline __m128i Pair(int16_t a, int16_t b) { return _mm_set_epi16(b, a, b, a, b, a, b, a); }
+
+// 181 * v in 32-bit lanes (SSE2 has no 32-bit multiply): 128 + 32 + 16 + 4 + 1.
+inline __m128i Times181(__m128i v) {
+    const __m128i a = _mm_add_epi32(_mm_slli_epi32(v, 7), _mm_slli_epi32(v, 5));
+    const __m128i b = _mm_add_epi32(_mm_slli_epi32(v, 4), _mm_slli_epi32(v, 2));
+    return _mm_add_epi32(_mm_add_epi32(a, b), v);
+}
+
+// One pass of the butterfly on four lanes. in[k] holds input k of each lane
+// in 16 bits, interleaved by the caller into (0,4), (1,7), (5,3), (2,6) pairs
+// so that pmaddwd forms the products exactly as the scalar transform does.
+// dcScale and round give a0 + a4 = (x0 + x4) * dcScale + round; the other
+// products are rounded by (p + oddRound) >> oddShift; outputs are >> outShift.
+template <int DcScale, int Round, int OddRound, int OddShift, int OutShift>
+inline void Butterfly(__m128i p04, __m128i p17, __m128i p53, __m128i p26, __m128i out[8]) {
+    const __m128i round = _mm_set1_epi32(Round);
+    const __m128i e0 = _mm_add_epi32(_mm_madd_epi16(p04, Pair(DcScale, DcScale)), round);
+    const __m128i e4 = _mm_add_epi32(_mm_madd_epi16(p04, Pair(DcScale, -DcScale)), round);
+    auto odd = [](__m128i v) {
+        if constexpr (OddShift == 0) {
+            return v;
+        } else {
+            return _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(OddRound)), OddShift);
         }
-        RowPassLanes(x);  // x[j][r]: row r, column j
-        for (int r = 0; r < 8; ++r) {
-            for (int j = 0; j < 8; ++j) rows[8 * r + j] = x[j][r];
-        }
-    } else {
-        RowsScalar(block, rows);
+    };
+    const __m128i p1 = odd(_mm_madd_epi16(p17, Pair(W1, W7)));
+    const __m128i p7 = odd(_mm_madd_epi16(p17, Pair(W7, -W1)));
+    const __m128i q5 = odd(_mm_madd_epi16(p53, Pair(W5, W3)));
+    const __m128i q3 = odd(_mm_madd_epi16(p53, Pair(W3, -W5)));
+    const __m128i f2 = odd(_mm_madd_epi16(p26, Pair(W2, W6)));
+    const __m128i f6 = odd(_mm_madd_epi16(p26, Pair(W6, -W2)));
+    const __m128i o1 = _mm_add_epi32(p1, q5), o4 = _mm_sub_epi32(p1, q5);
+    const __m128i o6 = _mm_add_epi32(p7, q3), o5 = _mm_sub_epi32(p7, q3);
+    const __m128i g7 = _mm_add_epi32(e0, f2), g8 = _mm_sub_epi32(e0, f2);
+    const __m128i g3 = _mm_add_epi32(e4, f6), g0 = _mm_sub_epi32(e4, f6);
+    const __m128i r128 = _mm_set1_epi32(128);
+    const __m128i h2 = _mm_srai_epi32(_mm_add_epi32(Times181(_mm_add_epi32(o4, o5)), r128), 8);
+    const __m128i h4 = _mm_srai_epi32(_mm_add_epi32(Times181(_mm_sub_epi32(o4, o5)), r128), 8);
+    out[0] = _mm_srai_epi32(_mm_add_epi32(g7, o1), OutShift);
+    out[1] = _mm_srai_epi32(_mm_add_epi32(g3, h2), OutShift);
+    out[2] = _mm_srai_epi32(_mm_add_epi32(g0, h4), OutShift);
+    out[3] = _mm_srai_epi32(_mm_add_epi32(g8, o6), OutShift);
+    out[4] = _mm_srai_epi32(_mm_sub_epi32(g8, o6), OutShift);
+    out[5] = _mm_srai_epi32(_mm_sub_epi32(g0, h4), OutShift);
+    out[6] = _mm_srai_epi32(_mm_sub_epi32(g3, h2), OutShift);
+    out[7] = _mm_srai_epi32(_mm_sub_epi32(g7, o1), OutShift);
+}
+
+// Eight vectors of 16-bit lanes, all within [-limit - 1, limit]?
+inline bool AllWithin(const __m128i v[8], int16_t limit) {
+    __m128i hi = v[0], lo = v[0];
+    for (int k = 1; k < 8; ++k) {
+        hi = _mm_max_epi16(hi, v[k]);
+        lo = _mm_min_epi16(lo, v[k]);
     }
-    if (Within(rows, 14)) {
-        Lanes y[8];
-        for (int k = 0; k < 8; ++k) {
-            for (int c = 0; c < 8; ++c) y[k][c] = rows[8 * k + c];  // lane c: column c
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(hi, _mm_set1_epi16(limit)),
+                                         _mm_cmplt_epi16(lo, _mm_set1_epi16(static_cast<int16_t>(-limit - 1))));
+    return _mm_movemask_epi8(outside) == 0;
+}
+
+// Runs the butterfly on the eight vectors v (v[k]: input k of eight lanes),
+// lanes 0..3 into lo and 4..7 into hi.
+template <int DcScale, int Round, int OddRound, int OddShift, int OutShift>
+inline void Pass(const __m128i v[8], __m128i lo[8], __m128i hi[8]) {
+    Butterfly<DcScale, Round, OddRound, OddShift, OutShift>(_mm_unpacklo_epi16(v[0], v[4]), _mm_unpacklo_epi16(v[1], v[7]),
+                                                            _mm_unpacklo_epi16(v[5], v[3]), _mm_unpacklo_epi16(v[2], v[6]), lo);
+    Butterfly<DcScale, Round, OddRound, OddShift, OutShift>(_mm_unpackhi_epi16(v[0], v[4]), _mm_unpackhi_epi16(v[1], v[7]),
+                                                            _mm_unpackhi_epi16(v[5], v[3]), _mm_unpackhi_epi16(v[2], v[6]), hi);
+}
+
+// The row pass works on columns of the block (lane r: row r), the column
+// pass on its rows (lane c: column c); products come from pmaddwd, which
+// needs 16-bit inputs: the coefficients (checked to -1024..1023, where the
+// scalar transform uses 32 bits too) and the row results packed back to 16
+// bits (checked to -8192..8191, likewise). Blocks outside those ranges take
+// the scalar transform, which widens to 64 bits. out[k]: output row k.
+__attribute__((always_inline)) inline void IdctRows(int16_t* block, __m128i out[8]) {
+    __m128i v[8];
+    for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+    if (!AllWithin(v, 1023)) {
+        MpegPictureDecoder::IdctIntegerScalar(block);
+        for (int k = 0; k < 8; ++k) out[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+        return;
+    }
+    Transpose(v);  // v[k]: column k
+    __m128i lo[8], hi[8];
+    Pass<2048, 128, 0, 0, 8>(v, lo, hi);  // lo[j]/hi[j]: column j of rows 0..3 / 4..7
+    for (int j = 0; j < 8; ++j) v[j] = _mm_packs_epi32(lo[j], hi[j]);
+    if (!AllWithin(v, 8191)) {
+        int32_t rows[64];
+        for (int j = 0; j < 8; ++j) {
+            alignas(16) int32_t l[4], h[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(l), lo[j]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(h), hi[j]);
+            for (int r = 0; r < 4; ++r) {
+                rows[8 * r + j] = l[r];
+                rows[8 * (r + 4) + j] = h[r];
+            }
         }
-        ColumnPassLanes(y);  // y[k][c]: row k, column c
-        for (int k = 0; k < 8; ++k) {
-            for (int c = 0; c < 8; ++c) block[8 * k + c] = static_cast<int16_t>(y[k][c]);
-        }
-    } else {
         ColumnsScalar(rows, block);
+        for (int k = 0; k < 8; ++k) out[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+        return;
+    }
+    Transpose(v);  // v[k]: row k
+    Pass<256, 8192, 4, 3, 14>(v, lo, hi);  // lo[k]/hi[k]: row k, columns 0..3 / 4..7
+    const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(255);
+    for (int k = 0; k < 8; ++k) out[k] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(lo[k], hi[k]), low), high);
+}
+
+}  // namespace
+
+// GCC compiles these few functions for AVX2 and picks them at run time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MPEG_IDCT_AVX2 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace {
+
+// The same transform eight lanes at a time: one butterfly per pass instead of
+// two, with the lanes' pairs interleaved for vpmaddwd as before.
+inline __m256i Pair8(int16_t a, int16_t b) {
+    return _mm256_set_epi16(b, a, b, a, b, a, b, a, b, a, b, a, b, a, b, a);
+}
+
+// Lane r (0..7): the pair (a[r], b[r]).
+inline __m256i Interleave(__m128i a, __m128i b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi16(a, b)), _mm_unpackhi_epi16(a, b), 1);
+}
+
+// Eight 32-bit lanes to eight 16-bit lanes, saturating.
+inline __m128i Narrow(__m256i v) { return _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)); }
+
+// The odd products rounded as the pass wants them (the row pass not at all).
+template <int OddRound, int OddShift>
+inline __m256i Odd8(__m256i x) {
+    if constexpr (OddShift == 0) {
+        return x;
+    } else {
+        return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(OddRound)), OddShift);
     }
 }
 
-void MpegPictureDecoder::IdctInteger(int16_t* block) { IdctIntegerLanes(block); }
+template <int DcScale, int Round, int OddRound, int OddShift, int OutShift>
+inline void Pass8(const __m128i v[8], __m256i out[8]) {
+    const __m256i p04 = Interleave(v[0], v[4]), p17 = Interleave(v[1], v[7]);
+    const __m256i p53 = Interleave(v[5], v[3]), p26 = Interleave(v[2], v[6]);
+    const __m256i round = _mm256_set1_epi32(Round);
+    const __m256i e0 = _mm256_add_epi32(_mm256_madd_epi16(p04, Pair8(DcScale, DcScale)), round);
+    const __m256i e4 = _mm256_add_epi32(_mm256_madd_epi16(p04, Pair8(DcScale, -DcScale)), round);
+    const __m256i p1 = Odd8<OddRound, OddShift>(_mm256_madd_epi16(p17, Pair8(W1, W7)));
+    const __m256i p7 = Odd8<OddRound, OddShift>(_mm256_madd_epi16(p17, Pair8(W7, -W1)));
+    const __m256i q5 = Odd8<OddRound, OddShift>(_mm256_madd_epi16(p53, Pair8(W5, W3)));
+    const __m256i q3 = Odd8<OddRound, OddShift>(_mm256_madd_epi16(p53, Pair8(W3, -W5)));
+    const __m256i f2 = Odd8<OddRound, OddShift>(_mm256_madd_epi16(p26, Pair8(W2, W6)));
+    const __m256i f6 = Odd8<OddRound, OddShift>(_mm256_madd_epi16(p26, Pair8(W6, -W2)));
+    const __m256i o1 = _mm256_add_epi32(p1, q5), o4 = _mm256_sub_epi32(p1, q5);
+    const __m256i o6 = _mm256_add_epi32(p7, q3), o5 = _mm256_sub_epi32(p7, q3);
+    const __m256i g7 = _mm256_add_epi32(e0, f2), g8 = _mm256_sub_epi32(e0, f2);
+    const __m256i g3 = _mm256_add_epi32(e4, f6), g0 = _mm256_sub_epi32(e4, f6);
+    const __m256i r128 = _mm256_set1_epi32(128), k181 = _mm256_set1_epi32(181);
+    const __m256i h2 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(o4, o5), k181), r128), 8);
+    const __m256i h4 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(o4, o5), k181), r128), 8);
+    out[0] = _mm256_srai_epi32(_mm256_add_epi32(g7, o1), OutShift);
+    out[1] = _mm256_srai_epi32(_mm256_add_epi32(g3, h2), OutShift);
+    out[2] = _mm256_srai_epi32(_mm256_add_epi32(g0, h4), OutShift);
+    out[3] = _mm256_srai_epi32(_mm256_add_epi32(g8, o6), OutShift);
+    out[4] = _mm256_srai_epi32(_mm256_sub_epi32(g8, o6), OutShift);
+    out[5] = _mm256_srai_epi32(_mm256_sub_epi32(g0, h4), OutShift);
+    out[6] = _mm256_srai_epi32(_mm256_sub_epi32(g3, h2), OutShift);
+    out[7] = _mm256_srai_epi32(_mm256_sub_epi32(g7, o1), OutShift);
+}
+
+// IdctRows with AVX2.
+void IdctRowsAvx2(int16_t* block, __m128i out[8]) {
+    __m128i v[8];
+    for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+    if (!AllWithin(v, 1023)) {
+        MpegPictureDecoder::IdctIntegerScalar(block);
+        for (int k = 0; k < 8; ++k) out[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+        return;
+    }
+    Transpose(v);  // v[k]: column k
+    __m256i r[8];
+    Pass8<2048, 128, 0, 0, 8>(v, r);  // r[j]: column j of rows 0..7
+    for (int j = 0; j < 8; ++j) v[j] = Narrow(r[j]);
+    if (!AllWithin(v, 8191)) {
+        int32_t rows[64];
+        for (int j = 0; j < 8; ++j) {
+            alignas(32) int32_t lanes[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), r[j]);
+            for (int row = 0; row < 8; ++row) rows[8 * row + j] = lanes[row];
+        }
+        ColumnsScalar(rows, block);
+        for (int k = 0; k < 8; ++k) out[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+        return;
+    }
+    Transpose(v);  // v[k]: row k
+    Pass8<256, 8192, 4, 3, 14>(v, r);  // r[k]: row k
+    const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(255);
+    for (int k = 0; k < 8; ++k) out[k] = _mm_min_epi16(_mm_max_epi16(Narrow(r[k]), low), high);
+}
+
+}  // namespace
+
+#pragma GCC pop_options
+
+namespace {
+
+bool DetectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool kHaveAvx2 = DetectAvx2();
+
+}  // namespace
+#endif
+
+namespace {
+
+// The transform's rows, with AVX2 where the processor has it.
+inline void IdctRowsBest(int16_t* block, __m128i out[8]) {
+#if defined(MPEG_IDCT_AVX2)
+    if (kHaveAvx2) {
+        IdctRowsAvx2(block, out);
+        return;
+    }
+#endif
+    IdctRows(block, out);
+}
+
+}  // namespace
+
+bool MpegIdctIntegerAvx2(int16_t* block) {
+#if defined(MPEG_IDCT_AVX2)
+    if (kHaveAvx2) {
+        __m128i rows[8];
+        IdctRowsAvx2(block, rows);
+        for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), rows[k]);
+        return true;
+    }
+#endif
+    (void)block;
+    return false;
+}
+
+void MpegPictureDecoder::IdctIntegerLanes(int16_t* block) {
+    __m128i rows[8];
+    IdctRows(block, rows);
+    for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), rows[k]);
+}
+
+void MpegPictureDecoder::IdctInteger(int16_t* block) {
+    __m128i rows[8];
+    IdctRowsBest(block, rows);
+    for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), rows[k]);
+}
+
+// The transform's samples go straight into the picture: -256..255 plus 128,
+// or plus the prediction, fit 16 bits, and packus clips them to 0..255.
+void MpegIdctIntegerPut(int16_t* block, BYTE* dst, ptrdiff_t step) {
+    __m128i rows[8];
+    IdctRowsBest(block, rows);
+    const __m128i offset = _mm_set1_epi16(128);
+    for (int k = 0; k < 8; ++k, dst += step) {
+        const __m128i v = _mm_add_epi16(rows[k], offset);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+    }
+}
+
+void MpegIdctIntegerAdd(int16_t* block, BYTE* dst, ptrdiff_t step) {
+    __m128i rows[8];
+    IdctRowsBest(block, rows);
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k, dst += step) {
+        const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+        const __m128i v = _mm_add_epi16(rows[k], p);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+    }
+}
+
+#else
+
+bool MpegIdctIntegerAvx2(int16_t*) { return false; }
+void MpegPictureDecoder::IdctIntegerLanes(int16_t* block) { IdctIntegerScalar(block); }
+void MpegPictureDecoder::IdctInteger(int16_t* block) { IdctIntegerScalar(block); }
+void MpegIdctIntegerPut(int16_t* block, BYTE* dst, ptrdiff_t step) { MpegIdctIntegerPutScalar(block, dst, step); }
+void MpegIdctIntegerAdd(int16_t* block, BYTE* dst, ptrdiff_t step) { MpegIdctIntegerAddScalar(block, dst, step); }
+
+#endif
+
+namespace {
+
+inline BYTE ClipSample(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+}  // namespace
+
+void MpegIdctIntegerPutScalar(int16_t* block, BYTE* dst, ptrdiff_t step) {
+    MpegPictureDecoder::IdctIntegerScalar(block);
+    for (int k = 0; k < 8; ++k, dst += step) {
+        for (int c = 0; c < 8; ++c) dst[c] = ClipSample(block[8 * k + c] + 128);
+    }
+}
+
+void MpegIdctIntegerAddScalar(int16_t* block, BYTE* dst, ptrdiff_t step) {
+    MpegPictureDecoder::IdctIntegerScalar(block);
+    for (int k = 0; k < 8; ++k, dst += step) {
+        for (int c = 0; c < 8; ++c) dst[c] = ClipSample(block[8 * k + c] + dst[c]);
+    }
+}
+
 
 namespace {
 
@@ -245,6 +490,11 @@ DcOnlySteps MakeDcOnlySteps() {
     return t;
 }
 
+const DcOnlySteps& Steps() {
+    static const DcOnlySteps steps = MakeDcOnlySteps();
+    return steps;
+}
+
 }  // namespace
 
 void MpegIdctDcOnly(int16_t* block) {
@@ -256,13 +506,83 @@ void MpegIdctDcOnly(int16_t* block) {
         for (int i = 0; i < 64; ++i) block[i] = v;
         return;
     }
-    static const DcOnlySteps steps = MakeDcOnlySteps();
-    const int16_t* step = steps.step[dc & 7];
+    const int16_t* step = Steps().step[dc & 7];
     for (int i = 0; i < 64; ++i) {
         const int16_t v = static_cast<int16_t>(q + step[i]);
         block[i] = v < -256 ? -256 : (v > 255 ? 255 : v);
     }
 }
+
+void MpegIdctDcOnlyPutScalar(const int16_t* block, BYTE* dst, ptrdiff_t step) {
+    int16_t samples[64] = {};
+    samples[0] = block[0];
+    samples[63] = block[63];
+    MpegIdctDcOnly(samples);
+    for (int k = 0; k < 8; ++k, dst += step) {
+        for (int c = 0; c < 8; ++c) dst[c] = ClipSample(samples[8 * k + c] + 128);
+    }
+}
+
+void MpegIdctDcOnlyAddScalar(const int16_t* block, BYTE* dst, ptrdiff_t step) {
+    int16_t samples[64] = {};
+    samples[0] = block[0];
+    samples[63] = block[63];
+    MpegIdctDcOnly(samples);
+    for (int k = 0; k < 8; ++k, dst += step) {
+        for (int c = 0; c < 8; ++c) dst[c] = ClipSample(samples[8 * k + c] + dst[c]);
+    }
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+// The rows MpegIdctDcOnly gives, without writing them to a block.
+inline void DcOnlyRows(const int16_t* block, __m128i out[8]) {
+    const int dc = block[0];
+    if (block[63] == 0) {
+        const __m128i v = _mm_set1_epi16(Clip256<int32_t>((dc * 8 + 32) >> 6));
+        for (int k = 0; k < 8; ++k) out[k] = v;
+        return;
+    }
+    const __m128i q = _mm_set1_epi16(static_cast<int16_t>(dc >> 3));
+    const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(255);
+    const int16_t* step = Steps().step[dc & 7];
+    for (int k = 0; k < 8; ++k) {
+        const __m128i v = _mm_add_epi16(q, _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + 8 * k)));
+        out[k] = _mm_min_epi16(_mm_max_epi16(v, low), high);
+    }
+}
+
+}  // namespace
+
+void MpegIdctDcOnlyPut(const int16_t* block, BYTE* dst, ptrdiff_t step) {
+    __m128i rows[8];
+    DcOnlyRows(block, rows);
+    const __m128i offset = _mm_set1_epi16(128);
+    for (int k = 0; k < 8; ++k, dst += step) {
+        const __m128i v = _mm_add_epi16(rows[k], offset);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+    }
+}
+
+void MpegIdctDcOnlyAdd(const int16_t* block, BYTE* dst, ptrdiff_t step) {
+    __m128i rows[8];
+    DcOnlyRows(block, rows);
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k, dst += step) {
+        const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+        const __m128i v = _mm_add_epi16(rows[k], p);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+    }
+}
+
+#else
+
+void MpegIdctDcOnlyPut(const int16_t* block, BYTE* dst, ptrdiff_t step) { MpegIdctDcOnlyPutScalar(block, dst, step); }
+void MpegIdctDcOnlyAdd(const int16_t* block, BYTE* dst, ptrdiff_t step) { MpegIdctDcOnlyAddScalar(block, dst, step); }
+
+#endif
 
 void MpegPictureDecoder::IdctReference(int16_t* block) const {
     double tmp[64];

@@ -294,67 +294,8 @@ int MpegPictureDecoder::DecodeCommon(const MpegPlanes* lower, int lowerLumaStrid
     return kOk;
 }
 
-void MpegPictureDecoder::ReconstructMacroblock(Picture& pic) {
-    const int bx = 16 * (pic.address % macroblockWidth);
-    const int by = 16 * (pic.address / macroblockWidth);
-    LayerState& base = layers_[0];
-    const BOOL intra = (base.macroblockType & kMbIntra) != 0;
-    if (!intra) FormPredictions(pic, bx, by);
-    const int enhancedCbp = pic.snr ? layers_[1].codedBlockPattern : 0;
-    const int cbp = base.codedBlockPattern;
-    const BOOL saturate = pic.snr || pic.mpeg2[0];
-    for (int b = 0; b < blockCount; ++b) {
-        const int bit = 1 << (blockCount - 1 - b);
-        const BOOL baseCoded = (cbp & bit) != 0;
-        const BOOL enhCoded = (enhancedCbp & bit) != 0;
-        if (!baseCoded && !enhCoded) continue;
-        int16_t* block = base.blocks[b];
-        if (!baseCoded) std::memset(block, 0, 64 * sizeof(int16_t));
-        if (enhCoded) {
-            const int16_t* e = layers_[1].blocks[b];
-            for (int i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(std::clamp(block[i] + e[i], -2048, 2047));
-        }
-        if (pic.snr) {
-            SaturateBlock(block);
-        } else if (saturate && !(base.blockSum[b] & 1)) {
-            // Coefficients were clamped as they were decoded; only mismatch
-            // control is left, by the parity of their sum.
-            block[63] = static_cast<int16_t>(block[63] ^ 1);
-        }
-        if (idctSelector && !enhCoded && base.lastIndex[b] <= 0 && (block[63] == 0 || block[63] == 1)) {
-            // Only the DC coefficient, with or without the mismatch bit.
-            MpegIdctDcOnly(block);
-        } else if (idctSelector) {
-            IdctInteger(block);
-        } else {
-            IdctReference(block);
-        }
-        AddBlock(pic, block, b, bx, by, intra);
-    }
-}
-
-namespace {
-
-// Same values as the 8-bit clip table, in a form the compiler vectorises: the
-// block and the picture never overlap (restrict), and sums stay within 16 bits
-// since the transforms' output is -256..255, so a row is eight 16-bit lanes.
-inline BYTE ClipByte(int16_t v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-void StoreIntraBlock(const int16_t* __restrict block, BYTE* __restrict dst, ptrdiff_t step) {
-    for (int j = 0; j < 8; ++j, dst += step, block += 8) {
-        for (int i = 0; i < 8; ++i) dst[i] = ClipByte(static_cast<int16_t>(block[i] + 128));
-    }
-}
-
-void AddResidualBlock(const int16_t* __restrict block, BYTE* __restrict dst, ptrdiff_t step) {
-    for (int j = 0; j < 8; ++j, dst += step, block += 8) {
-        for (int i = 0; i < 8; ++i) dst[i] = ClipByte(static_cast<int16_t>(block[i] + dst[i]));
-    }
-}
-
-}  // namespace
-
-void MpegPictureDecoder::AddBlock(const Picture& pic, const int16_t* block, int b, int x, int y, BOOL intra) {
+// Where block b of the macroblock at (x, y) goes, and the distance between its rows.
+__attribute__((always_inline)) inline BYTE* MpegPictureDecoder::BlockTarget(const Picture& pic, int b, int x, int y, int* stepOut) const {
     const BOOL fieldDct = pic.framePicture && pic.dctType;
     const int k = (b >> 1) & 1;
     BYTE* dst;
@@ -383,6 +324,111 @@ void MpegPictureDecoder::AddBlock(const Picture& pic, const int16_t* block, int 
             step = lineStride;
         }
     }
+    *stepOut = step;
+    return dst;
+}
+
+void MpegPictureDecoder::ReconstructMacroblock(Picture& pic) {
+    const int bx = 16 * (pic.address % macroblockWidth);
+    const int by = 16 * (pic.address / macroblockWidth);
+    LayerState& base = layers_[0];
+    const BOOL intra = (base.macroblockType & kMbIntra) != 0;
+    if (!intra) FormPredictions(pic, bx, by);
+    const int enhancedCbp = pic.snr ? layers_[1].codedBlockPattern : 0;
+    const int cbp = base.codedBlockPattern;
+    const BOOL saturate = pic.snr || pic.mpeg2[0];
+    if (!pic.snr && idctSelector) {
+        // One layer and the integer transform: only the coded blocks, each
+        // straight into the picture.
+        for (unsigned remaining = static_cast<unsigned>(cbp); remaining != 0; remaining &= remaining - 1) {
+            const int b = blockCount - 1 - __builtin_ctz(remaining);
+            int16_t* block = base.blocks[b];
+            if (saturate && !(base.blockSum[b] & 1)) {
+                // Coefficients were clamped as they were decoded; only mismatch
+                // control is left, by the parity of their sum.
+                block[63] = static_cast<int16_t>(block[63] ^ 1);
+            }
+            int step;
+            BYTE* dst = BlockTarget(pic, b, bx, by, &step);
+            if (base.lastIndex[b] <= 0 && (block[63] == 0 || block[63] == 1)) {
+                // Only the DC coefficient, with or without the mismatch bit.
+                if (intra) {
+                    MpegIdctDcOnlyPut(block, dst, step);
+                } else {
+                    MpegIdctDcOnlyAdd(block, dst, step);
+                }
+            } else if (intra) {
+                MpegIdctIntegerPut(block, dst, step);
+            } else {
+                MpegIdctIntegerAdd(block, dst, step);
+            }
+        }
+        return;
+    }
+    for (int b = 0; b < blockCount; ++b) {
+        const int bit = 1 << (blockCount - 1 - b);
+        const BOOL baseCoded = (cbp & bit) != 0;
+        const BOOL enhCoded = (enhancedCbp & bit) != 0;
+        if (!baseCoded && !enhCoded) continue;
+        int16_t* block = base.blocks[b];
+        if (!baseCoded) std::memset(block, 0, 64 * sizeof(int16_t));
+        if (enhCoded) {
+            const int16_t* e = layers_[1].blocks[b];
+            for (int i = 0; i < 64; ++i) block[i] = static_cast<int16_t>(std::clamp(block[i] + e[i], -2048, 2047));
+        }
+        if (pic.snr) {
+            SaturateBlock(block);
+        } else if (saturate && !(base.blockSum[b] & 1)) {
+            // Coefficients were clamped as they were decoded; only mismatch
+            // control is left, by the parity of their sum.
+            block[63] = static_cast<int16_t>(block[63] ^ 1);
+        }
+        if (idctSelector) {
+            int step;
+            BYTE* dst = BlockTarget(pic, b, bx, by, &step);
+            if (!enhCoded && base.lastIndex[b] <= 0 && (block[63] == 0 || block[63] == 1)) {
+                // Only the DC coefficient, with or without the mismatch bit.
+                if (intra) {
+                    MpegIdctDcOnlyPut(block, dst, step);
+                } else {
+                    MpegIdctDcOnlyAdd(block, dst, step);
+                }
+            } else if (intra) {
+                MpegIdctIntegerPut(block, dst, step);
+            } else {
+                MpegIdctIntegerAdd(block, dst, step);
+            }
+            continue;
+        }
+        IdctReference(block);
+        AddBlock(pic, block, b, bx, by, intra);
+    }
+}
+
+namespace {
+
+// Same values as the 8-bit clip table, in a form the compiler vectorises: the
+// block and the picture never overlap (restrict), and sums stay within 16 bits
+// since the transforms' output is -256..255, so a row is eight 16-bit lanes.
+inline BYTE ClipByte(int16_t v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+void StoreIntraBlock(const int16_t* __restrict block, BYTE* __restrict dst, ptrdiff_t step) {
+    for (int j = 0; j < 8; ++j, dst += step, block += 8) {
+        for (int i = 0; i < 8; ++i) dst[i] = ClipByte(static_cast<int16_t>(block[i] + 128));
+    }
+}
+
+void AddResidualBlock(const int16_t* __restrict block, BYTE* __restrict dst, ptrdiff_t step) {
+    for (int j = 0; j < 8; ++j, dst += step, block += 8) {
+        for (int i = 0; i < 8; ++i) dst[i] = ClipByte(static_cast<int16_t>(block[i] + dst[i]));
+    }
+}
+
+}  // namespace
+
+void MpegPictureDecoder::AddBlock(const Picture& pic, const int16_t* block, int b, int x, int y, BOOL intra) {
+    int step;
+    BYTE* dst = BlockTarget(pic, b, x, y, &step);
     if (intra) {
         StoreIntraBlock(block, dst, step);
     } else {

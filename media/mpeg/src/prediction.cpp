@@ -3,84 +3,53 @@
 #include <algorithm>
 
 #include "decoder_state.h"
+#include "predict_rows.h"
 #include "vlc_tables.h"
 
 using namespace mpeg_vlc;
 
 namespace {
 
-// One block of w columns and h rows. lx is the distance to the row below for
-// the vertical half-sample, lx2 the step between predicted rows.
-template <int W, int Mode, bool Average>
-__attribute__((always_inline)) inline void PredictRowsOf(const BYTE* s, int lx, int lx2, BYTE* d, int h) {
-    for (int j = 0; j < h; ++j, s += lx2, d += lx2) {
-        for (int i = 0; i < W; ++i) {
-            int p;
-            if constexpr (Mode == 0) {
-                p = s[i];
-            } else if constexpr (Mode == 1) {
-                p = (s[i] + s[i + 1] + 1) >> 1;
-            } else if constexpr (Mode == 2) {
-                p = (s[i] + s[i + lx] + 1) >> 1;
-            } else {
-                p = (s[i] + s[i + 1] + s[i + lx] + s[i + lx + 1] + 2) >> 2;
-            }
-            d[i] = static_cast<BYTE>(Average ? (d[i] + p + 1) >> 1 : p);
-        }
-    }
-}
+// Where one plane's block is read and written, and the kernel for it. The
+// source frame or field has `rows` rows at distance lx; the source block is
+// kept inside them whatever the vector says. `step` is lx2 / lx.
+struct BlockPlace {
+    ptrdiff_t source;
+    ptrdiff_t target;
+    MpegPredictKernel kernel;
+};
 
-// One block of W columns and h rows. lx is the distance to the row below for
-// the vertical half-sample, lx2 the step between predicted rows.
-template <int W>
-__attribute__((always_inline)) inline void PredictRows(const BYTE* s, int lx, int lx2, BYTE* d, int h, int xh, int yh, bool average) {
-    switch ((xh | (yh << 1)) | (average ? 4 : 0)) {
-        case 0: PredictRowsOf<W, 0, false>(s, lx, lx2, d, h); break;
-        case 1: PredictRowsOf<W, 1, false>(s, lx, lx2, d, h); break;
-        case 2: PredictRowsOf<W, 2, false>(s, lx, lx2, d, h); break;
-        case 3: PredictRowsOf<W, 3, false>(s, lx, lx2, d, h); break;
-        case 4: PredictRowsOf<W, 0, true>(s, lx, lx2, d, h); break;
-        case 5: PredictRowsOf<W, 1, true>(s, lx, lx2, d, h); break;
-        case 6: PredictRowsOf<W, 2, true>(s, lx, lx2, d, h); break;
-        default: PredictRowsOf<W, 3, true>(s, lx, lx2, d, h); break;
-    }
-}
-
-// Predicts one plane's block. The source block is kept inside the reference
-// plane whatever the vector says. Built for AVX2 and for the baseline.
-__attribute__((target_clones("avx2", "default"))) void PredictComponent(const BYTE* planeBase, int planeWidth, int planeHeight, int fieldOffset, BYTE* dstBase,
-                      int lx, int lx2, int w, int h, int x, int y, int dx, int dy, bool average) {
-    const int xint = dx >> 1, xh = dx & 1;
-    const int yint = dy >> 1, yh = dy & 1;
-    // Frame and field layouts need no division: the offset is 0 or one row
-    // and the row distances are one or two rows.
-    int rowsAvailable;
-    const int rowsBelow = planeHeight - 1 - (fieldOffset == 0 ? 0 : 1);
-    if ((fieldOffset == 0 || fieldOffset == planeWidth) && rowsBelow >= 0 && (lx == planeWidth || lx == 2 * planeWidth)) {
-        rowsAvailable = (lx == planeWidth ? rowsBelow : rowsBelow >> 1) + 1;
-    } else {
-        rowsAvailable = (planeHeight * planeWidth - fieldOffset - planeWidth) / lx + 1;
-    }
-    const int step = lx2 == lx ? 1 : (lx2 == 2 * lx ? 2 : lx2 / lx);
-    int ys = y + yint;
-    int xs = x + xint;
-    ys = std::clamp(ys, 0, std::max(0, rowsAvailable - 1 - (h - 1) * step - yh));
-    xs = std::clamp(xs, 0, std::max(0, planeWidth - w - xh));
-    const BYTE* s = planeBase + fieldOffset + static_cast<ptrdiff_t>(lx) * ys + xs;
-    BYTE* d = dstBase + static_cast<ptrdiff_t>(lx) * y + x;
-    switch (w) {
-        case 16: PredictRows<16>(s, lx, lx2, d, h, xh, yh, average); break;
-        case 8: PredictRows<8>(s, lx, lx2, d, h, xh, yh, average); break;
-        default: break;
-    }
+__attribute__((always_inline)) inline BlockPlace Place(int width, int rows, int lx, int step, int w, int h, int x, int y, int dx,
+                                                       int dy, bool average) {
+    const int xh = dx & 1, yh = dy & 1;
+    int lastRow = rows - 1 - (h - 1) * step - yh;
+    lastRow = lastRow < 0 ? 0 : lastRow;
+    int lastColumn = width - w - xh;
+    lastColumn = lastColumn < 0 ? 0 : lastColumn;
+    int ys = y + (dy >> 1);
+    ys = ys < 0 ? 0 : (ys > lastRow ? lastRow : ys);
+    int xs = x + (dx >> 1);
+    xs = xs < 0 ? 0 : (xs > lastColumn ? lastColumn : xs);
+    return {static_cast<ptrdiff_t>(lx) * ys + xs, static_cast<ptrdiff_t>(lx) * y + x,
+            kMpegPredictKernels[w == 16][h >> 3][xh | (yh << 1) | (average ? 4 : 0)]};
 }
 
 }  // namespace
 
-void MpegPictureDecoder::FormPrediction(const Picture& pic, const MpegPlanes& src, int srcField, int dstField, int lx,
-                                        int lx2, int w, int h, int x, int y, int dx, int dy, BOOL average) {
-    PredictComponent(src.plane[0], codedWidth, codedHeight, srcField ? lx2 >> 1 : 0,
-                     currentFrame.plane[0] + (dstField ? lx2 >> 1 : 0), lx, lx2, w, h, x, y, dx, dy, average);
+// lx is W (frame lines) or 2W (field lines), lx2 W or 2W; a source field
+// starts one line down. Frame and field views of a plane of even height
+// hold all its lines, all but the first, or half of them. Both chroma
+// planes share one placement. Inlined into its one caller, where most of
+// the arguments are constants.
+__attribute__((always_inline)) inline void MpegPictureDecoder::FormPrediction(
+    const Picture& pic, const MpegPlanes& src, int srcField, int dstField, int lx, int lx2, int w, int h, int x, int y, int dx,
+    int dy, BOOL average) {
+    const int step = lx2 == lx ? 1 : 2;
+    const bool frameLines = lx == codedWidth;
+    const int lumaRows = frameLines ? codedHeight - (srcField ? 1 : 0) : codedHeight / 2;
+    const BlockPlace luma = Place(codedWidth, lumaRows, lx, step, w, h, x, y, dx, dy, average != 0);
+    luma.kernel(src.plane[0] + (srcField ? lx2 >> 1 : 0) + luma.source, lx, lx2,
+                currentFrame.plane[0] + (dstField ? lx2 >> 1 : 0) + luma.target);
     if (pic.chromaFormat != 3) {
         lx >>= 1;
         lx2 >>= 1;
@@ -93,10 +62,11 @@ void MpegPictureDecoder::FormPrediction(const Picture& pic, const MpegPlanes& sr
         y >>= 1;
         dy /= 2;
     }
-    for (int cc = 1; cc < 3; ++cc) {
-        PredictComponent(src.plane[cc], chromaWidth, chromaHeight, srcField ? lx2 >> 1 : 0,
-                         currentFrame.plane[cc] + (dstField ? lx2 >> 1 : 0), lx, lx2, w, h, x, y, dx, dy, average);
-    }
+    const int chromaRows = frameLines ? chromaHeight - (srcField ? 1 : 0) : chromaHeight / 2;
+    const BlockPlace chroma = Place(chromaWidth, chromaRows, lx, step, w, h, x, y, dx, dy, average != 0);
+    const ptrdiff_t source = (srcField ? lx2 >> 1 : 0) + chroma.source, target = (dstField ? lx2 >> 1 : 0) + chroma.target;
+    chroma.kernel(src.plane[1] + source, lx, lx2, currentFrame.plane[1] + target);
+    chroma.kernel(src.plane[2] + source, lx, lx2, currentFrame.plane[2] + target);
 }
 
 void MpegPictureDecoder::DualPrimeVectors(const Picture& pic, int dmv[2][2], int mvx, int mvy) const {
@@ -124,8 +94,8 @@ void MpegPictureDecoder::DualPrimeVectors(const Picture& pic, int dmv[2][2], int
 void MpegPictureDecoder::FormPredictions(Picture& pic, int bx, int by) {
     const int type = layers_[0].macroblockType;
     const int W = codedWidth;
-    int stwTop = pic.stwType % 3;
-    int stwBottom = pic.stwType / 3;
+    int stwTop = pic.stwType == 0 ? 0 : pic.stwType % 3;
+    int stwBottom = pic.stwType == 0 ? 0 : pic.stwType / 3;
     const int (&pmv)[2][2][2] = pic.pmv;
     const int currentField = pic.structure == kBottomField ? 1 : 0;
     auto fieldReference = [&](int select) -> const MpegPlanes& {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "decoder_state.h"
 #include "scan_tables.h"
 #include "vlc_tables.h"
@@ -13,6 +17,15 @@ using namespace mpeg_vlc;
 namespace {
 
 inline int Clamp12(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
+
+inline void ZeroBlock(int16_t* block) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), zero);
+#else
+    std::memset(block, 0, 64 * sizeof(int16_t));
+#endif
+}
 
 int QuantiserScale(BOOL mpeg2, int qScaleType, int code) {
     if (!mpeg2) return code;
@@ -81,21 +94,75 @@ inline const PackedDct& LookupPacked(const PackedDct* table, uint32_t word) {
     return table[(zeros << kDctSuffixBits) | suffix];
 }
 
+// 2047 for a positive coefficient, 2048 for a negative one (sign -1); kept
+// out of line so that the coefficient loops test and branch rather than
+// computing it for every coefficient.
+__attribute__((noinline, cold)) int SaturatedMagnitude(int sign) { return 2047 - sign; }
+
+inline uint64_t LoadBigEndian64(const BYTE* p) {
+    uint64_t v;
+    __builtin_memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+// The packed tables again, indexed directly by the next kFastBits bits: every
+// code that fits in them, and kLongCode where the code is longer (or not a
+// code) and the full look-up decides. The level comes as magnitude and sign
+// (0 or -1), the form the dequantisation wants.
+constexpr int kFastBits = 11;
+constexpr uint8_t kLongCode = 67;
+
+struct FastDct {
+    uint8_t run;  // 0..63, kEndOfBlock, kEscape or kLongCode
+    uint8_t length;
+    uint8_t magnitude;  // the codes' levels are at most 40
+    int8_t sign;
+};
+
+struct FastDctTables {
+    FastDct table[2][1 << kFastBits];
+};
+
+const FastDctTables& FastTables() {
+    static const FastDctTables fast = [] {
+        const PackedDctTables& packed = PackedTables();
+        FastDctTables f;
+        for (int k = 0; k < 2; ++k) {
+            for (uint32_t i = 0; i < (1u << kFastBits); ++i) {
+                const PackedDct& d = LookupPacked(packed.table[k], i << (32 - kFastBits));
+                const bool fits = d.run != kNotACode && d.length != 0 && d.length <= kFastBits;
+                const uint8_t magnitude = static_cast<uint8_t>(d.level < 0 ? -d.level : d.level);
+                const int8_t sign = static_cast<int8_t>(d.level < 0 ? -1 : 0);
+                f.table[k][i] = fits ? FastDct{d.run, d.length, magnitude, sign} : FastDct{kLongCode, 0, 0, 0};
+            }
+        }
+        return f;
+    }();
+    return fast;
+}
+
+// The tables, looked up once when the library loads rather than at every
+// block and macroblock.
+const Tables& kTables = Get();
+const PackedDctTables& kPackedTables = PackedTables();
+const FastDctTables& kFastTables = FastTables();
+
 // A block's coefficients from scan index i on, all from one layer (the common
 // case), with the syntax and quantiser variant fixed at compile time. On
 // return i is one past the last coefficient.
 // Returns false on an invalid code or a run past the block's end.
 template <bool Mpeg2, bool Intra>
-bool DecodeCoefficients(MpegBitReader::Window& rd, const PackedDct* table, const BYTE* scan, const int* wq,
+bool DecodeCoefficients(MpegBitReader::Window& rd, int tableIndex, const BYTE* scan, const int* wq,
                         int16_t* block, int& iInOut, int& sumInOut) {
+    const PackedDct* const table = kPackedTables.table[tableIndex];
     int i = iInOut;
     int sum = sumInOut;
-    // Places one coefficient; false on a run past the block's end.
-    auto put = [&](int run, int level) -> bool {
+    // Places one coefficient given as magnitude and sign (0 or -1); false on a
+    // run past the block's end.
+    auto place = [&](int run, int magnitude, int sign) -> bool {
         i += run;
         if (i >= 64) return false;
         const int pos = scan[i];
-        const int magnitude = level < 0 ? -level : level;
         int m;
         if constexpr (Intra) {
             m = (magnitude * wq[pos]) >> (Mpeg2 ? 4 : 3);
@@ -105,79 +172,110 @@ bool DecodeCoefficients(MpegBitReader::Window& rd, const PackedDct* table, const
         if constexpr (!Mpeg2) {
             if (m != 0 && !(m & 1)) m -= 1;
         }
-        int value = level < 0 ? -m : m;
-        if (__builtin_expect(static_cast<unsigned>(value + 2048) > 4095u, 0)) value = Clamp12(value);
+        // Saturation to -2048..2047, out of the way of the common case.
+        if (__builtin_expect(m > 2047, 0)) m = SaturatedMagnitude(sign);
+        const int value = (m ^ sign) - sign;
         block[pos] = static_cast<int16_t>(value);
         sum += value;
         ++i;
         return true;
     };
+    auto put = [&](int run, int level) -> bool { return place(run, level < 0 ? -level : level, level < 0 ? -1 : 0); };
 
-    // While eight whole bytes are held past the current one, codes are read
-    // from a local bit position over the raw bytes so the loop state stays in
-    // registers; the bits consumed go back to the reader when the loop leaves.
-    // One 64-bit load leaves at least 57 valid bits, enough for any code
-    // including a whole escape. Near the end of the data the loop below takes
-    // over, with the reader's own end-of-data behaviour.
+    // While eight whole bytes can be loaded at the refill point, codes are
+    // read from a 64-bit cache held in a register: its top n bits are the
+    // next bits of the stream, and p is the byte that starts at bit n. The
+    // cache is topped up only when fewer bits than the longest code (an
+    // MPEG-1 escape, 28 bits) are left, so most codes cost one table look-up
+    // and a shift. The bits consumed go back to the reader when the loop
+    // leaves; near the end of the data the loop below takes over, with the
+    // reader's own end-of-data behaviour.
     {
         const BYTE* const data = rd.Data();
         const int first = rd.BitPos();
-        const int lastLoad = rd.Contiguous() - 8;
-        int bit = first;
-        int outcome = 0;  // 0: go on below, 1: end of block, -1: invalid
-        while ((bit >> 3) <= lastLoad) {
-            uint64_t w64;
-            __builtin_memcpy(&w64, data + (bit >> 3), 8);
-            w64 = __builtin_bswap64(w64) << (bit & 7);
-            const PackedDct& d = LookupPacked(table, static_cast<uint32_t>(w64 >> 32));
-            int run, level;
-            if (__builtin_expect(d.run < kEndOfBlock, 1)) {
-                bit += d.length;
-                run = d.run;
-                level = d.level;
-            } else if (d.run == kEndOfBlock) {
-                bit += d.length;
-                outcome = 1;
-                break;
-            } else if (d.run == kEscape) {
-                run = static_cast<int>((w64 >> 52) & 63);
-                if constexpr (Mpeg2) {
-                    bit += 24;
-                    level = static_cast<int>((w64 >> 40) & 4095);
-                    if ((level & 2047) == 0) {
-                        outcome = -1;
+        if (rd.Contiguous() >= 8) {
+            const BYTE* const lastLoad = data + (rd.Contiguous() - 8);
+            const FastDct* const fast = kFastTables.table[tableIndex];
+            const BYTE* p = data + 7;
+            uint64_t w = LoadBigEndian64(data) << first;
+            int n = 56 - first;
+            int outcome = 0;  // 0: go on below, 1: end of block, -1: invalid
+            for (;;) {
+                if (n < 28) {
+                    if (p > lastLoad) break;
+                    w |= LoadBigEndian64(p) >> n;
+                    p += (n ^ 63) >> 3;  // the whole bytes loaded: (63 - n) / 8
+                    n |= 56;
+                }
+                const FastDct& d = fast[w >> (64 - kFastBits)];
+                int run, magnitude, sign;
+                if (__builtin_expect(d.run < kEndOfBlock, 1)) {
+                    w <<= d.length;
+                    n -= d.length;
+                    run = d.run;
+                    magnitude = d.magnitude;
+                    sign = d.sign;
+                } else {
+                    int code = d.run, length = d.length, level = 0;
+                    if (code == kLongCode) {
+                        const PackedDct& l = LookupPacked(table, static_cast<uint32_t>(w >> 32));
+                        code = l.run;
+                        length = l.length;
+                        level = l.level;
+                    }
+                    if (code < kEndOfBlock) {
+                        run = code;
+                    } else if (code == kEndOfBlock) {
+                        w <<= length;
+                        n -= length;
+                        outcome = 1;
+                        break;
+                    } else if (code == kEscape) {
+                        run = static_cast<int>((w >> 52) & 63);
+                        if constexpr (Mpeg2) {
+                            level = static_cast<int>((w >> 40) & 4095);
+                            if ((level & 2047) == 0) {
+                                outcome = -1;
+                                break;
+                            }
+                            if (level >= 2048) level -= 4096;
+                            length = 24;
+                        } else {
+                            level = static_cast<int>((w >> 44) & 255);
+                            const int next = static_cast<int>((w >> 36) & 255);
+                            length = 20;
+                            if (level == 0) {
+                                length = 28;
+                                level = next;
+                            } else if (level == 128) {
+                                length = 28;
+                                level = next - 256;
+                            } else if (level > 128) {
+                                level -= 256;
+                            }
+                        }
+                    } else {
+                        outcome = -1;  // not a code
                         break;
                     }
-                    if (level >= 2048) level -= 4096;
-                } else {
-                    level = static_cast<int>((w64 >> 44) & 255);
-                    const int next = static_cast<int>((w64 >> 36) & 255);
-                    if (level == 0) {
-                        bit += 28;
-                        level = next;
-                    } else if (level == 128) {
-                        bit += 28;
-                        level = next - 256;
-                    } else {
-                        bit += 20;
-                        if (level > 128) level -= 256;
-                    }
+                    w <<= length;
+                    n -= length;
+                    magnitude = level < 0 ? -level : level;
+                    sign = level < 0 ? -1 : 0;
                 }
-            } else {
-                outcome = -1;  // length 0: not a code
-                break;
+                if (!place(run, magnitude, sign)) {
+                    outcome = -1;
+                    break;
+                }
             }
-            if (!put(run, level)) {
-                outcome = -1;
-                break;
+            const int consumed = static_cast<int>(p - data) * 8 - n - first;
+            if (consumed != 0) rd.Skip(consumed);
+            if (outcome < 0) return false;
+            if (outcome > 0) {
+                iInOut = i;
+                sumInOut = sum;
+                return true;
             }
-        }
-        if (bit != first) rd.Skip(bit - first);
-        if (outcome < 0) return false;
-        if (outcome > 0) {
-            iInOut = i;
-            sumInOut = sum;
-            return true;
         }
     }
 
@@ -244,7 +342,7 @@ int MpegPictureDecoder::ParseSliceHeader(Picture& pic) {
 }
 
 int MpegPictureDecoder::StartSlice(Picture& pic) {
-    const Tables& t = Get();
+    const Tables& t = kTables;
     currentLayer_ = 0;
     errorFlag_ = 0;
     MpegBitReader& r0 = *pic.reader[0];
@@ -307,7 +405,7 @@ int MpegPictureDecoder::DecodeSlices(Picture& pic) {
 }
 
 int MpegPictureDecoder::DecodeSliceMacroblocks(Picture& pic) {
-    const Tables& t = Get();
+    const Tables& t = kTables;
     for (;;) {
         if (pic.address >= pic.macroblockCount) return -1;
         if (pic.increment == 0) {
@@ -367,7 +465,7 @@ void MpegPictureDecoder::SkippedMacroblock(Picture& pic) {
 }
 
 int MpegPictureDecoder::MacroblockModes(Picture& pic) {
-    const Tables& t = Get();
+    const Tables& t = kTables;
     const int layer = currentLayer_;
     MpegBitReader& r = *pic.reader[layer];
     const MpegStreamHeaders& h = *pic.h[0];
@@ -442,7 +540,7 @@ int MpegPictureDecoder::MacroblockModes(Picture& pic) {
 }
 
 int MpegPictureDecoder::DecodeMacroblock(Picture& pic) {
-    const Tables& t = Get();
+    const Tables& t = kTables;
     const MpegStreamHeaders& h = *pic.h[0];
     LayerState& ls = layers_[0];
     if (pic.dataPartitioning) currentLayer_ = pic.priorityBreakpoint <= 2 ? 1 : 0;
@@ -493,7 +591,7 @@ int MpegPictureDecoder::DecodeMacroblock(Picture& pic) {
         if (!((cbp >> (blockCount - 1 - b)) & 1)) continue;
         if (pic.dataPartitioning && pic.priorityBreakpoint >= 64) currentLayer_ = 0;
         int16_t* block = ls.blocks[b];
-        std::memset(block, 0, 64 * sizeof(int16_t));
+        ZeroBlock(block);
         int last = 0;
         BOOL ok = intra ? DecodeIntraBlock(pic, block, b, &last) : DecodeNonIntraBlock(pic, block, b, &last);
         if (!ok || errorFlag_) return kNothing;
@@ -546,8 +644,8 @@ void MpegPictureDecoder::MotionVectors(Picture& pic, int s) {
 }
 
 void MpegPictureDecoder::MotionVector(Picture& pic, int vr, int s, BOOL fieldVertical) {
-    const Tables& t = Get();
-    MpegBitReader& r = *pic.reader[currentLayer_];
+    const Tables& t = kTables;
+    MpegBitReader::Window r(*pic.reader[currentLayer_]);
     const MpegStreamHeaders& h = *pic.h[0];
     for (int c = 0; c < 2; ++c) {
         int fCode;
@@ -560,14 +658,14 @@ void MpegPictureDecoder::MotionVector(Picture& pic, int vr, int s, BOOL fieldVer
         }
         // f_code 0 is forbidden; it would make a negative residual size.
         int rSize = std::max(fCode, 1) - 1;
-        const Entry& e = t.motionCode[r.ShowBits(11)];
+        const Entry& e = t.motionCode[r.Show() >> 21];
         if (e.length == 0) {
             errorFlag_ = 1;
             return;
         }
-        r.SkipBits(e.length);
+        r.Skip(e.length);
         int code = e.value;
-        int residual = (rSize != 0 && code != 0) ? static_cast<int>(r.ReadBits(rSize)) : 0;
+        int residual = (rSize != 0 && code != 0) ? static_cast<int>(r.Read(rSize)) : 0;
         int pred = pic.pmv[vr][s][c];
         if (c == 1 && fieldVertical) pred >>= 1;
         int lim = 16 << rSize;
@@ -585,19 +683,19 @@ void MpegPictureDecoder::MotionVector(Picture& pic, int vr, int s, BOOL fieldVer
         if (c == 1 && fieldVertical) pred *= 2;
         pic.pmv[vr][s][c] = pred;
         if (pic.dualPrime) {
-            const Entry& d = t.dmvector[r.ShowBits(2)];
+            const Entry& d = t.dmvector[r.Show() >> 30];
             if (d.length == 0) {
                 errorFlag_ = 1;
                 return;
             }
-            r.SkipBits(d.length);
+            r.Skip(d.length);
             pic.dmvector[c] = d.value;
         }
     }
 }
 
 BOOL MpegPictureDecoder::DecodeIntraBlock(Picture& pic, int16_t* block, int b, int* last) {
-    const Tables& t = Get();
+    const Tables& t = kTables;
     const int layer = currentLayer_;
     MpegBitReader::Window r(*pic.reader[layer]);
     const MpegStreamHeaders& h = *pic.h[0];
@@ -637,7 +735,7 @@ BOOL MpegPictureDecoder::DecodeIntraBlock(Picture& pic, int16_t* block, int b, i
     int count = 1;
     int switchAt = (pic.dataPartitioning && currentLayer_ == 0 && pic.priorityBreakpoint > 63) ? pic.priorityBreakpoint - 63 : 1 << 20;
     if (switchAt == 1 << 20) {
-        const PackedDct* packed = PackedTables().table[table == t.dct1 ? 1 : 0];
+        const int packed = table == t.dct1 ? 1 : 0;
         const bool ok = mpeg2 ? DecodeCoefficients<true, true>(rd, packed, scan, wq, block, i, sum)
                               : DecodeCoefficients<false, true>(rd, packed, scan, wq, block, i, sum);
         if (!ok) {
@@ -716,7 +814,7 @@ BOOL MpegPictureDecoder::DecodeIntraBlock(Picture& pic, int16_t* block, int b, i
 }
 
 BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b, int* last) {
-    const Tables& t = Get();
+    const Tables& t = kTables;
     MpegBitReader::Window rd(*pic.reader[currentLayer_]);
     const MpegStreamHeaders& h = *pic.h[pic.snr ? currentLayer_ : 0];
     const BOOL mpeg2 = pic.mpeg2[0] || currentLayer_ == 1;
@@ -745,7 +843,7 @@ BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b
             sum = value;
             i = 1;
         }
-        const PackedDct* packed = PackedTables().table[0];
+        const int packed = 0;
         const bool ok = mpeg2 ? DecodeCoefficients<true, false>(rd, packed, scan, wq, block, i, sum)
                               : DecodeCoefficients<false, false>(rd, packed, scan, wq, block, i, sum);
         if (!ok) {
@@ -831,7 +929,7 @@ BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b
 }
 
 int MpegPictureDecoder::DecodeSnrMacroblock(Picture& pic) {
-    const Tables& t = Get();
+    const Tables& t = kTables;
     MpegBitReader& r = *pic.reader[1];
     LayerState& enh = layers_[1];
     const int savedLayer = currentLayer_;

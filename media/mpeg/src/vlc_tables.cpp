@@ -143,6 +143,51 @@ const Code kMbTypeSpatialI[] = {
     {"0001", kMbPermittedClass},
 };
 
+// Spatially scalable P and B pictures: kMbWeightCode where a
+// spatial_temporal_weight_code may follow (classes 1 to 3), kMbPermittedClass
+// where the prediction is the spatial one alone (class 4), neither for class 0.
+const Code kMbTypeSpatialP[] = {
+    {"10", kMbForward | kMbPattern},
+    {"011", kMbForward | kMbPattern | kMbWeightCode},
+    {"0000 100", kMbPattern},
+    {"0001 11", kMbPattern | kMbWeightCode},
+    {"0010", kMbForward},
+    {"0000 111", kMbIntra},
+    {"0011", kMbForward | kMbWeightCode},
+    {"010", kMbQuant | kMbForward | kMbPattern},
+    {"0001 00", kMbQuant | kMbPattern},
+    {"0000 110", kMbQuant | kMbIntra},
+    {"11", kMbQuant | kMbForward | kMbPattern | kMbWeightCode},
+    {"0001 01", kMbQuant | kMbPattern | kMbWeightCode},
+    {"0001 10", kMbWeightCode},
+    {"0000 101", kMbPattern | kMbPermittedClass},
+    {"0000 010", kMbQuant | kMbPattern | kMbPermittedClass},
+    {"0000 011", kMbPermittedClass},
+};
+
+const Code kMbTypeSpatialB[] = {
+    {"10", kMbForward | kMbBackward},
+    {"11", kMbForward | kMbBackward | kMbPattern},
+    {"010", kMbBackward},
+    {"011", kMbBackward | kMbPattern},
+    {"0010", kMbForward},
+    {"0011", kMbForward | kMbPattern},
+    {"0001 10", kMbBackward | kMbWeightCode},
+    {"0001 11", kMbBackward | kMbPattern | kMbWeightCode},
+    {"0001 00", kMbForward | kMbWeightCode},
+    {"0001 01", kMbForward | kMbPattern | kMbWeightCode},
+    {"0000 110", kMbIntra},
+    {"0000 111", kMbQuant | kMbForward | kMbBackward | kMbPattern},
+    {"0000 100", kMbQuant | kMbForward | kMbPattern},
+    {"0000 101", kMbQuant | kMbBackward | kMbPattern},
+    {"0000 0100", kMbQuant | kMbIntra},
+    {"0000 0101", kMbQuant | kMbForward | kMbPattern | kMbWeightCode},
+    {"0000 0110 0", kMbQuant | kMbBackward | kMbPattern | kMbWeightCode},
+    {"0000 0111 0", kMbPermittedClass},
+    {"0000 0110 1", kMbQuant | kMbPattern | kMbPermittedClass},
+    {"0000 0111 1", kMbPattern | kMbPermittedClass},
+};
+
 const Code kMbTypeSnr[] = {{"1", kMbPattern}, {"01", kMbQuant | kMbPattern}, {"001", 0}};
 
 const Code kCodedBlockPattern[] = {
@@ -257,8 +302,8 @@ Tables* Make() {
     ok &= MPEG_BUILD(mbTypeB, 6, kMbTypeB);
     ok &= MPEG_BUILD(mbTypeD, 1, kMbTypeD);
     ok &= MPEG_BUILD(mbTypeSpatialI, 4, kMbTypeSpatialI);
-    std::memset(t->mbTypeSpatialP, 0, sizeof t->mbTypeSpatialP);
-    std::memset(t->mbTypeSpatialB, 0, sizeof t->mbTypeSpatialB);
+    ok &= MPEG_BUILD(mbTypeSpatialP, 7, kMbTypeSpatialP);
+    ok &= MPEG_BUILD(mbTypeSpatialB, 9, kMbTypeSpatialB);
     ok &= MPEG_BUILD(mbTypeSnr, 3, kMbTypeSnr);
     ok &= MPEG_BUILD(codedBlockPattern, 9, kCodedBlockPattern);
     ok &= MPEG_BUILD(motionCode, 11, kMotionCode);

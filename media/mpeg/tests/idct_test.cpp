@@ -122,6 +122,77 @@ TEST(MpegIdct, LaneKernelEqualsScalarKernelByteForByte) {
     }
 }
 
+TEST(MpegIdct, Avx2KernelEqualsScalarKernelByteForByte) {
+    int16_t probe[64] = {};
+    if (!MpegIdctIntegerAvx2(probe)) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(13);
+    for (int round = 0; round < 20000; ++round) {
+        int16_t a[64] = {}, b[64];
+        int range = round % 4 == 0 ? 2048 : (round % 4 == 1 ? 300 : 40);
+        int count = static_cast<int>(rng() % 64) + 1;
+        std::uniform_int_distribution<int> value(-range, range - 1);
+        for (int i = 0; i < count; ++i) a[rng() % 64] = static_cast<int16_t>(value(rng));
+        std::memcpy(b, a, sizeof a);
+        ASSERT_TRUE(MpegIdctIntegerAvx2(a));
+        MpegPictureDecoder::IdctIntegerScalar(b);
+        ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << round;
+    }
+}
+
+// The transforms that write straight into the picture, against the scalar
+// transform followed by the scalar store or add, on rows 24 bytes apart.
+TEST(MpegIdct, PutAndAddKernelsEqualTheScalarDefinitionByteForByte) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> sample(0, 255);
+    for (int round = 0; round < 20000; ++round) {
+        int16_t block[64] = {};
+        int range = round % 4 == 0 ? 2048 : (round % 4 == 1 ? 300 : 40);
+        int count = static_cast<int>(rng() % 64) + 1;
+        std::uniform_int_distribution<int> value(-range, range - 1);
+        for (int i = 0; i < count; ++i) block[rng() % 64] = static_cast<int16_t>(value(rng));
+        const bool add = round % 2 != 0;
+        BYTE expected[8 * 24], actual[8 * 24];
+        for (BYTE& v : expected) v = static_cast<BYTE>(sample(rng));
+        std::memcpy(actual, expected, sizeof expected);
+        int16_t a[64], b[64];
+        std::memcpy(a, block, sizeof block);
+        std::memcpy(b, block, sizeof block);
+        if (add) {
+            MpegIdctIntegerAddScalar(a, expected + 3, 24);
+            MpegIdctIntegerAdd(b, actual + 3, 24);
+        } else {
+            MpegIdctIntegerPutScalar(a, expected + 3, 24);
+            MpegIdctIntegerPut(b, actual + 3, 24);
+        }
+        ASSERT_EQ(std::memcmp(expected, actual, sizeof expected), 0) << "round " << round << (add ? " add" : " put");
+    }
+}
+
+TEST(MpegIdct, DcOnlyPutAndAddEqualTheScalarDefinitionByteForByte) {
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> sample(0, 255);
+    for (int dc = -2048; dc <= 2047; ++dc) {
+        for (int16_t last : {0, 1}) {
+            for (bool add : {false, true}) {
+                int16_t block[64] = {};
+                block[0] = static_cast<int16_t>(dc);
+                block[63] = last;
+                BYTE expected[8 * 16], actual[8 * 16];
+                for (BYTE& v : expected) v = static_cast<BYTE>(sample(rng));
+                std::memcpy(actual, expected, sizeof expected);
+                if (add) {
+                    MpegIdctDcOnlyAddScalar(block, expected + 5, 16);
+                    MpegIdctDcOnlyAdd(block, actual + 5, 16);
+                } else {
+                    MpegIdctDcOnlyPutScalar(block, expected + 5, 16);
+                    MpegIdctDcOnlyPut(block, actual + 5, 16);
+                }
+                ASSERT_EQ(std::memcmp(expected, actual, sizeof expected), 0) << "dc " << dc << " last " << last << (add ? " add" : " put");
+            }
+        }
+    }
+}
+
 TEST(MpegIdct, DcOnlyShortcutEqualsTheFullTransform) {
     // Every DC value, with and without the mismatch-control bit in the last position.
     for (int dc = -2048; dc <= 2047; ++dc) {

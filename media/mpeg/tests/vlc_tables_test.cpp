@@ -25,6 +25,50 @@ TEST(MpegVlcTables, CompleteCodesFillTheirSpace) {
     EXPECT_DOUBLE_EQ(Coverage(t.mbTypeI), 0.75);    // "00" is forbidden
 }
 
+// The macroblock_type codes leave out only what starts with six zeros, which
+// would come too close to a start code; every other index is some code.
+template <size_t N>
+void ExpectFilledBeyondSixZeros(const Entry (&table)[N], int indexBits, const char* name) {
+    for (size_t i = 0; i < N; ++i) {
+        const bool sixZeros = (i >> (indexBits - 6)) == 0;
+        EXPECT_EQ(table[i].length == 0, sixZeros) << name << " index " << i;
+    }
+}
+
+TEST(MpegVlcTables, MacroblockTypeCodesAreCompleteButForTheZeroPrefix) {
+    const Tables& t = Get();
+    ExpectFilledBeyondSixZeros(t.mbTypeP, 6, "P");
+    ExpectFilledBeyondSixZeros(t.mbTypeB, 6, "B");
+    ExpectFilledBeyondSixZeros(t.mbTypeSpatialP, 7, "spatial P");
+    ExpectFilledBeyondSixZeros(t.mbTypeSpatialB, 9, "spatial B");
+    EXPECT_DOUBLE_EQ(Coverage(t.mbTypeSpatialI), 0.9375);  // "0000" is not a code
+}
+
+TEST(MpegVlcTables, SpatialMacroblockTypesSpotChecks) {
+    const Tables& t = Get();
+    struct Case {
+        const Entry* table;
+        int bits;
+        uint32_t code;  // right-aligned in `bits`
+        int value, length;
+    } cases[] = {
+        {t.mbTypeSpatialP, 7, 0b1000000, kMbForward | kMbPattern, 2},
+        {t.mbTypeSpatialP, 7, 0b1100000, kMbQuant | kMbForward | kMbPattern | kMbWeightCode, 2},
+        {t.mbTypeSpatialP, 7, 0b0001100, kMbWeightCode, 6},
+        {t.mbTypeSpatialP, 7, 0b0000111, kMbIntra, 7},
+        {t.mbTypeSpatialP, 7, 0b0000011, kMbPermittedClass, 7},
+        {t.mbTypeSpatialB, 9, 0b100000000, kMbForward | kMbBackward, 2},
+        {t.mbTypeSpatialB, 9, 0b000101000, kMbForward | kMbPattern | kMbWeightCode, 6},
+        {t.mbTypeSpatialB, 9, 0b000001000, kMbQuant | kMbIntra, 8},
+        {t.mbTypeSpatialB, 9, 0b000001100, kMbQuant | kMbBackward | kMbPattern | kMbWeightCode, 9},
+        {t.mbTypeSpatialB, 9, 0b000001111, kMbPattern | kMbPermittedClass, 9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.table[c.code].value, c.value) << c.bits << " bits, code " << c.code;
+        EXPECT_EQ(c.table[c.code].length, c.length) << c.bits << " bits, code " << c.code;
+    }
+}
+
 TEST(MpegVlcTables, DctCodesSpotChecks) {
     const Tables& t = Get();
     struct Case {

@@ -51,8 +51,8 @@ public:
 
     // In place on 64 coefficients in raster order.
     static void IdctInteger(int16_t* block);
-    // The integer transform eight lanes at a time; equal to IdctInteger's
-    // scalar path for coefficients in -1024..1023.
+    // The integer transform with SSE2 (the scalar path elsewhere); equal to
+    // IdctIntegerScalar for every block.
     static void IdctIntegerLanes(int16_t* block);
     static void IdctIntegerScalar(int16_t* block);
     void IdctReference(int16_t* block) const;
@@ -101,6 +101,7 @@ private:
     int ParseSliceHeader(Picture& pic);
     BOOL DecodeIntraBlock(Picture& pic, int16_t* block, int b, int* last);
     BOOL DecodeNonIntraBlock(Picture& pic, int16_t* block, int b, int* last);
+    BYTE* BlockTarget(const Picture& pic, int b, int x, int y, int* step) const;
     void AddBlock(const Picture& pic, const int16_t* block, int b, int x, int y, BOOL intra);
     void SpatialPrediction(const MpegPlanes& lower, int lumaStride, int chromaStride);
     void MakeSpatialPlane(const BYTE* src, int srcStride, BYTE* dst, int dstStride, int llw, int llh, int width,
