@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
     if (!mkdtemp(templ.data())) return 2;
     setenv("LUMETRA_REGISTRY_DIR", templ.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Tests never play sound through the machine's card; a device named by whoever
+    // runs them (LUMETRA_AUDIO_DEVICE) is left as it is.
+    setenv("LUMETRA_AUDIO_DEVICE", "none", 0);
     // The user's documents and config folders too, so no test touches the real home.
     std::string home = templ + "/home";
     std::filesystem::create_directories(home + "/Documents");

@@ -85,6 +85,12 @@ int SourceMute(UINT mixer, DWORD destination, const char* name) {
 
 class SoundCardManagerTest : public ::testing::Test {
 protected:
+    // The built-in capture devices stay out: only the names a test adds are in play.
+    void SetUp() override {
+        HKEY key = CreateKey("SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDevices");
+        SetDword(key, "BuiltIn", 0);
+        RegCloseKey(key);
+    }
     void TearDown() override {
         manager.Release();
         if (provider) dshow::UnregisterDeviceProvider(provider);

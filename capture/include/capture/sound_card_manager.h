@@ -105,6 +105,9 @@ private:
     BOOL m_comInitialized;
 };
 
+// The process's sound-card manager (the capture engine asks it for device flags).
+extern CSoundCardManager g_soundCardManager;
+
 // The mixer functions below the manager; h is a handle from OpenMixer.
 HMIXER OpenMixer(UINT id, DWORD_PTR callback);
 BOOL CloseMixer(HMIXER h);

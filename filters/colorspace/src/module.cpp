@@ -2,6 +2,7 @@
 #define INITGUID
 #include "colorspace/colorspace.h"
 #include "color_space_converter.h"
+#include "color_space_page.h"
 #include "dshow/dllentry.h"
 
 namespace {
@@ -15,9 +16,9 @@ const AMOVIESETUP_FILTER kFilter = {&CLSID_KVColorSpaceConverter, u"KV Color Spa
 
 }  // namespace
 
-// The "Setting" property page joins this list with the window layer.
 CFactoryTemplate g_Templates[] = {
     {u"KV Color Space Converter", &CLSID_KVColorSpaceConverter, CColorSpaceConverter::CreateInstance, nullptr, &kFilter},
+    {u"Setting", &CLSID_KVColorSpacePage, CColorSpacePage::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

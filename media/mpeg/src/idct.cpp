@@ -222,7 +222,10 @@ inline void Pass(const __m128i v[8], __m128i lo[8], __m128i hi[8]) {
 // needs 16-bit inputs: the coefficients (checked to -1024..1023, where the
 // scalar transform uses 32 bits too) and the row results packed back to 16
 // bits (checked to -8192..8191, likewise). Blocks outside those ranges take
-// the scalar transform, which widens to 64 bits. out[k]: output row k.
+// the scalar transform, which widens to 64 bits. out[k]: output row k,
+// clipped to -256..255 when Clip is set; left to the callers' saturating
+// adds and packs otherwise (within 16 bits, the same samples).
+template <bool Clip = true>
 __attribute__((always_inline)) inline void IdctRows(int16_t* block, __m128i out[8]) {
     __m128i v[8];
     for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
@@ -253,7 +256,10 @@ __attribute__((always_inline)) inline void IdctRows(int16_t* block, __m128i out[
     Transpose(v);  // v[k]: row k
     Pass<256, 8192, 4, 3, 14>(v, lo, hi);  // lo[k]/hi[k]: row k, columns 0..3 / 4..7
     const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(255);
-    for (int k = 0; k < 8; ++k) out[k] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(lo[k], hi[k]), low), high);
+    for (int k = 0; k < 8; ++k) {
+        out[k] = _mm_packs_epi32(lo[k], hi[k]);
+        if constexpr (Clip) out[k] = _mm_min_epi16(_mm_max_epi16(out[k], low), high);
+    }
 }
 
 }  // namespace
@@ -321,6 +327,7 @@ inline void Pass8(const __m128i v[8], __m256i out[8]) {
 }
 
 // IdctRows with AVX2.
+template <bool Clip>
 void IdctRowsAvx2(int16_t* block, __m128i out[8]) {
     __m128i v[8];
     for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
@@ -347,7 +354,10 @@ void IdctRowsAvx2(int16_t* block, __m128i out[8]) {
     Transpose(v);  // v[k]: row k
     Pass8<256, 8192, 4, 3, 14>(v, r);  // r[k]: row k
     const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(255);
-    for (int k = 0; k < 8; ++k) out[k] = _mm_min_epi16(_mm_max_epi16(Narrow(r[k]), low), high);
+    for (int k = 0; k < 8; ++k) {
+        out[k] = Narrow(r[k]);
+        if constexpr (Clip) out[k] = _mm_min_epi16(_mm_max_epi16(out[k], low), high);
+    }
 }
 
 }  // namespace
@@ -369,14 +379,15 @@ const bool kHaveAvx2 = DetectAvx2();
 namespace {
 
 // The transform's rows, with AVX2 where the processor has it.
+template <bool Clip = true>
 inline void IdctRowsBest(int16_t* block, __m128i out[8]) {
 #if defined(MPEG_IDCT_AVX2)
     if (kHaveAvx2) {
-        IdctRowsAvx2(block, out);
+        IdctRowsAvx2<Clip>(block, out);
         return;
     }
 #endif
-    IdctRows(block, out);
+    IdctRows<Clip>(block, out);
 }
 
 }  // namespace
@@ -385,7 +396,7 @@ bool MpegIdctIntegerAvx2(int16_t* block) {
 #if defined(MPEG_IDCT_AVX2)
     if (kHaveAvx2) {
         __m128i rows[8];
-        IdctRowsAvx2(block, rows);
+        IdctRowsAvx2<true>(block, rows);
         for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), rows[k]);
         return true;
     }
@@ -406,25 +417,27 @@ void MpegPictureDecoder::IdctInteger(int16_t* block) {
     for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), rows[k]);
 }
 
-// The transform's samples go straight into the picture: -256..255 plus 128,
-// or plus the prediction, fit 16 bits, and packus clips them to 0..255.
+// The transform's samples go straight into the picture, unclipped: plus 128
+// or plus the prediction with a saturating add, then packus clips them to
+// 0..255, the same samples as clipping to -256..255 first (a value beyond
+// that range lands beyond 0..255 whatever is added).
 void MpegIdctIntegerPut(int16_t* block, BYTE* dst, ptrdiff_t step) {
     __m128i rows[8];
-    IdctRowsBest(block, rows);
+    IdctRowsBest<false>(block, rows);
     const __m128i offset = _mm_set1_epi16(128);
     for (int k = 0; k < 8; ++k, dst += step) {
-        const __m128i v = _mm_add_epi16(rows[k], offset);
+        const __m128i v = _mm_adds_epi16(rows[k], offset);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
     }
 }
 
 void MpegIdctIntegerAdd(int16_t* block, BYTE* dst, ptrdiff_t step) {
     __m128i rows[8];
-    IdctRowsBest(block, rows);
+    IdctRowsBest<false>(block, rows);
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < 8; ++k, dst += step) {
         const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
-        const __m128i v = _mm_add_epi16(rows[k], p);
+        const __m128i v = _mm_adds_epi16(rows[k], p);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
     }
 }
@@ -495,6 +508,9 @@ const DcOnlySteps& Steps() {
     return steps;
 }
 
+// Looked up once when the library loads rather than at every block.
+const DcOnlySteps& kDcOnlySteps = Steps();
+
 }  // namespace
 
 void MpegIdctDcOnly(int16_t* block) {
@@ -537,7 +553,11 @@ void MpegIdctDcOnlyAddScalar(const int16_t* block, BYTE* dst, ptrdiff_t step) {
 
 namespace {
 
-// The rows MpegIdctDcOnly gives, without writing them to a block.
+// The rows MpegIdctDcOnly gives before its clip to -256..255, without
+// writing them to a block. The callers saturate to 0..255 when they pack,
+// which gives the same samples as clipping first: a row value below -256 or
+// above 255 lands outside 0..255 whatever it is added to, and the values stay
+// far inside 16 bits (the DC is at most 2047 in magnitude).
 inline void DcOnlyRows(const int16_t* block, __m128i out[8]) {
     const int dc = block[0];
     if (block[63] == 0) {
@@ -546,12 +566,8 @@ inline void DcOnlyRows(const int16_t* block, __m128i out[8]) {
         return;
     }
     const __m128i q = _mm_set1_epi16(static_cast<int16_t>(dc >> 3));
-    const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(255);
-    const int16_t* step = Steps().step[dc & 7];
-    for (int k = 0; k < 8; ++k) {
-        const __m128i v = _mm_add_epi16(q, _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + 8 * k)));
-        out[k] = _mm_min_epi16(_mm_max_epi16(v, low), high);
-    }
+    const int16_t* step = kDcOnlySteps.step[dc & 7];
+    for (int k = 0; k < 8; ++k) out[k] = _mm_add_epi16(q, _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + 8 * k)));
 }
 
 }  // namespace

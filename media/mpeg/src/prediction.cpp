@@ -103,6 +103,23 @@ void MpegPictureDecoder::FormPredictions(Picture& pic, int bx, int by) {
         return forwardFrame;
     };
 
+    // The common case, frame prediction in a 4:2:0 frame picture without
+    // spatial weights, the same placements as FormPrediction on a short path.
+    if (pic.framePicture && pic.motionType == 2 && pic.stwType == 0 && pic.chromaFormat == 1) {
+        auto predict = [&](const MpegPlanes& src, int dx, int dy, bool average) {
+            const BlockPlace luma = Place(W, codedHeight, W, 1, 16, 16, bx, by, dx, dy, average);
+            luma.kernel(src.plane[0] + luma.source, W, W, currentFrame.plane[0] + luma.target);
+            const int cw = W >> 1;
+            const BlockPlace chroma = Place(chromaWidth, chromaHeight, cw, 1, 8, 8, bx >> 1, by >> 1, dx / 2, dy / 2, average);
+            chroma.kernel(src.plane[1] + chroma.source, cw, cw, currentFrame.plane[1] + chroma.target);
+            chroma.kernel(src.plane[2] + chroma.source, cw, cw, currentFrame.plane[2] + chroma.target);
+        };
+        const bool forward = (type & kMbForward) || pic.type == kPictureP;
+        if (forward) predict(forwardFrame, pmv[0][0][0], pmv[0][0][1], false);
+        if (type & kMbBackward) predict(backwardFrame, pmv[0][1][0], pmv[0][1][1], forward);
+        return;
+    }
+
     if ((type & kMbForward) || pic.type == kPictureP) {
         if (pic.framePicture) {
             if (pic.motionType == 2 || !(type & kMbForward)) {

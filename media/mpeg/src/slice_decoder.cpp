@@ -107,33 +107,39 @@ inline uint64_t LoadBigEndian64(const BYTE* p) {
 
 // The packed tables again, indexed directly by the next kFastBits bits: every
 // code that fits in them, and kLongCode where the code is longer (or not a
-// code) and the full look-up decides. The level comes as magnitude and sign
-// (0 or -1), the form the dequantisation wants.
+// code) and the full look-up decides. The level comes as sign (0 or -1) and
+// the multiplier of the coefficient's weight: its magnitude in intra blocks,
+// 2 * magnitude + 1 in the rest (a table of its own), the form the
+// dequantisation wants.
 constexpr int kFastBits = 11;
 constexpr uint8_t kLongCode = 67;
 
 struct FastDct {
     uint8_t run;  // 0..63, kEndOfBlock, kEscape or kLongCode
     uint8_t length;
-    uint8_t magnitude;  // the codes' levels are at most 40
+    uint8_t multiplier;  // the codes' levels are at most 40
     int8_t sign;
 };
 
+// Intra blocks with either code table, then non-intra blocks.
+constexpr int kFastNonIntra = 2;
+
 struct FastDctTables {
-    FastDct table[2][1 << kFastBits];
+    FastDct table[3][1 << kFastBits];
 };
 
 const FastDctTables& FastTables() {
     static const FastDctTables fast = [] {
         const PackedDctTables& packed = PackedTables();
         FastDctTables f;
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 3; ++k) {
             for (uint32_t i = 0; i < (1u << kFastBits); ++i) {
-                const PackedDct& d = LookupPacked(packed.table[k], i << (32 - kFastBits));
+                const PackedDct& d = LookupPacked(packed.table[k == 1 ? 1 : 0], i << (32 - kFastBits));
                 const bool fits = d.run != kNotACode && d.length != 0 && d.length <= kFastBits;
-                const uint8_t magnitude = static_cast<uint8_t>(d.level < 0 ? -d.level : d.level);
+                const int magnitude = d.level < 0 ? -d.level : d.level;
+                const uint8_t multiplier = static_cast<uint8_t>(k == kFastNonIntra ? 2 * magnitude + 1 : magnitude);
                 const int8_t sign = static_cast<int8_t>(d.level < 0 ? -1 : 0);
-                f.table[k][i] = fits ? FastDct{d.run, d.length, magnitude, sign} : FastDct{kLongCode, 0, 0, 0};
+                f.table[k][i] = fits ? FastDct{d.run, d.length, multiplier, sign} : FastDct{kLongCode, 0, 0, 0};
             }
         }
         return f;
@@ -157,18 +163,13 @@ bool DecodeCoefficients(MpegBitReader::Window& rd, int tableIndex, const BYTE* s
     const PackedDct* const table = kPackedTables.table[tableIndex];
     int i = iInOut;
     int sum = sumInOut;
-    // Places one coefficient given as magnitude and sign (0 or -1); false on a
-    // run past the block's end.
-    auto place = [&](int run, int magnitude, int sign) -> bool {
+    // Places one coefficient given as weight multiplier and sign (0 or -1);
+    // false on a run past the block's end.
+    auto place = [&](int run, int multiplier, int sign) -> bool {
         i += run;
         if (i >= 64) return false;
         const int pos = scan[i];
-        int m;
-        if constexpr (Intra) {
-            m = (magnitude * wq[pos]) >> (Mpeg2 ? 4 : 3);
-        } else {
-            m = ((2 * magnitude + 1) * wq[pos]) >> (Mpeg2 ? 5 : 4);
-        }
+        int m = (multiplier * wq[pos]) >> (Mpeg2 ? (Intra ? 4 : 5) : (Intra ? 3 : 4));
         if constexpr (!Mpeg2) {
             if (m != 0 && !(m & 1)) m -= 1;
         }
@@ -180,7 +181,10 @@ bool DecodeCoefficients(MpegBitReader::Window& rd, int tableIndex, const BYTE* s
         ++i;
         return true;
     };
-    auto put = [&](int run, int level) -> bool { return place(run, level < 0 ? -level : level, level < 0 ? -1 : 0); };
+    auto multiplierOf = [](int magnitude) { return Intra ? magnitude : 2 * magnitude + 1; };
+    auto put = [&](int run, int level) -> bool {
+        return place(run, multiplierOf(level < 0 ? -level : level), level < 0 ? -1 : 0);
+    };
 
     // While eight whole bytes can be loaded at the refill point, codes are
     // read from a 64-bit cache held in a register: its top n bits are the
@@ -195,7 +199,7 @@ bool DecodeCoefficients(MpegBitReader::Window& rd, int tableIndex, const BYTE* s
         const int first = rd.BitPos();
         if (rd.Contiguous() >= 8) {
             const BYTE* const lastLoad = data + (rd.Contiguous() - 8);
-            const FastDct* const fast = kFastTables.table[tableIndex];
+            const FastDct* const fast = kFastTables.table[Intra ? tableIndex : kFastNonIntra];
             const BYTE* p = data + 7;
             uint64_t w = LoadBigEndian64(data) << first;
             int n = 56 - first;
@@ -208,12 +212,12 @@ bool DecodeCoefficients(MpegBitReader::Window& rd, int tableIndex, const BYTE* s
                     n |= 56;
                 }
                 const FastDct& d = fast[w >> (64 - kFastBits)];
-                int run, magnitude, sign;
+                int run, multiplier, sign;
                 if (__builtin_expect(d.run < kEndOfBlock, 1)) {
                     w <<= d.length;
                     n -= d.length;
                     run = d.run;
-                    magnitude = d.magnitude;
+                    multiplier = d.multiplier;
                     sign = d.sign;
                 } else {
                     int code = d.run, length = d.length, level = 0;
@@ -260,10 +264,10 @@ bool DecodeCoefficients(MpegBitReader::Window& rd, int tableIndex, const BYTE* s
                     }
                     w <<= length;
                     n -= length;
-                    magnitude = level < 0 ? -level : level;
+                    multiplier = multiplierOf(level < 0 ? -level : level);
                     sign = level < 0 ? -1 : 0;
                 }
-                if (!place(run, magnitude, sign)) {
+                if (!place(run, multiplier, sign)) {
                     outcome = -1;
                     break;
                 }
@@ -406,6 +410,9 @@ int MpegPictureDecoder::DecodeSlices(Picture& pic) {
 
 int MpegPictureDecoder::DecodeSliceMacroblocks(Picture& pic) {
     const Tables& t = kTables;
+    // Skipped macroblocks in a row share one set-up: nothing else touches the
+    // state it sets until the next coded macroblock (or enhancement layer).
+    bool skipSetUp = false;
     for (;;) {
         if (pic.address >= pic.macroblockCount) return -1;
         if (pic.increment == 0) {
@@ -428,10 +435,14 @@ int MpegPictureDecoder::DecodeSliceMacroblocks(Picture& pic) {
             }
         }
         if (pic.increment > 1) {
-            SkippedMacroblock(pic);
-        } else if (DecodeMacroblock(pic) != kOk) {
-            status = kBadData;
-            return kNothing;
+            if (!skipSetUp) SkippedMacroblock(pic);
+            skipSetUp = !pic.snr;
+        } else {
+            skipSetUp = false;
+            if (DecodeMacroblock(pic) != kOk) {
+                status = kBadData;
+                return kNothing;
+            }
         }
         if (pic.snr) DecodeSnrMacroblock(pic);
         ReconstructMacroblock(pic);
@@ -647,50 +658,76 @@ void MpegPictureDecoder::MotionVector(Picture& pic, int vr, int s, BOOL fieldVer
     const Tables& t = kTables;
     MpegBitReader::Window r(*pic.reader[currentLayer_]);
     const MpegStreamHeaders& h = *pic.h[0];
-    for (int c = 0; c < 2; ++c) {
-        int fCode;
-        BOOL fullPel = FALSE;
-        if (pic.mpeg2[0]) {
-            fCode = h.f_code[s][c];
-        } else {
-            fCode = s == 0 ? h.forward_f_code : h.backward_f_code;
-            fullPel = s == 0 ? h.full_pel_forward_vector : h.full_pel_backward_vector;
-        }
-        // f_code 0 is forbidden; it would make a negative residual size.
-        int rSize = std::max(fCode, 1) - 1;
-        const Entry& e = t.motionCode[r.Show() >> 21];
-        if (e.length == 0) {
-            errorFlag_ = 1;
-            return;
-        }
-        r.Skip(e.length);
-        int code = e.value;
-        int residual = (rSize != 0 && code != 0) ? static_cast<int>(r.Read(rSize)) : 0;
-        int pred = pic.pmv[vr][s][c];
-        if (c == 1 && fieldVertical) pred >>= 1;
-        int lim = 16 << rSize;
-        int v = fullPel ? pred >> 1 : pred;
-        if (code > 0) {
-            v += ((code - 1) << rSize) + residual + 1;
-            if (v >= lim) v -= 2 * lim;
-        } else if (code < 0) {
-            v -= ((-code - 1) << rSize) + residual + 1;
-            if (v < -lim) v += 2 * lim;
-        }
-        // A predictor from a corrupt slice may lie outside the range.
-        v = std::clamp(v, -lim, lim - 1);
-        pred = fullPel ? v * 2 : v;
-        if (c == 1 && fieldVertical) pred *= 2;
-        pic.pmv[vr][s][c] = pred;
-        if (pic.dualPrime) {
-            const Entry& d = t.dmvector[r.Show() >> 30];
-            if (d.length == 0) {
+    // Reads both components from `bits`, which shows the next 32 bits
+    // left-aligned and skips.
+    auto components = [&](auto& bits) {
+        for (int c = 0; c < 2; ++c) {
+            int fCode;
+            BOOL fullPel = FALSE;
+            if (pic.mpeg2[0]) {
+                fCode = h.f_code[s][c];
+            } else {
+                fCode = s == 0 ? h.forward_f_code : h.backward_f_code;
+                fullPel = s == 0 ? h.full_pel_forward_vector : h.full_pel_backward_vector;
+            }
+            // f_code 0 is forbidden; it would make a negative residual size.
+            int rSize = std::max(fCode, 1) - 1;
+            const Entry& e = t.motionCode[bits.Show() >> 21];
+            if (e.length == 0) {
                 errorFlag_ = 1;
                 return;
             }
-            r.Skip(d.length);
-            pic.dmvector[c] = d.value;
+            bits.Skip(e.length);
+            int code = e.value;
+            int residual = 0;
+            if (rSize != 0 && code != 0) {
+                residual = static_cast<int>(bits.Show() >> (32 - rSize));
+                bits.Skip(rSize);
+            }
+            int pred = pic.pmv[vr][s][c];
+            if (c == 1 && fieldVertical) pred >>= 1;
+            int lim = 16 << rSize;
+            int v = fullPel ? pred >> 1 : pred;
+            if (code > 0) {
+                v += ((code - 1) << rSize) + residual + 1;
+                if (v >= lim) v -= 2 * lim;
+            } else if (code < 0) {
+                v -= ((-code - 1) << rSize) + residual + 1;
+                if (v < -lim) v += 2 * lim;
+            }
+            // A predictor from a corrupt slice may lie outside the range.
+            v = std::clamp(v, -lim, lim - 1);
+            pred = fullPel ? v * 2 : v;
+            if (c == 1 && fieldVertical) pred *= 2;
+            pic.pmv[vr][s][c] = pred;
+            if (pic.dualPrime) {
+                const Entry& d = t.dmvector[bits.Show() >> 30];
+                if (d.length == 0) {
+                    errorFlag_ = 1;
+                    return;
+                }
+                bits.Skip(d.length);
+                pic.dmvector[c] = d.value;
+            }
         }
+    };
+    if (r.Contiguous() >= 8) {
+        // Both components take at most 2 * (11 + 14 + 2) bits (a 4-bit
+        // f_code gives residuals of up to 14 bits), within the 57 that one
+        // load past the bit offset holds.
+        struct Cache {
+            uint64_t word;
+            int used;
+            uint32_t Show() const { return static_cast<uint32_t>(word >> 32); }
+            void Skip(int n) {
+                word <<= n;
+                used += n;
+            }
+        } cache{LoadBigEndian64(r.Data()) << r.BitPos(), 0};
+        components(cache);
+        if (cache.used != 0) r.Skip(cache.used);
+    } else {
+        components(r);
     }
 }
 

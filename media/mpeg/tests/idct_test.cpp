@@ -150,7 +150,9 @@ TEST(MpegIdct, PutAndAddKernelsEqualTheScalarDefinitionByteForByte) {
         int count = static_cast<int>(rng() % 64) + 1;
         std::uniform_int_distribution<int> value(-range, range - 1);
         for (int i = 0; i < count; ++i) block[rng() % 64] = static_cast<int16_t>(value(rng));
-        const bool add = round % 2 != 0;
+        // Both kernels see every range, the widest included: its transforms
+        // leave -256..255, where the kernels saturate.
+        const bool add = (round / 4) % 2 != 0;
         BYTE expected[8 * 24], actual[8 * 24];
         for (BYTE& v : expected) v = static_cast<BYTE>(sample(rng));
         std::memcpy(actual, expected, sizeof expected);

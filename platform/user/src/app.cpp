@@ -2,6 +2,7 @@
 // the message queues need.
 #include "internal.h"
 #include "host.h"
+#include "devicewatch.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -50,6 +51,7 @@ bool EnsureApp() {
 #endif
         Pump::Instance();
         if (ThreadQueue* q = MyQueue()) q->gui = true;
+        StartDeviceWatch();
     });
     return QCoreApplication::instance() != nullptr;
 }

@@ -1,6 +1,8 @@
 // What a window does with a message its procedure leaves to the system.
 #include "internal.h"
 #include "host.h"
+#include "menubar.h"
+#include "icons_internal.h"
 
 #include <QWindow>
 
@@ -28,6 +30,9 @@ HBRUSH ClassBrush(HWND hwnd) {
 }  // namespace
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT menuResult = 0;
+    if (MenuBarDefault(hwnd, msg, wParam, lParam, &menuResult)) return menuResult;
+    if (IconDefault(hwnd, msg, wParam, lParam, &menuResult)) return menuResult;
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);

@@ -232,10 +232,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     }
     st->ended = true;
     st->result = result;
-    if (st->modal) {
-        ShowWindow(dialog, SW_HIDE);
-        PostMessage(dialog, WM_NULL, 0, 0);  // wakes the modal loop
-    }
+    // A modeless dialog is hidden too; it stays until DestroyWindow.
+    ShowWindow(dialog, SW_HIDE);
+    if (st->modal) PostMessage(dialog, WM_NULL, 0, 0);  // wakes the modal loop
     return TRUE;
 }
 

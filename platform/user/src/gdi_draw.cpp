@@ -459,8 +459,6 @@ BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
     return TRUE;
 }
 
-BOOL DrawIcon(HDC dc, int, int, HICON) { return GetDC_(dc) != nullptr; }
-BOOL DrawIconEx(HDC dc, int, int, HICON, int, int, UINT, HBRUSH, UINT) { return GetDC_(dc) != nullptr; }
 
 // ---- text ----
 

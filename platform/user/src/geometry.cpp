@@ -402,13 +402,7 @@ HCURSOR GetCursor() { return g_cursorHandle; }
 int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }
 BOOL DestroyCursor(HCURSOR) { return TRUE; }
 
-HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
-    if (!instance && IS_INTRESOURCE(name)) return reinterpret_cast<HICON>(reinterpret_cast<uintptr_t>(name));
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-}
-
-BOOL DestroyIcon(HICON) { return TRUE; }
+// LoadIcon and DestroyIcon are with the icons (icon.cpp).
 
 // ---- rectangles ----
 

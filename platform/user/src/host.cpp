@@ -1,9 +1,12 @@
 // The Qt widgets behind top-level windows: showing them, and turning the
 // desktop's pointer and keyboard events into window messages.
 #include "host.h"
+#include "icons_internal.h"
+#include "ole_drop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -188,6 +191,7 @@ void SyncWidget(HWND hwnd) {
         w->widget->setAttribute(Qt::WA_NoSystemBackground);
         w->widget->setMouseTracking(true);
         w->widget->setFocusPolicy(Qt::StrongFocus);
+        ApplyWindowIcon(w);
     }
     HostWidget* widget = w->widget;
     widget->applyingGeometry = true;
@@ -227,7 +231,7 @@ void SetCursorShape(HCURSOR cursor) {
 
 // ---- the widget ----
 
-HostWidget::HostWidget(HWND hwnd) : hwnd_(hwnd) {}
+HostWidget::HostWidget(HWND hwnd) : hwnd_(hwnd) { setAcceptDrops(true); }
 
 void HostWidget::paintEvent(QPaintEvent*) {
     HandlerScope scope;
@@ -404,6 +408,24 @@ void HostWidget::resizeEvent(QResizeEvent*) {
 }
 
 void HostWidget::leaveEvent(QEvent*) {}
+
+// Drags over the window go to the drop targets of its children.
+void HostWidget::dragEnterEvent(QDragEnterEvent* e) {
+    HandlerScope scope;
+    HandleDragEvent(hwnd_, e);
+}
+void HostWidget::dragMoveEvent(QDragMoveEvent* e) {
+    HandlerScope scope;
+    HandleDragEvent(hwnd_, e);
+}
+void HostWidget::dragLeaveEvent(QDragLeaveEvent* e) {
+    HandlerScope scope;
+    HandleDragEvent(hwnd_, e);
+}
+void HostWidget::dropEvent(QDropEvent* e) {
+    HandlerScope scope;
+    HandleDragEvent(hwnd_, e);
+}
 
 // ---- keyboard and pointer state ----
 

@@ -1,6 +1,7 @@
 // The window table, window classes, creation and destruction, window longs,
 // texts, and walking the window tree.
 #include "internal.h"
+#include "controls/header.h"
 
 #include <QCoreApplication>
 
@@ -132,6 +133,8 @@ void RegisterSystemClasses() {
             {"msctls_trackbar32", TrackbarProc, CS_DBLCLKS, 0, -1},
             {"msctls_updown32", UpDownProc, CS_HREDRAW | CS_VREDRAW, 0, -1},
             {"tooltips_class32", ToolTipProc, CS_SAVEBITS, 0, -1},
+            {"SysListView32", ListViewProc, CS_DBLCLKS, 0, -1},
+            {"SysHeader32", HeaderProc, CS_DBLCLKS, 0, -1},
             {"#32770", DialogClassProc, CS_SAVEBITS | CS_DBLCLKS, 30, COLOR_BTNFACE},
         };
         std::lock_guard<std::recursive_mutex> g(Lock());

@@ -130,7 +130,8 @@ TEST_F(DialogTest, EnterEscapeAndTabWorkThroughIsDialogMessage) {
     EXPECT_EQ(clicks, expected);
     // A control is no dialog: ending it is refused instead of taking its state for a dialog's.
     EXPECT_FALSE(EndDialog(GetDlgItem(dlg, IDOK), 1));
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, IDOK)));
+    // The dialog hid itself on OK; the button keeps its own style.
+    EXPECT_TRUE(GetWindowLong(GetDlgItem(dlg, IDOK), GWL_STYLE) & WS_VISIBLE);
     DestroyWindow(dlg);
 }
 

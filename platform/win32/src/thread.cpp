@@ -25,6 +25,10 @@ public:
     int priority = THREAD_PRIORITY_NORMAL;
 };
 
+// The code ExitThread ended the calling thread with.
+thread_local bool t_exiting = false;
+thread_local DWORD t_exitThreadCode = 0;
+
 // The calling thread's object; a thread this layer did not start gets one on first use,
 // signalled when the thread ends.
 struct SelfHolder {
@@ -34,7 +38,7 @@ struct SelfHolder {
         std::lock_guard<std::mutex> guard(WaitLock());
         if (!self->finished) {
             self->finished = true;
-            self->exitCode = 0;
+            self->exitCode = t_exiting ? t_exitThreadCode : 0;
             NotifyWaiters();
         }
     }
@@ -66,9 +70,25 @@ struct StartData {
     LPVOID parameter;
 };
 
+// Marks the thread finished as its start routine returns or ExitThread unwinds it.
+struct FinishThread {
+    std::shared_ptr<ThreadObject> object;
+    DWORD returned = 0;
+    ~FinishThread() {
+        AbandonMutexesOfThisThread();
+        std::lock_guard<std::mutex> guard(WaitLock());
+        object->exitCode = t_exiting ? t_exitThreadCode : returned;
+        object->finished = true;
+        NotifyWaiters();
+    }
+};
+
 void* ThreadMain(void* raw) {
     StartData* start = static_cast<StartData*>(raw);
     std::shared_ptr<ThreadObject> object = start->object;
+    LPTHREAD_START_ROUTINE routine = start->routine;
+    LPVOID parameter = start->parameter;
+    delete start;
     t_self.self = object;
     {
         std::unique_lock<std::mutex> lock(WaitLock());
@@ -78,13 +98,8 @@ void* ThreadMain(void* raw) {
         while (object->suspended) WaitForChange(lock);
         if (object->priority != THREAD_PRIORITY_NORMAL) ApplyPriority(object->id, object->priority);
     }
-    DWORD exitCode = start->routine(start->parameter);
-    delete start;
-    AbandonMutexesOfThisThread();
-    std::lock_guard<std::mutex> guard(WaitLock());
-    object->exitCode = exitCode;
-    object->finished = true;
-    NotifyWaiters();
+    FinishThread finish{object};
+    finish.returned = routine(parameter);
     return nullptr;
 }
 
@@ -193,6 +208,13 @@ int GetThreadPriority(HANDLE hThread) {
 DWORD GetCurrentThreadId(void) { return ThreadIdOfCaller(); }
 
 HANDLE GetCurrentThread(void) { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(-2)); }
+
+void ExitThread(DWORD dwExitCode) {
+    t_exiting = true;
+    t_exitThreadCode = dwExitCode;
+    // Unwinds the stack like an exception that nothing may catch for good.
+    pthread_exit(nullptr);
+}
 
 DWORD GetThreadId(HANDLE Thread) {
     auto object = LookupAs<ThreadObject>(Thread, ObjectKind::Thread);

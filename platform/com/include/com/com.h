@@ -11,3 +11,4 @@
 #include "com/typelib.h"
 #include "com/server.h"
 #include "com/propertypages.h"
+#include "com/oleidl.h"

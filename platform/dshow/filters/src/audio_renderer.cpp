@@ -46,12 +46,32 @@ HRESULT AudioRenderer::CheckMediaType(const CMediaType* pmt) {
 }
 
 STDMETHODIMP AudioRenderer::Pause() {
-    if (m_State == State_Stopped) m_kept.Reset();
+    if (m_State == State_Stopped) {
+        m_kept.Reset();
+        CAutoLock guard(&m_renderLock);
+        const CMediaType& mt = m_pin->CurrentMediaType();
+        if (m_pin->IsConnected() && mt.pbFormat) m_playback.Open(*reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat));
+    }
     return RenderBase::Pause();
 }
 
+STDMETHODIMP AudioRenderer::Stop() {
+    HRESULT hr = RenderBase::Stop();
+    CAutoLock guard(&m_renderLock);
+    m_playback.Close();
+    return hr;
+}
+
+void AudioRenderer::OnEndOfStream() { m_playback.Drain(); }
+
+void AudioRenderer::OnFlushed() { m_playback.Discard(); }
+
+bool AudioRenderer::PlayingThroughDevice() { return m_playback.IsOpen(); }
+
 HRESULT AudioRenderer::DoRenderSample(IMediaSample* pSample) {
     m_kept.Keep(pSample, true);
+    BYTE* data = nullptr;
+    if (SUCCEEDED(pSample->GetPointer(&data))) m_playback.Write(data, pSample->GetActualDataLength());
     return S_OK;
 }
 

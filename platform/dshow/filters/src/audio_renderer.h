@@ -1,7 +1,8 @@
 #pragma once
 // Audio Renderer ("Default DirectSound Device"): presents PCM samples at their times and
-// is the graph's reference clock when present. Without a playback device it renders
-// silently at the clock's pace.
+// is the graph's reference clock when present. It plays through ALSA when a playback
+// device opens (see audio_playback.h); without one it renders silently at the clock's pace.
+#include "audio_playback.h"
 #include "render_base.h"
 #include "sample_keeper.h"
 
@@ -19,6 +20,11 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT DoRenderSample(IMediaSample* pSample) override;
     STDMETHODIMP Pause() override;
+    STDMETHODIMP Stop() override;
+    void OnEndOfStream() override;
+    void OnFlushed() override;
+    // Whether the running stream is heard through a device (for tests).
+    bool PlayingThroughDevice();
 
     // IReferenceClock: a monotonic clock the audio is paced against.
     STDMETHODIMP GetTime(REFERENCE_TIME* pTime) override;
@@ -50,6 +56,7 @@ private:
     LONG m_volume = 0;
     LONG m_balance = 0;
     SampleKeeper m_kept;
+    AudioPlayback m_playback;  // opened by a pause from stopped, used under m_renderLock
 };
 
 }  // namespace dshow::filters

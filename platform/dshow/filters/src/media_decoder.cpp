@@ -1,5 +1,6 @@
 #include "media_decoder.h"
 #include <cstring>
+#include <functional>
 #include "dib_scale.h"
 #include "registration.h"
 extern "C" {
@@ -119,11 +120,54 @@ CMediaType AudioType(int channels, int rate) {
     return mt;
 }
 
+const REFERENCE_TIME kUnitsPerSecond = 10000000;
+const REFERENCE_TIME kMillisecond = 10000;
+
+LONGLONG DurationOf(const AVFormatContext* format, int videoIndex, int audioIndex) {
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        return av_rescale(format->duration, kUnitsPerSecond, AV_TIME_BASE);
+    for (int index : {videoIndex, audioIndex}) {
+        if (index < 0) continue;
+        const AVStream* st = format->streams[index];
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            return av_rescale_q(st->duration, st->time_base, AVRational{1, static_cast<int>(kUnitsPerSecond)});
+    }
+    return 0;
+}
+
 REFERENCE_TIME PresentationTime(const AVFormatContext* format, const AVStream* stream, int64_t pts) {
     if (pts == AV_NOPTS_VALUE) return -1;
     REFERENCE_TIME t = av_rescale_q(pts, stream->time_base, AVRational{1, 10000000});
     if (format->start_time != AV_NOPTS_VALUE) t -= av_rescale_q(format->start_time, AV_TIME_BASE_Q, AVRational{1, 10000000});
     return t;
+}
+
+// Program and transport streams carry no duration, and libavformat's estimate from the
+// last time stamps it meets falls short when the last packets hold several frames. The
+// end is read from the packets of the file's last megabyte instead: the latest
+// presentation time, or decoding time plus a frame, of the video, plus a frame.
+REFERENCE_TIME VideoEndOfStream(AVFormatContext* format, int videoIndex, LONGLONG size) {
+    if (videoIndex < 0 || !(format->iformat->flags & AVFMT_TS_DISCONT)) return -1;
+    AVStream* st = format->streams[videoIndex];
+    AVRational rate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) return -1;
+    const int64_t frame = av_rescale_q(1, av_inv_q(rate), st->time_base);
+    const int64_t from = std::max<int64_t>(0, size - (1 << 20));
+    if (avformat_seek_file(format, -1, INT64_MIN, from, from, AVSEEK_FLAG_BYTE) < 0) return -1;
+    AVPacket* packet = av_packet_alloc();
+    int64_t end = AV_NOPTS_VALUE;
+    while (packet && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == videoIndex) {
+            int64_t e = packet->pts;
+            if (packet->dts != AV_NOPTS_VALUE && (e == AV_NOPTS_VALUE || packet->dts + frame > e)) e = packet->dts + frame;
+            if (e != AV_NOPTS_VALUE && (end == AV_NOPTS_VALUE || e > end)) end = e;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (end == AV_NOPTS_VALUE) return -1;
+    REFERENCE_TIME t = PresentationTime(format, st, end + frame);
+    return t > 0 ? t : -1;
 }
 
 }  // namespace
@@ -154,7 +198,110 @@ HRESULT MediaDecoderInput::BreakConnect() {
 
 MediaDecoderOutput::MediaDecoderOutput(MediaDecoder* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
                                        const CMediaType& type)
-    : CBaseOutputPin("Media decoder output", filter, lock, phr, name), m_type(type) {}
+    : CBaseOutputPin("Media decoder output", filter, lock, phr, name), m_decoder(filter), m_type(type) {}
+
+STDMETHODIMP MediaDecoderOutput::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+    if (IsEqualIID(riid, IID_IMediaSeeking)) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP MediaDecoderOutput::GetCapabilities(DWORD* pCapabilities) {
+    CheckPointer(pCapabilities, E_POINTER);
+    *pCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards |
+                     AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
+    return S_OK;
+}
+
+STDMETHODIMP MediaDecoderOutput::CheckCapabilities(DWORD* pCapabilities) {
+    CheckPointer(pCapabilities, E_POINTER);
+    DWORD have = 0;
+    GetCapabilities(&have);
+    DWORD asked = *pCapabilities;
+    *pCapabilities &= have;
+    if (*pCapabilities == asked) return S_OK;
+    return *pCapabilities ? S_FALSE : E_FAIL;
+}
+
+STDMETHODIMP MediaDecoderOutput::IsFormatSupported(const GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP MediaDecoderOutput::QueryPreferredFormat(GUID* pFormat) { return GetTimeFormat(pFormat); }
+
+STDMETHODIMP MediaDecoderOutput::GetTimeFormat(GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    *pFormat = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+STDMETHODIMP MediaDecoderOutput::IsUsingTimeFormat(const GUID* pFormat) { return IsFormatSupported(pFormat); }
+
+STDMETHODIMP MediaDecoderOutput::SetTimeFormat(const GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+}
+
+STDMETHODIMP MediaDecoderOutput::GetDuration(LONGLONG* pDuration) {
+    CheckPointer(pDuration, E_POINTER);
+    *pDuration = m_decoder->Duration();
+    return S_OK;
+}
+
+STDMETHODIMP MediaDecoderOutput::GetStopPosition(LONGLONG* pStop) {
+    CheckPointer(pStop, E_POINTER);
+    m_decoder->Positions(nullptr, pStop);
+    return S_OK;
+}
+
+// The graph knows where its clock is within the segment; the decoder only where it began.
+STDMETHODIMP MediaDecoderOutput::GetCurrentPosition(LONGLONG*) { return E_NOTIMPL; }
+
+STDMETHODIMP MediaDecoderOutput::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                                   const GUID* pSourceFormat) {
+    CheckPointer(pTarget, E_POINTER);
+    if ((pTargetFormat && *pTargetFormat != TIME_FORMAT_MEDIA_TIME) ||
+        (pSourceFormat && *pSourceFormat != TIME_FORMAT_MEDIA_TIME))
+        return E_INVALIDARG;
+    *pTarget = Source;
+    return S_OK;
+}
+
+STDMETHODIMP MediaDecoderOutput::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
+                                              DWORD dwStopFlags) {
+    if (!m_decoder->IsLeadingOutput(this)) {
+        // The leading pin moves the file; this one only checks the arguments.
+        if ((dwCurrentFlags & AM_SEEKING_PositioningBitsMask) && !pCurrent) return E_POINTER;
+        if ((dwStopFlags & AM_SEEKING_PositioningBitsMask) && !pStop) return E_POINTER;
+        return S_OK;
+    }
+    return m_decoder->SetPositions(pCurrent, dwCurrentFlags, pStop, dwStopFlags);
+}
+
+STDMETHODIMP MediaDecoderOutput::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
+    m_decoder->Positions(pCurrent, pStop);
+    return S_OK;
+}
+
+STDMETHODIMP MediaDecoderOutput::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
+    if (pEarliest) *pEarliest = 0;
+    if (pLatest) *pLatest = m_decoder->Duration();
+    return S_OK;
+}
+
+STDMETHODIMP MediaDecoderOutput::SetRate(double dRate) { return dRate == 1.0 ? S_OK : E_INVALIDARG; }
+
+STDMETHODIMP MediaDecoderOutput::GetRate(double* pdRate) {
+    CheckPointer(pdRate, E_POINTER);
+    *pdRate = 1.0;
+    return S_OK;
+}
+
+STDMETHODIMP MediaDecoderOutput::GetPreroll(LONGLONG* pllPreroll) {
+    CheckPointer(pllPreroll, E_POINTER);
+    *pllPreroll = 0;
+    return S_OK;
+}
 
 HRESULT MediaDecoderOutput::CheckMediaType(const CMediaType* pmt) {
     return *pmt == m_type ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
@@ -261,8 +408,71 @@ HRESULT MediaDecoder::Open(IAsyncReader* reader) {
                                                                  AudioType(s->channels, s->rate)));
         s->audioPin = m_outputs.back().get();
     }
+    {
+        CAutoLock guard(&m_seekLock);
+        REFERENCE_TIME end = VideoEndOfStream(s->format, s->videoIndex, s->size);
+        m_duration = end > 0 ? end : DurationOf(s->format, s->videoIndex, s->audioIndex);
+        m_start = 0;
+        m_stop = m_duration > 0 ? m_duration : MAX_TIME;
+    }
     m_session = std::move(s);
     IncrementPinVersion();
+    return S_OK;
+}
+
+LONGLONG MediaDecoder::Duration() {
+    CAutoLock guard(&m_seekLock);
+    return m_duration;
+}
+
+void MediaDecoder::Positions(LONGLONG* start, LONGLONG* stop) {
+    CAutoLock guard(&m_seekLock);
+    if (start) *start = m_start;
+    if (stop) *stop = m_stop;
+}
+
+bool MediaDecoder::IsLeadingOutput(const MediaDecoderOutput* pin) {
+    for (auto& out : m_outputs)
+        if (out->IsConnected()) return out.get() == pin;
+    return false;
+}
+
+HRESULT MediaDecoder::SetPositions(LONGLONG* pCurrent, DWORD currentFlags, LONGLONG* pStop, DWORD stopFlags) {
+    const DWORD startBits = currentFlags & AM_SEEKING_PositioningBitsMask;
+    const DWORD stopBits = stopFlags & AM_SEEKING_PositioningBitsMask;
+    if ((startBits && !pCurrent) || (stopBits && !pStop)) return E_POINTER;
+    if (startBits == AM_SEEKING_IncrementalPositioning) return E_INVALIDARG;
+    CAutoLock guard(&m_lock);
+    LONGLONG start, stop;
+    {
+        CAutoLock positions(&m_seekLock);
+        start = m_start;
+        stop = m_stop;
+        if (startBits == AM_SEEKING_AbsolutePositioning) start = *pCurrent;
+        else if (startBits == AM_SEEKING_RelativePositioning) start += *pCurrent;
+        if (stopBits == AM_SEEKING_AbsolutePositioning) stop = *pStop;
+        else if (stopBits == AM_SEEKING_RelativePositioning) stop += *pStop;
+        else if (stopBits == AM_SEEKING_IncrementalPositioning) stop = start + *pStop;
+        // Positions outside the file are held to it.
+        if (start < 0) start = 0;
+        if (m_duration > 0 && start > m_duration) start = m_duration;
+        if (stop < start) stop = start;
+        m_start = start;
+        m_stop = stop;
+    }
+    if ((currentFlags & AM_SEEKING_ReturnTime) && pCurrent) *pCurrent = start;
+    if ((stopFlags & AM_SEEKING_ReturnTime) && pStop) *pStop = stop;
+    if (!startBits && !stopBits) return S_OK;
+    if (m_State != State_Stopped && m_session) {
+        // Downstream lets go of what it holds, the thread ends, and streaming begins
+        // again from the new position in a new segment.
+        for (auto& out : m_outputs)
+            if (out->IsConnected()) out->DeliverBeginFlush();
+        StopThread();
+        for (auto& out : m_outputs)
+            if (out->IsConnected()) out->DeliverEndFlush();
+        StartThread();
+    }
     return S_OK;
 }
 
@@ -286,15 +496,13 @@ STDMETHODIMP MediaDecoder::Pause() {
     CAutoLock guard(&m_lock);
     bool starting = m_State == State_Stopped;
     HRESULT hr = CBaseFilter::Pause();
-    if (SUCCEEDED(hr) && starting && m_session) {
-        // Each run plays the file from its start.
-        av_seek_frame(m_session->format, -1, 0, AVSEEK_FLAG_BACKWARD);
-        if (m_session->video) avcodec_flush_buffers(m_session->video);
-        if (m_session->audio) avcodec_flush_buffers(m_session->audio);
-        m_stopping = false;
-        m_thread = std::thread([this] { Stream(); });
-    }
+    if (SUCCEEDED(hr) && starting && m_session) StartThread();
     return hr;
+}
+
+void MediaDecoder::StartThread() {
+    m_stopping = false;
+    m_thread = std::thread([this] { Stream(); });
 }
 
 STDMETHODIMP MediaDecoder::Stop() {
@@ -311,10 +519,85 @@ void MediaDecoder::StopThread() {
 
 void MediaDecoder::Stream() {
     MediaSession& s = *m_session;
+    REFERENCE_TIME start, stop;
+    Positions(&start, &stop);
+    // Streaming begins at the key frame before the start; what lies before the start is
+    // decoded but not delivered.
+    const int64_t origin = s.format->start_time != AV_NOPTS_VALUE ? s.format->start_time : 0;
+    const int64_t target = origin + av_rescale(start, AV_TIME_BASE, kUnitsPerSecond);
+    if (av_seek_frame(s.format, -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(s.format, -1, INT64_MIN, target, target, 0) < 0) {
+        // No way to the position: from the start, decoding up to it.
+        if (av_seek_frame(s.format, -1, origin, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BACKWARD);
+    }
+    if (s.video) avcodec_flush_buffers(s.video);
+    if (s.audio) avcodec_flush_buffers(s.audio);
+    for (auto& out : m_outputs)
+        if (out->IsConnected()) out->DeliverNewSegment(start, stop, 1.0);
+
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
+    bool finished = false;  // the stop position is reached
+    // Frames carry their own times when their packet had one. The others follow the
+    // frame before them; until a timed frame comes after a seek they wait, so that
+    // their times can be counted back from it (the times libavformat guesses for them
+    // from packet times can be off by a frame or a field).
+    REFERENCE_TIME lastVideo = -1;
+    std::vector<AVFrame*> untimed;
+    const int kMaxUntimed = 64;
+    std::function<void(AVFrame*, REFERENCE_TIME)> emitVideo;
     auto deliverVideo = [&](AVFrame* f) {
         if (!s.videoPin->IsConnected()) return;
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(s.videoPin->CurrentMediaType().pbFormat);
+        const REFERENCE_TIME frameTime = vih->AvgTimePerFrame;
+        const AVStream* st = s.format->streams[s.videoIndex];
+        if (f->pts != AV_NOPTS_VALUE) {
+            REFERENCE_TIME t = PresentationTime(s.format, st, f->pts);
+            const REFERENCE_TIME count = static_cast<REFERENCE_TIME>(untimed.size());
+            for (size_t i = 0; i < untimed.size(); ++i) {
+                emitVideo(untimed[i], t - (count - static_cast<REFERENCE_TIME>(i)) * frameTime);
+                av_frame_free(&untimed[i]);
+            }
+            untimed.clear();
+            lastVideo = t;
+            emitVideo(f, t);
+        } else if (lastVideo >= 0) {
+            lastVideo += frameTime;
+            emitVideo(f, lastVideo);
+        } else if (static_cast<int>(untimed.size()) < kMaxUntimed) {
+            if (AVFrame* held = av_frame_clone(f)) untimed.push_back(held);
+        } else {
+            lastVideo = PresentationTime(s.format, st, f->best_effort_timestamp);
+            emitVideo(f, lastVideo);
+        }
+    };
+    // Frames still waiting for a time at the end of the file end with it: their times
+    // count back from the file's end (or, when that is not known, are the decoder's guess).
+    auto releaseUntimed = [&]() {
+        if (untimed.empty()) return;
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(s.videoPin->CurrentMediaType().pbFormat);
+        const REFERENCE_TIME end = Duration();
+        const REFERENCE_TIME count = static_cast<REFERENCE_TIME>(untimed.size());
+        for (size_t i = 0; i < untimed.size(); ++i) {
+            REFERENCE_TIME t =
+                end > 0 ? end - (count - static_cast<REFERENCE_TIME>(i)) * vih->AvgTimePerFrame
+                        : PresentationTime(s.format, s.format->streams[s.videoIndex], untimed[i]->best_effort_timestamp);
+            emitVideo(untimed[i], t);
+            av_frame_free(&untimed[i]);
+        }
+        untimed.clear();
+    };
+    emitVideo = [&](AVFrame* f, REFERENCE_TIME t) {
+        if (m_stopping || finished) return;
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(s.videoPin->CurrentMediaType().pbFormat);
+        if (t >= 0) {
+            // A frame is shown when its time span reaches past the start.
+            if (t + vih->AvgTimePerFrame - kMillisecond <= start) return;
+            if (t >= stop) {
+                finished = true;
+                return;
+            }
+        }
         if (f->width != s.width || f->height != s.height) return;  // the size is fixed at connection
         IMediaSample* out = nullptr;
         if (FAILED(s.videoPin->GetDeliveryBuffer(&out, nullptr, nullptr, 0))) return;
@@ -326,11 +609,9 @@ void MediaDecoder::Stream() {
             return;
         }
         out->SetActualDataLength(stride * s.height);
-        REFERENCE_TIME t = PresentationTime(s.format, s.format->streams[s.videoIndex], f->best_effort_timestamp);
         if (t >= 0) {
-            const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(s.videoPin->CurrentMediaType().pbFormat);
-            REFERENCE_TIME stop = t + vih->AvgTimePerFrame;
-            out->SetTime(&t, &stop);
+            REFERENCE_TIME from = t - start, to = from + vih->AvgTimePerFrame;
+            out->SetTime(&from, &to);
         }
         out->SetSyncPoint(TRUE);
         s.videoPin->Deliver(out);
@@ -338,6 +619,14 @@ void MediaDecoder::Stream() {
     };
     auto deliverAudio = [&](AVFrame* f) {
         if (!s.audioPin->IsConnected()) return;
+        REFERENCE_TIME t = PresentationTime(s.format, s.format->streams[s.audioIndex], f->best_effort_timestamp);
+        if (t >= 0 && f->sample_rate > 0) {
+            if (t + static_cast<REFERENCE_TIME>(f->nb_samples) * kUnitsPerSecond / f->sample_rate <= start) return;
+            if (t >= stop) {
+                if (!s.videoPin || !s.videoPin->IsConnected()) finished = true;
+                return;
+            }
+        }
         if (!s.resample) {
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, s.channels);
@@ -358,10 +647,9 @@ void MediaDecoder::Stream() {
         int got = swr_convert(s.resample, dst, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (got > 0) {
             out->SetActualDataLength(got * s.channels * 2);
-            REFERENCE_TIME t = PresentationTime(s.format, s.format->streams[s.audioIndex], f->best_effort_timestamp);
             if (t >= 0) {
-                REFERENCE_TIME stop = t + static_cast<REFERENCE_TIME>(got) * 10000000 / s.rate;
-                out->SetTime(&t, &stop);
+                REFERENCE_TIME from = t - start, to = from + static_cast<REFERENCE_TIME>(got) * kUnitsPerSecond / s.rate;
+                out->SetTime(&from, &to);
             }
             out->SetSyncPoint(TRUE);
             s.audioPin->Deliver(out);
@@ -375,7 +663,7 @@ void MediaDecoder::Stream() {
             av_frame_unref(frame);
         }
     };
-    while (!m_stopping && av_read_frame(s.format, packet) >= 0) {
+    while (!m_stopping && !finished && av_read_frame(s.format, packet) >= 0) {
         AVCodecContext* ctx = packet->stream_index == s.videoIndex   ? s.video
                               : packet->stream_index == s.audioIndex ? s.audio
                                                                      : nullptr;
@@ -384,13 +672,16 @@ void MediaDecoder::Stream() {
     }
     if (!m_stopping) {
         for (AVCodecContext* ctx : {s.video, s.audio}) {
+            if (finished) break;
             if (!ctx) continue;
             avcodec_send_packet(ctx, nullptr);
             drain(ctx, ctx == s.video);
         }
+        if (!m_stopping && !finished) releaseUntimed();
         for (auto& out : m_outputs)
             if (out->IsConnected()) out->DeliverEndOfStream();
     }
+    for (AVFrame*& held : untimed) av_frame_free(&held);
     av_frame_free(&frame);
     av_packet_free(&packet);
 }

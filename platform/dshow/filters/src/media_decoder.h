@@ -30,14 +30,39 @@ private:
     MediaDecoder* m_decoder;
 };
 
-class MediaDecoderOutput : public CBaseOutputPin {
+// Each output pin offers the file's positions (IMediaSeeking, media time only), so that
+// a renderer's seeking reaches the decoder; both pins move the one file position.
+class MediaDecoderOutput : public CBaseOutputPin, public IMediaSeeking {
 public:
     MediaDecoderOutput(MediaDecoder* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, const CMediaType& type);
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
 
+    // IMediaSeeking
+    STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
+    STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
+    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
+    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
+    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
+    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
+    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
+    STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
+    STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
+    STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                   const GUID* pSourceFormat) override;
+    STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) override;
+    STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
+    STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
+    STDMETHODIMP SetRate(double dRate) override;
+    STDMETHODIMP GetRate(double* pdRate) override;
+    STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
+
 private:
+    MediaDecoder* m_decoder;
     CMediaType m_type;
 };
 
@@ -55,8 +80,17 @@ public:
     HRESULT Open(IAsyncReader* reader);
     void Close();
 
+    // The file's positions in 100 ns units. A seek while the graph is active flushes
+    // the streams and goes on from the new position.
+    LONGLONG Duration();
+    void Positions(LONGLONG* start, LONGLONG* stop);
+    HRESULT SetPositions(LONGLONG* pCurrent, DWORD currentFlags, LONGLONG* pStop, DWORD stopFlags);
+    // The seeking calls of other pins than this one only report: one pin moves the file.
+    bool IsLeadingOutput(const MediaDecoderOutput* pin);
+
 private:
     void Stream();
+    void StartThread();
     void StopThread();
     CCritSec m_lock;
     std::unique_ptr<MediaDecoderInput> m_input;
@@ -65,6 +99,10 @@ private:
     std::unique_ptr<MediaSession> m_session;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
+    CCritSec m_seekLock;  // the positions
+    LONGLONG m_duration = 0;
+    LONGLONG m_start = 0;
+    LONGLONG m_stop = 0;
 };
 
 }  // namespace dshow::filters

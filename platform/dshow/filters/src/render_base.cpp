@@ -43,12 +43,21 @@ RenderBase::RenderBase(LPCTSTR name, LPUNKNOWN pUnk, REFCLSID clsid, bool syncTo
 }
 
 RenderBase::~RenderBase() {
+    delete m_position;
     CloseHandle(m_interrupt);
     CloseHandle(m_clockEvent);
 }
 
 STDMETHODIMP RenderBase::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (IsEqualIID(riid, IID_IAMFilterMiscFlags)) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
+    if (IsEqualIID(riid, IID_IMediaSeeking) || IsEqualIID(riid, IID_IMediaPosition)) {
+        CAutoLock guard(&m_lock);
+        if (!m_position) {
+            HRESULT hr = S_OK;
+            m_position = new CPosPassThru("Renderer position", GetOwner(), &hr, m_pin.get());
+        }
+        return m_position->NonDelegatingQueryInterface(riid, ppv);
+    }
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -81,6 +90,7 @@ void RenderBase::Flushing(bool on) {
         SetEvent(m_interrupt);
     } else {
         CAutoLock guard(&m_renderLock);
+        OnFlushed();
         m_flushing = false;
         m_eosSent = false;
         if (m_State != State_Stopped) ResetEvent(m_interrupt);
@@ -132,6 +142,14 @@ bool RenderBase::WaitForPresentation(IMediaSample* pSample) {
 HRESULT RenderBase::ReceiveSample(IMediaSample* pSample) {
     CAutoLock guard(&m_renderLock);
     if (m_eosSent) return S_FALSE;
+    if (m_syncToClock) {
+        bool paused;
+        {
+            CAutoLock state(&m_lock);
+            paused = m_State == State_Paused;
+        }
+        if (paused && !m_flushing) OnPausedSample(pSample);
+    }
     if (!WaitForPresentation(pSample)) return S_OK;  // dropped by a stop or a flush
     return DoRenderSample(pSample);
 }

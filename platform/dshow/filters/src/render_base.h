@@ -2,6 +2,7 @@
 // A sink filter with one input pin: the base of the null, video and audio renderers.
 // With clock sync on, each sample is held until the graph's clock reaches its start
 // time; a paused renderer holds the first sample until it runs, stops or flushes.
+// Seeking (IMediaSeeking, IMediaPosition) is passed upstream through the input pin.
 #include <memory>
 #include "dshow/streams.h"
 
@@ -43,7 +44,12 @@ public:
     virtual HRESULT SetMediaType(const CMediaType*) { return S_OK; }
     // Presents one sample at its time; called on the streaming thread.
     virtual HRESULT DoRenderSample(IMediaSample* pSample) = 0;
+    // A sample that arrived while paused, before it is held (a video renderer shows it
+    // as the still picture of the paused position).
+    virtual void OnPausedSample(IMediaSample*) {}
     virtual void OnEndOfStream() {}
+    // After a flush, with no sample being rendered.
+    virtual void OnFlushed() {}
 
     HRESULT ReceiveSample(IMediaSample* pSample);
     HRESULT EndOfStreamReached();
@@ -58,6 +64,7 @@ protected:
 private:
     // Waits until the sample may be shown; false when interrupted (stop, flush).
     bool WaitForPresentation(IMediaSample* pSample);
+    CUnknown* m_position = nullptr;  // the seeking pass-through, made when first asked for
     HANDLE m_interrupt;   // manual: set on stop, flush and state changes
     HANDLE m_clockEvent;  // auto: the clock's advise
     bool m_flushing = false;

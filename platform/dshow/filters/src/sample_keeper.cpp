@@ -13,6 +13,15 @@ void SampleKeeper::Keep(IMediaSample* sample, bool copy) {
     if (copy) m_last.assign(data, data + size);
 }
 
+void SampleKeeper::Hold(IMediaSample* sample) {
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    LONG size = std::max<LONG>(sample->GetActualDataLength(), 0);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_have = true;
+    m_last.assign(data, data + size);
+}
+
 void SampleKeeper::Reset() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_count = 0;

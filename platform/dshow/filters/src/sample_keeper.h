@@ -10,6 +10,8 @@ namespace dshow::filters {
 class SampleKeeper {
 public:
     void Keep(IMediaSample* sample, bool copy);
+    // Keeps a copy as the last sample without counting it as rendered.
+    void Hold(IMediaSample* sample);
     void Reset();
     HRESULT Count(LONG* pCount);
     HRESULT Last(BYTE* buffer, LONG cb, LONG* pcbSize);

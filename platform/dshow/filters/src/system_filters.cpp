@@ -2,14 +2,19 @@
 #include "dshow/filters.h"
 #include "dshow/streams.h"
 #include "acm_wrapper.h"
+#include "asf_writer.h"
 #include "audio_renderer.h"
 #include "async_reader.h"
 #include "avi_mux.h"
+#include "compressor_registration.h"
 #include "dv_decoder.h"
+#include "dv_splitter.h"
 #include "file_writer.h"
 #include "inf_tee.h"
 #include "media_decoder.h"
 #include "null_renderer.h"
+#include "overlay_mixer.h"
+#include "smart_tee.h"
 #include "video_renderer.h"
 
 namespace dshow::filters {
@@ -22,6 +27,13 @@ const AMOVIESETUP_PIN kTeePins[] = {
     {u"Output", FALSE, TRUE, FALSE, TRUE, &CLSID_NULL, nullptr, 1, kAnyType},
 };
 const AMOVIESETUP_FILTER kInfTee = {&CLSID_InfTee, u"Infinite Pin Tee Filter", MERIT_DO_NOT_USE, 2, kTeePins};
+
+const AMOVIESETUP_PIN kSmartTeePins[] = {
+    {u"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAnyType},
+    {u"Capture", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAnyType},
+    {u"Preview", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAnyType},
+};
+const AMOVIESETUP_FILTER kSmartTee = {&CLSID_SmartTee, u"Smart Tee", MERIT_DO_NOT_USE, 3, kSmartTeePins};
 
 const AMOVIESETUP_PIN kNullRendererPins[] = {
     {u"In", TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAnyType},
@@ -51,6 +63,13 @@ const AMOVIESETUP_FILTER kVideoRenderer = {&CLSID_VideoRenderer, u"Video Rendere
                                            kVideoRendererPins};
 const AMOVIESETUP_FILTER kMixingRenderer = {&CLSID_VideoMixingRenderer, u"Video Mixing Renderer", MERIT_DO_NOT_USE,
                                             1, kVideoRendererPins};
+
+const AMOVIESETUP_MEDIATYPE kOverlayType[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_Overlay}};
+const AMOVIESETUP_PIN kOverlayMixerPins[] = {
+    {u"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kVideoType},
+    {u"Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kOverlayType},
+};
+const AMOVIESETUP_FILTER kOverlayMixer = {&CLSID_OverlayMixer, u"Overlay Mixer", MERIT_UNLIKELY, 2, kOverlayMixerPins};
 
 const AMOVIESETUP_MEDIATYPE kPcmType[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const AMOVIESETUP_PIN kAudioRendererPins[] = {
@@ -99,21 +118,26 @@ struct SystemFilter {
 
 const SystemFilter kSystemFilters[] = {
     {&kInfTee, &InfTee::Create, nullptr},
+    {&kSmartTee, &SmartTee::Create, nullptr},
     {&kNullRenderer, &NullRenderer::Create, nullptr},
     {&kFileWriter, &FileWriter::Create, nullptr},
     {&kAviMux, &AviMux::Create, nullptr},
     {&kVideoRenderer, &VideoRenderer::CreateVideoRenderer, nullptr},
     {&kMixingRenderer, &VideoRenderer::CreateMixingRenderer, nullptr},
+    {&kOverlayMixer, &OverlayMixer::Create, nullptr},
     {&kDirectSoundRenderer, &AudioRenderer::CreateDirectSound, &CLSID_AudioRendererCategory},
     {&kWaveOutRenderer, &AudioRenderer::CreateWaveOut, nullptr},
     {&kAcmWrapper, &AcmWrapper::Create, nullptr},
     {&kAsyncReader, &AsyncReader::Create, nullptr},
     {&kMediaDecoder, &MediaDecoder::Create, nullptr},
     {&kDvDecoder, &DvDecoder::Create, nullptr},
+    {&kAsfWriterSetup, &AsfWriter::Create, nullptr},
+    {&kDvSplitterSetup, &DvSplitter::Create, nullptr},
 };
 
 HRESULT RegisterAll() {
     HRESULT result = S_OK;
+    RegisterCompressors();
     for (const SystemFilter& f : kSystemFilters) {
         HRESULT hr = RegisterBuiltinFilter(f.setup, f.create, f.category);
         if (FAILED(hr)) result = hr;

@@ -9,7 +9,7 @@ const GUID* const kShownSubtypes[] = {&MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_RGB24, 
                                       &MEDIASUBTYPE_RGB555, &MEDIASUBTYPE_RGB8, &MEDIASUBTYPE_ARGB32,
                                       &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_YVYU,
                                       &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_IYUV,
-                                      &MEDIASUBTYPE_NV12};
+                                      &MEDIASUBTYPE_NV12, &MEDIASUBTYPE_Overlay};
 
 const BITMAPINFOHEADER* BitmapOf(const CMediaType& mt) {
     if (!mt.pbFormat) return nullptr;
@@ -60,21 +60,67 @@ HRESULT VideoRenderer::SetMediaType(const CMediaType* pmt) {
     // The window takes the picture's size until the owner places it.
     m_window.width = m_imageWidth;
     m_window.height = m_imageHeight;
+    // An overlay connection carries no pictures: the mixer before it draws them.
+    m_drawable = m_converter.SetType(*pmt);
     return S_OK;
+}
+
+void VideoRenderer::ApplyWindow() {
+    VideoPlacement p;
+    {
+        CAutoLock guard(&m_windowLock);
+        p.owner = m_window.owner;
+        p.left = m_window.left;
+        p.top = m_window.top;
+        p.width = m_window.width;
+        p.height = m_window.height;
+        p.visible = m_window.visible == OATRUE;
+    }
+    m_view.Place(p);
+}
+
+bool VideoRenderer::ImageSize(LONG* width, LONG* height) {
+    CAutoLock guard(&m_windowLock);
+    *width = m_imageWidth;
+    *height = m_imageHeight;
+    return m_imageWidth > 0;
 }
 
 STDMETHODIMP VideoRenderer::Pause() {
     if (m_State == State_Stopped) {
         m_kept.Reset();
-        CAutoLock guard(&m_windowLock);
-        if (m_window.autoShow == OATRUE) m_window.visible = OATRUE;
+        bool show;
+        {
+            CAutoLock guard(&m_windowLock);
+            show = m_window.autoShow == OATRUE && m_window.visible != OATRUE;
+            if (show) m_window.visible = OATRUE;
+        }
+        if (show) ApplyWindow();
     }
     return RenderBase::Pause();
 }
 
 HRESULT VideoRenderer::DoRenderSample(IMediaSample* pSample) {
     m_kept.Keep(pSample, true);
+    Draw(pSample);
     return S_OK;
+}
+
+void VideoRenderer::OnPausedSample(IMediaSample* pSample) {
+    // The paused position's picture: shown and kept, not yet counted as rendered.
+    m_kept.Hold(pSample);
+    Draw(pSample);
+}
+
+void VideoRenderer::Draw(IMediaSample* pSample) {
+    if (m_drawable && m_view.HasWindow()) {
+        BYTE* data = nullptr;
+        pSample->GetPointer(&data);
+        if (m_converter.Convert(data, pSample->GetActualDataLength(), m_picture)) {
+            m_view.SetLayout(Layout());
+            m_view.Show(m_picture);
+        }
+    }
 }
 
 STDMETHODIMP VideoRenderer::GetRenderedType(AM_MEDIA_TYPE* pmt) { return m_pin->ConnectionMediaType(pmt); }
@@ -99,8 +145,11 @@ STDMETHODIMP VideoRenderer::get_Caption(BSTR* strCaption) {
 }
 
 STDMETHODIMP VideoRenderer::put_Owner(OAHWND v) {
-    CAutoLock guard(&m_windowLock);
-    m_window.owner = v;
+    {
+        CAutoLock guard(&m_windowLock);
+        m_window.owner = v;
+    }
+    ApplyWindow();
     return S_OK;
 }
 
@@ -126,11 +175,14 @@ STDMETHODIMP VideoRenderer::get_MessageDrain(OAHWND* p) {
 
 STDMETHODIMP VideoRenderer::SetWindowPosition(LONG Left, LONG Top, LONG Width, LONG Height) {
     if (Width < 0 || Height < 0) return E_INVALIDARG;
-    CAutoLock guard(&m_windowLock);
-    m_window.left = Left;
-    m_window.top = Top;
-    m_window.width = Width;
-    m_window.height = Height;
+    {
+        CAutoLock guard(&m_windowLock);
+        m_window.left = Left;
+        m_window.top = Top;
+        m_window.width = Width;
+        m_window.height = Height;
+    }
+    ApplyWindow();
     return S_OK;
 }
 

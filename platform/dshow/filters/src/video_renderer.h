@@ -1,10 +1,12 @@
 #pragma once
 // Video Renderer and Video Mixing Renderer: present each video sample at its time on the
-// graph's clock. Until frames are shown in the owner window through the user layer they
-// keep the last frame and count frames (IRendererStats); IVideoWindow settings are kept
-// and reported back.
+// graph's clock. Once an owner window is set (IVideoWindow::put_Owner) each frame is
+// drawn into a child window of it, placed and shown as IVideoWindow says; with or
+// without a window they keep the last frame and count frames (IRendererStats).
+#include "picture_convert.h"
 #include "render_base.h"
 #include "sample_keeper.h"
+#include "video_window.h"
 
 namespace dshow::filters {
 
@@ -19,7 +21,11 @@ public:
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT SetMediaType(const CMediaType* pmt) override;
     HRESULT DoRenderSample(IMediaSample* pSample) override;
+    void OnPausedSample(IMediaSample* pSample) override;
     STDMETHODIMP Pause() override;
+
+    // The connected picture's size; false before a connection.
+    bool ImageSize(LONG* width, LONG* height);
 
     // IRendererStats
     STDMETHODIMP GetSamplesRendered(LONG* pCount) override { return m_kept.Count(pCount); }
@@ -75,7 +81,19 @@ public:
     STDMETHODIMP HideCursor(LONG v) override { return Set(m_window.cursorHidden, v ? OATRUE : OAFALSE); }
     STDMETHODIMP IsCursorHidden(LONG* p) override { return Get(m_window.cursorHidden, p); }
 
+protected:
+    // Where the picture goes inside the window: the whole of it, stretched.
+    virtual VideoLayout Layout() { return VideoLayout{}; }
+    // Draws the shown picture again after Layout() changed.
+    void RefreshLayout() {
+        m_view.SetLayout(Layout());
+        m_view.Repaint();
+    }
+
 private:
+    // Hands the current settings to the window.
+    void ApplyWindow();
+    void Draw(IMediaSample* pSample);
     struct Window {
         std::u16string caption = u"ActiveMovie Window";
         LONG style = 0x16CF0000;  // WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS
@@ -91,8 +109,11 @@ private:
         LONG cursorHidden = OAFALSE;
     };
     HRESULT Set(LONG& field, LONG value) {
-        CAutoLock guard(&m_windowLock);
-        field = value;
+        {
+            CAutoLock guard(&m_windowLock);
+            field = value;
+        }
+        ApplyWindow();
         return S_OK;
     }
     HRESULT Get(const LONG& field, LONG* p) {
@@ -105,6 +126,10 @@ private:
     Window m_window;
     SampleKeeper m_kept;
     LONG m_imageWidth = 0, m_imageHeight = 0;
+    PictureConverter m_converter;  // streaming thread (and connection)
+    bool m_drawable = false;
+    Picture m_picture;
+    VideoWindow m_view;
 };
 
 }  // namespace dshow::filters

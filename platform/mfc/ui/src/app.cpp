@@ -247,3 +247,14 @@ HINSTANCE AfxFindResourceHandle(LPCSTR lpszName, LPCSTR lpszType) {
 CWaitCursor::CWaitCursor() : m_previous(::SetCursor(::LoadCursor(nullptr, IDC_WAIT))) {}
 CWaitCursor::~CWaitCursor() { ::SetCursor(m_previous); }
 void CWaitCursor::Restore() { ::SetCursor(::LoadCursor(nullptr, IDC_WAIT)); }
+
+void AfxEndThread(UINT nExitCode, BOOL bDelete) {
+    CWinThread* t = t_thread;
+    t_thread = nullptr;
+    if (t && bDelete && t->m_bAutoDelete) t->Delete();
+    ::ExitThread(nExitCode);
+}
+
+HICON CWinApp::LoadIcon(LPCSTR lpszResourceName) const {
+    return ::LoadIcon(AfxFindResourceHandle(lpszResourceName, RT_ICON), lpszResourceName);
+}

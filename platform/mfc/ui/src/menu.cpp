@@ -53,3 +53,11 @@ int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
 CMenu* AfxGetSystemMenu(CWnd* pWnd, BOOL bRevert) { return CMenu::FromHandle(::GetSystemMenu(AfxHwnd(pWnd), bRevert)); }
 
 CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, bRevert)); }
+
+BOOL CMenu::LoadMenu(LPCSTR lpszResourceName) {
+    return Attach(::LoadMenu(AfxFindResourceHandle(lpszResourceName, RT_MENU), lpszResourceName));
+}
+
+CMenu* CWnd::GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
+
+BOOL CWnd::SetMenu(CMenu* pMenu) { return ::SetMenu(m_hWnd, pMenu ? pMenu->m_hMenu : nullptr); }

@@ -56,3 +56,46 @@ BOOL UserSimulateMouse(HWND topLevel, UINT kind, int x, int y);
 BOOL UserSimulateKey(HWND topLevel, UINT kind, UINT virtualKey, const char* text);
 // Runs the thread's pending Qt events and paints (for tests that do not run a loop).
 void UserProcessPending();
+
+// The folder chooser (SHBrowseForFolder) is driven by steps queued here, run one
+// after another once a chooser is up, as a person would act on it. Steps not used
+// by one chooser stay for the next. Under the offscreen platform a chooser whose
+// steps have run out is cancelled. The prompts of the choosers shown are recorded.
+#include <functional>
+void UserQueueFolderChooserSelect(const char* path);  // picks the folder in the list
+void UserQueueFolderChooserType(const char* text);    // types into the edit box (id 14148)
+void UserQueueFolderChooserOk();                       // presses OK; nothing while OK is disabled
+void UserQueueFolderChooserCancel();
+void UserQueueFolderChooserInspect(std::function<void(HWND chooser)> look);
+std::vector<std::string> UserTakeShownFolderChoosers();
+
+#include <utility>
+// DoDragDrop follows the next queued path instead of the mouse: at each step the
+// source is asked whether to go on (QueryContinueDrag with the step's escape
+// and key state), then the drag moves to the step's point (screen coordinates).
+// A path that runs out cancels the drag; under the offscreen platform a drag
+// with no path queued is cancelled at once.
+struct UserDragStep {
+    int x, y;
+    DWORD keyState;  // MK_LBUTTON, MK_SHIFT, MK_CONTROL, MK_ALT...
+    BOOL escape;
+};
+void UserQueueDragPath(const std::vector<UserDragStep>& steps);
+// Drags MIME data (type, bytes) from another program onto a shown top-level window
+// as the desktop delivers it: enter and move to (x, y) in its client coordinates,
+// then the drop there, or a leave when `drop` is FALSE. Answers the effect of the
+// drop, or of the move when not dropping (DROPEFFECT_ values).
+DWORD UserSimulateDesktopDrop(HWND topLevel, int x, int y, const std::vector<std::pair<std::string, std::string>>& mime,
+                              DWORD keyState, DWORD allowedEffects, BOOL drop);
+
+// The property frame (OleCreatePropertyFrame) runs the steps queued here, one
+// after another, once it is up; steps not used stay for the next frame. Under the
+// offscreen platform a frame whose steps have run out is cancelled.
+void UserQueuePropertyFrameStep(std::function<void(HWND frame)> step);
+
+// The device watcher reads the optical drives from `sysBlockDir` (normally
+// /sys/block: its srN/size files, 0 sectors meaning no medium) instead. The next
+// look only learns what is there; the looks after it broadcast the changes.
+void UserSetDeviceWatchFolder(const char* sysBlockDir);
+// Looks at the drives now (on the calling thread) instead of waiting for the timer.
+void UserPollDevicesNow();

@@ -107,7 +107,12 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             FrameRect(dc, &rc, GetSysColorBrush(c));
         } else if (type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT || type == SS_ETCHEDFRAME) {
             DrawEdge(dc, &rc, EDGE_ETCHED, type == SS_ETCHEDHORZ ? BF_TOP : type == SS_ETCHEDVERT ? BF_LEFT : BF_RECT);
-        } else if (type != SS_ICON) {
+        } else if (type == SS_ICON) {
+            HBRUSH bg = ParentColors(hwnd, dc, WM_CTLCOLORSTATIC);
+            if (bg) FillRect(dc, &rc, bg);
+            if (st->icon) DrawIcon(dc, (style & SS_CENTERIMAGE) ? (rc.right - GetSystemMetrics(SM_CXICON)) / 2 : 0,
+                                   (style & SS_CENTERIMAGE) ? (rc.bottom - GetSystemMetrics(SM_CYICON)) / 2 : 0, st->icon);
+        } else {
             HBRUSH bg = ParentColors(hwnd, dc, WM_CTLCOLORSTATIC);
             if (bg) FillRect(dc, &rc, bg);
             if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));

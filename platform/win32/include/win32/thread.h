@@ -34,5 +34,8 @@ DWORD GetCurrentThreadId(void);
 // A pseudo handle meaning "the calling thread", as on Windows.
 HANDLE GetCurrentThread(void);
 DWORD GetThreadId(HANDLE Thread);
+// Ends the calling thread with this exit code. The thread's stack is unwound (C++
+// destructors run), its handle is signalled and GetExitCodeThread reports the code.
+[[noreturn]] void ExitThread(DWORD dwExitCode);
 
 }  // extern "C"

@@ -7,7 +7,8 @@
 // disk space, volumes), shell.h (ShellExecute, SHFileOperation and the trash, special
 // folders), sysinfo.h (version, processors, memory, environment), module.h
 // (LoadLibrary, installation folder), resource.h (FindResource, LoadString; resources
-// are embedded with lumetra_embed_resources, see cmake/LumetraResources.cmake).
+// are embedded with lumetra_embed_resources, see cmake/LumetraResources.cmake),
+// global.h (GlobalAlloc and friends).
 #include "win32/types.h"
 #include "win32/error.h"
 #include "win32/text.h"
@@ -20,6 +21,7 @@
 #include "win32/sysinfo.h"
 #include "win32/module.h"
 #include "win32/resource.h"
+#include "win32/global.h"
 #if __has_include("win32/locale.h")
 #include "win32/locale.h"
 #endif

@@ -356,3 +356,8 @@ interface IMixerPinConfig : public IUnknown {
     STDMETHOD(SetStreamTransparent)(BOOL bStreamTransparent) = 0;
     STDMETHOD(GetStreamTransparent)(BOOL* pbStreamTransparent) = 0;
 };
+
+// COLORKEY.KeyType bits.
+#define CK_NOCOLORKEY 0x0
+#define CK_INDEX 0x1
+#define CK_RGB 0x2

@@ -41,3 +41,8 @@ interface IIPDVDec : public IUnknown {
     STDMETHOD(get_IPDisplay)(int* displayPix) = 0;
     STDMETHOD(put_IPDisplay)(int displayPix) = 0;
 };
+
+// The audio renderers play through the ALSA PCM this environment variable names,
+// "default" when it is unset; "none" keeps them silent (rendering at the clock's pace
+// only), as tests on machines without a sound card want.
+inline constexpr char kAudioDeviceVariable[] = "LUMETRA_AUDIO_DEVICE";

@@ -12,3 +12,4 @@
 #include "mfc/dlg.h"
 #include "mfc/app.h"
 #include "mfc/filedlg.h"
+#include "mfc/listctrl.h"

@@ -53,7 +53,9 @@ public:
     virtual int DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT nIDPrompt);
     HCURSOR LoadCursor(UINT nID) const { return ::LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(nID)); }
     HCURSOR LoadStandardCursor(LPCSTR name) const { return ::LoadCursor(nullptr, name); }
-    HICON LoadIcon(UINT nID) const { return ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(nID)); }
+    // Through the resource chain: the resource handle's module first, then the program's own.
+    HICON LoadIcon(LPCSTR lpszResourceName) const;
+    HICON LoadIcon(UINT nID) const { return LoadIcon(MAKEINTRESOURCE(nID)); }
     HICON LoadStandardIcon(LPCSTR name) const { return ::LoadIcon(nullptr, name); }
     void SetRegistryKey(LPCSTR lpszRegistryKey);
     void Enable3dControls() {}
@@ -86,6 +88,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
                            UINT nStackSize = 0, DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
 CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
                            DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
+// Ends the calling thread with nExitCode; its CWinThread object is deleted when
+// bDelete and the object's m_bAutoDelete say so. The thread's stack is unwound.
+[[noreturn]] void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
 
 int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);

@@ -19,6 +19,9 @@ public:
     BOOL CreateMenu() { return Attach(::CreateMenu()); }
     BOOL CreatePopupMenu() { return Attach(::CreatePopupMenu()); }
     BOOL DestroyMenu();
+    // A menu resource, found through the resource chain.
+    BOOL LoadMenu(LPCSTR lpszResourceName);
+    BOOL LoadMenu(UINT nIDResource) { return LoadMenu(MAKEINTRESOURCE(nIDResource)); }
 
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = nullptr) {
         return ::AppendMenu(m_hMenu, nFlags, nIDNewItem, lpszNewItem);

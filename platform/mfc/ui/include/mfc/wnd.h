@@ -417,6 +417,9 @@ public:
     afx_msg HBRUSH OnCtlColor(CDC*, CWnd*, UINT);
     afx_msg void OnInitMenuPopup(class CMenu*, UINT, BOOL) { Default(); }
     class CMenu* GetSystemMenu(BOOL bRevert) const;
+    class CMenu* GetMenu() const;
+    BOOL SetMenu(class CMenu* pMenu);
+    void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
 
 protected:
     WNDPROC m_pfnSuper = nullptr;  // the procedure the window had before this object took it

@@ -1,0 +1,197 @@
+// A DVD recording (720x480, 8 Mbit/s, NTSC) from the test-pattern device through the
+// capture engine and the MPEG encoder module, beside ffmpeg encoding its own test
+// source to the same target. Reported per recorded second: CPU seconds (all threads,
+// the pattern source and the preview branch included for the engine; the whole ffmpeg
+// process for the peer), the headroom that leaves on two cores, and the frames the
+// file is short of the time recorded (dropped).
+//
+// The recording time is CAPTURE_BENCH_SECONDS (default 10; the target is stated for 60).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "capture/capture_engine.h"
+#include "dshow/devices.h"
+#include "dshow/filters.h"
+#include "user/user.h"
+
+namespace {
+
+const double kNtscRate = 30000.0 / 1001.0;
+const int kBitRate = 8000000;
+
+int RecordSeconds() {
+    const char* s = std::getenv("CAPTURE_BENCH_SECONDS");
+    const int n = s ? std::atoi(s) : 0;
+    return n > 0 ? n : 10;
+}
+
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+int CountVideoFrames(const std::string& path) {
+    return std::atoi(Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                            "-of default=nw=1:nk=1 '" + path + "'")
+                         .c_str());
+}
+
+// The process's own registry and runtime folders, and the modules the chains create.
+struct Environment {
+    std::string folder;
+    std::string bin;
+    Environment() {
+        folder = (std::filesystem::temp_directory_path() / ("capture-bench-" + std::to_string(getpid()))).string();
+        std::filesystem::create_directories(folder + "/run");
+        std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
+        setenv("LUMETRA_REGISTRY_DIR", folder.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const char* env = std::getenv("LUMETRA_BIN_DIR");
+        bin = env ? env : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
+        for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "kvmpeg2enc.so"})
+            std::system(("'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'").c_str());
+        CoInitialize(nullptr);
+        dshow::RegisterSystemFilters();
+        dshow::RegisterCaptureDevices();
+    }
+    ~Environment() {
+        CoUninitialize();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+Environment& Env() {
+    static Environment env;
+    return env;
+}
+
+double g_engineCpuPerSecond = 0;
+double g_ffmpegCpuPerSecond = 0;
+
+void Report(benchmark::State& state, double cpu, double seconds, int frames) {
+    const double perSecond = cpu / seconds;
+    const int expected = static_cast<int>(std::lround(seconds * kNtscRate));
+    state.SetIterationTime(seconds);
+    state.counters["cpu_s_per_s"] = perSecond;
+    state.counters["headroom_2_cores"] = perSecond > 0 ? 2.0 / perSecond : 0;
+    state.counters["frames"] = frames;
+    state.counters["dropped_frames"] = std::max(0, expected - frames);
+}
+
+void BM_EngineNtscDvd(benchmark::State& state) {
+    Environment& env = Env();
+    const int seconds = RecordSeconds();
+    HWND window = CreateWindowEx(0, "STATIC", "video", WS_POPUP, 0, 0, 360, 240, nullptr, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        CCaptureEngine engine;
+        int width = 720, height = 480;
+        if (!engine.Open(window, window, CString(dshow::kTestPatternDeviceName), "NULL", AnalogVideo_NTSC_M, FALSE,
+                         TRUE) ||
+            !engine.SetCaptureSize(&width, &height, TRUE) || !engine.StartPreview()) {
+            state.SkipWithError("the engine does not open on the test-pattern device");
+            break;
+        }
+        const std::string path = env.folder + "/bench.mpg";
+        const double cpu0 = CpuSeconds(RUSAGE_SELF);
+        if (!engine.StartDvdMpeg(2, FALSE, 0, kBitRate, 0, path.c_str(), FALSE, FALSE)) {
+            state.SkipWithError("the DVD recording does not start");
+            break;
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        engine.StopMpeg();
+        const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+        engine.Close();
+        const int frames = CountVideoFrames(env.folder + "/bench_0.mpg");
+        Report(state, cpu, ran, frames);
+        g_engineCpuPerSecond = cpu / ran;
+    }
+    DestroyWindow(window);
+}
+
+// The same device and preview without the recording: what the source and the preview
+// branch take of the engine's figure.
+void BM_EnginePreviewOnly(benchmark::State& state) {
+    Env();
+    const int seconds = RecordSeconds();
+    HWND window = CreateWindowEx(0, "STATIC", "video", WS_POPUP, 0, 0, 360, 240, nullptr, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        CCaptureEngine engine;
+        int width = 720, height = 480;
+        if (!engine.Open(window, window, CString(dshow::kTestPatternDeviceName), "NULL", AnalogVideo_NTSC_M, FALSE,
+                         TRUE) ||
+            !engine.SetCaptureSize(&width, &height, TRUE) || !engine.StartPreview()) {
+            state.SkipWithError("the engine does not open on the test-pattern device");
+            break;
+        }
+        const double cpu0 = CpuSeconds(RUSAGE_SELF);
+        const auto begin = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+        engine.Close();
+        state.SetIterationTime(ran);
+        state.counters["cpu_s_per_s"] = cpu / ran;
+    }
+    DestroyWindow(window);
+}
+
+void BM_FfmpegNtscDvd(benchmark::State& state) {
+    Environment& env = Env();
+    const int seconds = RecordSeconds();
+    for (auto _ : state) {
+        const std::string path = env.folder + "/ffmpeg.mpg";
+        const std::string command =
+            "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -f lavfi -i "
+            "sine=frequency=1000:sample_rate=48000 -t " + std::to_string(seconds) +
+            " -target ntsc-dvd -b:v " + std::to_string(kBitRate) + " '" + path + "'";
+        const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+        const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+        Report(state, cpu, seconds, CountVideoFrames(path));
+        g_ffmpegCpuPerSecond = cpu / seconds;
+    }
+}
+
+BENCHMARK(BM_EngineNtscDvd)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_EnginePreviewOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FfmpegNtscDvd)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_engineCpuPerSecond > 0 && g_ffmpegCpuPerSecond > 0)
+        std::printf("engine CPU per recorded second / ffmpeg's: %.2f\n", g_engineCpuPerSecond / g_ffmpegCpuPerSecond);
+    benchmark::Shutdown();
+    return 0;
+}

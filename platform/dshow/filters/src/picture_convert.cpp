@@ -1,0 +1,125 @@
+#include "picture_convert.h"
+#include <cstdlib>
+#include <cstring>
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace dshow::filters {
+
+namespace {
+
+struct Kind {
+    const GUID* subtype;
+    AVPixelFormat format;
+    int bits;  // of a packed pixel; 0 for planar
+    bool rgb;  // a DIB: bottom-up when the height is positive
+};
+
+const Kind kKinds[] = {
+    {&MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGR0, 32, true},    {&MEDIASUBTYPE_ARGB32, AV_PIX_FMT_BGRA, 32, true},
+    {&MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24, true},   {&MEDIASUBTYPE_RGB565, AV_PIX_FMT_RGB565LE, 16, true},
+    {&MEDIASUBTYPE_RGB555, AV_PIX_FMT_RGB555LE, 16, true}, {&MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16, false},
+    {&MEDIASUBTYPE_UYVY, AV_PIX_FMT_UYVY422, 16, false}, {&MEDIASUBTYPE_YVYU, AV_PIX_FMT_YVYU422, 16, false},
+    {&MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 0, false},  {&MEDIASUBTYPE_I420, AV_PIX_FMT_YUV420P, 0, false},
+    {&MEDIASUBTYPE_IYUV, AV_PIX_FMT_YUV420P, 0, false},  {&MEDIASUBTYPE_NV12, AV_PIX_FMT_NV12, 0, false},
+};
+
+const BITMAPINFOHEADER* HeaderOf(const CMediaType& mt) {
+    if (!mt.pbFormat) return nullptr;
+    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER))
+        return &reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+    if (mt.formattype == FORMAT_VideoInfo2 && mt.cbFormat >= sizeof(VIDEOINFOHEADER2))
+        return &reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->bmiHeader;
+    return nullptr;
+}
+
+const int kMaxSide = 8192;
+
+}  // namespace
+
+PictureConverter::~PictureConverter() {
+    if (m_scale) sws_freeContext(m_scale);
+}
+
+bool PictureConverter::SetType(const CMediaType& mt) {
+    m_layout = Layout::None;
+    const BITMAPINFOHEADER* bih = HeaderOf(mt);
+    if (!bih || bih->biWidth <= 0 || bih->biWidth > kMaxSide || bih->biHeight == 0 ||
+        std::abs(bih->biHeight) > kMaxSide)
+        return false;
+    for (const Kind& k : kKinds) {
+        if (mt.subtype != *k.subtype) continue;
+        m_format = k.format;
+        m_width = bih->biWidth;
+        m_height = std::abs(bih->biHeight);
+        m_bottomUp = k.rgb && bih->biHeight > 0;
+        m_swapChroma = mt.subtype == MEDIASUBTYPE_YV12;
+        if (k.bits) {
+            m_layout = Layout::Packed;
+            m_stride = ((m_width * k.bits + 31) / 32) * 4;
+        } else {
+            m_layout = k.format == AV_PIX_FMT_NV12 ? Layout::SemiPlanar420 : Layout::Planar420;
+            m_stride = m_width;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool PictureConverter::Convert(const BYTE* data, LONG size, Picture& out) {
+    if (m_layout == Layout::None || !data || size <= 0) return false;
+    const uint8_t* planes[4] = {};
+    int strides[4] = {};
+    const size_t lumaBytes = static_cast<size_t>(m_stride) * static_cast<size_t>(m_height);
+    const int chromaWidth = (m_width + 1) / 2, chromaHeight = (m_height + 1) / 2;
+    size_t needed = lumaBytes;
+    if (m_layout == Layout::Planar420) needed += 2 * static_cast<size_t>(chromaWidth) * chromaHeight;
+    if (m_layout == Layout::SemiPlanar420) needed += static_cast<size_t>(chromaWidth) * 2 * chromaHeight;
+    if (static_cast<size_t>(size) < needed) return false;
+    // The scaler's vector code may also read past a row's end: it reads from a padded copy.
+    m_input.resize(needed + 64);
+    std::memcpy(m_input.data(), data, needed);
+    data = m_input.data();
+
+    if (m_layout == Layout::Packed) {
+        // A bottom-up DIB is read from its last row upwards.
+        planes[0] = m_bottomUp ? data + lumaBytes - m_stride : data;
+        strides[0] = m_bottomUp ? -m_stride : m_stride;
+    } else if (m_layout == Layout::Planar420) {
+        const uint8_t* first = data + lumaBytes;
+        const uint8_t* second = first + static_cast<size_t>(chromaWidth) * chromaHeight;
+        planes[0] = data;
+        planes[1] = m_swapChroma ? second : first;  // YV12 keeps V before U
+        planes[2] = m_swapChroma ? first : second;
+        strides[0] = m_width;
+        strides[1] = strides[2] = chromaWidth;
+    } else {
+        planes[0] = data;
+        planes[1] = data + lumaBytes;
+        strides[0] = strides[1] = m_width;
+    }
+
+    m_scale = sws_getCachedContext(m_scale, m_width, m_height, static_cast<AVPixelFormat>(m_format), m_width,
+                                   m_height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!m_scale) return false;
+    // The scaler's vector code may write past a row's end: draw into padded rows first.
+    const int row = m_width * 4;
+    const int padded = (row + 63) & ~63;
+    m_scratch.resize(static_cast<size_t>(padded) * static_cast<size_t>(m_height + 1) + 64);
+    uint8_t* dst[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
+    int dstStrides[4] = {padded, 0, 0, 0};
+    sws_scale(m_scale, planes, strides, 0, m_height, dst, dstStrides);
+    out.width = m_width;
+    out.height = m_height;
+    out.bgra.resize(static_cast<size_t>(row) * m_height);
+    for (int y = 0; y < m_height; ++y)
+        std::memcpy(out.bgra.data() + static_cast<size_t>(y) * row, m_scratch.data() + static_cast<size_t>(y) * padded,
+                    static_cast<size_t>(row));
+    // Formats without alpha leave it unset; the window's pixels are opaque.
+    for (size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 0xFF;
+    return true;
+}
+
+}  // namespace dshow::filters

@@ -1,0 +1,8 @@
+#pragma once
+// The header and list view procedures, registered with the system classes.
+#include "../internal.h"
+
+namespace user_impl {
+LRESULT CALLBACK HeaderProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
+}  // namespace user_impl

@@ -1,0 +1,237 @@
+// Where a list view's items are: rows of the report and list views, cells of
+// the icon view, and the hit test over them.
+#include "listview.h"
+
+namespace user_impl {
+
+namespace {
+constexpr int kStateWidth = 16;     // the check box or state image column
+constexpr int kIconPadX = 5, kIconPadY = 4;  // around the image of an icon-view item
+constexpr int kListColumnDefault = 120;
+
+SIZE ImageSize(HIMAGELIST list) {
+    int cx = 0, cy = 0;
+    if (list) ImageList_GetIconSize(list, &cx, &cy);
+    return SIZE{cx, cy};
+}
+
+int ListColumnWidth(ListViewState* st) {
+    return st->listColumnWidth > 0 ? st->listColumnWidth : kListColumnDefault;
+}
+
+int RowsPerColumn(HWND hwnd, ListViewState* st) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    return std::max(1, static_cast<int>(rc.bottom) / std::max(1, LvRowHeight(hwnd, st)));
+}
+}  // namespace
+
+bool LvShowsChecks(ListViewState* st) { return (st->exStyle & LVS_EX_CHECKBOXES) || st->stateImages; }
+
+int LvTextHeight(HWND hwnd) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return tm.tmHeight;
+}
+
+int LvRowHeight(HWND hwnd, ListViewState* st) {
+    int h = LvTextHeight(hwnd) + 4;
+    h = std::max<int>(h, ImageSize(st->small).cy + 1);
+    if (LvShowsChecks(st)) h = std::max<int>(h, std::max<int>(ImageSize(st->stateImages).cy, 14) + 1);
+    return h;
+}
+
+int LvHeaderBottom(HWND hwnd, ListViewState* st) {
+    if (ViewOf(hwnd) != LVS_REPORT || !st->header || !IsWindowVisible(st->header)) return 0;
+    RECT r;
+    GetWindowRect(st->header, &r);
+    POINT p{r.left, r.bottom};
+    ScreenToClient(hwnd, &p);
+    return std::max(0, static_cast<int>(p.y));
+}
+
+SIZE LvDefaultSpacing(HWND hwnd, ListViewState* st) {
+    SIZE icon = ImageSize(st->normal);
+    if (icon.cx == 0) icon = SIZE{32, 32};
+    return SIZE{std::max<LONG>(75, icon.cx + 2 * kIconPadX + 10), icon.cy + 2 * kIconPadY + 2 * LvTextHeight(hwnd) + 6};
+}
+
+SIZE LvSpacing(HWND hwnd, ListViewState* st) {
+    SIZE d = LvDefaultSpacing(hwnd, st);
+    return SIZE{st->spacing.cx > 0 ? st->spacing.cx : d.cx, st->spacing.cy > 0 ? st->spacing.cy : d.cy};
+}
+
+POINT LvGridSlot(HWND hwnd, ListViewState* st, int index) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    SIZE s = LvSpacing(hwnd, st);
+    int columns = std::max(1, static_cast<int>(rc.right) / std::max<int>(1, s.cx));
+    return POINT{(index % columns) * s.cx, (index / columns) * s.cy};
+}
+
+int LvTotalColumnWidth(ListViewState* st) {
+    int w = 0;
+    for (auto& c : st->columns) w += c.cx;
+    return w;
+}
+
+RECT LvItemBounds(HWND hwnd, ListViewState* st, int i) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int rowH = LvRowHeight(hwnd, st);
+    switch (ViewOf(hwnd)) {
+    case LVS_REPORT: {
+        int top = LvHeaderBottom(hwnd, st) + i * rowH - st->scrollY;
+        int width = st->columns.empty() ? rc.right : LvTotalColumnWidth(st);
+        return RECT{0, top, width, top + rowH};
+    }
+    case LVS_LIST:
+    case LVS_SMALLICON: {
+        int per = RowsPerColumn(hwnd, st), w = ListColumnWidth(st);
+        int x = (i / per) * w, y = (i % per) * rowH - st->scrollY;
+        return RECT{x, y, x + w, y + rowH};
+    }
+    default: {
+        POINT p = (StyleOf(hwnd) & LVS_AUTOARRANGE) ? LvGridSlot(hwnd, st, i) : st->items[static_cast<size_t>(i)].pos;
+        SIZE s = LvSpacing(hwnd, st);
+        return RECT{p.x, p.y - st->scrollY, p.x + s.cx, p.y - st->scrollY + s.cy};
+    }
+    }
+}
+
+RECT LvStateRect(HWND hwnd, ListViewState* st, int i) {
+    RECT b = LvItemBounds(hwnd, st, i);
+    if (!LvShowsChecks(st)) return RECT{b.left, b.top, b.left, b.bottom};
+    if (IsIconView(hwnd)) {
+        RECT icon = LvIconRect(hwnd, st, i);
+        return RECT{icon.left - kStateWidth, icon.bottom - kStateWidth, icon.left, icon.bottom};
+    }
+    int x = b.left + 2 + st->items[static_cast<size_t>(i)].indent * ImageSize(st->small).cx;
+    return RECT{x, b.top, x + kStateWidth, b.bottom};
+}
+
+RECT LvIconRect(HWND hwnd, ListViewState* st, int i) {
+    RECT b = LvItemBounds(hwnd, st, i);
+    if (IsIconView(hwnd)) {
+        SIZE icon = ImageSize(st->normal);
+        if (icon.cx == 0) icon = SIZE{32, 32};
+        int w = icon.cx + 2 * kIconPadX, h = icon.cy + 2 * kIconPadY;
+        int left = b.left + ((b.right - b.left) - w) / 2;
+        return RECT{left, b.top, left + w, b.top + h};
+    }
+    int x = b.left + 2 + st->items[static_cast<size_t>(i)].indent * ImageSize(st->small).cx;
+    if (LvShowsChecks(st)) x += kStateWidth;
+    int w = st->small ? ImageSize(st->small).cx + 2 : 0;
+    return RECT{x, b.top, x + w, b.bottom};
+}
+
+RECT LvLabelRect(HWND hwnd, ListViewState* st, int i) {
+    RECT b = LvItemBounds(hwnd, st, i);
+    RECT icon = LvIconRect(hwnd, st, i);
+    if (IsIconView(hwnd)) return RECT{b.left + 2, icon.bottom, b.right - 2, std::max(icon.bottom, b.bottom - 2)};
+    int right = b.right;
+    if (ViewOf(hwnd) == LVS_REPORT && !st->columns.empty()) right = b.left + st->columns[0].cx;
+    return RECT{icon.right, b.top, std::max(icon.right, right), b.bottom};
+}
+
+RECT LvSubItemRect(HWND hwnd, ListViewState* st, int i, int column) {
+    RECT b = LvItemBounds(hwnd, st, i);
+    int x = b.left;
+    for (int k = 0; k < column && k < static_cast<int>(st->columns.size()); ++k) x += st->columns[static_cast<size_t>(k)].cx;
+    int w = column < static_cast<int>(st->columns.size()) ? st->columns[static_cast<size_t>(column)].cx : 0;
+    return RECT{x, b.top, x + w, b.bottom};
+}
+
+int LvHitTest(HWND hwnd, ListViewState* st, POINT p, UINT* flags, int* subItem) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    *flags = 0;
+    if (subItem) *subItem = -1;
+    if (p.y < LvHeaderBottom(hwnd, st)) *flags |= LVHT_ABOVE;
+    if (p.y >= rc.bottom) *flags |= LVHT_BELOW;
+    if (p.x < 0) *flags |= LVHT_TOLEFT;
+    if (p.x >= rc.right) *flags |= LVHT_TORIGHT;
+    if (*flags) return -1;
+    bool report = ViewOf(hwnd) == LVS_REPORT;
+    bool fullRow = (st->exStyle & LVS_EX_FULLROWSELECT) != 0;
+    for (int i = 0; i < static_cast<int>(st->items.size()); ++i) {
+        RECT b = LvItemBounds(hwnd, st, i);
+        if (!PtInRect(&b, p)) continue;
+        RECT state = LvStateRect(hwnd, st, i), icon = LvIconRect(hwnd, st, i), label = LvLabelRect(hwnd, st, i);
+        if (report && subItem) {
+            for (int c = 0; c < static_cast<int>(st->columns.size()); ++c) {
+                RECT s = LvSubItemRect(hwnd, st, i, c);
+                if (p.x >= s.left && p.x < s.right) *subItem = c;
+            }
+        }
+        if (PtInRect(&state, p)) *flags = LVHT_ONITEMSTATEICON;
+        else if (PtInRect(&icon, p)) *flags = LVHT_ONITEMICON;
+        else if (PtInRect(&label, p) || (report && fullRow)) *flags = LVHT_ONITEMLABEL;
+        else continue;  // beside the item's own parts
+        if (subItem && *subItem < 0) *subItem = 0;
+        return i;
+    }
+    *flags = LVHT_NOWHERE;
+    return -1;
+}
+
+int LvContentHeight(HWND hwnd, ListViewState* st) {
+    int n = static_cast<int>(st->items.size());
+    switch (ViewOf(hwnd)) {
+    case LVS_REPORT: return n * LvRowHeight(hwnd, st);
+    case LVS_LIST:
+    case LVS_SMALLICON: return std::min(n, RowsPerColumn(hwnd, st)) * LvRowHeight(hwnd, st);
+    default: {
+        int bottom = 0;
+        for (int i = 0; i < n; ++i) bottom = std::max<int>(bottom, LvItemBounds(hwnd, st, i).bottom + st->scrollY);
+        return bottom;
+    }
+    }
+}
+
+void LvClampScroll(HWND hwnd, ListViewState* st) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int view = rc.bottom - LvHeaderBottom(hwnd, st);
+    int max = std::max(0, LvContentHeight(hwnd, st) - view);
+    if (ViewOf(hwnd) == LVS_REPORT) {
+        int rowH = std::max(1, LvRowHeight(hwnd, st));
+        max = (max + rowH - 1) / rowH * rowH;  // the report scrolls by whole rows
+    }
+    st->scrollY = std::clamp(st->scrollY, 0, max);
+}
+
+void LvEnsureVisible(HWND hwnd, ListViewState* st, int i, bool partialOk) {
+    if (i < 0 || i >= static_cast<int>(st->items.size())) return;
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int top = LvHeaderBottom(hwnd, st);
+    RECT b = LvItemBounds(hwnd, st, i);
+    if (partialOk && b.bottom > top && b.top < rc.bottom) return;
+    if (b.top < top) st->scrollY -= top - b.top;
+    else if (b.bottom > rc.bottom) st->scrollY += std::min<int>(b.bottom - rc.bottom, b.top - top);
+    LvClampScroll(hwnd, st);
+}
+
+void LvLayoutHeader(HWND hwnd, ListViewState* st) {
+    if (!st->header) return;
+    bool show = ViewOf(hwnd) == LVS_REPORT && !(StyleOf(hwnd) & LVS_NOCOLUMNHEADER);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    WINDOWPOS wp{};
+    HDLAYOUT layout{&rc, &wp};
+    if (SendMessage(st->header, HDM_LAYOUT, 0, reinterpret_cast<LPARAM>(&layout))) {
+        // A header that keeps its own height (a skinned one) is only widened.
+        RECT cur;
+        GetWindowRect(st->header, &cur);
+        int h = (cur.bottom - cur.top) > 0 ? (cur.bottom - cur.top) : wp.cy;
+        SetWindowPos(st->header, nullptr, wp.x, wp.y, wp.cx, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ShowWindow(st->header, show ? SW_SHOWNA : SW_HIDE);
+}
+
+}  // namespace user_impl
