@@ -61,7 +61,7 @@ function(lumetra_library name)
   lumetra_warnings(${name})
 endfunction()
 
-# lumetra_test(NAME SOURCES ... [LIBS ...] [LABELS unit|graph|ui|slow ...] [TIMEOUT s])
+# lumetra_test(NAME SOURCES ... [LIBS ...] [LABELS unit|graph|ui|slow] [TIMEOUT s])
 # One GoogleTest program; its cases are registered with CTest one by one at test time.
 # The shared test main gives every program a fresh registry and offscreen Qt.
 function(lumetra_test name)
@@ -80,11 +80,15 @@ function(lumetra_test name)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${LUMETRA_BIN_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumetra_test_main GTest::gtest GTest::gmock)
   lumetra_warnings(${name})
+  # Test discovery flattens list-valued properties, so each program carries one label.
+  list(LENGTH ARG_LABELS label_count)
+  if(label_count GREATER 1)
+    message(FATAL_ERROR "lumetra_test(${name}): one label per test program")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "LUMETRA_BIN_DIR=${LUMETRA_BIN_DIR};LUMETRA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # lumetra_benchmark(NAME SOURCES ... [LIBS ...]): a side-by-side benchmark program.

@@ -39,14 +39,16 @@ std::string TempDir::ReadFile(const std::string& path) {
     return s.str();
 }
 
+// The build's folders; the test main puts them in the environment, where the
+// installation-folder lookup of the suite finds the first one too.
 std::string BinDir() {
     const char* d = std::getenv("LUMETRA_BIN_DIR");
-    return d ? d : "";
+    return d ? d : LUMETRA_TEST_BIN_DIR;
 }
 
 std::string SourceDir() {
     const char* d = std::getenv("LUMETRA_SOURCE_DIR");
-    return d ? d : "";
+    return d ? d : LUMETRA_TEST_SOURCE_DIR;
 }
 
 }  // namespace testing_support

@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
     if (!mkdtemp(templ.data())) return 2;
     setenv("LUMETRA_REGISTRY_DIR", templ.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Programs and modules are found in the build's installation folder.
+    setenv("LUMETRA_BIN_DIR", LUMETRA_TEST_BIN_DIR, 0);
+    setenv("LUMETRA_SOURCE_DIR", LUMETRA_TEST_SOURCE_DIR, 0);
     // Tests never play sound through the machine's card; a device named by whoever
     // runs them (LUMETRA_AUDIO_DEVICE) is left as it is.
     setenv("LUMETRA_AUDIO_DEVICE", "none", 0);

@@ -1,10 +1,7 @@
 // The video proc-amp controls and the devices' property pages.
 #include "capture/capture_engine.h"
 #include "com/propertypages.h"
-#if __has_include("user/olectl.h")
 #include "user/olectl.h"
-#define CAPTURE_HAS_PROPERTY_FRAME 1
-#endif
 
 BOOL CCaptureEngine::ProcAmpRange(LONG property, LONG* minimum, LONG* maximum, LONG* fallback) {
     IAMVideoProcAmp* procAmp = nullptr;
@@ -72,17 +69,8 @@ namespace {
 // The modal frame that shows an object's pages, owned by `owner` at x, y, without a
 // caption of its own.
 HRESULT ShowPropertyFrame(HWND owner, int x, int y, IUnknown* object, const CAUUID& pages) {
-#ifdef CAPTURE_HAS_PROPERTY_FRAME
     return OleCreatePropertyFrame(owner, static_cast<UINT>(x), static_cast<UINT>(y), nullptr, 1, &object,
                                   pages.cElems, pages.pElems, 0, 0, nullptr);
-#else
-    (void)owner;
-    (void)x;
-    (void)y;
-    (void)object;
-    (void)pages;
-    return E_NOTIMPL;
-#endif
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ constexpr uint8_t kLongCode = 67;
 struct FastDct {
     uint8_t run;  // 0..63, kEndOfBlock, kEscape or kLongCode
     uint8_t length;
-    uint8_t multiplier;  // the codes' levels are at most 40
+    uint8_t multiplier;  // at most 81: the codes' levels are at most 40
     int8_t sign;
 };
 
