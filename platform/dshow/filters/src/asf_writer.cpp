@@ -1,4 +1,5 @@
 #include "asf_writer.h"
+#include "file_sink_name.h"
 #include <cstring>
 #include "registration.h"
 #include "wm_profile.h"
@@ -261,19 +262,7 @@ STDMETHODIMP AsfWriter::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*)
 STDMETHODIMP AsfWriter::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
     CheckPointer(ppszFileName, E_POINTER);
     CAutoLock guard(&m_lock);
-    *ppszFileName = nullptr;
-    if (pmt) {
-        std::memset(pmt, 0, sizeof(*pmt));
-        pmt->majortype = MEDIATYPE_Stream;
-        pmt->subtype = MEDIASUBTYPE_Asf;
-    }
-    if (m_fileName.empty()) return S_FALSE;
-    size_t bytes = (m_fileName.size() + 1) * sizeof(WCHAR);
-    auto* copy = static_cast<WCHAR*>(CoTaskMemAlloc(bytes));
-    if (!copy) return E_OUTOFMEMORY;
-    std::memcpy(copy, m_fileName.c_str(), bytes);
-    *ppszFileName = copy;
-    return S_OK;
+    return CopyFileSinkName(m_fileName, MEDIASUBTYPE_Asf, ppszFileName, pmt);
 }
 
 STDMETHODIMP AsfWriter::SetMode(DWORD dwFlags) {

@@ -1,4 +1,5 @@
 #include "file_writer.h"
+#include "file_sink_name.h"
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstring>
@@ -144,18 +145,7 @@ STDMETHODIMP FileWriter::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*
 STDMETHODIMP FileWriter::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
     CheckPointer(ppszFileName, E_POINTER);
     CAutoLock guard(&m_lock);
-    *ppszFileName = nullptr;
-    if (pmt) {
-        std::memset(pmt, 0, sizeof(*pmt));
-        pmt->majortype = MEDIATYPE_Stream;
-    }
-    if (m_fileName.empty()) return S_FALSE;
-    size_t bytes = (m_fileName.size() + 1) * sizeof(WCHAR);
-    auto* copy = static_cast<WCHAR*>(CoTaskMemAlloc(bytes));
-    if (!copy) return E_OUTOFMEMORY;
-    std::memcpy(copy, m_fileName.c_str(), bytes);
-    *ppszFileName = copy;
-    return S_OK;
+    return CopyFileSinkName(m_fileName, GUID_NULL, ppszFileName, pmt);
 }
 
 STDMETHODIMP FileWriter::SetMode(DWORD dwFlags) {

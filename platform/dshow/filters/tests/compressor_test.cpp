@@ -61,31 +61,6 @@ std::vector<Listed> ListCategory(REFCLSID category) {
     return out;
 }
 
-// Binds the compressor of that name, as the capture engine does with its list's moniker.
-HRESULT BindCompressor(REFCLSID category, const std::u16string& name, IBaseFilter** filter) {
-    *filter = nullptr;
-    Ptr<ICreateDevEnum> devEnum;
-    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, devEnum.out());
-    if (FAILED(hr)) return hr;
-    Ptr<IEnumMoniker> monikers;
-    if (devEnum->CreateClassEnumerator(category, &monikers.p, 0) != S_OK) return E_FAIL;
-    IMoniker* m = nullptr;
-    while (monikers->Next(1, &m, nullptr) == S_OK) {
-        Ptr<IPropertyBag> bag;
-        bool match = false;
-        if (SUCCEEDED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.out()))) {
-            VARIANT v;
-            VariantInit(&v);
-            if (SUCCEEDED(bag->Read(u"FriendlyName", &v, nullptr))) match = name == v.bstrVal;
-            VariantClear(&v);
-        }
-        if (match) hr = m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
-        m->Release();
-        if (match) return hr;
-    }
-    return E_FAIL;
-}
-
 std::string Shell(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -188,7 +163,7 @@ class CompressorTest : public GraphTest {
 protected:
     IBaseFilter* AddCompressor(REFCLSID category, const std::u16string& name) {
         IBaseFilter* filter = nullptr;
-        EXPECT_EQ(BindCompressor(category, name, &filter), S_OK) << Utf8(name);
+        EXPECT_EQ(dshow_test::BindByFriendlyName(category, name, &filter), S_OK) << Utf8(name);
         if (!filter) return nullptr;
         Add(filter, name.c_str());
         filter->Release();

@@ -266,30 +266,6 @@ private:
     };
 };
 
-HRESULT BindDevice(REFCLSID category, const std::u16string& name, IBaseFilter** filter) {
-    *filter = nullptr;
-    Ptr<ICreateDevEnum> devEnum;
-    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, devEnum.out());
-    if (FAILED(hr)) return hr;
-    Ptr<IEnumMoniker> monikers;
-    if (devEnum->CreateClassEnumerator(category, &monikers.p, 0) != S_OK) return E_FAIL;
-    IMoniker* m = nullptr;
-    while (monikers->Next(1, &m, nullptr) == S_OK) {
-        Ptr<IPropertyBag> bag;
-        bool match = false;
-        if (SUCCEEDED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.out()))) {
-            VARIANT v;
-            VariantInit(&v);
-            if (SUCCEEDED(bag->Read(u"FriendlyName", &v, nullptr))) match = name == v.bstrVal;
-            VariantClear(&v);
-        }
-        if (match) hr = m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
-        m->Release();
-        if (match) return hr;
-    }
-    return E_FAIL;
-}
-
 std::u16string PinName(IBaseFilter* filter, PIN_DIRECTION dir, int index) {
     IPin* pin = PinOf(filter, dir, index);
     if (!pin) return u"";
@@ -341,7 +317,7 @@ protected:
     // The camcorder's interleaved pin, as the capture engine takes it: output 1.
     IBaseFilter* AddCamcorder() {
         IBaseFilter* camcorder = nullptr;
-        EXPECT_EQ(BindDevice(CLSID_VideoInputDeviceCategory, dshow::kTestDvDeviceName, &camcorder), S_OK);
+        EXPECT_EQ(dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestDvDeviceName, &camcorder), S_OK);
         if (!camcorder) return nullptr;
         Add(camcorder, u"VideoCapture");
         camcorder->Release();

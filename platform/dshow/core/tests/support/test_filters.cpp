@@ -247,4 +247,33 @@ LONG RefCount(IUnknown* unknown) {
     return static_cast<LONG>(unknown->Release());
 }
 
+HRESULT BindByFriendlyName(REFCLSID category, const std::u16string& name, IBaseFilter** filter) {
+    *filter = nullptr;
+    ICreateDevEnum* devEnum = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                  reinterpret_cast<void**>(&devEnum));
+    if (FAILED(hr)) return hr;
+    IEnumMoniker* monikers = nullptr;
+    hr = devEnum->CreateClassEnumerator(category, &monikers, 0);
+    devEnum->Release();
+    if (hr != S_OK) return E_FAIL;
+    hr = E_FAIL;
+    IMoniker* m = nullptr;
+    bool found = false;
+    while (!found && monikers->Next(1, &m, nullptr) == S_OK) {
+        IPropertyBag* bag = nullptr;
+        if (SUCCEEDED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
+            VARIANT v;
+            VariantInit(&v);
+            if (SUCCEEDED(bag->Read(u"FriendlyName", &v, nullptr)) && v.bstrVal) found = name == v.bstrVal;
+            VariantClear(&v);
+            bag->Release();
+        }
+        if (found) hr = m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+        m->Release();
+    }
+    monikers->Release();
+    return hr;
+}
+
 }  // namespace dshow_test

@@ -4,6 +4,7 @@
 // DShowTestTransform.so so that it is found through the registry.
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 #include "dshow/streams.h"
 
@@ -132,5 +133,7 @@ public:
 // Helpers.
 IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION dir, int index = 0);  // with a reference
 LONG RefCount(IUnknown* unknown);
+// Binds the device or compressor of a category whose "FriendlyName" is `name`.
+HRESULT BindByFriendlyName(REFCLSID category, const std::u16string& name, IBaseFilter** filter);
 
 }  // namespace dshow_test
