@@ -70,12 +70,15 @@ struct EncoderSession::Impl {
     AVCodecContext* aenc = nullptr;
     SwsContext* sws = nullptr;
     SwrContext* swr = nullptr;
-    AVFrame* vframe = nullptr;
+    // Pictures converted from the samples as they arrive; one is reused once the queue
+    // and the encoder have let go of it, so the steady state allocates nothing.
+    std::mutex convertLock;
+    std::vector<AVFrame*> framePool;
 
     // Inputs.
     std::mutex inLock;
     std::condition_variable inChanged;
-    std::deque<std::shared_ptr<std::vector<uint8_t>>> videoIn;
+    std::deque<AVFrame*> videoIn;  // references to pool pictures
     std::deque<std::vector<uint8_t>> audioIn;
     bool videoInEnded = false, audioInEnded = false;
     int64_t firstVideoTime = -1;
@@ -108,7 +111,8 @@ struct EncoderSession::Impl {
         avcodec_free_context(&aenc);
         sws_freeContext(sws);
         swr_free(&swr);
-        av_frame_free(&vframe);
+        for (AVFrame* f : videoIn) av_frame_free(&f);
+        for (AVFrame* f : framePool) av_frame_free(&f);
     }
 
     bool OpenVideoEncoder(std::string* error) {
@@ -138,8 +142,9 @@ struct EncoderSession::Impl {
         // A 4:3 picture whatever its pixel count.
         av_reduce(&venc->sample_aspect_ratio.num, &venc->sample_aspect_ratio.den, 4LL * profile.height,
                   3LL * profile.width, 255);
-        venc->thread_count = 2;
-        venc->thread_type = FF_THREAD_SLICE;
+        // One encoding thread: the capture, audio and writer threads already spread the
+        // work, and slice threads cost more CPU in hand-overs than they save.
+        venc->thread_count = 1;
         av_opt_set_int(venc, "me_range", std::clamp(settings.searchRange, 4, 64), AV_OPT_SEARCH_CHILDREN);
         if (settings.trellis) av_opt_set_int(venc, "trellis", 1, AV_OPT_SEARCH_CHILDREN);
         if (profile.scanOffset) av_opt_set_int(venc, "scan_offset", 1, AV_OPT_SEARCH_CHILDREN);
@@ -147,11 +152,6 @@ struct EncoderSession::Impl {
             *error = "the video encoder refused its settings";
             return false;
         }
-        vframe = av_frame_alloc();
-        vframe->format = AV_PIX_FMT_YUV420P;
-        vframe->width = profile.width;
-        vframe->height = profile.height;
-        if (av_frame_get_buffer(vframe, 0) < 0) return false;
         sws = sws_getContext(input.width, input.height, PixelFormatOf(input.layout), profile.width, profile.height,
                              AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!sws) *error = "no picture converter for the input";
@@ -306,7 +306,24 @@ struct EncoderSession::Impl {
         outChanged.notify_all();
     }
 
-    void FillFrame(const uint8_t* data) {
+    // A pool picture nobody else holds, or a new one.
+    AVFrame* FreePicture() {
+        for (AVFrame* f : framePool)
+            if (av_frame_is_writable(f)) return f;
+        AVFrame* f = av_frame_alloc();
+        if (!f) return nullptr;
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = profile.width;
+        f->height = profile.height;
+        if (av_frame_get_buffer(f, 0) < 0) {
+            av_frame_free(&f);
+            return nullptr;
+        }
+        framePool.push_back(f);
+        return f;
+    }
+
+    void FillFrame(AVFrame* picture, const uint8_t* data) {
         const uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
         int strides[4] = {0, 0, 0, 0};
         const int w = input.width, h = input.height;
@@ -331,14 +348,13 @@ struct EncoderSession::Impl {
             planes[0] += static_cast<ptrdiff_t>(strides[0]) * (h - 1);
             strides[0] = -strides[0];
         }
-        av_frame_make_writable(vframe);
-        sws_scale(sws, planes, strides, 0, h, vframe->data, vframe->linesize);
+        sws_scale(sws, planes, strides, 0, h, picture->data, picture->linesize);
     }
 
     void VideoLoop() {
         int64_t pts = 0;
         for (;;) {
-            std::shared_ptr<std::vector<uint8_t>> frame;
+            AVFrame* frame = nullptr;
             {
                 std::unique_lock<std::mutex> lock(inLock);
                 inChanged.wait(lock, [&] { return !videoIn.empty() || videoInEnded; });
@@ -347,9 +363,9 @@ struct EncoderSession::Impl {
                 videoIn.pop_front();
                 inChanged.notify_all();
             }
-            FillFrame(frame->data());
-            vframe->pts = pts++;
-            if (avcodec_send_frame(venc, vframe) < 0) failed = true;
+            frame->pts = pts++;
+            if (avcodec_send_frame(venc, frame) < 0) failed = true;
+            av_frame_free(&frame);
             SendPackets(venc, videoOut);
         }
         avcodec_send_frame(venc, nullptr);
@@ -492,7 +508,7 @@ std::unique_ptr<EncoderSession> EncoderSession::Create(const EncoderSettings& se
 void EncoderSession::PushVideo(const uint8_t* data, size_t size, bool hasTime, int64_t start) {
     Impl& m = *m_impl;
     if (size < FrameBytes(m.input)) return;  // a short sample would be read past its end
-    auto frame = std::make_shared<std::vector<uint8_t>>(data, data + FrameBytes(m.input));
+    std::lock_guard<std::mutex> converting(m.convertLock);
     std::unique_lock<std::mutex> lock(m.inLock);
     if (m.videoInEnded) return;
     // Output runs at the profile's rate: a picture is placed by its time, repeated to
@@ -505,10 +521,24 @@ void EncoderSession::PushVideo(const uint8_t* data, size_t size, bool hasTime, i
     }
     if (index < m.nextVideoIndex) return;
     int64_t copies = std::min<int64_t>(index - m.nextVideoIndex, 2LL * m.profile.fpsNum / m.profile.fpsDen) + 1;
+    // Converted straight from the sample into the encoder's format, outside the queue's lock.
+    lock.unlock();
+    AVFrame* picture = m.FreePicture();
+    if (!picture) {
+        m.failed = true;
+        return;
+    }
+    m.FillFrame(picture, data);
+    lock.lock();
     for (int64_t i = 0; i < copies; ++i) {
         m.inChanged.wait(lock, [&] { return m.videoIn.size() < kVideoQueueFrames || m.videoInEnded; });
         if (m.videoInEnded) return;
-        m.videoIn.push_back(frame);
+        AVFrame* copy = av_frame_clone(picture);
+        if (!copy) {
+            m.failed = true;
+            return;
+        }
+        m.videoIn.push_back(copy);
         m.inChanged.notify_all();
     }
     m.nextVideoIndex = index + 1;

@@ -1,5 +1,7 @@
 #include "live_stream.h"
 
+#include <algorithm>
+
 namespace dshow::devices {
 
 HRESULT PinCategory(const GUID& category, REFGUID set, DWORD id, LPVOID data, DWORD size, DWORD* returned) {
@@ -38,8 +40,10 @@ HRESULT LiveStream::DoBufferProcessingLoop() {
             } else if (m_live->StreamTime(now) == S_OK) {
                 const REFERENCE_TIME due = m_next * chunk;
                 if (now < due) {
-                    const REFERENCE_TIME wait = due - now;
-                    Sleep(static_cast<DWORD>(wait > 100000 ? 10 : wait / 10000 + 1));
+                    // Asleep until the chunk is due, woken early by a command; the cap
+                    // keeps a paused or restarted clock noticed.
+                    const REFERENCE_TIME wait = std::min<REFERENCE_TIME>(due - now, 500000);
+                    WaitForSingleObject(GetRequestHandle(), static_cast<DWORD>(wait / 10000 + 1));
                     continue;
                 }
                 // A capture that falls behind drops chunks rather than catching up.

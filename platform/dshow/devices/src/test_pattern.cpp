@@ -1,5 +1,6 @@
 #include "test_pattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,9 @@ constexpr BYTE kFont[11][5] = {{7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}
                                {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
                                {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {0, 2, 0, 2, 0}};
 constexpr int kScale = 3;
+constexpr int kGlyphW = 4 * kScale, kGlyphH = 6 * kScale;
+// The black box of the two text lines in the top left corner.
+constexpr LONG kBoxW = 12 * kGlyphW + 2 * kScale, kBoxH = 2 * kGlyphH + 2 * kScale;
 
 BYTE Y(Rgb c) { return static_cast<BYTE>(16 + ((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8)); }
 BYTE U(Rgb c) { return static_cast<BYTE>(128 + ((-38 * c.r - 74 * c.g + 112 * c.b + 128) >> 8)); }
@@ -38,9 +42,8 @@ void TextLines(LONG frame, LONG fps, char lines[2][32]) {
 
 // The colour of one pixel of the picture.
 Rgb Pixel(LONG x, LONG y, LONG width, LONG frame, const char lines[2][32], bool signal) {
-    const int glyphW = 4 * kScale, glyphH = 6 * kScale;
-    const LONG boxW = 12 * glyphW + 2 * kScale, boxH = 2 * glyphH + 2 * kScale;
-    if (x < boxW && y < boxH) {
+    const int glyphW = kGlyphW, glyphH = kGlyphH;
+    if (x < kBoxW && y < kBoxH) {
         const LONG tx = x - kScale, ty = y - kScale;
         if (tx >= 0 && ty >= 0) {
             const int row = static_cast<int>(ty / glyphH), col = static_cast<int>(tx / glyphW);
@@ -58,38 +61,70 @@ Rgb Pixel(LONG x, LONG y, LONG width, LONG frame, const char lines[2][32], bool 
     return kBars[(shifted * 8 / width) & 7];
 }
 
+// Pixels [0, xEnd) of picture row y, written to `row` (for the packed formats whole
+// pairs, so a pair that starts before xEnd is written whole).
+void DrawRow(BYTE* row, LONG y, LONG xEnd, LONG width, PixelFormat format, LONG frame, const char lines[2][32],
+             bool signal) {
+    if (format == PixelFormat::RGB24) {
+        for (LONG x = 0; x < xEnd; ++x) {
+            const Rgb c = Pixel(x, y, width, frame, lines, signal);
+            row[x * 3] = c.b;
+            row[x * 3 + 1] = c.g;
+            row[x * 3 + 2] = c.r;
+        }
+        return;
+    }
+    for (LONG x = 0; x < xEnd && x + 1 < width; x += 2) {
+        const Rgb a = Pixel(x, y, width, frame, lines, signal);
+        const Rgb b = Pixel(x + 1, y, width, frame, lines, signal);
+        const BYTE y0 = Y(a), y1 = Y(b);
+        const BYTE u = static_cast<BYTE>((U(a) + U(b) + 1) / 2), v = static_cast<BYTE>((V(a) + V(b) + 1) / 2);
+        BYTE* p = row + x * 2;
+        if (format == PixelFormat::YUY2) {
+            p[0] = y0; p[1] = u; p[2] = y1; p[3] = v;
+        } else {
+            p[0] = u; p[1] = y0; p[2] = v; p[3] = y1;
+        }
+    }
+}
+
+BYTE* RowOf(BYTE* out, LONG y, LONG width, LONG height, PixelFormat format) {
+    if (format == PixelFormat::RGB24) return out + static_cast<size_t>(height - 1 - y) * width * 3;
+    return out + static_cast<size_t>(y) * width * 2;
+}
+
 }  // namespace
 
 void DrawTestFrame(BYTE* out, LONG width, LONG height, PixelFormat format, LONG frame, LONG fps, bool signal) {
     if (!out || width <= 0 || height <= 0) return;
     char lines[2][32];
     TextLines(frame, fps, lines);
-    for (LONG y = 0; y < height; ++y) {
-        if (format == PixelFormat::RGB24) {
-            BYTE* row = out + static_cast<size_t>(height - 1 - y) * width * 3;
-            for (LONG x = 0; x < width; ++x) {
-                const Rgb c = Pixel(x, y, width, frame, lines, signal);
-                row[x * 3] = c.b;
-                row[x * 3 + 1] = c.g;
-                row[x * 3 + 2] = c.r;
-            }
-            continue;
-        }
-        BYTE* row = out + static_cast<size_t>(y) * width * 2;
-        for (LONG x = 0; x + 1 < width + 1; x += 2) {
-            const Rgb a = Pixel(x, y, width, frame, lines, signal);
-            const Rgb b = x + 1 < width ? Pixel(x + 1, y, width, frame, lines, signal) : a;
-            const BYTE y0 = Y(a), y1 = Y(b);
-            const BYTE u = static_cast<BYTE>((U(a) + U(b) + 1) / 2), v = static_cast<BYTE>((V(a) + V(b) + 1) / 2);
-            BYTE* p = row + x * 2;
-            if (x + 1 >= width) break;
-            if (format == PixelFormat::YUY2) {
-                p[0] = y0; p[1] = u; p[2] = y1; p[3] = v;
-            } else {
-                p[0] = u; p[1] = y0; p[2] = v; p[3] = y1;
-            }
-        }
+    const size_t rowBytes = static_cast<size_t>(width) * (format == PixelFormat::RGB24 ? 3 : 2);
+    // Every row below the text box is the same: draw one and copy it. Only the box's
+    // corner of the rows beside it differs from that row.
+    const LONG boxRows = std::min(height, kBoxH);
+    if (boxRows == height) {
+        for (LONG y = 0; y < height; ++y)
+            DrawRow(RowOf(out, y, width, height, format), y, width, width, format, frame, lines, signal);
+        return;
     }
+    const BYTE* bars = RowOf(out, boxRows, width, height, format);
+    DrawRow(RowOf(out, boxRows, width, height, format), boxRows, width, width, format, frame, lines, signal);
+    for (LONG y = 0; y < height; ++y) {
+        if (y == boxRows) continue;
+        BYTE* row = RowOf(out, y, width, height, format);
+        std::memcpy(row, bars, rowBytes);
+        if (y < boxRows)
+            DrawRow(row, y, std::min(width, kBoxW), width, format, frame, lines, signal);
+    }
+}
+
+void DrawTestFrameByPixel(BYTE* out, LONG width, LONG height, PixelFormat format, LONG frame, LONG fps, bool signal) {
+    if (!out || width <= 0 || height <= 0) return;
+    char lines[2][32];
+    TextLines(frame, fps, lines);
+    for (LONG y = 0; y < height; ++y)
+        DrawRow(RowOf(out, y, width, height, format), y, width, width, format, frame, lines, signal);
 }
 
 void FillTestTone(BYTE* out, LONG frames, WORD channels, DWORD sampleRate, LONGLONG first) {

@@ -11,6 +11,9 @@ enum class PixelFormat { YUY2, UYVY, RGB24 };
 // bottom-up as a DIB). framesPerSecond drives the clock.
 void DrawTestFrame(BYTE* out, LONG width, LONG height, PixelFormat format, LONG frame, LONG framesPerSecond,
                    bool signal);
+// The same picture computed pixel by pixel: the reference the fast drawing is checked against.
+void DrawTestFrameByPixel(BYTE* out, LONG width, LONG height, PixelFormat format, LONG frame, LONG framesPerSecond,
+                          bool signal);
 
 // 16-bit PCM, interleaved: channel c is a sine of 440 * (c + 1) Hz at half scale,
 // continuing from sample index `first`.

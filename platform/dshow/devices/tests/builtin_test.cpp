@@ -410,4 +410,31 @@ TEST(TestPatternTest, PictureMovesAndShowsBlueWithoutSignal) {
     EXPECT_EQ((std::vector<BYTE>{235, 235, 235}), std::vector<BYTE>(a.begin(), a.begin() + 3));   // white bar
 }
 
+// The picture is drawn once per row kind and copied; it must equal drawing every pixel,
+// including pictures smaller than the text box and odd widths.
+TEST(TestPatternTest, RowCopiesMatchThePixelByPixelPicture) {
+    using dshow::devices::PixelFormat;
+    struct Case {
+        LONG width, height;
+        PixelFormat format;
+        LONG frame;
+        bool signal;
+    };
+    const Case cases[] = {
+        {720, 480, PixelFormat::YUY2, 0, true},      {720, 480, PixelFormat::YUY2, 123457, true},
+        {720, 576, PixelFormat::UYVY, 99, true},     {352, 240, PixelFormat::RGB24, 7, true},
+        {720, 480, PixelFormat::YUY2, 5, false},     {160, 120, PixelFormat::RGB24, 3, false},
+        {101, 43, PixelFormat::YUY2, 31, true},      {101, 43, PixelFormat::RGB24, 31, true},
+        {64, 20, PixelFormat::UYVY, 2, true},        {151, 42, PixelFormat::YUY2, 1, true},
+        {2, 2, PixelFormat::YUY2, 0, true},          {1, 1, PixelFormat::RGB24, 0, true},
+    };
+    for (const Case& c : cases) {
+        const size_t bytes = static_cast<size_t>(c.width) * c.height * (c.format == PixelFormat::RGB24 ? 3 : 2);
+        std::vector<BYTE> fast(bytes + 8, 0xEE), reference(bytes + 8, 0xEE);
+        dshow::devices::DrawTestFrame(fast.data(), c.width, c.height, c.format, c.frame, 30, c.signal);
+        dshow::devices::DrawTestFrameByPixel(reference.data(), c.width, c.height, c.format, c.frame, 30, c.signal);
+        EXPECT_EQ(reference, fast) << c.width << "x" << c.height << " frame " << c.frame;
+    }
+}
+
 }  // namespace
