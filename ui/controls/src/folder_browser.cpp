@@ -49,7 +49,8 @@ CFolderBrowser::CFolderBrowser(BOOL editEnabled, LPCSTR caption, LPCSTR prompt, 
       m_prompt(prompt ? prompt : ""),
       m_editEnabled(editEnabled),
       m_chooserWnd(this) {
-    m_owner = CWnd::GetSafeOwner(owner)->GetSafeHwnd();
+    CWnd* safeOwner = CWnd::GetSafeOwner(owner);
+    m_owner = safeOwner ? safeOwner->m_hWnd : nullptr;
     m_info.hwndOwner = m_owner;
     m_info.pidlRoot = nullptr;
     m_info.pszDisplayName = m_displayName;
