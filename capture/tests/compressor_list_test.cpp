@@ -13,7 +13,7 @@ namespace {
 
 using record_test::AudioCompressorWithFormats;
 
-dshow::DeviceEntry Compressor(const std::u16string& name, std::vector<record_test::AudioFormatSpec> formats = {},
+dshow::DeviceEntry Compressor(const std::u16string& name, std::vector<record_test::AudioFormatEntry> formats = {},
                               int failing = -1) {
     return AudioCompressorWithFormats(name, std::move(formats), failing);
 }

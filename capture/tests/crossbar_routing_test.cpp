@@ -9,7 +9,7 @@
 
 namespace {
 
-using capture_test::CrossbarSpec;
+using capture_test::CrossbarLayout;
 using capture_test::RouteCall;
 
 constexpr LONG kTuner = PhysConn_Video_Tuner;
@@ -56,9 +56,9 @@ protected:
         CoUninitialize();
     }
 
-    IBaseFilter* AddCrossbar(const CrossbarSpec& spec) {
-        IBaseFilter* f = capture_test::CreateFakeCrossbar(spec, log);
-        graph->AddFilter(f, (u"crossbar " + std::u16string(1, char16_t(u'0' + spec.id))).c_str());
+    IBaseFilter* AddCrossbar(const CrossbarLayout& layout) {
+        IBaseFilter* f = capture_test::CreateFakeCrossbar(layout, log);
+        graph->AddFilter(f, (u"crossbar " + std::u16string(1, char16_t(u'0' + layout.id))).c_str());
         crossbars.push_back(f);
         return f;
     }
@@ -94,12 +94,12 @@ protected:
 };
 
 // Tuner, composite and S-Video with two audio inputs; S-Video has no related audio pin.
-CrossbarSpec OneCrossbar() {
-    CrossbarSpec spec;
-    spec.id = 1;
-    spec.inputs = {{kTuner, 3}, {kComposite, 4}, {kSVideo, -1}, {kAudioTuner, 0}, {kAudioLine, 1}};
-    spec.outputs = {{kDecoderOut, 1}, {kAudioDecoder, 0}};
-    return spec;
+CrossbarLayout OneCrossbar() {
+    CrossbarLayout layout;
+    layout.id = 1;
+    layout.inputs = {{kTuner, 3}, {kComposite, 4}, {kSVideo, -1}, {kAudioTuner, 0}, {kAudioLine, 1}};
+    layout.outputs = {{kDecoderOut, 1}, {kAudioDecoder, 0}};
+    return layout;
 }
 
 TEST_F(CrossbarRoutingTest, OneCrossbarListsItsVideoInputsAndRoutesAudioBeside) {
@@ -128,11 +128,11 @@ TEST_F(CrossbarRoutingTest, OneCrossbarListsItsVideoInputsAndRoutesAudioBeside) 
 }
 
 TEST_F(CrossbarRoutingTest, TwoCrossbarsInSeriesListOneEntryPerWayAndRouteFarEndFirst) {
-    CrossbarSpec far;
+    CrossbarLayout far;
     far.id = 1;
     far.inputs = {{kTuner, -1}, {kSVideo, -1}};
     far.outputs = {{kDecoderOut, -1}};
-    CrossbarSpec near;
+    CrossbarLayout near;
     near.id = 2;
     near.inputs = {{kDecoderOut, -1}, {kComposite, -1}};
     near.outputs = {{kDecoderOut, -1}};
@@ -163,9 +163,9 @@ TEST_F(CrossbarRoutingTest, TwoCrossbarsInSeriesListOneEntryPerWayAndRouteFarEnd
 }
 
 TEST_F(CrossbarRoutingTest, AnInputTheCrossbarCannotRouteIsNotListed) {
-    CrossbarSpec spec = OneCrossbar();
-    spec.refused = {{0, 1}};
-    IBaseFilter* xbar = AddCrossbar(spec);
+    CrossbarLayout layout = OneCrossbar();
+    layout.refused = {{0, 1}};
+    IBaseFilter* xbar = AddCrossbar(layout);
     Wire(xbar, 5, 0, analogIn);
     ASSERT_EQ(Build(), S_OK);
     EXPECT_EQ(Types(), (std::vector<LONG>{kTuner, kSVideo}));
@@ -198,9 +198,9 @@ TEST_F(CrossbarRoutingTest, IndexesOutsideTheListAreRefused) {
 }
 
 TEST_F(CrossbarRoutingTest, AFailedRouteIsNotRememberedAsRouted) {
-    CrossbarSpec spec = OneCrossbar();
-    spec.routeFails = true;
-    IBaseFilter* xbar = AddCrossbar(spec);
+    CrossbarLayout layout = OneCrossbar();
+    layout.routeFails = true;
+    IBaseFilter* xbar = AddCrossbar(layout);
     Wire(xbar, 5, 0, analogIn);
     ASSERT_EQ(Build(), S_OK);
     EXPECT_EQ(routing->Route(2), E_FAIL);

@@ -71,8 +71,8 @@ TEST_F(CaptureSizeTest, WithoutACaptureFilterThereIsNoSize) {
 // A device that checks what it is given, put in place of the capture filter.
 class StrictDeviceTest : public EngineTest {
 protected:
-    void Use(const StrictCaptureSpec& spec) {
-        engine->m_pVideoCapture = CreateStrictCapture(spec, &engine->m_pStreamConfig);
+    void Use(const StrictCaptureSetup& layout) {
+        engine->m_pVideoCapture = CreateStrictCapture(layout, &engine->m_pStreamConfig);
         engine->m_isDv = 0;
     }
     BITMAPINFOHEADER Header(GUID* subtype) {
@@ -112,9 +112,9 @@ TEST_F(StrictDeviceTest, ADeviceRefusingTheUncompressedFormatsKeepsItsOwnAndTake
 }
 
 TEST_F(StrictDeviceTest, AFormatThatCannotBeReadFailsTheSize) {
-    StrictCaptureSpec spec{{{640, 480}}, {MEDIASUBTYPE_YUY2}, MEDIASUBTYPE_YUY2, 16, {640, 480}};
-    spec.getFormatFails = true;
-    Use(spec);
+    StrictCaptureSetup layout{{{640, 480}}, {MEDIASUBTYPE_YUY2}, MEDIASUBTYPE_YUY2, 16, {640, 480}};
+    layout.getFormatFails = true;
+    Use(layout);
     int width = 320, height = 240;
     EXPECT_FALSE(engine->SetCaptureSize(&width, &height, FALSE));
     EXPECT_EQ(width, 320);

@@ -17,27 +17,27 @@ const CLSID CLSID_FakeStrictCapture = {0x6b1e2c92, 0x3f4a, 0x4e57, {0x9c, 0x1d, 
 // A pin that carries no samples: enough to connect, enumerate and query.
 class FakeBasePin : public CBasePin, public IKsPropertySet {
 public:
-    FakeBasePin(CBaseFilter* filter, CCritSec* lock, const FakePin& spec)
-        : CBasePin(TEXT("fake pin"), filter, lock, &m_hr, spec.name.c_str(), spec.direction), m_spec(spec) {}
+    FakeBasePin(CBaseFilter* filter, CCritSec* lock, const FakePin& layout)
+        : CBasePin(TEXT("fake pin"), filter, lock, &m_hr, layout.name.c_str(), layout.direction), m_layout(layout) {}
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return CBasePin::QueryInterface(riid, ppv); }
     STDMETHODIMP_(ULONG) AddRef() override { return CBasePin::AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return CBasePin::Release(); }
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
-        if (IsEqualIID(riid, IID_IKsPropertySet) && !IsEqualGUID(m_spec.category, GUID_NULL))
+        if (IsEqualIID(riid, IID_IKsPropertySet) && !IsEqualGUID(m_layout.category, GUID_NULL))
             return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
         return CBasePin::NonDelegatingQueryInterface(riid, ppv);
     }
 
     HRESULT CheckMediaType(const CMediaType* mt) override {
-        if (m_spec.direction == PINDIR_INPUT) return S_OK;
-        return IsEqualGUID(*mt->Type(), m_spec.major) ? S_OK : E_FAIL;
+        if (m_layout.direction == PINDIR_INPUT) return S_OK;
+        return IsEqualGUID(*mt->Type(), m_layout.major) ? S_OK : E_FAIL;
     }
     HRESULT GetMediaType(int position, CMediaType* mt) override {
         if (position < 0) return E_INVALIDARG;
-        if (m_spec.direction == PINDIR_INPUT || position > 0) return VFW_S_NO_MORE_ITEMS;
+        if (m_layout.direction == PINDIR_INPUT || position > 0) return VFW_S_NO_MORE_ITEMS;
         mt->InitMediaType();
-        mt->SetType(&m_spec.major);
+        mt->SetType(&m_layout.major);
         mt->SetFormatType(&FORMAT_None);
         return S_OK;
     }
@@ -49,7 +49,7 @@ public:
         if (!IsEqualGUID(set, AMPROPSETID_Pin)) return E_PROP_SET_UNSUPPORTED;
         if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
         if (!data || size < sizeof(GUID)) return E_UNEXPECTED;
-        std::memcpy(data, &m_spec.category, sizeof(GUID));
+        std::memcpy(data, &m_layout.category, sizeof(GUID));
         if (returned) *returned = sizeof(GUID);
         return S_OK;
     }
@@ -60,7 +60,7 @@ public:
 
 private:
     HRESULT m_hr = S_OK;
-    FakePin m_spec;
+    FakePin m_layout;
 };
 
 class PinFilter : public CBaseFilter {
@@ -80,21 +80,21 @@ protected:
     std::vector<CBasePin*> m_pins;
 };
 
-std::vector<FakePin> CrossbarPins(const CrossbarSpec& spec) {
+std::vector<FakePin> CrossbarPins(const CrossbarLayout& layout) {
     std::vector<FakePin> pins;
     auto major = [](LONG type) { return type >= PhysConn_Audio_Tuner ? MEDIATYPE_AnalogAudio : MEDIATYPE_AnalogVideo; };
-    for (size_t i = 0; i < spec.inputs.size(); ++i)
-        pins.push_back({u"In " + std::u16string(1, static_cast<char16_t>(u'0' + i)), PINDIR_INPUT, major(spec.inputs[i].type)});
-    for (size_t i = 0; i < spec.outputs.size(); ++i)
+    for (size_t i = 0; i < layout.inputs.size(); ++i)
+        pins.push_back({u"In " + std::u16string(1, static_cast<char16_t>(u'0' + i)), PINDIR_INPUT, major(layout.inputs[i].type)});
+    for (size_t i = 0; i < layout.outputs.size(); ++i)
         pins.push_back({u"Out " + std::u16string(1, static_cast<char16_t>(u'0' + i)), PINDIR_OUTPUT,
-                        major(spec.outputs[i].type)});
+                        major(layout.outputs[i].type)});
     return pins;
 }
 
 class FakeCrossbar : public PinFilter, public IAMCrossbar {
 public:
-    FakeCrossbar(const CrossbarSpec& spec, std::shared_ptr<std::vector<RouteCall>> log)
-        : PinFilter(CrossbarPins(spec), CLSID_FakeCrossbar), m_spec(spec), m_log(std::move(log)) {}
+    FakeCrossbar(const CrossbarLayout& layout, std::shared_ptr<std::vector<RouteCall>> log)
+        : PinFilter(CrossbarPins(layout), CLSID_FakeCrossbar), m_layout(layout), m_log(std::move(log)) {}
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
@@ -104,23 +104,23 @@ public:
 
     STDMETHODIMP get_PinCounts(LONG* outputs, LONG* inputs) override {
         if (!outputs || !inputs) return E_POINTER;
-        *outputs = static_cast<LONG>(m_spec.outputs.size());
-        *inputs = static_cast<LONG>(m_spec.inputs.size());
+        *outputs = static_cast<LONG>(m_layout.outputs.size());
+        *inputs = static_cast<LONG>(m_layout.inputs.size());
         return S_OK;
     }
     STDMETHODIMP CanRoute(LONG output, LONG input) override {
-        if (output < 0 || input < 0 || output >= static_cast<LONG>(m_spec.outputs.size()) ||
-            input >= static_cast<LONG>(m_spec.inputs.size()))
+        if (output < 0 || input < 0 || output >= static_cast<LONG>(m_layout.outputs.size()) ||
+            input >= static_cast<LONG>(m_layout.inputs.size()))
             return E_INVALIDARG;
-        for (const auto& r : m_spec.refused)
+        for (const auto& r : m_layout.refused)
             if (r.first == output && r.second == input) return S_FALSE;
         return S_OK;
     }
     STDMETHODIMP Route(LONG output, LONG input) override {
-        if (m_log) m_log->push_back({m_spec.id, output, input});
-        const bool video = input >= 0 && input < static_cast<LONG>(m_spec.inputs.size()) &&
-                           m_spec.inputs[static_cast<size_t>(input)].type < PhysConn_Audio_Tuner;
-        return m_spec.routeFails && video ? E_FAIL : S_OK;
+        if (m_log) m_log->push_back({m_layout.id, output, input});
+        const bool video = input >= 0 && input < static_cast<LONG>(m_layout.inputs.size()) &&
+                           m_layout.inputs[static_cast<size_t>(input)].type < PhysConn_Audio_Tuner;
+        return m_layout.routeFails && video ? E_FAIL : S_OK;
     }
     STDMETHODIMP get_IsRoutedTo(LONG, LONG* input) override {
         if (!input) return E_POINTER;
@@ -128,7 +128,7 @@ public:
         return S_OK;
     }
     STDMETHODIMP get_CrossbarPinInfo(BOOL isInput, LONG index, LONG* related, LONG* type) override {
-        const auto& list = isInput ? m_spec.inputs : m_spec.outputs;
+        const auto& list = isInput ? m_layout.inputs : m_layout.outputs;
         if (index < 0 || index >= static_cast<LONG>(list.size())) return E_INVALIDARG;
         if (related) *related = list[static_cast<size_t>(index)].related;
         if (type) *type = list[static_cast<size_t>(index)].type;
@@ -136,26 +136,26 @@ public:
     }
 
 private:
-    CrossbarSpec m_spec;
+    CrossbarLayout m_layout;
     std::shared_ptr<std::vector<RouteCall>> m_log;
 };
 
 // A video output whose format must describe its own picture size.
 class StrictCapturePin : public CBasePin, public IAMStreamConfig, public IKsPropertySet {
 public:
-    StrictCapturePin(CBaseFilter* filter, CCritSec* lock, const StrictCaptureSpec& spec)
-        : CBasePin(TEXT("strict capture"), filter, lock, &m_hr, u"Capture", PINDIR_OUTPUT), m_spec(spec) {
+    StrictCapturePin(CBaseFilter* filter, CCritSec* lock, const StrictCaptureSetup& layout)
+        : CBasePin(TEXT("strict capture"), filter, lock, &m_hr, u"Capture", PINDIR_OUTPUT), m_layout(layout) {
         m_format.InitMediaType();
         m_format.SetType(&MEDIATYPE_Video);
-        m_format.SetSubtype(&spec.initialSubtype);
+        m_format.SetSubtype(&layout.initialSubtype);
         m_format.SetFormatType(&FORMAT_VideoInfo);
         auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(m_format.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
         std::memset(vih, 0, sizeof(*vih));
         vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        vih->bmiHeader.biWidth = spec.initialSize.cx;
-        vih->bmiHeader.biHeight = spec.initialSize.cy;
+        vih->bmiHeader.biWidth = layout.initialSize.cx;
+        vih->bmiHeader.biHeight = layout.initialSize.cy;
         vih->bmiHeader.biPlanes = 1;
-        vih->bmiHeader.biBitCount = spec.initialBitCount;
+        vih->bmiHeader.biBitCount = layout.initialBitCount;
         vih->bmiHeader.biSizeImage = ImageSize(vih->bmiHeader);
     }
 
@@ -180,10 +180,10 @@ public:
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override {
         if (!pmt || !pmt->pbFormat || pmt->cbFormat < sizeof(VIDEOINFOHEADER)) return E_POINTER;
         const BITMAPINFOHEADER& bih = reinterpret_cast<VIDEOINFOHEADER*>(pmt->pbFormat)->bmiHeader;
-        const bool subtypeOk = IsEqualGUID(pmt->subtype, m_spec.initialSubtype) ||
-                               std::any_of(m_spec.subtypes.begin(), m_spec.subtypes.end(),
+        const bool subtypeOk = IsEqualGUID(pmt->subtype, m_layout.initialSubtype) ||
+                               std::any_of(m_layout.subtypes.begin(), m_layout.subtypes.end(),
                                            [&](const GUID& g) { return IsEqualGUID(g, pmt->subtype); });
-        const bool sizeOk = std::any_of(m_spec.sizes.begin(), m_spec.sizes.end(),
+        const bool sizeOk = std::any_of(m_layout.sizes.begin(), m_layout.sizes.end(),
                                         [&](const SIZE& s) { return s.cx == bih.biWidth && s.cy == bih.biHeight; });
         if (!subtypeOk || !sizeOk || bih.biSizeImage != ImageSize(bih)) return VFW_E_INVALIDMEDIATYPE;
         m_format = *pmt;
@@ -191,7 +191,7 @@ public:
     }
     STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override {
         if (!ppmt) return E_POINTER;
-        if (m_spec.getFormatFails) return E_FAIL;
+        if (m_layout.getFormatFails) return E_FAIL;
         *ppmt = CreateMediaType(&m_format);
         return S_OK;
     }
@@ -222,15 +222,15 @@ public:
 
 private:
     HRESULT m_hr = S_OK;
-    StrictCaptureSpec m_spec;
+    StrictCaptureSetup m_layout;
     CMediaType m_format;
 };
 
 class StrictCapture : public CBaseFilter {
 public:
-    explicit StrictCapture(const StrictCaptureSpec& spec)
+    explicit StrictCapture(const StrictCaptureSetup& layout)
         : CBaseFilter(TEXT("strict capture"), nullptr, &m_lock, CLSID_FakeStrictCapture) {
-        m_pin = new StrictCapturePin(this, &m_lock, spec);
+        m_pin = new StrictCapturePin(this, &m_lock, layout);
     }
     ~StrictCapture() override { delete m_pin; }
     int GetPinCount() override { return 1; }
@@ -255,12 +255,12 @@ IBaseFilter* Handed(Filter* filter) {
 
 IBaseFilter* CreatePinFilter(const std::vector<FakePin>& pins) { return Handed(new PinFilter(pins)); }
 
-IBaseFilter* CreateFakeCrossbar(const CrossbarSpec& spec, std::shared_ptr<std::vector<RouteCall>> log) {
-    return Handed(new FakeCrossbar(spec, std::move(log)));
+IBaseFilter* CreateFakeCrossbar(const CrossbarLayout& layout, std::shared_ptr<std::vector<RouteCall>> log) {
+    return Handed(new FakeCrossbar(layout, std::move(log)));
 }
 
-IBaseFilter* CreateStrictCapture(const StrictCaptureSpec& spec, IAMStreamConfig** config) {
-    auto* filter = new StrictCapture(spec);
+IBaseFilter* CreateStrictCapture(const StrictCaptureSetup& layout, IAMStreamConfig** config) {
+    auto* filter = new StrictCapture(layout);
     IBaseFilter* out = Handed(filter);
     if (config) filter->Pin()->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(config));
     return out;

@@ -20,7 +20,7 @@ struct FakePin {
 // A filter with these pins, in this order; inputs accept any type. One reference.
 IBaseFilter* CreatePinFilter(const std::vector<FakePin>& pins);
 
-struct CrossbarPinSpec {
+struct CrossbarPinEntry {
     LONG type;            // PhysicalConnectorType
     LONG related = -1;    // PinIndexRelated
 };
@@ -34,18 +34,18 @@ struct RouteCall {
     }
 };
 
-struct CrossbarSpec {
+struct CrossbarLayout {
     int id = 0;
-    std::vector<CrossbarPinSpec> inputs;
-    std::vector<CrossbarPinSpec> outputs;
+    std::vector<CrossbarPinEntry> inputs;
+    std::vector<CrossbarPinEntry> outputs;
     std::vector<std::pair<LONG, LONG>> refused;  // (output, input) pairs CanRoute refuses
     bool routeFails = false;                     // Route answers E_FAIL for video routes
 };
 
 // A crossbar whose pins list its inputs first; every Route call is appended to `log`.
-IBaseFilter* CreateFakeCrossbar(const CrossbarSpec& spec, std::shared_ptr<std::vector<RouteCall>> log);
+IBaseFilter* CreateFakeCrossbar(const CrossbarLayout& layout, std::shared_ptr<std::vector<RouteCall>> log);
 
-struct StrictCaptureSpec {
+struct StrictCaptureSetup {
     std::vector<SIZE> sizes;           // the sizes SetFormat takes
     std::vector<GUID> subtypes;        // the uncompressed subtypes SetFormat takes
     GUID initialSubtype;               // the format the pin starts with
@@ -57,6 +57,6 @@ struct StrictCaptureSpec {
 // A capture filter with one video output "Capture" whose IAMStreamConfig refuses a
 // format whose biSizeImage does not match its size and depth. `config` receives the
 // pin's IAMStreamConfig (one reference).
-IBaseFilter* CreateStrictCapture(const StrictCaptureSpec& spec, IAMStreamConfig** config);
+IBaseFilter* CreateStrictCapture(const StrictCaptureSetup& layout, IAMStreamConfig** config);
 
 }  // namespace capture_test

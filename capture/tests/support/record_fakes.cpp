@@ -318,7 +318,7 @@ private:
 // An output pin that offers its formats through IAMStreamConfig, one per capability.
 class FormatListPin : public CBaseOutputPin, public IAMStreamConfig {
 public:
-    FormatListPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, std::vector<AudioFormatSpec> formats,
+    FormatListPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, std::vector<AudioFormatEntry> formats,
                   int failing)
         : CBaseOutputPin(TEXT("out"), filter, lock, phr, u"Out"), m_formats(std::move(formats)), m_failing(failing) {}
     DECLARE_IUNKNOWN
@@ -340,7 +340,7 @@ public:
         if (index < 0 || index >= static_cast<int>(m_formats.size())) return E_INVALIDARG;
         if (index == m_failing) return E_FAIL;
         memset(caps, 0xAB, 64);  // the whole size the pin asked for
-        const AudioFormatSpec& f = m_formats[static_cast<size_t>(index)];
+        const AudioFormatEntry& f = m_formats[static_cast<size_t>(index)];
         CMediaType mt;
         mt.SetType(&MEDIATYPE_Audio);
         mt.SetSubtype(&MEDIASUBTYPE_PCM);
@@ -358,13 +358,13 @@ public:
     }
 
 private:
-    std::vector<AudioFormatSpec> m_formats;
+    std::vector<AudioFormatEntry> m_formats;
     int m_failing;
 };
 
 class FormatListFilter : public CBaseFilter {
 public:
-    FormatListFilter(std::vector<AudioFormatSpec> formats, int failing, HRESULT* phr)
+    FormatListFilter(std::vector<AudioFormatEntry> formats, int failing, HRESULT* phr)
         : CBaseFilter(TEXT("fake audio compressor"), nullptr, &m_lock, CLSID_FakeAudioCompressor),
           m_pin(this, &m_lock, phr, std::move(formats), failing) {}
     int GetPinCount() override { return 1; }
@@ -397,7 +397,7 @@ dshow::DeviceEntry PassThroughCompressor(const std::u16string& name, const GUID&
     return e;
 }
 
-dshow::DeviceEntry AudioCompressorWithFormats(const std::u16string& name, std::vector<AudioFormatSpec> formats,
+dshow::DeviceEntry AudioCompressorWithFormats(const std::u16string& name, std::vector<AudioFormatEntry> formats,
                                               int failing) {
     dshow::DeviceEntry e;
     e.friendlyName = name;

@@ -48,14 +48,14 @@ struct DialogLog {
 dshow::DeviceEntry PassThroughCompressor(const std::u16string& name, const GUID& major, DialogLog* dialogs,
                                          bool refuse = false);
 
-struct AudioFormatSpec {
+struct AudioFormatEntry {
     WORD channels;
     DWORD samplesPerSec;
     WORD bitsPerSample;
 };
 // An audio compressor category entry whose filter's output pin lists these formats
 // through IAMStreamConfig; capability `failing` answers E_FAIL.
-dshow::DeviceEntry AudioCompressorWithFormats(const std::u16string& name, std::vector<AudioFormatSpec> formats,
+dshow::DeviceEntry AudioCompressorWithFormats(const std::u16string& name, std::vector<AudioFormatEntry> formats,
                                               int failing = -1);
 
 }  // namespace record_test
