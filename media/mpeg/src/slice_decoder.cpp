@@ -153,6 +153,29 @@ const Tables& kTables = Get();
 const PackedDctTables& kPackedTables = PackedTables();
 const FastDctTables& kFastTables = FastTables();
 
+// An escape's run and level, read after its 6-bit code: a 12-bit level in
+// MPEG-2, an 8-bit one (16 bits for magnitudes of 128 and more) in MPEG-1.
+// False for MPEG-2's forbidden levels 0 and -2048.
+inline bool ReadEscape(MpegBitReader::Window& rd, bool mpeg2, int& run, int& level) {
+    rd.Skip(6);
+    run = static_cast<int>(rd.Read(6));
+    if (mpeg2) {
+        level = static_cast<int>(rd.Read(12));
+        if ((level & 2047) == 0) return false;
+        if (level >= 2048) level -= 4096;
+    } else {
+        level = static_cast<int>(rd.Read(8));
+        if (level == 0) {
+            level = static_cast<int>(rd.Read(8));
+        } else if (level == 128) {
+            level = static_cast<int>(rd.Read(8)) - 256;
+        } else if (level > 128) {
+            level -= 256;
+        }
+    }
+    return true;
+}
+
 // A block's coefficients from scan index i on, all from one layer (the common
 // case), with the syntax and quantiser variant fixed at compile time. On
 // return i is one past the last coefficient.
@@ -295,22 +318,7 @@ bool DecodeCoefficients(MpegBitReader::Window& rd, int tableIndex, const BYTE* s
             rd.Skip(d.length);
             break;
         } else if (d.run == kEscape) {
-            rd.Skip(6);
-            run = static_cast<int>(rd.Read(6));
-            if constexpr (Mpeg2) {
-                level = static_cast<int>(rd.Read(12));
-                if ((level & 2047) == 0) return false;
-                if (level >= 2048) level -= 4096;
-            } else {
-                level = static_cast<int>(rd.Read(8));
-                if (level == 0) {
-                    level = static_cast<int>(rd.Read(8));
-                } else if (level == 128) {
-                    level = static_cast<int>(rd.Read(8)) - 256;
-                } else if (level > 128) {
-                    level -= 256;
-                }
-            }
+            if (!ReadEscape(rd, Mpeg2, run, level)) return false;
         } else {
             return false;  // length 0: not a code
         }
@@ -801,24 +809,9 @@ BOOL MpegPictureDecoder::DecodeIntraBlock(Picture& pic, int16_t* block, int b, i
             break;
         }
         if (d.run == kEscape) {
-            rd.Skip(6);
-            run = static_cast<int>(rd.Read(6));
-            if (mpeg2) {
-                level = static_cast<int>(rd.Read(12));
-                if ((level & 2047) == 0) {
-                    errorFlag_ = 1;
-                    return FALSE;
-                }
-                if (level >= 2048) level -= 4096;
-            } else {
-                level = static_cast<int>(rd.Read(8));
-                if (level == 0) {
-                    level = static_cast<int>(rd.Read(8));
-                } else if (level == 128) {
-                    level = static_cast<int>(rd.Read(8)) - 256;
-                } else if (level > 128) {
-                    level -= 256;
-                }
+            if (!ReadEscape(rd, mpeg2, run, level)) {
+                errorFlag_ = 1;
+                return FALSE;
             }
         } else {
             rd.Skip(d.length);
@@ -914,24 +907,9 @@ BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b
                 break;
             }
             if (d.run == kEscape) {
-                rd.Skip(6);
-                run = static_cast<int>(rd.Read(6));
-                if (mpeg2) {
-                    level = static_cast<int>(rd.Read(12));
-                    if ((level & 2047) == 0) {
-                        errorFlag_ = 1;
-                        return FALSE;
-                    }
-                    if (level >= 2048) level -= 4096;
-                } else {
-                    level = static_cast<int>(rd.Read(8));
-                    if (level == 0) {
-                        level = static_cast<int>(rd.Read(8));
-                    } else if (level == 128) {
-                        level = static_cast<int>(rd.Read(8)) - 256;
-                    } else if (level > 128) {
-                        level -= 256;
-                    }
+                if (!ReadEscape(rd, mpeg2, run, level)) {
+                    errorFlag_ = 1;
+                    return FALSE;
                 }
             } else {
                 rd.Skip(d.length);
