@@ -10,6 +10,7 @@
 #include "dshow/devices.h"
 #include "dshow/streams.h"
 #include "recording_sink.h"
+#include "support/test_filters.h"
 #include "test_pattern.h"
 #include "win32/registry.h"
 #include "win32/windows.h"
@@ -55,31 +56,6 @@ std::vector<std::u16string> ListCategory(REFCLSID category) {
     return names;
 }
 
-// Binds the device of that name from the category.
-HRESULT BindDevice(REFCLSID category, const std::u16string& name, IBaseFilter** filter) {
-    *filter = nullptr;
-    Ptr<ICreateDevEnum> devEnum;
-    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, devEnum.out());
-    if (FAILED(hr)) return hr;
-    Ptr<IEnumMoniker> monikers;
-    if (devEnum->CreateClassEnumerator(category, &monikers.p, 0) != S_OK) return E_FAIL;
-    IMoniker* m = nullptr;
-    while (monikers->Next(1, &m, nullptr) == S_OK) {
-        Ptr<IPropertyBag> bag;
-        bool match = false;
-        if (SUCCEEDED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.out()))) {
-            VARIANT v;
-            VariantInit(&v);
-            if (SUCCEEDED(bag->Read(u"FriendlyName", &v, nullptr))) match = name == v.bstrVal;
-            VariantClear(&v);
-        }
-        if (match) hr = m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
-        m->Release();
-        if (match) return hr;
-    }
-    return E_FAIL;
-}
-
 IPin* PinByName(IBaseFilter* filter, const char16_t* name) {
     IPin* pin = nullptr;
     filter->FindPin(name, &pin);
@@ -120,7 +96,7 @@ TEST_F(DevicesTest, CategoriesListTheBuiltInDevicesUnlessHidden) {
 
 TEST_F(DevicesTest, TestPatternDeviceOffersThePinsAndInterfacesOfAnAnalogDevice) {
     Ptr<IBaseFilter> filter;
-    ASSERT_EQ(S_OK, BindDevice(CLSID_VideoInputDeviceCategory, dshow::kTestPatternDeviceName, &filter.p));
+    ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestPatternDeviceName, &filter.p));
     Ptr<IPin> capture, audio, analogIn;
     capture.p = PinByName(filter.p, u"Capture");
     audio.p = PinByName(filter.p, u"Audio");
@@ -146,7 +122,7 @@ TEST_F(DevicesTest, TestPatternDeviceOffersThePinsAndInterfacesOfAnAnalogDevice)
 
 TEST_F(DevicesTest, VariantsHaveAVideoPortPinOrAnInterleavedPin) {
     Ptr<IBaseFilter> vp, dv;
-    ASSERT_EQ(S_OK, BindDevice(CLSID_VideoInputDeviceCategory, dshow::kTestVideoPortDeviceName, &vp.p));
+    ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestVideoPortDeviceName, &vp.p));
     Ptr<IPin> vpPin, capture;
     vpPin.p = PinByName(vp.p, u"VP");
     capture.p = PinByName(vp.p, u"Capture");
@@ -155,7 +131,7 @@ TEST_F(DevicesTest, VariantsHaveAVideoPortPinOrAnInterleavedPin) {
     Ptr<IAMTVTuner> tuner;
     EXPECT_EQ(E_NOINTERFACE, capture->QueryInterface(IID_IAMTVTuner, tuner.out()));
 
-    ASSERT_EQ(S_OK, BindDevice(CLSID_VideoInputDeviceCategory, dshow::kTestDvDeviceName, &dv.p));
+    ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestDvDeviceName, &dv.p));
     Ptr<IPin> av;
     av.p = PinByName(dv.p, u"DV A/V Out");
     ASSERT_TRUE(av.p);
@@ -172,7 +148,7 @@ class AnalogDeviceTest : public DevicesTest {
 protected:
     void SetUp() override {
         DevicesTest::SetUp();
-        ASSERT_EQ(S_OK, BindDevice(CLSID_VideoInputDeviceCategory, dshow::kTestPatternDeviceName, &filter.p));
+        ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestPatternDeviceName, &filter.p));
         capture.p = PinByName(filter.p, u"Capture");
         ASSERT_TRUE(capture.p);
         ASSERT_EQ(S_OK, capture->QueryInterface(IID_IAMStreamConfig, config.out()));
@@ -353,7 +329,7 @@ TEST_F(AnalogDeviceTest, GraphReceivesFramesOfTheChosenFormatAtTheStandardsRate)
 
 TEST_F(DevicesTest, TestToneDeliversSinesWithTheNegotiatedBuffers) {
     Ptr<IBaseFilter> tone;
-    ASSERT_EQ(S_OK, BindDevice(CLSID_AudioInputDeviceCategory, dshow::kTestToneDeviceName, &tone.p));
+    ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_AudioInputDeviceCategory, dshow::kTestToneDeviceName, &tone.p));
     Ptr<IPin> pin;
     pin.p = PinByName(tone.p, u"Capture");
     ASSERT_TRUE(pin.p);
