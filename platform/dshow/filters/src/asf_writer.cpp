@@ -1,5 +1,4 @@
 #include "asf_writer.h"
-#include "file_sink_name.h"
 #include <cstring>
 #include "registration.h"
 #include "wm_profile.h"
@@ -137,11 +136,11 @@ std::vector<std::pair<std::string, std::string>> AsfWriter::Tags() {
 }
 
 HRESULT AsfWriter::StartWriting() {
-    if (m_fileName.empty()) return E_FAIL;
+    if (m_target.fileName.empty()) return E_FAIL;
     std::vector<const CMediaType*> inputs;
     for (auto& pin : m_pins) inputs.push_back(pin->IsConnected() ? &pin->CurrentMediaType() : nullptr);
     auto encoder = std::make_shared<AsfEncoder>();
-    HRESULT hr = encoder->Open(win32::WideToUtf8(m_fileName), m_profile, inputs, Tags(), [this](HRESULT result) {
+    HRESULT hr = encoder->Open(win32::WideToUtf8(m_target.fileName), m_profile, inputs, Tags(), [this](HRESULT result) {
         if (SUCCEEDED(result)) NotifyEvent(EC_COMPLETE, S_OK, 0);
         else NotifyEvent(EC_ERRORABORT, result, 0);
     });
@@ -251,32 +250,21 @@ STDMETHODIMP AsfWriter::GetIndexMode(BOOL* pbIndexFile) {
 // ---- IFileSinkFilter2 ----
 
 STDMETHODIMP AsfWriter::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
-    CheckPointer(pszFileName, E_POINTER);
     CAutoLock guard(&m_lock);
-    if (m_State != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!*pszFileName) return E_INVALIDARG;
-    m_fileName = pszFileName;
-    return S_OK;
+    return m_target.SetFileName(pszFileName, m_State == State_Stopped);
 }
 
 STDMETHODIMP AsfWriter::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
-    CheckPointer(ppszFileName, E_POINTER);
     CAutoLock guard(&m_lock);
-    return CopyFileSinkName(m_fileName, MEDIASUBTYPE_Asf, ppszFileName, pmt);
+    return m_target.GetCurFile(MEDIASUBTYPE_Asf, ppszFileName, pmt);
 }
 
 STDMETHODIMP AsfWriter::SetMode(DWORD dwFlags) {
-    if (dwFlags & ~static_cast<DWORD>(AM_FILE_OVERWRITE)) return E_INVALIDARG;
     CAutoLock guard(&m_lock);
-    m_mode = dwFlags;
-    return S_OK;
+    return m_target.SetMode(dwFlags);
 }
 
-STDMETHODIMP AsfWriter::GetMode(DWORD* pdwFlags) {
-    CheckPointer(pdwFlags, E_POINTER);
-    *pdwFlags = m_mode;
-    return S_OK;
-}
+STDMETHODIMP AsfWriter::GetMode(DWORD* pdwFlags) { return m_target.GetMode(pdwFlags); }
 
 // ---- IWMHeaderInfo ----
 

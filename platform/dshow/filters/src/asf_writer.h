@@ -12,6 +12,7 @@
 #include "dshow/streams.h"
 #include "dshow/wmsdk.h"
 #include "wm_profile_data.h"
+#include "file_sink_target.h"
 
 namespace dshow::filters {
 
@@ -92,8 +93,7 @@ private:
     std::vector<std::unique_ptr<AsfWriterInputPin>> m_pins;
     // Pins of an earlier profile: kept, since an enumerator may still hold them.
     std::vector<std::unique_ptr<AsfWriterInputPin>> m_retiredPins;
-    std::u16string m_fileName;
-    DWORD m_mode = 0;
+    FileSinkTarget m_target;
     BOOL m_indexFile = TRUE;
     std::vector<Attribute> m_attributes;  // file-level (stream 0)
     CCritSec m_attributeLock;

@@ -1,5 +1,4 @@
 #include "file_writer.h"
-#include "file_sink_name.h"
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstring>
@@ -89,10 +88,10 @@ HRESULT FileWriter::Open() {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (m_fileName.empty()) return E_FAIL;
-    std::string path = win32::WideToUtf8(m_fileName);
+    if (m_target.fileName.empty()) return E_FAIL;
+    std::string path = win32::WideToUtf8(m_target.fileName);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    if (m_mode & AM_FILE_OVERWRITE) flags |= O_TRUNC;
+    if (m_target.mode & AM_FILE_OVERWRITE) flags |= O_TRUNC;
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return E_ACCESSDENIED;
     m_fd = fd;
@@ -134,31 +133,20 @@ HRESULT FileWriter::Append(const BYTE* data, ULONG size) {
 }
 
 STDMETHODIMP FileWriter::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
-    CheckPointer(pszFileName, E_POINTER);
     CAutoLock guard(&m_lock);
-    if (m_State != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!*pszFileName) return E_INVALIDARG;
-    m_fileName = pszFileName;
-    return S_OK;
+    return m_target.SetFileName(pszFileName, m_State == State_Stopped);
 }
 
 STDMETHODIMP FileWriter::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
-    CheckPointer(ppszFileName, E_POINTER);
     CAutoLock guard(&m_lock);
-    return CopyFileSinkName(m_fileName, GUID_NULL, ppszFileName, pmt);
+    return m_target.GetCurFile(GUID_NULL, ppszFileName, pmt);
 }
 
 STDMETHODIMP FileWriter::SetMode(DWORD dwFlags) {
-    if (dwFlags & ~static_cast<DWORD>(AM_FILE_OVERWRITE)) return E_INVALIDARG;
     CAutoLock guard(&m_lock);
-    m_mode = dwFlags;
-    return S_OK;
+    return m_target.SetMode(dwFlags);
 }
 
-STDMETHODIMP FileWriter::GetMode(DWORD* pdwFlags) {
-    CheckPointer(pdwFlags, E_POINTER);
-    *pdwFlags = m_mode;
-    return S_OK;
-}
+STDMETHODIMP FileWriter::GetMode(DWORD* pdwFlags) { return m_target.GetMode(pdwFlags); }
 
 }  // namespace dshow::filters

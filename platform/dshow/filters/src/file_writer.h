@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include "dshow/streams.h"
+#include "file_sink_target.h"
 #include "positional_writer.h"
 
 namespace dshow::filters {
@@ -55,8 +56,7 @@ private:
     CCritSec m_lock;
     CCritSec m_fileLock;
     std::unique_ptr<FileWriterPin> m_pin;
-    std::u16string m_fileName;
-    DWORD m_mode = 0;
+    FileSinkTarget m_target;
     int m_fd = -1;
     ULONGLONG m_end = 0;
     bool m_positionalUser = false;  // the mux writes and will Finish
