@@ -1,9 +1,10 @@
-// A DVD recording (720x480, 8 Mbit/s, NTSC) from the test-pattern device through the
-// capture engine and the MPEG encoder module, beside ffmpeg encoding its own test
-// source to the same target. Reported per recorded second: CPU seconds (all threads,
-// the pattern source and the preview branch included for the engine; the whole ffmpeg
-// process for the peer), the headroom that leaves on two cores, and the frames the
-// file is short of the time recorded (dropped).
+// A DVD recording (720x480, 8 Mbit/s, NTSC, the capture page's default best quality)
+// from the test-pattern device through the capture engine and the MPEG encoder module,
+// beside ffmpeg encoding its own test source to the same target with the encoder
+// settings the module uses for that quality. Reported per recorded second: CPU seconds
+// (all threads, the pattern source and the shown, painted preview included for the
+// engine; the whole ffmpeg process for the peer), the headroom that leaves on two
+// cores, and the frames the file is short of the time recorded (dropped).
 //
 // The recording time is CAPTURE_BENCH_SECONDS (default 10; the target is stated for 60).
 #include <benchmark/benchmark.h>
@@ -16,7 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <algorithm>
 
 #include "capture/capture_engine.h"
 #include "dshow/devices.h"
@@ -27,6 +28,12 @@ namespace {
 
 const double kNtscRate = 30000.0 / 1001.0;
 const int kBitRate = 8000000;
+const int kQuality = 0;
+// What the encoder module makes of quality 0 for DVD: B-frames, rate-distortion
+// macroblock decisions, a search range of 32, closed 18-picture GOPs, MPEG audio
+// layer II at 224 kbit/s.
+const char* const kSameEncoderSettings =
+    " -bf 2 -mbd rd -me_range 32 -g 18 -flags +cgop -sc_threshold 1000000000 -c:a mp2 -b:a 224k";
 
 int RecordSeconds() {
     const char* s = std::getenv("CAPTURE_BENCH_SECONDS");
@@ -69,6 +76,7 @@ struct Environment {
         setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("LUMETRA_AUDIO_DEVICE", "none", 0);
         const char* env = std::getenv("LUMETRA_BIN_DIR");
         bin = env ? env : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
         for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "kvmpeg2enc.so"})
@@ -91,6 +99,29 @@ Environment& Env() {
 
 double g_engineCpuPerSecond = 0;
 double g_ffmpegCpuPerSecond = 0;
+double g_ffmpegOneThreadCpuPerSecond = 0;
+
+// Runs the window's messages for a while, as the capture page does while it records:
+// the preview is painted.
+double PumpFor(int seconds) {
+    const auto begin = std::chrono::steady_clock::now();
+    const auto end = begin + std::chrono::seconds(seconds);
+    for (auto now = begin; now < end; now = std::chrono::steady_clock::now()) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::max<long long>(left, 1)), QS_ALLINPUT);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+HWND PreviewWindow() {
+    return CreateWindowEx(0, "STATIC", "video", WS_POPUP | WS_VISIBLE, 0, 0, 360, 240, nullptr, nullptr, nullptr,
+                          nullptr);
+}
 
 void Report(benchmark::State& state, double cpu, double seconds, int frames) {
     const double perSecond = cpu / seconds;
@@ -105,7 +136,7 @@ void Report(benchmark::State& state, double cpu, double seconds, int frames) {
 void BM_EngineNtscDvd(benchmark::State& state) {
     Environment& env = Env();
     const int seconds = RecordSeconds();
-    HWND window = CreateWindowEx(0, "STATIC", "video", WS_POPUP, 0, 0, 360, 240, nullptr, nullptr, nullptr, nullptr);
+    HWND window = PreviewWindow();
     for (auto _ : state) {
         CCaptureEngine engine;
         int width = 720, height = 480;
@@ -117,13 +148,11 @@ void BM_EngineNtscDvd(benchmark::State& state) {
         }
         const std::string path = env.folder + "/bench.mpg";
         const double cpu0 = CpuSeconds(RUSAGE_SELF);
-        if (!engine.StartDvdMpeg(2, FALSE, 0, kBitRate, 0, path.c_str(), FALSE, FALSE)) {
+        if (!engine.StartDvdMpeg(2, FALSE, kQuality, kBitRate, 0, path.c_str(), FALSE, FALSE)) {
             state.SkipWithError("the DVD recording does not start");
             break;
         }
-        const auto begin = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double ran = PumpFor(seconds);
         engine.StopMpeg();
         const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
         engine.Close();
@@ -139,7 +168,7 @@ void BM_EngineNtscDvd(benchmark::State& state) {
 void BM_EnginePreviewOnly(benchmark::State& state) {
     Env();
     const int seconds = RecordSeconds();
-    HWND window = CreateWindowEx(0, "STATIC", "video", WS_POPUP, 0, 0, 360, 240, nullptr, nullptr, nullptr, nullptr);
+    HWND window = PreviewWindow();
     for (auto _ : state) {
         CCaptureEngine engine;
         int width = 720, height = 480;
@@ -150,9 +179,7 @@ void BM_EnginePreviewOnly(benchmark::State& state) {
             break;
         }
         const double cpu0 = CpuSeconds(RUSAGE_SELF);
-        const auto begin = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double ran = PumpFor(seconds);
         const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
         engine.Close();
         state.SetIterationTime(ran);
@@ -161,7 +188,9 @@ void BM_EnginePreviewOnly(benchmark::State& state) {
     DestroyWindow(window);
 }
 
-void BM_FfmpegNtscDvd(benchmark::State& state) {
+// ffmpeg as it runs by default (its encoder on as many threads as it likes), or with
+// one encoder thread, as the module's encoder runs.
+void BM_FfmpegNtscDvd(benchmark::State& state, const char* threads) {
     Environment& env = Env();
     const int seconds = RecordSeconds();
     for (auto _ : state) {
@@ -169,7 +198,7 @@ void BM_FfmpegNtscDvd(benchmark::State& state) {
         const std::string command =
             "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -f lavfi -i "
             "sine=frequency=1000:sample_rate=48000 -t " + std::to_string(seconds) +
-            " -target ntsc-dvd -b:v " + std::to_string(kBitRate) + " '" + path + "'";
+            " -target ntsc-dvd -b:v " + std::to_string(kBitRate) + kSameEncoderSettings + threads + " '" + path + "'";
         const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("ffmpeg failed");
@@ -177,13 +206,18 @@ void BM_FfmpegNtscDvd(benchmark::State& state) {
         }
         const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
         Report(state, cpu, seconds, CountVideoFrames(path));
-        g_ffmpegCpuPerSecond = cpu / seconds;
+        if (!*threads) g_ffmpegCpuPerSecond = cpu / seconds;
+        else g_ffmpegOneThreadCpuPerSecond = cpu / seconds;
     }
 }
 
 BENCHMARK(BM_EngineNtscDvd)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_EnginePreviewOnly)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_FfmpegNtscDvd)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FfmpegNtscDvd, default_threads, "")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_FfmpegNtscDvd, one_thread, " -threads 1")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -192,6 +226,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     if (g_engineCpuPerSecond > 0 && g_ffmpegCpuPerSecond > 0)
         std::printf("engine CPU per recorded second / ffmpeg's: %.2f\n", g_engineCpuPerSecond / g_ffmpegCpuPerSecond);
+    if (g_engineCpuPerSecond > 0 && g_ffmpegOneThreadCpuPerSecond > 0)
+        std::printf("engine CPU per recorded second / ffmpeg's with one encoder thread: %.2f\n",
+                    g_engineCpuPerSecond / g_ffmpegOneThreadCpuPerSecond);
     benchmark::Shutdown();
     return 0;
 }

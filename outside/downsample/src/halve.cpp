@@ -1,4 +1,5 @@
 #include "halve.h"
+#include <cstdint>
 #include <cstring>
 
 namespace downsample {
@@ -37,22 +38,18 @@ void Halve(const GUID& subtype, const BYTE* src, LONG width, LONG height, BYTE* 
         BYTE* d = dst + static_cast<size_t>(y) * dstStride;
         if (IsPackedYuv(subtype)) {
             // Output macropixel k (pixels 2k, 2k+1) takes luma of source pixels 4k and 4k+2
-            // and the chroma of source macropixel 2k.
+            // and the chroma of source macropixel 2k: the whole of that macropixel but its
+            // second luma byte, which comes from the first luma byte of macropixel 2k+1.
             const bool yFirst = IsEqualGUID(subtype, MEDIASUBTYPE_YUY2);
+            const uint32_t keep = yFirst ? 0xFF00FFFFu : 0x00FFFFFFu;
+            const int lumaAt = yFirst ? 0 : 8;  // first luma byte's bit position
+            const int lumaTo = yFirst ? 16 : 24;  // second luma byte's bit position
             for (LONG k = 0; k < outW / 2; ++k) {
-                const BYTE* m0 = s + 8 * k;  // source macropixel 2k
-                const BYTE* m1 = m0 + 4;     // source macropixel 2k+1
-                if (yFirst) {
-                    d[4 * k + 0] = m0[0];
-                    d[4 * k + 1] = m0[1];
-                    d[4 * k + 2] = m1[0];
-                    d[4 * k + 3] = m0[3];
-                } else {
-                    d[4 * k + 0] = m0[0];
-                    d[4 * k + 1] = m0[1];
-                    d[4 * k + 2] = m0[2];
-                    d[4 * k + 3] = m1[1];
-                }
+                uint32_t m0, m1;
+                std::memcpy(&m0, s + 8 * k, 4);
+                std::memcpy(&m1, s + 8 * k + 4, 4);
+                const uint32_t out = (m0 & keep) | (((m1 >> lumaAt) & 0xFFu) << lumaTo);
+                std::memcpy(d + 4 * k, &out, 4);
             }
         } else {
             for (LONG x = 0; x < outW; ++x) std::memcpy(d + x * bpp, s + 2 * x * bpp, static_cast<size_t>(bpp));

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 #include "output_names.h"
+#include "packed_to_planar.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -323,7 +324,27 @@ struct EncoderSession::Impl {
         return f;
     }
 
+    // Capture cards' packed 4:2:2 at the encoded size: rows straight into the planes.
+    bool FillFromPacked(AVFrame* picture, const uint8_t* data) {
+        const bool yuy2 = input.layout == PixelLayout::Yuy2;
+        if ((!yuy2 && input.layout != PixelLayout::Uyvy) || input.bottomUp || input.width != profile.width ||
+            input.height != profile.height)
+            return false;
+        const int w = input.width, h = input.height;
+        const size_t stride = static_cast<size_t>((w * 2 + 3) & ~3);
+        for (int y = 0; y < h; y += 2) {
+            const int next = std::min(y + 1, h - 1);
+            const PlanarRows rows{picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0],
+                                  picture->data[0] + static_cast<ptrdiff_t>(next) * picture->linesize[0],
+                                  picture->data[1] + static_cast<ptrdiff_t>(y / 2) * picture->linesize[1],
+                                  picture->data[2] + static_cast<ptrdiff_t>(y / 2) * picture->linesize[2]};
+            PackedRowPairToPlanar(yuy2, data + y * stride, data + next * stride, w, rows);
+        }
+        return true;
+    }
+
     void FillFrame(AVFrame* picture, const uint8_t* data) {
+        if (FillFromPacked(picture, data)) return;
         const uint8_t* planes[4] = {data, nullptr, nullptr, nullptr};
         int strides[4] = {0, 0, 0, 0};
         const int w = input.width, h = input.height;

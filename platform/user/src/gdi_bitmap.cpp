@@ -31,18 +31,54 @@ static int MaskBits(DWORD mask) {
     while (mask & 1) mask >>= 1, ++n;
     return n;
 }
-static uint32_t Expand(uint32_t v, DWORD mask) {
-    if (!mask) return 0;
-    int bits = MaskBits(mask);
-    v = (v & mask) >> MaskShift(mask);
-    if (bits >= 8) return v >> (bits - 8);
-    return (v << (8 - bits)) | (v >> (2 * bits - 8 > 0 ? 2 * bits - 8 : 0));
+
+// One colour channel of a 16- or 32-bit DIB pixel, widened to 8 bits by repeating its
+// top bits. The mask is measured once per bitmap, not per pixel.
+struct Channel {
+    DWORD mask = 0;
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(DWORD m) : mask(m), shift(MaskShift(m)), bits(MaskBits(m)) {}
+    uint32_t Expand(uint32_t v) const {
+        if (!mask) return 0;
+        v = (v & mask) >> shift;
+        if (bits >= 8) return v >> (bits - 8);
+        return (v << (8 - bits)) | (v >> (2 * bits - 8 > 0 ? 2 * bits - 8 : 0));
+    }
+};
+
+// A DIB row of `w` pixels as opaque 0xAARRGGBB values.
+static void PaletteRow(const uint8_t* row, int w, int bpp, const RGBQUAD* colors, size_t ncolors, uint32_t* dst) {
+    for (int x = 0; x < w; ++x) {
+        int bit = x * bpp;
+        int idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1);
+        uint32_t v = 0;
+        if (size_t(idx) < ncolors && colors) {
+            const RGBQUAD& q = colors[idx];
+            v = (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
+        } else if (bpp == 1) {
+            v = idx ? 0xFFFFFF : 0;
+        }
+        dst[x] = 0xff000000u | v;
+    }
+}
+
+static void MaskedRow(const uint8_t* row, int w, int bytes, const Channel* c, uint32_t* dst) {
+    for (int x = 0; x < w; ++x) {
+        uint32_t p = 0;
+        memcpy(&p, row + bytes * x, bytes);
+        dst[x] = 0xff000000u | (c[0].Expand(p) << 16) | (c[1].Expand(p) << 8) | c[2].Expand(p);
+    }
 }
 
 // Reads a DIB of 1, 4, 8, 16, 24 or 32 bits (BI_RGB or BI_BITFIELDS).
 bool DibToImage(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const void* bits, QImage& out) {
     if (h.biWidth <= 0 || h.biHeight == 0 || !bits) return false;
     if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
+    switch (h.biBitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return false;
+    }
     int w = h.biWidth, ht = std::abs(h.biHeight);
     if (int64_t(w) * ht > (int64_t(1) << 28)) return false;
     bool topDown = h.biHeight < 0;
@@ -53,44 +89,27 @@ bool DibToImage(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const void* bi
         if (h.biBitCount != 16 && h.biBitCount != 32) return false;
         memcpy(masks, colors, sizeof masks);
     }
+    const Channel channels[3] = {Channel(masks[0]), Channel(masks[1]), Channel(masks[2])};
+    const bool plain32 = h.biBitCount == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
     size_t ncolors = DibColorCount(h);
     out = QImage(w, ht, QImage::Format_RGB32);
     auto* src = static_cast<const uint8_t*>(bits);
     for (int y = 0; y < ht; ++y) {
         const uint8_t* row = src + size_t(topDown ? y : ht - 1 - y) * stride;
         auto* dst = reinterpret_cast<uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            uint32_t v = 0;
-            switch (h.biBitCount) {
-            case 1:
-            case 4:
-            case 8: {
-                int bpp = h.biBitCount;
-                int bit = x * bpp;
-                int idx = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1);
-                if (size_t(idx) < ncolors && colors) {
-                    const RGBQUAD& q = colors[idx];
-                    v = (uint32_t(q.rgbRed) << 16) | (uint32_t(q.rgbGreen) << 8) | q.rgbBlue;
-                } else if (bpp == 1) {
-                    v = idx ? 0xFFFFFF : 0;
-                }
-                break;
-            }
-            case 16: {
-                uint32_t p = row[2 * x] | (row[2 * x + 1] << 8);
-                v = (Expand(p, masks[0]) << 16) | (Expand(p, masks[1]) << 8) | Expand(p, masks[2]);
-                break;
-            }
-            case 24: v = (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x]; break;
-            case 32: {
+        if (plain32) {
+            for (int x = 0; x < w; ++x) {
                 uint32_t p;
                 memcpy(&p, row + 4 * x, 4);
-                v = (Expand(p, masks[0]) << 16) | (Expand(p, masks[1]) << 8) | Expand(p, masks[2]);
-                break;
+                dst[x] = 0xff000000u | p;
             }
-            default: return false;
-            }
-            dst[x] = 0xff000000u | v;
+        } else if (h.biBitCount == 24) {
+            for (int x = 0; x < w; ++x)
+                dst[x] = 0xff000000u | (uint32_t(row[3 * x + 2]) << 16) | (uint32_t(row[3 * x + 1]) << 8) | row[3 * x];
+        } else if (h.biBitCount >= 16) {
+            MaskedRow(row, w, h.biBitCount / 8, channels, dst);
+        } else {
+            PaletteRow(row, w, h.biBitCount, colors, ncolors, dst);
         }
     }
     return true;
@@ -260,10 +279,18 @@ bool Apply(HDC dst, QRect dest, const QImage* src, bool srcMono, COLORREF srcBk,
     bool pattern = UsesPattern(rop);
     uint32_t fg = ToRgb32(d->s.textColor) & 0xFFFFFF, bg = ToRgb32(d->s.bkColor) & 0xFFFFFF;
     uint32_t srcKey = ToRgb32(srcBk) & 0xFFFFFF;
+    // A plain copy of colour pixels, the way pictures are drawn, needs no per-pixel operation.
+    const bool copy = index == 0xCC && src && !skip && srcMono == dstMono;
     for (const QRect& r : clip) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* out = reinterpret_cast<uint32_t*>(img->scanLine(y));
             const uint32_t* in = src ? reinterpret_cast<const uint32_t*>(src->constScanLine(y - dest.top())) : nullptr;
+            if (copy) {
+                const uint32_t* from = in + (r.left() - dest.left());
+                uint32_t* to = out + r.left();
+                for (int x = 0; x < r.width(); ++x) to[x] = 0xff000000u | from[x];
+                continue;
+            }
             for (int x = r.left(); x <= r.right(); ++x) {
                 uint32_t s = 0;
                 if (in) {
@@ -574,12 +601,20 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    const BITMAPINFOHEADER& h = info->bmiHeader;
     QImage img;
-    if (!DibToImage(info->bmiHeader, ColorsOf(info), bits, img)) return 0;
+    if (h.biBitCount == 32 && h.biCompression == BI_RGB && h.biHeight < 0) {
+        // A top-down 0x00RRGGBB DIB is already an image's layout: read in place (the
+        // copy below makes every pixel opaque).
+        img = QImage(static_cast<const uchar*>(bits), h.biWidth, -h.biHeight, h.biWidth * 4, QImage::Format_RGB32);
+    } else if (!DibToImage(h, ColorsOf(info), bits, img)) {
+        return 0;
+    }
     // Source coordinates of a DIB count from its bottom-left corner for bottom-up DIBs.
     int ht = img.height();
     int sy = info->bmiHeader.biHeight > 0 ? ht - (ySrc + std::abs(srcHeight)) : ySrc;
-    QImage part = img.copy(std::min(xSrc, xSrc + srcWidth), sy, std::abs(srcWidth), std::abs(srcHeight));
+    const QRect from(std::min(xSrc, xSrc + srcWidth), sy, std::abs(srcWidth), std::abs(srcHeight));
+    QImage part = from == img.rect() ? img : img.copy(from);
     if (destWidth == 0 || destHeight == 0) return 0;
     bool flipX = (srcWidth < 0) != (destWidth < 0), flipY = (srcHeight < 0) != (destHeight < 0);
     QImage scaled = (std::abs(destWidth) == part.width() && std::abs(destHeight) == part.height() && !flipX && !flipY)

@@ -131,18 +131,46 @@ bool Pump::event(QEvent* e) {
     return QObject::event(e);
 }
 
-void ScheduleRepaint(HWND hwnd) {
-    HWND top = TopLevelOf(hwnd);
-    if (!top) return;
-    auto run = [top] {
+namespace {
+
+// Asks the top-level window's widget to refresh `area` (all of it when empty), from
+// any thread.
+void UpdateWidget(HWND top, QRect area) {
+    auto run = [top, area] {
         std::lock_guard<std::recursive_mutex> g(Lock());
         Window* w = Find(top);
-        if (w && w->widget) w->widget->update();
+        if (!w || !w->widget) return;
+        if (area.isEmpty()) w->widget->update();
+        else w->widget->update(area);
     };
     if (IsGuiThread())
         run();
     else if (QCoreApplication::instance())
         QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
+}
+
+QRect SizeOf(const Window* w) { return QRect(0, 0, int(w->rect.right - w->rect.left), int(w->rect.bottom - w->rect.top)); }
+
+}  // namespace
+
+void ScheduleRepaint(HWND hwnd) {
+    if (HWND top = TopLevelOf(hwnd)) UpdateWidget(top, QRect());
+}
+
+void ScheduleRepaintWithin(HWND hwnd) {
+    HWND top = nullptr;
+    QRect area;
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* w = Find(hwnd);
+        if (!w) return;
+        // The window's rectangle in its top-level window, cut by every ancestor.
+        area = SizeOf(w);
+        for (Window* p; (w->style & WS_CHILD) && (p = Find(w->parent)); w = p)
+            area = area.translated(w->rect.left, w->rect.top) & SizeOf(p);
+        top = w->handle;
+    }
+    if (!area.isEmpty()) UpdateWidget(top, area);
 }
 
 void DestroyWidget(Window* w) {
@@ -236,9 +264,8 @@ HostWidget::HostWidget(HWND hwnd) : hwnd_(hwnd) { setAcceptDrops(true); }
 void HostWidget::paintEvent(QPaintEvent*) {
     HandlerScope scope;
     if (!IsWindow(hwnd_)) return;
-    QImage img = Compose(hwnd_);
     QPainter p(this);
-    p.drawImage(0, 0, img);
+    ComposeOnto(p, hwnd_);
 }
 
 void HostWidget::DeliverMouse(UINT kind, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QRegion>
 
+class QPainter;
+
 #include "user/user.h"
 #include "user/test_hooks.h"
 
@@ -147,8 +149,10 @@ bool RemoteText(HWND hwnd, std::string* text);
 
 // ---- painting and widgets ----
 void ScheduleRepaint(HWND hwnd);        // asks the top-level widget to refresh
+void ScheduleRepaintWithin(HWND hwnd);  // the same for the window's own area: its pixels changed
 void PaintPending(HWND hwnd, bool children);  // sends WM_PAINT where needed
 QImage Compose(HWND hwnd);              // the window with its children and regions
+void ComposeOnto(QPainter& p, HWND hwnd);  // the same, drawn straight onto a painter
 void SyncWidget(HWND hwnd);             // geometry, visibility, mask of a top-level widget
 void DestroyWidget(Window* w);
 void ResizeSurface(Window* w);

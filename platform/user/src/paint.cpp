@@ -10,6 +10,16 @@
 using namespace user_impl;
 
 namespace {
+// The top-level window whose widget is being painted on this thread, if any.
+thread_local HWND g_composing = nullptr;
+
+// A window's pixels changed: its part of the top-level widget needs refreshing,
+// unless that widget is painting them right now.
+void PixelsChanged(HWND hwnd) {
+    if (g_composing && TopLevelOf(hwnd) == g_composing) return;
+    ScheduleRepaintWithin(hwnd);
+}
+
 QRegion ClientArea(Window* w) {
     return QRegion(0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
 }
@@ -32,23 +42,44 @@ void InvalidateTree(HWND hwnd, const QRegion& area, bool erase) {
     for (auto& [c, r] : children) InvalidateTree(c, r, erase);
 }
 
+// Draws the window as last painted, then its visible children over it, with the
+// window's top-left corner at the painter's origin and nothing outside its rectangle.
+// The caller holds the window lock.
+void DrawTree(QPainter& p, Window* w) {
+    const QRect area(0, 0, std::max(1, int(w->rect.right - w->rect.left)), std::max(1, int(w->rect.bottom - w->rect.top)));
+    p.setClipRect(area, Qt::IntersectClip);
+    std::vector<Window*> shown;
+    QRegion uncovered(area);  // what no rectangular child hides
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+        Window* c = Find(*it);
+        if (!c || !(c->style & WS_VISIBLE) || c->rect.right <= c->rect.left || c->rect.bottom <= c->rect.top) continue;
+        shown.push_back(c);
+        if (!c->hasRegion) uncovered -= QRect(c->rect.left, c->rect.top, c->rect.right - c->rect.left, c->rect.bottom - c->rect.top);
+    }
+    p.save();
+    p.setClipRegion(uncovered, Qt::IntersectClip);
+    if (!w->surface.rect().contains(area)) p.fillRect(area, Qt::black);
+    p.drawImage(QPoint(0, 0), w->surface, area);
+    p.restore();
+    for (Window* c : shown) {
+        p.save();
+        p.translate(c->rect.left, c->rect.top);
+        if (c->hasRegion) p.setClipRegion(c->region, Qt::IntersectClip);
+        DrawTree(p, c);
+        p.restore();
+    }
+}
+
 QImage ComposeNoPaint(HWND hwnd) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     Window* w = Find(hwnd);
     if (!w) return QImage();
-    QImage img = w->surface.copy(0, 0, std::max(1, int(w->rect.right - w->rect.left)), std::max(1, int(w->rect.bottom - w->rect.top)));
-    if (w->children.empty()) return img;
+    const int width = std::max(1, int(w->rect.right - w->rect.left)), height = std::max(1, int(w->rect.bottom - w->rect.top));
+    // A window without children is its own surface: shared, not copied.
+    if (w->children.empty() && w->surface.width() == width && w->surface.height() == height) return w->surface;
+    QImage img(width, height, QImage::Format_RGB32);
     QPainter p(&img);
-    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-        Window* c = Find(*it);
-        if (!c || !(c->style & WS_VISIBLE) || c->rect.right <= c->rect.left || c->rect.bottom <= c->rect.top) continue;
-        QImage sub = ComposeNoPaint(*it);
-        p.save();
-        p.translate(c->rect.left, c->rect.top);
-        if (c->hasRegion) p.setClipRegion(c->region);
-        p.drawImage(0, 0, sub);
-        p.restore();
-    }
+    DrawTree(p, w);
     return img;
 }
 }  // namespace
@@ -78,6 +109,17 @@ QImage Compose(HWND hwnd) {
     return ComposeNoPaint(hwnd);
 }
 
+void ComposeOnto(QPainter& p, HWND hwnd) {
+    // What the windows paint now is drawn just below: their EndPaint asks for no
+    // second refresh.
+    const HWND outer = g_composing;
+    g_composing = hwnd;
+    PaintPending(hwnd, true);
+    g_composing = outer;
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    if (Window* w = Find(hwnd)) DrawTree(p, w);
+}
+
 }  // namespace user_impl
 
 BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
@@ -93,7 +135,7 @@ BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
         area = region ? RegionOf(region) : ClientArea(w);
     }
     InvalidateTree(hwnd, area, erase != FALSE);
-    ScheduleRepaint(hwnd);
+    ScheduleRepaintWithin(hwnd);
     return TRUE;
 }
 
@@ -110,7 +152,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         area = rect ? QRegion(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : ClientArea(w);
     }
     InvalidateTree(hwnd, area, erase != FALSE);
-    ScheduleRepaint(hwnd);
+    ScheduleRepaintWithin(hwnd);
     return TRUE;
 }
 
@@ -135,7 +177,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
 BOOL UpdateWindow(HWND hwnd) {
     if (!IsWindow(hwnd)) return FALSE;
     PaintPending(hwnd, false);
-    ScheduleRepaint(hwnd);
+    ScheduleRepaintWithin(hwnd);
     return TRUE;
 }
 
@@ -158,7 +200,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
         else ValidateRect(hwnd, rect);
     }
     if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) PaintPending(hwnd, (flags & RDW_NOCHILDREN) == 0);
-    ScheduleRepaint(hwnd);
+    ScheduleRepaintWithin(hwnd);
     return TRUE;
 }
 
@@ -213,7 +255,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (ps && ps->hdc) FreeDC(ps->hdc);
-    ScheduleRepaint(hwnd);
+    PixelsChanged(hwnd);
     return TRUE;
 }
 
@@ -236,7 +278,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD) {
 int ReleaseDC(HWND hwnd, HDC dc) {
     if (!dc) return 0;
     FreeDC(dc);
-    if (hwnd) ScheduleRepaint(hwnd);
+    if (hwnd) PixelsChanged(hwnd);
     return 1;
 }
 

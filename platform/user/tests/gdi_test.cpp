@@ -163,6 +163,42 @@ TEST(Gdi, GetDIBitsWritesPaddedBottomUpRowsInBgrOrder) {
     SelectObject(c.dc, c.bmp);
 }
 
+TEST(Gdi, DibsOfEveryDepthAndOrientationDrawTheirColours) {
+    // Two pixels per DIB, red then blue, drawn 1:1 and from a one-pixel source rectangle.
+    struct WithMasks {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    };
+    struct Case {
+        const char* name;
+        int bits;
+        bool topDown;
+        DWORD compression;
+        std::vector<uint8_t> pixels;  // one row, padded to four bytes
+    } cases[] = {
+        {"32 top-down", 32, true, BI_RGB, {0, 0, 255, 0x00, 255, 0, 0, 0x7F}},
+        {"32 bottom-up", 32, false, BI_RGB, {0, 0, 255, 0, 255, 0, 0, 0}},
+        {"24", 24, false, BI_RGB, {0, 0, 255, 255, 0, 0, 0, 0}},
+        {"16 (5-5-5)", 16, false, BI_RGB, {0x00, 0x7C, 0x1F, 0x00}},
+        {"16 (5-6-5 fields)", 16, true, BI_BITFIELDS, {0x00, 0xF8, 0x1F, 0x00}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WithMasks info{};
+        info.header = Info(2, k.topDown ? -1 : 1, k.bits).bmiHeader;
+        info.header.biCompression = k.compression;
+        info.masks[0] = 0xF800, info.masks[1] = 0x07E0, info.masks[2] = 0x001F;
+        const auto* bi = reinterpret_cast<const BITMAPINFO*>(&info);
+        Canvas c(3, 1, RGB(0, 255, 0));
+        ASSERT_EQ(StretchDIBits(c.dc, 0, 0, 2, 1, 0, 0, 2, 1, k.pixels.data(), bi, DIB_RGB_COLORS, SRCCOPY), 1);
+        EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(c.dc, 1, 0), RGB(0, 0, 255));
+        EXPECT_EQ(GetPixel(c.dc, 2, 0), RGB(0, 255, 0));  // untouched
+        ASSERT_EQ(StretchDIBits(c.dc, 2, 0, 1, 1, 1, 0, 1, 1, k.pixels.data(), bi, DIB_RGB_COLORS, SRCCOPY), 1);
+        EXPECT_EQ(GetPixel(c.dc, 2, 0), RGB(0, 0, 255));
+    }
+}
+
 TEST(Gdi, StretchAndDibBlitsPlaceTheirPixels) {
     // A 2x2 bottom-up 24-bit DIB: bottom row blue, green; top row red, white.
     uint8_t bits[16] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};

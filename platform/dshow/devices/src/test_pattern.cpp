@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <vector>
 
 namespace dshow::devices {
 
@@ -127,14 +131,57 @@ void DrawTestFrameByPixel(BYTE* out, LONG width, LONG height, PixelFormat format
         DrawRow(RowOf(out, y, width, height, format), y, width, width, format, frame, lines, signal);
 }
 
-void FillTestTone(BYTE* out, LONG frames, WORD channels, DWORD sampleRate, LONGLONG first) {
-    auto* samples = reinterpret_cast<int16_t*>(out);
-    for (LONG i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(first + i) / sampleRate;
+namespace {
+
+// One period of every channel's sine, computed once per format: every channel's
+// frequency is a multiple of 440 Hz, so the whole tone repeats after
+// sampleRate / gcd(sampleRate, 440) samples.
+struct ToneTable {
+    DWORD sampleRate = 0;
+    WORD channels = 0;
+    std::vector<int16_t> samples;  // interleaved, one period
+};
+
+std::shared_ptr<const ToneTable> ToneFor(WORD channels, DWORD sampleRate) {
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<const ToneTable>> tables;
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto& t : tables)
+        if (t->sampleRate == sampleRate && t->channels == channels) return t;
+    auto table = std::make_shared<ToneTable>();
+    table->sampleRate = sampleRate;
+    table->channels = channels;
+    const DWORD period = sampleRate / std::gcd(sampleRate, DWORD{440});
+    table->samples.resize(static_cast<size_t>(period) * channels);
+    for (DWORD i = 0; i < period; ++i) {
+        const double t = static_cast<double>(i) / sampleRate;
         for (WORD c = 0; c < channels; ++c) {
             const double v = std::sin(2.0 * M_PI * 440.0 * (c + 1) * t) * 16384.0;
-            samples[i * channels + c] = static_cast<int16_t>(std::lround(v));
+            table->samples[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(std::lround(v));
         }
+    }
+    tables.push_back(table);
+    return table;
+}
+
+}  // namespace
+
+void FillTestTone(BYTE* out, LONG frames, WORD channels, DWORD sampleRate, LONGLONG first) {
+    if (!out || frames <= 0 || channels == 0) return;
+    if (sampleRate == 0 || first < 0) {
+        std::memset(out, 0, static_cast<size_t>(frames) * channels * sizeof(int16_t));
+        return;
+    }
+    const auto table = ToneFor(channels, sampleRate);
+    const size_t period = table->samples.size() / channels;
+    size_t at = static_cast<size_t>(first % static_cast<LONGLONG>(period));
+    auto* samples = reinterpret_cast<int16_t*>(out);
+    for (LONG done = 0; done < frames;) {
+        const size_t run = std::min<size_t>(period - at, static_cast<size_t>(frames - done));
+        std::memcpy(samples + static_cast<size_t>(done) * channels, table->samples.data() + at * channels,
+                    run * channels * sizeof(int16_t));
+        done += static_cast<LONG>(run);
+        at = 0;
     }
 }
 

@@ -1,7 +1,9 @@
 // The built-in capture devices: what the categories list, the pins and interfaces
 // the suite relies on, the crossbar and signal lock, and frames through a graph.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -411,6 +413,37 @@ TEST(TestPatternTest, RowCopiesMatchThePixelByPixelPicture) {
         dshow::devices::DrawTestFrameByPixel(reference.data(), c.width, c.height, c.format, c.frame, 30, c.signal);
         EXPECT_EQ(reference, fast) << c.width << "x" << c.height << " frame " << c.frame;
     }
+}
+
+TEST(TestToneTest, SinesFollowTheFormulaAcrossChunksAndFormats) {
+    struct Case {
+        WORD channels;
+        DWORD rate;
+        LONGLONG first;
+    } cases[] = {{2, 48000, 0}, {2, 48000, 1199}, {1, 44100, 12345}, {2, 32000, 3'000'000'000LL}, {3, 22050, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate << " from " << c.first);
+        const LONG frames = 5000;
+        std::vector<int16_t> whole(static_cast<size_t>(frames) * c.channels), parts(whole.size());
+        dshow::devices::FillTestTone(reinterpret_cast<BYTE*>(whole.data()), frames, c.channels, c.rate, c.first);
+        // Chunks of any length continue one another.
+        for (LONG done = 0, step = 1; done < frames; done += step, step = step * 3 + 1) {
+            step = std::min(step, frames - done);
+            dshow::devices::FillTestTone(reinterpret_cast<BYTE*>(parts.data() + static_cast<size_t>(done) * c.channels),
+                                         step, c.channels, c.rate, c.first + done);
+        }
+        EXPECT_EQ(whole, parts);
+        for (LONG i = 0; i < frames; i += 97)
+            for (WORD ch = 0; ch < c.channels; ++ch) {
+                const double phase = std::fmod(440.0 * (ch + 1) * static_cast<double>(c.first + i), c.rate) / c.rate;
+                EXPECT_NEAR(whole[static_cast<size_t>(i) * c.channels + ch], std::sin(2.0 * M_PI * phase) * 16384.0,
+                            1.0);
+            }
+    }
+    // No rate: silence, not a division by zero.
+    std::vector<int16_t> silent(8, 1);
+    dshow::devices::FillTestTone(reinterpret_cast<BYTE*>(silent.data()), 4, 2, 0, 0);
+    EXPECT_EQ(silent, std::vector<int16_t>(8, 0));
 }
 
 }  // namespace

@@ -29,7 +29,13 @@ public:
 
 private:
     enum class Layout { None, Packed, Planar420, SemiPlanar420 };
+    // The formats converted row by row here; the rest go through the scaler.
+    enum class Direct { None, Yuy2, Uyvy, Yvyu, Rgb32, Rgb24 };
+    static Direct DirectOf(const GUID& subtype);
+    void ConvertRows(const BYTE* data, Picture& out) const;
+
     Layout m_layout = Layout::None;
+    Direct m_direct = Direct::None;
     int m_format = -1;  // AVPixelFormat
     int m_width = 0, m_height = 0;
     int m_stride = 0;   // of the first plane

@@ -54,9 +54,10 @@ void Paint(HWND hwnd, VideoWindow::Shared& shared) {
     if (!dc) return;
     RECT client{};
     GetClientRect(hwnd, &client);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     std::lock_guard<std::mutex> guard(shared.lock);
     const Picture& pic = shared.picture;
+    if (pic.width <= 0 || pic.height <= 0) FillRect(dc, &client, black);
     if (pic.width > 0 && pic.height > 0) {
         BITMAPINFO bmi{};
         bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -66,6 +67,13 @@ void Paint(HWND hwnd, VideoWindow::Shared& shared) {
         bmi.bmiHeader.biBitCount = 32;
         bmi.bmiHeader.biCompression = BI_RGB;
         RECT r = PictureRect(client, shared.layout, pic.width, pic.height);
+        // Black bars around the picture; the picture covers the rest.
+        const RECT bars[4] = {{client.left, client.top, client.right, r.top},
+                              {client.left, r.bottom, client.right, client.bottom},
+                              {client.left, r.top, r.left, r.bottom},
+                              {r.right, r.top, client.right, r.bottom}};
+        for (const RECT& bar : bars)
+            if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, black);
         SetStretchBltMode(dc, COLORONCOLOR);
         StretchDIBits(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, pic.width, pic.height,
                       pic.bgra.data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
