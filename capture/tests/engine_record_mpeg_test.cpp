@@ -86,6 +86,17 @@ TEST_P(MpegStandardTest, RecordsItsStreams) {
     EXPECT_EQ(facts["a.channels"], "2");
     // The graph ran from the start's return to the stop's pause.
     EXPECT_NEAR(Number(facts, "duration"), ran, 0.15);
+    // Sound and picture start together and last as long (to within an audio frame).
+    EXPECT_NEAR(Number(facts, "a.start_time"), Number(facts, "v.start_time"), 0.04);
+    EXPECT_NEAR(Number(facts, "a.duration"), Number(facts, "v.duration"), 0.06);
+    if (c.dvd) {
+        // A DVD recording is a title dvdauthor takes as it is.
+        const std::string out = tmp.file("dvd");
+        const std::string command = std::string("VIDEO_FORMAT=") + (c.pal ? "PAL" : "NTSC") + " dvdauthor -o '" + out +
+                                    "' -t '" + tmp.file("rec_0.mpg") + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_GT(FileSize(out + "/VIDEO_TS/VTS_01_1.VOB"), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Standards, MpegStandardTest, ::testing::ValuesIn(kStandards),
