@@ -76,6 +76,8 @@ void ExpectAvi(const std::string& path, const char* videoCodec, int width, int h
     EXPECT_EQ(facts["a.codec_name"], "pcm_s16le") << path;
     EXPECT_EQ(facts["a.sample_rate"], "48000") << path;
     EXPECT_NEAR(Number(facts, "duration"), seconds, 0.2) << path;
+    // Sound as long as the picture (the AVI header counts PCM in sample frames).
+    EXPECT_NEAR(Number(facts, "a.nb_frames") / 48000.0, Number(facts, "v.duration"), 0.1) << path;
 }
 
 TEST_F(AviRecordingTest, UncompressedRecordingWithTheDevicesSound) {

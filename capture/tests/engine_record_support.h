@@ -33,7 +33,7 @@ inline std::string Output(const std::string& command) {
 // "a.sample_rate", "a.channels", "duration", "format_name"...
 inline std::map<std::string, std::string> Probe(const std::string& path) {
     std::string out = Output("ffprobe -v error -show_entries "
-                             "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,start_time,duration:"
+                             "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,start_time,duration,nb_frames:"
                              "format=duration,format_name -of default=nw=0 '" + path + "' 2>/dev/null");
     std::map<std::string, std::string> result, stream;
     bool inStream = false;

@@ -151,6 +151,9 @@ TEST_P(WmvProfileTest, RecordsVideoAndSound) {
     EXPECT_EQ(facts["v.codec_name"], "wmv2");
     EXPECT_EQ(facts["a.codec_name"], "wmav2");
     EXPECT_NEAR(Number(facts, "duration"), ran, 0.15);
+    // Sound and picture start together and last as long.
+    EXPECT_NEAR(Number(facts, "a.start_time"), Number(facts, "v.start_time"), 0.05);
+    EXPECT_NEAR(Number(facts, "a.duration"), Number(facts, "v.duration"), 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, WmvProfileTest, ::testing::Range(0, 8));
