@@ -50,10 +50,10 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return data;
 }
 
-// Ours: every picture, each copied out as Y, Cb and Cr planes.
+// Ours: every picture, handed out as the decoder's own Y, Cb and Cr planes
+// through the picture stepper, as the peers leave theirs in their own buffers.
 void BM_Ours(benchmark::State& state, const std::string& name) {
     const std::string path = g_streams[name];
-    std::vector<uint8_t> planes(720 * 576 * 2);
     int64_t pictures = 0;
     for (auto _ : state) {
         MpegVideoDecoder d;
@@ -62,15 +62,7 @@ void BM_Ours(benchmark::State& state, const std::string& name) {
             return;
         }
         MpegPictureStepper stepper(d);
-        for (;;) {
-            stepper.DecodeCurrent();
-            WORD w, h;
-            DWORD n = d.pictureDecoder.GetFrame(planes.data(), &w, &h, kOutputY, static_cast<DWORD>(planes.size()));
-            n += d.pictureDecoder.GetFrame(planes.data() + n, &w, &h, kOutputCb, static_cast<DWORD>(planes.size() - n));
-            d.pictureDecoder.GetFrame(planes.data() + n, &w, &h, kOutputCr, static_cast<DWORD>(planes.size() - n));
-            ++pictures;
-            if (stepper.Advance() != 1) break;
-        }
+        pictures += stepper.DecodeAll([](const MpegPlanes& frame) { benchmark::DoNotOptimize(frame.plane[0]); });
     }
     state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }

@@ -13,13 +13,22 @@ struct MpegPictureDecoder::LayerState {
     int codedBlockPattern = 0;
     int blockSum[12] = {};  // sum of each decoded block's coefficients
     int lastIndex[12] = {};  // scan index of each decoded block's last coefficient
-    // Matrix weights times the quantiser scale, for the last (matrix, scale) used.
-    int weighted[2][64] = {};
-    const BYTE* weightedMatrix[2] = {nullptr, nullptr};
-    int weightedScale[2] = {-1, -1};
+    // Matrix weights times the quantiser scale, for the last (matrix, scale)
+    // used in each slot: 0 intra, 1 non-intra; 2 and 3 the same for the
+    // chroma blocks of a whole-macroblock decode.
+    static constexpr int kWeightSlots = 4;
+    int weighted[kWeightSlots][64] = {};
+    const BYTE* weightedMatrix[kWeightSlots] = {};
+    int weightedScale[kWeightSlots] = {-1, -1, -1, -1};
+    int maxWeight[kWeightSlots] = {};  // the largest of weighted[slot]
     const int* Weights(int slot, const BYTE* matrix, int scale) {
         if (weightedMatrix[slot] != matrix || weightedScale[slot] != scale) {
-            for (int i = 0; i < 64; ++i) weighted[slot][i] = matrix[i] * scale;
+            int largest = 0;
+            for (int i = 0; i < 64; ++i) {
+                weighted[slot][i] = matrix[i] * scale;
+                largest = weighted[slot][i] > largest ? weighted[slot][i] : largest;
+            }
+            maxWeight[slot] = largest;
             weightedMatrix[slot] = matrix;
             weightedScale[slot] = scale;
         }
@@ -45,6 +54,8 @@ struct MpegPictureDecoder::Picture {
 
     // Macroblock state of the slice loop.
     int address = 0;
+    int column = 0;  // the address as column and row, kept as it advances
+    int row = 0;
     int increment = 0;
     int sliceVerticalPositionExtension = 0;
     int priorityBreakpoint = 0;
@@ -88,3 +99,12 @@ void MpegIdctIntegerAddScalar(int16_t* block, BYTE* dst, ptrdiff_t step);
 // untouched) where the processor lacks AVX2. The transforms above use it
 // where they can.
 bool MpegIdctIntegerAvx2(int16_t* block);
+
+// Moves the slice loop on to the next macroblock address.
+inline void MpegPictureDecoder::NextMacroblock(Picture& pic) const {
+    ++pic.address;
+    if (++pic.column == macroblockWidth) {
+        pic.column = 0;
+        ++pic.row;
+    }
+}

@@ -259,7 +259,7 @@ int MpegPictureDecoder::DecodeCommon(const MpegPlanes* lower, int lowerLumaStrid
         for (int l = 0; l < 2; ++l) {
             layers_[l].macroblockType = 0;
             // Matrices may have been reloaded in place since the last picture.
-            layers_[l].weightedScale[0] = layers_[l].weightedScale[1] = -1;
+            for (int& scale : layers_[l].weightedScale) scale = -1;
         }
         decoded += DecodeSlices(pic);
 
@@ -329,8 +329,8 @@ __attribute__((always_inline)) inline BYTE* MpegPictureDecoder::BlockTarget(cons
 }
 
 void MpegPictureDecoder::ReconstructMacroblock(Picture& pic) {
-    const int bx = 16 * (pic.address % macroblockWidth);
-    const int by = 16 * (pic.address / macroblockWidth);
+    const int bx = 16 * pic.column;
+    const int by = 16 * pic.row;
     LayerState& base = layers_[0];
     const BOOL intra = (base.macroblockType & kMbIntra) != 0;
     if (!intra) FormPredictions(pic, bx, by);

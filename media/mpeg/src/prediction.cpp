@@ -1,6 +1,7 @@
 // Motion-compensated prediction: frame, field, 16x8 and dual-prime, with
 // half-sample interpolation and bidirectional averaging.
 #include <algorithm>
+#include <cstring>
 
 #include "decoder_state.h"
 #include "predict_rows.h"
@@ -69,6 +70,69 @@ __attribute__((always_inline)) inline void MpegPictureDecoder::FormPrediction(
     chroma.kernel(src.plane[2] + source, lx, lx2, currentFrame.plane[2] + target);
 }
 
+BOOL MpegPictureDecoder::FramePredictionAlone(const Picture& pic) const {
+    return pic.framePicture && pic.motionType == 2 && pic.stwType == 0 && pic.chromaFormat == 1;
+}
+
+// One direction's frame prediction of the 16x16 macroblock at (bx, by) and
+// its two 8x8 chroma blocks.
+inline void MpegPictureDecoder::PredictFrameMacroblock(const MpegPlanes& src, int bx, int by, int dx, int dy, bool average) {
+    const int W = codedWidth;
+    const BlockPlace luma = Place(W, codedHeight, W, 1, 16, 16, bx, by, dx, dy, average);
+    luma.kernel(src.plane[0] + luma.source, W, W, currentFrame.plane[0] + luma.target);
+    const int cw = W >> 1;
+    const BlockPlace chroma = Place(chromaWidth, chromaHeight, cw, 1, 8, 8, bx >> 1, by >> 1, dx / 2, dy / 2, average);
+    chroma.kernel(src.plane[1] + chroma.source, cw, cw, currentFrame.plane[1] + chroma.target);
+    chroma.kernel(src.plane[2] + chroma.source, cw, cw, currentFrame.plane[2] + chroma.target);
+}
+
+// A run of `count` macroblocks from (bx, by) predicted in one direction by
+// a vector of whole samples in luma and chroma alike: when every source block
+// lies inside the reference, where the placements' clamps change nothing,
+// the prediction is a plain copy of the run's rows.
+BOOL MpegPictureDecoder::CopyPredictedRun(const MpegPlanes& src, int bx, int by, int count, int dx, int dy) {
+    if ((dx & 3) || (dy & 3)) return FALSE;
+    const int W = codedWidth, cw = W >> 1;
+    const int sx = bx + dx / 2, sy = by + dy / 2;
+    if (sx < 0 || sy < 0 || sx + 16 * count > W || sy + 16 > codedHeight) return FALSE;
+    const int cx = bx / 2, cy = by / 2, csx = cx + dx / 4, csy = cy + dy / 4;
+    if (csx < 0 || csy < 0 || csx + 8 * count > chromaWidth || csy + 8 > chromaHeight) return FALSE;
+    for (int row = 0; row < 16; ++row) {
+        std::memmove(currentFrame.plane[0] + static_cast<ptrdiff_t>(by + row) * W + bx,
+                     src.plane[0] + static_cast<ptrdiff_t>(sy + row) * W + sx, 16 * static_cast<size_t>(count));
+    }
+    for (int p = 1; p < 3; ++p) {
+        for (int row = 0; row < 8; ++row) {
+            std::memmove(currentFrame.plane[p] + static_cast<ptrdiff_t>(cy + row) * cw + cx,
+                         src.plane[p] + static_cast<ptrdiff_t>(csy + row) * cw + csx, 8 * static_cast<size_t>(count));
+        }
+    }
+    return TRUE;
+}
+
+void MpegPictureDecoder::PredictSkippedRun(Picture& pic) {
+    const int type = layers_[0].macroblockType;
+    const bool forward = (type & kMbForward) || pic.type == kPictureP;
+    const bool backward = (type & kMbBackward) != 0;
+    const int (&pmv)[2][2][2] = pic.pmv;
+    // Most runs are copies of whole rows: skipped macroblocks take over the
+    // vector of the one before, most often zero.
+    const int count = pic.increment - 1;
+    const int s = forward ? 0 : 1;
+    const bool copied = forward != backward && pic.column + count <= macroblockWidth &&
+                        CopyPredictedRun(forward ? forwardFrame : backwardFrame, 16 * pic.column, 16 * pic.row, count,
+                                         pmv[0][s][0], pmv[0][s][1]);
+    for (; pic.increment > 1; --pic.increment) {
+        if (!copied) {
+            const int bx = 16 * pic.column, by = 16 * pic.row;
+            if (forward) PredictFrameMacroblock(forwardFrame, bx, by, pmv[0][0][0], pmv[0][0][1], false);
+            if (backward) PredictFrameMacroblock(backwardFrame, bx, by, pmv[0][1][0], pmv[0][1][1], forward);
+        }
+        ++pic.decodedMacroblocks;
+        NextMacroblock(pic);
+    }
+}
+
 void MpegPictureDecoder::DualPrimeVectors(const Picture& pic, int dmv[2][2], int mvx, int mvy) const {
     const MpegStreamHeaders& h = *pic.h[0];
     auto half = [](int v) { return (v + (v > 0)) >> 1; };
@@ -105,18 +169,10 @@ void MpegPictureDecoder::FormPredictions(Picture& pic, int bx, int by) {
 
     // The common case, frame prediction in a 4:2:0 frame picture without
     // spatial weights, the same placements as FormPrediction on a short path.
-    if (pic.framePicture && pic.motionType == 2 && pic.stwType == 0 && pic.chromaFormat == 1) {
-        auto predict = [&](const MpegPlanes& src, int dx, int dy, bool average) {
-            const BlockPlace luma = Place(W, codedHeight, W, 1, 16, 16, bx, by, dx, dy, average);
-            luma.kernel(src.plane[0] + luma.source, W, W, currentFrame.plane[0] + luma.target);
-            const int cw = W >> 1;
-            const BlockPlace chroma = Place(chromaWidth, chromaHeight, cw, 1, 8, 8, bx >> 1, by >> 1, dx / 2, dy / 2, average);
-            chroma.kernel(src.plane[1] + chroma.source, cw, cw, currentFrame.plane[1] + chroma.target);
-            chroma.kernel(src.plane[2] + chroma.source, cw, cw, currentFrame.plane[2] + chroma.target);
-        };
+    if (FramePredictionAlone(pic)) {
         const bool forward = (type & kMbForward) || pic.type == kPictureP;
-        if (forward) predict(forwardFrame, pmv[0][0][0], pmv[0][0][1], false);
-        if (type & kMbBackward) predict(backwardFrame, pmv[0][1][0], pmv[0][1][1], forward);
+        if (forward) PredictFrameMacroblock(forwardFrame, bx, by, pmv[0][0][0], pmv[0][0][1], false);
+        if (type & kMbBackward) PredictFrameMacroblock(backwardFrame, bx, by, pmv[0][1][0], pmv[0][1][1], forward);
         return;
     }
 

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "block_coefficients.h"
 #include "decoder_state.h"
 #include "scan_tables.h"
 #include "vlc_tables.h"
@@ -15,17 +12,6 @@ using namespace mpeg_status;
 using namespace mpeg_vlc;
 
 namespace {
-
-inline int Clamp12(int v) { return v < -2048 ? -2048 : (v > 2047 ? 2047 : v); }
-
-inline void ZeroBlock(int16_t* block) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * k), zero);
-#else
-    std::memset(block, 0, 64 * sizeof(int16_t));
-#endif
-}
 
 int QuantiserScale(BOOL mpeg2, int qScaleType, int code) {
     if (!mpeg2) return code;
@@ -55,279 +41,9 @@ constexpr DWORD kLastSliceCode = 0x1AF;
 const BYTE kWeightTypes[3][4] = {{6, 3, 7, 4}, {2, 1, 5, 4}, {2, 5, 7, 4}};
 const BYTE kWeightClass[9] = {0, 1, 2, 1, 1, 2, 3, 3, 4};
 
-// The DCT code tables again, four bytes an entry and with codes that are not
-// in the table marked by a run of their own, so that one comparison picks out
-// the common case.
-struct PackedDct {
-    uint8_t run;  // 0..63, kEndOfBlock, kEscape or kNotACode
-    uint8_t length;
-    int16_t level;
-};
-constexpr uint8_t kNotACode = 66;
-
-struct PackedDctTables {
-    PackedDct table[2][kDctZeros << kDctSuffixBits];
-};
-
-const PackedDctTables& PackedTables() {
-    static const PackedDctTables packed = [] {
-        const Tables& t = Get();
-        PackedDctTables p;
-        for (int k = 0; k < 2; ++k) {
-            const DctEntry* source = k == 0 ? t.dct0 : t.dct1;
-            for (int i = 0; i < (kDctZeros << kDctSuffixBits); ++i) {
-                const DctEntry& d = source[i];
-                p.table[k][i] = d.length == 0 ? PackedDct{kNotACode, 0, 0} : PackedDct{d.run, d.length, d.level};
-            }
-        }
-        return p;
-    }();
-    return packed;
-}
-
-// The same index as LookupDct.
-inline const PackedDct& LookupPacked(const PackedDct* table, uint32_t word) {
-    static const PackedDct kInvalid = {kNotACode, 0, 0};
-    if (word < (1u << (31 - (kDctZeros - 1)))) return kInvalid;
-    int zeros = __builtin_clz(word);
-    uint32_t suffix = (word << (zeros + 1)) >> (32 - kDctSuffixBits);
-    return table[(zeros << kDctSuffixBits) | suffix];
-}
-
-// 2047 for a positive coefficient, 2048 for a negative one (sign -1); kept
-// out of line so that the coefficient loops test and branch rather than
-// computing it for every coefficient.
-__attribute__((noinline, cold)) int SaturatedMagnitude(int sign) { return 2047 - sign; }
-
-inline uint64_t LoadBigEndian64(const BYTE* p) {
-    uint64_t v;
-    __builtin_memcpy(&v, p, 8);
-    return __builtin_bswap64(v);
-}
-
-// The packed tables again, indexed directly by the next kFastBits bits: every
-// code that fits in them, and kLongCode where the code is longer (or not a
-// code) and the full look-up decides. The level comes as sign (0 or -1) and
-// the multiplier of the coefficient's weight: its magnitude in intra blocks,
-// 2 * magnitude + 1 in the rest (a table of its own), the form the
-// dequantisation wants.
-constexpr int kFastBits = 11;
-constexpr uint8_t kLongCode = 67;
-
-struct FastDct {
-    uint8_t run;  // 0..63, kEndOfBlock, kEscape or kLongCode
-    uint8_t length;
-    uint8_t multiplier;  // at most 81: the codes' levels are at most 40
-    int8_t sign;
-};
-
-// Intra blocks with either code table, then non-intra blocks.
-constexpr int kFastNonIntra = 2;
-
-struct FastDctTables {
-    FastDct table[3][1 << kFastBits];
-};
-
-const FastDctTables& FastTables() {
-    static const FastDctTables fast = [] {
-        const PackedDctTables& packed = PackedTables();
-        FastDctTables f;
-        for (int k = 0; k < 3; ++k) {
-            for (uint32_t i = 0; i < (1u << kFastBits); ++i) {
-                const PackedDct& d = LookupPacked(packed.table[k == 1 ? 1 : 0], i << (32 - kFastBits));
-                const bool fits = d.run != kNotACode && d.length != 0 && d.length <= kFastBits;
-                const int magnitude = d.level < 0 ? -d.level : d.level;
-                const uint8_t multiplier = static_cast<uint8_t>(k == kFastNonIntra ? 2 * magnitude + 1 : magnitude);
-                const int8_t sign = static_cast<int8_t>(d.level < 0 ? -1 : 0);
-                f.table[k][i] = fits ? FastDct{d.run, d.length, multiplier, sign} : FastDct{kLongCode, 0, 0, 0};
-            }
-        }
-        return f;
-    }();
-    return fast;
-}
-
 // The tables, looked up once when the library loads rather than at every
-// block and macroblock.
+// macroblock.
 const Tables& kTables = Get();
-const PackedDctTables& kPackedTables = PackedTables();
-const FastDctTables& kFastTables = FastTables();
-
-// An escape's run and level, read after its 6-bit code: a 12-bit level in
-// MPEG-2, an 8-bit one (16 bits for magnitudes of 128 and more) in MPEG-1.
-// False for MPEG-2's forbidden levels 0 and -2048.
-inline bool ReadEscape(MpegBitReader::Window& rd, bool mpeg2, int& run, int& level) {
-    rd.Skip(6);
-    run = static_cast<int>(rd.Read(6));
-    if (mpeg2) {
-        level = static_cast<int>(rd.Read(12));
-        if ((level & 2047) == 0) return false;
-        if (level >= 2048) level -= 4096;
-    } else {
-        level = static_cast<int>(rd.Read(8));
-        if (level == 0) {
-            level = static_cast<int>(rd.Read(8));
-        } else if (level == 128) {
-            level = static_cast<int>(rd.Read(8)) - 256;
-        } else if (level > 128) {
-            level -= 256;
-        }
-    }
-    return true;
-}
-
-// A block's coefficients from scan index i on, all from one layer (the common
-// case), with the syntax and quantiser variant fixed at compile time. On
-// return i is one past the last coefficient.
-// Returns false on an invalid code or a run past the block's end.
-template <bool Mpeg2, bool Intra>
-bool DecodeCoefficients(MpegBitReader::Window& rd, int tableIndex, const BYTE* scan, const int* wq,
-                        int16_t* block, int& iInOut, int& sumInOut) {
-    const PackedDct* const table = kPackedTables.table[tableIndex];
-    int i = iInOut;
-    int sum = sumInOut;
-    // Places one coefficient given as weight multiplier and sign (0 or -1);
-    // false on a run past the block's end.
-    auto place = [&](int run, int multiplier, int sign) -> bool {
-        i += run;
-        if (i >= 64) return false;
-        const int pos = scan[i];
-        int m = (multiplier * wq[pos]) >> (Mpeg2 ? (Intra ? 4 : 5) : (Intra ? 3 : 4));
-        if constexpr (!Mpeg2) {
-            if (m != 0 && !(m & 1)) m -= 1;
-        }
-        // Saturation to -2048..2047, out of the way of the common case.
-        if (__builtin_expect(m > 2047, 0)) m = SaturatedMagnitude(sign);
-        const int value = (m ^ sign) - sign;
-        block[pos] = static_cast<int16_t>(value);
-        sum += value;
-        ++i;
-        return true;
-    };
-    auto multiplierOf = [](int magnitude) { return Intra ? magnitude : 2 * magnitude + 1; };
-    auto put = [&](int run, int level) -> bool {
-        return place(run, multiplierOf(level < 0 ? -level : level), level < 0 ? -1 : 0);
-    };
-
-    // While eight whole bytes can be loaded at the refill point, codes are
-    // read from a 64-bit cache held in a register: its top n bits are the
-    // next bits of the stream, and p is the byte that starts at bit n. The
-    // cache is topped up only when fewer bits than the longest code (an
-    // MPEG-1 escape, 28 bits) are left, so most codes cost one table look-up
-    // and a shift. The bits consumed go back to the reader when the loop
-    // leaves; near the end of the data the loop below takes over, with the
-    // reader's own end-of-data behaviour.
-    {
-        const BYTE* const data = rd.Data();
-        const int first = rd.BitPos();
-        if (rd.Contiguous() >= 8) {
-            const BYTE* const lastLoad = data + (rd.Contiguous() - 8);
-            const FastDct* const fast = kFastTables.table[Intra ? tableIndex : kFastNonIntra];
-            const BYTE* p = data + 7;
-            uint64_t w = LoadBigEndian64(data) << first;
-            int n = 56 - first;
-            int outcome = 0;  // 0: go on below, 1: end of block, -1: invalid
-            for (;;) {
-                if (n < 28) {
-                    if (p > lastLoad) break;
-                    w |= LoadBigEndian64(p) >> n;
-                    p += (n ^ 63) >> 3;  // the whole bytes loaded: (63 - n) / 8
-                    n |= 56;
-                }
-                const FastDct& d = fast[w >> (64 - kFastBits)];
-                int run, multiplier, sign;
-                if (__builtin_expect(d.run < kEndOfBlock, 1)) {
-                    w <<= d.length;
-                    n -= d.length;
-                    run = d.run;
-                    multiplier = d.multiplier;
-                    sign = d.sign;
-                } else {
-                    int code = d.run, length = d.length, level = 0;
-                    if (code == kLongCode) {
-                        const PackedDct& l = LookupPacked(table, static_cast<uint32_t>(w >> 32));
-                        code = l.run;
-                        length = l.length;
-                        level = l.level;
-                    }
-                    if (code < kEndOfBlock) {
-                        run = code;
-                    } else if (code == kEndOfBlock) {
-                        w <<= length;
-                        n -= length;
-                        outcome = 1;
-                        break;
-                    } else if (code == kEscape) {
-                        run = static_cast<int>((w >> 52) & 63);
-                        if constexpr (Mpeg2) {
-                            level = static_cast<int>((w >> 40) & 4095);
-                            if ((level & 2047) == 0) {
-                                outcome = -1;
-                                break;
-                            }
-                            if (level >= 2048) level -= 4096;
-                            length = 24;
-                        } else {
-                            level = static_cast<int>((w >> 44) & 255);
-                            const int next = static_cast<int>((w >> 36) & 255);
-                            length = 20;
-                            if (level == 0) {
-                                length = 28;
-                                level = next;
-                            } else if (level == 128) {
-                                length = 28;
-                                level = next - 256;
-                            } else if (level > 128) {
-                                level -= 256;
-                            }
-                        }
-                    } else {
-                        outcome = -1;  // not a code
-                        break;
-                    }
-                    w <<= length;
-                    n -= length;
-                    multiplier = multiplierOf(level < 0 ? -level : level);
-                    sign = level < 0 ? -1 : 0;
-                }
-                if (!place(run, multiplier, sign)) {
-                    outcome = -1;
-                    break;
-                }
-            }
-            const int consumed = static_cast<int>(p - data) * 8 - n - first;
-            if (consumed != 0) rd.Skip(consumed);
-            if (outcome < 0) return false;
-            if (outcome > 0) {
-                iInOut = i;
-                sumInOut = sum;
-                return true;
-            }
-        }
-    }
-
-    for (;;) {
-        const uint32_t w = rd.Show();
-        const PackedDct& d = LookupPacked(table, w);
-        int run, level;
-        if (__builtin_expect(d.run < kEndOfBlock, 1)) {
-            rd.Skip(d.length);
-            run = d.run;
-            level = d.level;
-        } else if (d.run == kEndOfBlock) {
-            rd.Skip(d.length);
-            break;
-        } else if (d.run == kEscape) {
-            if (!ReadEscape(rd, Mpeg2, run, level)) return false;
-        } else {
-            return false;  // length 0: not a code
-        }
-        if (!put(run, level)) return false;
-    }
-    iInOut = i;
-    sumInOut = sum;
-    return true;
-}
 
 }  // namespace
 
@@ -394,6 +110,8 @@ int MpegPictureDecoder::StartSlice(Picture& pic) {
         return kNothing;
     }
     pic.address = static_cast<int>(address);
+    pic.column = pic.address % macroblockWidth;
+    pic.row = pic.address / macroblockWidth;
     pic.increment = 1;
     pic.dcPred[0] = pic.dcPred[1] = pic.dcPred[2] = 0;
     std::memset(pic.pmv, 0, sizeof pic.pmv);
@@ -445,6 +163,13 @@ int MpegPictureDecoder::DecodeSliceMacroblocks(Picture& pic) {
         if (pic.increment > 1) {
             if (!skipSetUp) SkippedMacroblock(pic);
             skipSetUp = !pic.snr;
+            if (!pic.snr && (pic.type == kPictureP || pic.type == kPictureB) && FramePredictionAlone(pic)) {
+                // The whole run at once: each skipped macroblock is its
+                // prediction and nothing more.
+                PredictSkippedRun(pic);
+                currentLayer_ = 0;
+                continue;
+            }
         } else {
             skipSetUp = false;
             if (DecodeMacroblock(pic) != kOk) {
@@ -456,7 +181,7 @@ int MpegPictureDecoder::DecodeSliceMacroblocks(Picture& pic) {
         ReconstructMacroblock(pic);
         ++pic.decodedMacroblocks;
         currentLayer_ = 0;
-        ++pic.address;
+        NextMacroblock(pic);
         --pic.increment;
     }
 }
@@ -483,25 +208,23 @@ void MpegPictureDecoder::SkippedMacroblock(Picture& pic) {
     ls.macroblockType &= ~kMbIntra;
 }
 
-int MpegPictureDecoder::MacroblockModes(Picture& pic) {
+int MpegPictureDecoder::MacroblockModes(Picture& pic, MpegBitReader::Window& r) {
     const Tables& t = kTables;
-    const int layer = currentLayer_;
-    MpegBitReader& r = *pic.reader[layer];
     const MpegStreamHeaders& h = *pic.h[0];
     LayerState& ls = layers_[0];
     const Entry* e = nullptr;
     switch (pic.type) {
         case kPictureI:
-            e = pic.hasSpatialExtension ? &t.mbTypeSpatialI[r.ShowBits(4)] : &t.mbTypeI[r.ShowBits(2)];
+            e = pic.hasSpatialExtension ? &t.mbTypeSpatialI[r.Show() >> (32 - 4)] : &t.mbTypeI[r.Show() >> (32 - 2)];
             break;
         case kPictureP:
-            e = pic.hasSpatialExtension ? &t.mbTypeSpatialP[r.ShowBits(7)] : &t.mbTypeP[r.ShowBits(6)];
+            e = pic.hasSpatialExtension ? &t.mbTypeSpatialP[r.Show() >> (32 - 7)] : &t.mbTypeP[r.Show() >> (32 - 6)];
             break;
         case kPictureB:
-            e = pic.hasSpatialExtension ? &t.mbTypeSpatialB[r.ShowBits(9)] : &t.mbTypeB[r.ShowBits(6)];
+            e = pic.hasSpatialExtension ? &t.mbTypeSpatialB[r.Show() >> (32 - 9)] : &t.mbTypeB[r.Show() >> (32 - 6)];
             break;
         case kPictureD:
-            e = &t.mbTypeD[r.ShowBits(1)];
+            e = &t.mbTypeD[r.Show() >> (32 - 1)];
             break;
         default:
             break;
@@ -510,13 +233,13 @@ int MpegPictureDecoder::MacroblockModes(Picture& pic) {
         errorFlag_ = 1;
         return kNothing;
     }
-    r.SkipBits(e->length);
+    r.Skip(e->length);
     const int type = e->value;
     ls.macroblockType = type;
 
     if (type & kMbWeightCode) {
         int index = h.spatial_temporal_weight_code_table_index;
-        pic.stwType = index == 0 ? 4 : kWeightTypes[index - 1][r.ReadBits(2)];
+        pic.stwType = index == 0 ? 4 : kWeightTypes[index - 1][r.Read(2)];
     } else {
         pic.stwType = (type & kMbPermittedClass) ? 8 : 0;
     }
@@ -535,7 +258,7 @@ int MpegPictureDecoder::MacroblockModes(Picture& pic) {
         if (h.frame_pred_frame_dct) {
             pic.motionType = 2;
         } else if (motion) {
-            pic.motionType = static_cast<int>(r.ReadBits(2));
+            pic.motionType = static_cast<int>(r.Read(2));
         } else {
             pic.motionType = 2;
         }
@@ -545,9 +268,9 @@ int MpegPictureDecoder::MacroblockModes(Picture& pic) {
             case 3: pic.motionVectorCount = 1; pic.fieldFormat = TRUE; pic.dualPrime = TRUE; break;
             default: errorFlag_ = 1; return kNothing;
         }
-        if (!h.frame_pred_frame_dct && (type & (kMbIntra | kMbPattern))) pic.dctType = static_cast<int>(r.ReadBits(1));
+        if (!h.frame_pred_frame_dct && (type & (kMbIntra | kMbPattern))) pic.dctType = static_cast<int>(r.Read(1));
     } else {
-        pic.motionType = motion ? static_cast<int>(r.ReadBits(2)) : 1;
+        pic.motionType = motion ? static_cast<int>(r.Read(2)) : 1;
         switch (pic.motionType) {
             case 1: pic.motionVectorCount = 1; pic.fieldFormat = TRUE; break;
             case 2: pic.motionVectorCount = 2; pic.fieldFormat = TRUE; break;
@@ -563,60 +286,71 @@ int MpegPictureDecoder::DecodeMacroblock(Picture& pic) {
     const MpegStreamHeaders& h = *pic.h[0];
     LayerState& ls = layers_[0];
     if (pic.dataPartitioning) currentLayer_ = pic.priorityBreakpoint <= 2 ? 1 : 0;
-    if (MacroblockModes(pic) != kOk) return kNothing;
-    MpegBitReader* r = pic.reader[currentLayer_];
+    // The header and, without data partitioning, the blocks are read
+    // through one window on the reader; it is written back when it goes.
+    MpegBitReader::Window r(*pic.reader[currentLayer_]);
+    if (MacroblockModes(pic, r) != kOk) return kNothing;
     const int type = ls.macroblockType;
     const BOOL intra = (type & kMbIntra) != 0;
     const BOOL concealment = intra && pic.mpeg2[0] && h.concealment_motion_vectors;
 
     if (type & kMbQuant) {
-        ls.quantiserScale = QuantiserScale(pic.mpeg2[0], h.q_scale_type, static_cast<int>(r->ReadBits(5)));
+        ls.quantiserScale = QuantiserScale(pic.mpeg2[0], h.q_scale_type, static_cast<int>(r.Read(5)));
         if (pic.dataPartitioning) layers_[1].quantiserScale = ls.quantiserScale;
     }
     if ((type & kMbForward) || concealment) {
-        MotionVectors(pic, 0);
+        MotionVectors(pic, 0, r);
         if (errorFlag_) return kNothing;
     }
     if (type & kMbBackward) {
-        MotionVectors(pic, 1);
+        MotionVectors(pic, 1, r);
         if (errorFlag_) return kNothing;
     }
-    if (concealment) r->SkipBits(1);
+    if (concealment) r.Skip(1);
     if (pic.dataPartitioning && pic.priorityBreakpoint == 3) {
         currentLayer_ = 1;
-        r = pic.reader[1];
+        r.Rebind(*pic.reader[1]);
     }
 
     int cbp;
     if (type & kMbPattern) {
-        const Entry& e = t.codedBlockPattern[r->ShowBits(9)];
+        const Entry& e = t.codedBlockPattern[r.Show() >> (32 - 9)];
         if (e.length == 0) {
             errorFlag_ = 1;
             return kNothing;
         }
-        r->SkipBits(e.length);
+        r.Skip(e.length);
         cbp = e.value;
         if (pic.chromaFormat == 2) {
-            cbp = (cbp << 2) | static_cast<int>(r->ReadBits(2));
+            cbp = (cbp << 2) | static_cast<int>(r.Read(2));
         } else if (pic.chromaFormat == 3) {
-            cbp = (cbp << 6) | static_cast<int>(r->ReadBits(6));
+            cbp = (cbp << 6) | static_cast<int>(r.Read(6));
         }
     } else {
         cbp = intra ? (1 << blockCount) - 1 : 0;
     }
     ls.codedBlockPattern = cbp;
 
-    for (int b = 0; b < blockCount; ++b) {
-        if (!((cbp >> (blockCount - 1 - b)) & 1)) continue;
-        if (pic.dataPartitioning && pic.priorityBreakpoint >= 64) currentLayer_ = 0;
-        int16_t* block = ls.blocks[b];
-        ZeroBlock(block);
-        int last = 0;
-        BOOL ok = intra ? DecodeIntraBlock(pic, block, b, &last) : DecodeNonIntraBlock(pic, block, b, &last);
-        if (!ok || errorFlag_) return kNothing;
-        ls.lastIndex[b] = last;
+    if (!pic.dataPartitioning) {
+        if (!DecodeCodedBlocks(pic, cbp, intra, r)) return kNothing;
+    } else {
+        // The block decoders read through windows of their own.
+        r.Release();
+        for (int b = 0; b < blockCount; ++b) {
+            if (!((cbp >> (blockCount - 1 - b)) & 1)) continue;
+            if (pic.priorityBreakpoint >= 64) currentLayer_ = 0;
+            int16_t* block = ls.blocks[b];
+            ZeroBlock(block);
+            int last = 0;
+            BOOL ok = intra ? DecodeIntraBlock(pic, block, b, &last) : DecodeNonIntraBlock(pic, block, b, &last);
+            if (!ok || errorFlag_) return kNothing;
+            ls.lastIndex[b] = last;
+        }
     }
-    if (pic.type == kPictureD) pic.reader[currentLayer_]->SkipBits(1);  // end_of_macroblock
+    if (pic.type == kPictureD) {
+        r.Release();
+        pic.reader[currentLayer_]->SkipBits(1);  // end_of_macroblock
+    }
 
     if (!intra) pic.dcPred[0] = pic.dcPred[1] = pic.dcPred[2] = 0;
     if (intra && !concealment) std::memset(pic.pmv, 0, sizeof pic.pmv);
@@ -638,10 +372,9 @@ int MpegPictureDecoder::DecodeMacroblock(Picture& pic) {
     return kOk;
 }
 
-void MpegPictureDecoder::MotionVectors(Picture& pic, int s) {
-    MpegBitReader& r = *pic.reader[currentLayer_];
+void MpegPictureDecoder::MotionVectors(Picture& pic, int s, MpegBitReader::Window& r) {
     if (!pic.mpeg2[0]) {
-        MotionVector(pic, 0, s, FALSE);
+        MotionVector(pic, 0, s, FALSE, r);
         pic.pmv[1][s][0] = pic.pmv[0][s][0];
         pic.pmv[1][s][1] = pic.pmv[0][s][1];
         return;
@@ -649,22 +382,21 @@ void MpegPictureDecoder::MotionVectors(Picture& pic, int s) {
     const BOOL fieldVertical = pic.fieldFormat && pic.framePicture;
     if (pic.motionVectorCount == 1) {
         if (pic.fieldFormat && !pic.dualPrime) {
-            pic.fieldSelect[0][s] = pic.fieldSelect[1][s] = static_cast<int>(r.ReadBits(1));
+            pic.fieldSelect[0][s] = pic.fieldSelect[1][s] = static_cast<int>(r.Read(1));
         }
-        MotionVector(pic, 0, s, fieldVertical);
+        MotionVector(pic, 0, s, fieldVertical, r);
         pic.pmv[1][s][0] = pic.pmv[0][s][0];
         pic.pmv[1][s][1] = pic.pmv[0][s][1];
     } else {
-        pic.fieldSelect[0][s] = static_cast<int>(r.ReadBits(1));
-        MotionVector(pic, 0, s, fieldVertical);
-        pic.fieldSelect[1][s] = static_cast<int>(r.ReadBits(1));
-        MotionVector(pic, 1, s, fieldVertical);
+        pic.fieldSelect[0][s] = static_cast<int>(r.Read(1));
+        MotionVector(pic, 0, s, fieldVertical, r);
+        pic.fieldSelect[1][s] = static_cast<int>(r.Read(1));
+        MotionVector(pic, 1, s, fieldVertical, r);
     }
 }
 
-void MpegPictureDecoder::MotionVector(Picture& pic, int vr, int s, BOOL fieldVertical) {
+void MpegPictureDecoder::MotionVector(Picture& pic, int vr, int s, BOOL fieldVertical, MpegBitReader::Window& r) {
     const Tables& t = kTables;
-    MpegBitReader::Window r(*pic.reader[currentLayer_]);
     const MpegStreamHeaders& h = *pic.h[0];
     // Reads both components from `bits`, which shows the next 32 bits
     // left-aligned and skips.
@@ -748,18 +480,10 @@ BOOL MpegPictureDecoder::DecodeIntraBlock(Picture& pic, int16_t* block, int b, i
 
     // DC
     int cc = b < 4 ? 0 : ((b & 1) ? 2 : 1);
-    const uint32_t dcWord = r.Show();
-    const Entry& e = cc == 0 ? t.dcSizeLuma[dcWord >> 23] : t.dcSizeChroma[dcWord >> 22];
-    if (e.length == 0) {
+    int diff;
+    if (!ReadDcDifferential(r, cc, diff)) {
         errorFlag_ = 1;
         return FALSE;
-    }
-    r.Skip(e.length);
-    int size = e.value;
-    int diff = 0;
-    if (size) {
-        int bits = static_cast<int>(r.Read(size));
-        diff = bits < (1 << (size - 1)) ? bits - (1 << size) + 1 : bits;
     }
     pic.dcPred[cc] += diff;
     // Keep the predictor bounded whatever the stream says.
@@ -781,8 +505,8 @@ BOOL MpegPictureDecoder::DecodeIntraBlock(Picture& pic, int16_t* block, int b, i
     int switchAt = (pic.dataPartitioning && currentLayer_ == 0 && pic.priorityBreakpoint > 63) ? pic.priorityBreakpoint - 63 : 1 << 20;
     if (switchAt == 1 << 20) {
         const int packed = table == t.dct1 ? 1 : 0;
-        const bool ok = mpeg2 ? DecodeCoefficients<true, true>(rd, packed, scan, wq, block, i, sum)
-                              : DecodeCoefficients<false, true>(rd, packed, scan, wq, block, i, sum);
+        const int maxWeight = layers_[0].maxWeight[0];
+        const bool ok = DecodeBlockCoefficients(rd, mpeg2, true, packed, scan, wq, maxWeight, block, i, sum);
         if (!ok) {
             errorFlag_ = 1;
             return FALSE;
@@ -874,8 +598,8 @@ BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b
             i = 1;
         }
         const int packed = 0;
-        const bool ok = mpeg2 ? DecodeCoefficients<true, false>(rd, packed, scan, wq, block, i, sum)
-                              : DecodeCoefficients<false, false>(rd, packed, scan, wq, block, i, sum);
+        const int maxWeight = weightLayer.maxWeight[1];
+        const bool ok = DecodeBlockCoefficients(rd, mpeg2, false, packed, scan, wq, maxWeight, block, i, sum);
         if (!ok) {
             errorFlag_ = 1;
             return FALSE;
@@ -940,6 +664,49 @@ BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b
     }
     layers_[(pic.snr && currentLayer_ == 1) ? 1 : 0].blockSum[b] = sum;
     *last = i - 1;
+    return TRUE;
+}
+
+// The coded blocks of one macroblock when all of them come from one reader
+// (no data partitioning): the same syntax as DecodeIntraBlock and
+// DecodeNonIntraBlock, with the reader's window and the choices that hold for
+// the whole macroblock set up once rather than per block.
+BOOL MpegPictureDecoder::DecodeCodedBlocks(Picture& pic, int cbp, BOOL intra, MpegBitReader::Window& rd) {
+    LayerState& ls = layers_[0];
+    const MpegStreamHeaders& h = *pic.h[0];
+    const bool mpeg2 = pic.mpeg2[0] != 0;
+    const BYTE* const scan = (mpeg2 && h.alternate_scan) ? mpeg_tables::kAlternate : mpeg_tables::kZigzag;
+    // Luma and chroma weights in slots of their own, so that both stay valid
+    // for the whole macroblock.
+    const int slot = intra ? 0 : 1;
+    const BYTE* const lumaMatrix = intra ? h.intra_quantiser_matrix : h.non_intra_quantiser_matrix;
+    const BYTE* const chromaMatrix =
+        pic.chromaFormat == 1 ? lumaMatrix : (intra ? h.chroma_intra_quantiser_matrix : h.chroma_non_intra_quantiser_matrix);
+    const int* const lumaWeights = ls.Weights(slot, lumaMatrix, ls.quantiserScale);
+    const int* const chromaWeights = ls.Weights(slot + 2, chromaMatrix, ls.quantiserScale);
+    const int maxWeight = std::max(ls.maxWeight[slot], ls.maxWeight[slot + 2]);
+    const int tableIndex = (intra && mpeg2 && h.intra_vlc_format) ? 1 : 0;
+    const int dcShift = mpeg2 ? 3 - h.intra_dc_precision : 3;
+    const bool dcOnly = pic.type == kPictureD;
+    MacroblockJob job{ls.blocks, ls.blockSum, ls.lastIndex, scan, lumaWeights, chromaWeights, tableIndex,
+                      blockCount, pic.dcPred, dcShift, dcOnly, static_cast<unsigned>(cbp)};
+
+    // While the reader holds enough bytes in one run, the blocks go through
+    // the cache; what it leaves, if anything, through the reader.
+    BitCache cache;
+    if (!dcOnly && cache.Open(rd)) {
+        const int outcome = DecodeMacroblockCoefficients(cache, job, mpeg2, intra, maxWeight);
+        cache.Close(rd);
+        if (outcome < 0) {
+            errorFlag_ = 1;
+            return FALSE;
+        }
+    }
+    const bool left = job.block >= 0 || job.rest != 0;
+    if (left && !FinishMacroblockCoefficients(rd, job, mpeg2, intra, maxWeight)) {
+        errorFlag_ = 1;
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bit_writer.h"
 #include "field_stream.h"
 #include "fuzz_target.h"
 #include "mpeg/picture_stepper.h"
@@ -17,6 +18,7 @@
 #include "testing/temp_dir.h"
 
 using namespace mpeg_status;
+using mpeg_test::BitWriter;
 using mpeg_test::MakeStream;
 using Bytes = std::vector<uint8_t>;
 
@@ -48,19 +50,6 @@ std::vector<size_t> FindExtensions(const Bytes& b, int id) {
     }
     return at;
 }
-
-// Writes bits MSB first.
-struct BitWriter {
-    Bytes bytes;
-    int bits = 0;
-    void Put(uint32_t value, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            if (bits % 8 == 0) bytes.push_back(0);
-            if ((value >> i) & 1) bytes.back() |= static_cast<uint8_t>(0x80 >> (bits % 8));
-            ++bits;
-        }
-    }
-};
 
 // Decodes every picture it can reach; returns the number of frames handed out.
 int DecodeEverything(const std::string& path, int* openResult = nullptr) {

@@ -100,10 +100,14 @@ TEST_P(SmallRing, PicturesMatchTheLargeRing) {
     }
 }
 
-// Fine quantisers give many escape codes, long ones in MPEG-1.
+// Fine quantisers give many escape codes, long ones in MPEG-1; the coarsest
+// give weights large enough for the saturation tests of the fast paths;
+// interlaced pictures take field DCT, field motion and skipped macroblocks.
 const StreamCase kSmallRingCases[] = {
     {"mpeg1_escapes", "176x144", 6, "-c:v mpeg1video -g 3 -bf 1 -q:v 1", "a.m1v"},
     {"mpeg2_escapes", "176x144", 6, "-c:v mpeg2video -g 3 -bf 1 -q:v 1 -intra_vlc 1", "a.m2v"},
+    {"mpeg2_coarse", "176x144", 6, "-c:v mpeg2video -g 3 -bf 1 -qmin 31 -q:v 31", "a.m2v"},
+    {"mpeg2_interlaced", "352x288", 6, "-c:v mpeg2video -g 6 -bf 2 -flags +ilme+ildct -q:v 3", "a.m2v"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, SmallRing, ::testing::ValuesIn(kSmallRingCases),

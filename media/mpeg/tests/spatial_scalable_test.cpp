@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bit_writer.h"
 #include "mpeg_video_decoder.h"
 #include "testing/temp_dir.h"
 
@@ -16,53 +17,14 @@ using namespace mpeg_status;
 
 namespace {
 
-struct BitWriter {
-    std::vector<uint8_t> bytes;
-    int bits = 0;
-    void Put(uint32_t value, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            if (bits % 8 == 0) bytes.push_back(0);
-            if ((value >> i) & 1) bytes.back() |= static_cast<uint8_t>(0x80 >> (bits % 8));
-            ++bits;
-        }
-    }
-    void Code(const char* s) {
-        for (; *s; ++s) {
-            if (*s == '0' || *s == '1') Put(*s == '1', 1);
-        }
-    }
-    void StartCode(uint32_t code) {
-        while (bits % 8) Put(0, 1);
-        Put(0x000001, 24);
-        Put(code, 8);
-    }
-};
+using mpeg_test::BitWriter;
 
 constexpr int kSize = 32, kLower = 16;
 constexpr int kLowerY = 100, kLowerCb = 110, kLowerCr = 120;
 constexpr int kIntra[3] = {200, 60, 220};
 
 void SequenceHeaders(BitWriter& w) {
-    w.StartCode(0xB3);
-    w.Put(kSize, 12);
-    w.Put(kSize, 12);
-    w.Put(1, 4);  // square samples
-    w.Put(3, 4);  // 25 frames per second
-    w.Put(1000, 18);
-    w.Put(1, 1);
-    w.Put(112, 10);
-    w.Put(0, 3);  // constrained, no matrices
-    w.StartCode(0xB5);  // sequence extension
-    w.Put(1, 4);
-    w.Put(0x48, 8);
-    w.Put(1, 1);  // progressive sequence
-    w.Put(1, 2);  // 4:2:0
-    w.Put(0, 4);
-    w.Put(0, 12);
-    w.Put(1, 1);
-    w.Put(0, 8);
-    w.Put(0, 1);
-    w.Put(0, 7);
+    mpeg_test::PutSequence(w, kSize, kSize);
     w.StartCode(0xB5);  // sequence scalable extension
     w.Put(5, 4);
     w.Put(1, 2);  // spatial scalability
@@ -77,24 +39,7 @@ void SequenceHeaders(BitWriter& w) {
 }
 
 void PictureHeaders(BitWriter& w, int temporalReference, int type) {
-    w.StartCode(0x00);
-    w.Put(static_cast<uint32_t>(temporalReference), 10);
-    w.Put(static_cast<uint32_t>(type), 3);
-    w.Put(0xFFFF, 16);
-    w.Put(7, 4);  // full_pel_forward_vector, forward_f_code
-    if (type == 3) w.Put(7, 4);
-    w.Put(0, 1);
-    w.StartCode(0xB5);  // picture coding extension
-    w.Put(8, 4);
-    w.Put(type == 3 ? 0x1111 : 0x11FF, 16);  // f_codes
-    w.Put(0, 2);  // intra_dc_precision: 8 bits
-    w.Put(3, 2);  // frame picture
-    w.Put(0, 1);
-    w.Put(1, 1);  // frame_pred_frame_dct
-    w.Put(0, 5);  // no concealment vectors, linear quantiser, B-14, zigzag, no repeat
-    w.Put(1, 1);  // chroma_420_type
-    w.Put(1, 1);  // progressive_frame
-    w.Put(0, 1);
+    mpeg_test::PutPicture(w, temporalReference, static_cast<mpeg_test::PictureType>(type), type == 3 ? 0x1111 : 0x11FF);
     w.StartCode(0xB5);  // picture spatial scalable extension
     w.Put(9, 4);
     w.Put(0, 10);  // lower_layer_temporal_reference
@@ -111,14 +56,7 @@ void IntraBlocks(BitWriter& w) {
     // dct_dc_size and differential from the predictor reset to 128, then end of block.
     for (int b = 0; b < 6; ++b) {
         const int cc = b < 4 ? 0 : b - 3;
-        const int diff = kIntra[cc] - 128;
-        const int magnitude = diff < 0 ? -diff : diff;
-        int size = 0;
-        while ((1 << size) <= magnitude) ++size;
-        static const char* luma[] = {"100", "00", "01", "101", "110", "1110", "11110", "111110"};
-        static const char* chroma[] = {"00", "01", "10", "110", "1110", "11110", "111110", "1111110"};
-        w.Code(cc == 0 ? luma[size] : chroma[size]);
-        w.Put(static_cast<uint32_t>(diff > 0 ? diff : diff + (1 << size) - 1), size);
+        mpeg_test::PutDc(w, kIntra[cc] - 128, cc != 0);
         w.Code("10");
     }
 }
@@ -127,9 +65,7 @@ void IntraBlocks(BitWriter& w) {
 // the motion codes that follow it.
 void Slices(BitWriter& w, const char* const (&macroblocks)[4], bool intraAt1) {
     for (int row = 0; row < 2; ++row) {
-        w.StartCode(static_cast<uint32_t>(1 + row));
-        w.Put(8, 5);  // quantiser_scale_code
-        w.Put(0, 1);
+        mpeg_test::PutSlice(w, row);
         for (int col = 0; col < 2; ++col) {
             const int mb = 2 * row + col;
             w.Code("1");  // macroblock_address_increment

@@ -90,7 +90,9 @@ public:
     class Window {
     public:
         explicit Window(MpegBitReader& reader) : r_(&reader) { Reload(); }
-        ~Window() { Sync(); }
+        ~Window() {
+            if (r_) Sync();
+        }
         Window(const Window&) = delete;
         Window& operator=(const Window&) = delete;
 
@@ -102,6 +104,13 @@ public:
         void Sync() {
             r_->readPos_ = pos_;
             r_->bitOffset_ = static_cast<BYTE>(bits_);
+        }
+        // Writes the read state back and lets go of the reader, which others
+        // then read on; nothing more is written back, and the window is not
+        // read again.
+        void Release() {
+            if (r_) Sync();
+            r_ = nullptr;
         }
         uint32_t Show() {
             if (held_ >= 4) {

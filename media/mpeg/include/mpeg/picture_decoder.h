@@ -89,18 +89,28 @@ private:
     int DecodeSliceMacroblocks(Picture& pic);
     int DecodeMacroblock(Picture& pic);
     void SkippedMacroblock(Picture& pic);
-    int MacroblockModes(Picture& pic);
+    int MacroblockModes(Picture& pic, MpegBitReader::Window& r);
     int DecodeSnrMacroblock(Picture& pic);
     void ReconstructMacroblock(Picture& pic);
-    void MotionVectors(Picture& pic, int s);
-    void MotionVector(Picture& pic, int r, int s, BOOL fieldVertical);
+    void MotionVectors(Picture& pic, int s, MpegBitReader::Window& r);
+    void MotionVector(Picture& pic, int vr, int s, BOOL fieldVertical, MpegBitReader::Window& r);
     void DualPrimeVectors(const Picture& pic, int dmv[2][2], int mvx, int mvy) const;
     void FormPredictions(Picture& pic, int bx, int by);
+    // Whether a macroblock's prediction is FormPredictions' common case: frame
+    // prediction alone in a 4:2:0 frame picture.
+    BOOL FramePredictionAlone(const Picture& pic) const;
+    void PredictFrameMacroblock(const MpegPlanes& src, int bx, int by, int dx, int dy, bool average);
+    // The skipped macroblocks before the next coded one, when their
+    // prediction is the common case: nothing else reconstructs them.
+    void PredictSkippedRun(Picture& pic);
+    BOOL CopyPredictedRun(const MpegPlanes& src, int bx, int by, int count, int dx, int dy);
+    void NextMacroblock(Picture& pic) const;
     void FormPrediction(const Picture& pic, const MpegPlanes& src, int srcField, int dstField, int lx, int lx2,
                         int width, int height, int x, int y, int dx, int dy, BOOL average);
     int ParseSliceHeader(Picture& pic);
     BOOL DecodeIntraBlock(Picture& pic, int16_t* block, int b, int* last);
     BOOL DecodeNonIntraBlock(Picture& pic, int16_t* block, int b, int* last);
+    BOOL DecodeCodedBlocks(Picture& pic, int cbp, BOOL intra, MpegBitReader::Window& rd);
     BYTE* BlockTarget(const Picture& pic, int b, int x, int y, int* step) const;
     void AddBlock(const Picture& pic, const int16_t* block, int b, int x, int y, BOOL intra);
     void SpatialPrediction(const MpegPlanes& lower, int lumaStride, int chromaStride);
