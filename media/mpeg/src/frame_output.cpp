@@ -4,17 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "colour_rows.h"
 #include "decoder_state.h"
 
 using namespace mpeg_status;
 
 namespace {
 
-struct Coefficients {
-    int crv, cbu, cgu, cgv;
-};
-
-const Coefficients kMatrix[8] = {
+const MpegRgbCoefficients kMatrix[8] = {
     {117504, 138453, 13954, 34903}, {117504, 138453, 13954, 34903}, {104597, 132201, 25675, 53279},
     {104597, 132201, 25675, 53279}, {104448, 132798, 24759, 53109}, {104597, 132201, 25675, 53279},
     {104597, 132201, 25675, 53279}, {117579, 136230, 16907, 35559},
@@ -45,18 +42,6 @@ void PutLe32(BYTE* p, DWORD v) {
 }
 
 DWORD BitmapStride(int width) { return (3u * static_cast<DWORD>(width) + 3u) & ~3u; }
-
-inline BYTE Clip8(int v) { return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-// One output row of a six-tap vertical filter: (sum of taps x rows + 128) >> 8, clipped.
-void Vertical6(const BYTE* const rows[6], const int taps[6], BYTE* out, int cols) {
-    const BYTE *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4], *r5 = rows[5];
-    const int t0 = taps[0], t1 = taps[1], t2 = taps[2], t3 = taps[3], t4 = taps[4], t5 = taps[5];
-    for (int x = 0; x < cols; ++x) {
-        int v = t0 * r0[x] + t1 * r1[x] + t2 * r2[x] + t3 * r3[x] + t4 * r4[x] + t5 * r5[x] + 128;
-        out[x] = Clip8(v >> 8);
-    }
-}
 
 // Horizontal doubling of one row; samples beyond the ends repeat the end samples.
 void HorizontalRow(const BYTE* s, BYTE* o, int cols, bool mpeg2) {
@@ -231,7 +216,7 @@ BOOL MpegPictureDecoder::UpsampleChroma(const MpegPlanes& src, int rowStep, int 
                     for (const auto& k : kinds) {
                         const BYTE* taps[6];
                         for (int t = 0; t < 6; ++t) taps[t] = fieldRow(i + k.first + 2 * t, k.parity);
-                        Vertical6(taps, k.taps, d + static_cast<ptrdiff_t>(2 * i + k.outRow) * cols, cols);
+                        MpegFilterRow(taps, k.taps, d + static_cast<ptrdiff_t>(2 * i + k.outRow) * cols, cols);
                     }
                     continue;
                 }
@@ -240,8 +225,8 @@ BOOL MpegPictureDecoder::UpsampleChroma(const MpegPlanes& src, int rowStep, int 
                 const BYTE* rows[7];
                 for (int t = 0; t < 7; ++t) rows[t] = at(std::clamp(i + t - 3, 0, r - 1));
                 BYTE* o0 = d + static_cast<ptrdiff_t>(2 * i) * cols;
-                Vertical6(rows, even, o0, cols);          // rows -3..+2
-                Vertical6(rows + 1, odd + 1, o0 + cols, cols);  // rows -2..+3
+                MpegFilterRow(rows, even, o0, cols);          // rows -3..+2
+                MpegFilterRow(rows + 1, odd + 1, o0 + cols, cols);  // rows -2..+3
             }
         }
         planeCb = scratch_[1];
@@ -332,11 +317,11 @@ DWORD MpegPictureDecoder::Output(BYTE* out, WORD* width, WORD* height, int type,
 
     int m = h.matrix_coefficients;
     if (!streams_[0]->mpeg2 || m > 7) m = 5;
-    const Coefficients& k = kMatrix[m];
+    const MpegRgbCoefficients& k = kMatrix[m];
     BYTE* pixels = out;
     long rowBytes = 3L * g.width;
     BOOL bottomUp = FALSE;
-    int order[3] = {2, 1, 0};  // B, G, R
+    bool bgr = true;
     if (type == kOutputBitmap) {
         std::memset(out, 0, 54);
         out[0] = 'B';
@@ -366,29 +351,14 @@ DWORD MpegPictureDecoder::Output(BYTE* out, WORD* width, WORD* height, int type,
         size_t n = std::strlen(ppmHeader);
         std::memcpy(out, ppmHeader, n);
         pixels = out + n;
-        order[0] = 0;
-        order[2] = 2;
+        bgr = false;
     }
     for (int y = 0; y < g.height; ++y) {
         const BYTE* yr = luma + static_cast<size_t>(y) * lumaStride;
         const BYTE* ur = cb + static_cast<size_t>(y) * cStride;
         const BYTE* vr = cr + static_cast<size_t>(y) * cStride;
         BYTE* o = pixels + static_cast<size_t>(bottomUp ? g.height - 1 - y : y) * rowBytes;
-        // Clip8 gives the values of the 8-bit clip table for every sum here.
-        const int crv = k.crv, cbu = k.cbu, cgu = k.cgu, cgv = k.cgv;
-        const int o0 = order[0], o2 = order[2];
-        for (int x = 0; x < g.width; ++x) {
-            const int yy = 76309 * (yr[x] - 16) + 32768;
-            const int u = ur[x] - 128;
-            const int v = vr[x] - 128;
-            BYTE rgbv[3];
-            rgbv[0] = Clip8((yy + crv * v) >> 16);
-            rgbv[1] = Clip8((yy - cgu * u - cgv * v) >> 16);
-            rgbv[2] = Clip8((yy + cbu * u) >> 16);
-            o[3 * x] = rgbv[o0];
-            o[3 * x + 1] = rgbv[1];
-            o[3 * x + 2] = rgbv[o2];
-        }
+        MpegRgbRow(yr, ur, vr, g.width, k, bgr, o);
         for (long pad = 3L * g.width; pad < rowBytes; ++pad) o[pad] = 0;
     }
     *width = static_cast<WORD>(g.width);
