@@ -1,8 +1,9 @@
 // Row kernels of image output: definitions and their AVX2 forms.
 #include "colour_rows.h"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define MPEG_COLOUR_AVX2 1
+#include "cpu_features.h"
+
+#ifdef MPEG_RUNTIME_AVX2
 #include <immintrin.h>
 #endif
 
@@ -48,7 +49,7 @@ void MpegRgbRowScalar(const BYTE* y, const BYTE* cb, const BYTE* cr, int width, 
     }
 }
 
-#ifdef MPEG_COLOUR_AVX2
+#ifdef MPEG_RUNTIME_AVX2
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -129,19 +130,14 @@ int RgbAvx2(const BYTE* y, const BYTE* cb, const BYTE* cr, int width, const Mpeg
 
 namespace {
 
-bool DetectAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-const bool kHaveAvx2 = DetectAvx2();
+const bool kHaveAvx2 = MpegProcessorHasAvx2();
 
 }  // namespace
 #endif
 
 void MpegFilterRow(const BYTE* const rows[6], const int taps[6], BYTE* out, int cols) {
     int done = 0;
-#ifdef MPEG_COLOUR_AVX2
+#ifdef MPEG_RUNTIME_AVX2
     if (kHaveAvx2) done = FilterAvx2(rows, taps, out, cols);
 #endif
     FilterSamples(rows, taps, out, done, cols);
@@ -150,7 +146,7 @@ void MpegFilterRow(const BYTE* const rows[6], const int taps[6], BYTE* out, int 
 void MpegRgbRow(const BYTE* y, const BYTE* cb, const BYTE* cr, int width, const MpegRgbCoefficients& k, bool bgr,
                 BYTE* out) {
     int done = 0;
-#ifdef MPEG_COLOUR_AVX2
+#ifdef MPEG_RUNTIME_AVX2
     if (kHaveAvx2) done = RgbAvx2(y, cb, cr, width, k, bgr, out);
 #endif
     if (bgr) {

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 #endif
 
+#include "cpu_features.h"
 #include "decoder_state.h"
 
 namespace {
@@ -265,8 +266,7 @@ __attribute__((always_inline)) inline void IdctRows(int16_t* block, __m128i out[
 }  // namespace
 
 // GCC compiles these few functions for AVX2 and picks them at run time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define MPEG_IDCT_AVX2 1
+#ifdef MPEG_RUNTIME_AVX2
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -366,12 +366,7 @@ void IdctRowsAvx2(int16_t* block, __m128i out[8]) {
 
 namespace {
 
-bool DetectAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-const bool kHaveAvx2 = DetectAvx2();
+const bool kHaveAvx2 = MpegProcessorHasAvx2();
 
 }  // namespace
 #endif
@@ -381,7 +376,7 @@ namespace {
 // The transform's rows, with AVX2 where the processor has it.
 template <bool Clip = true>
 inline void IdctRowsBest(int16_t* block, __m128i out[8]) {
-#if defined(MPEG_IDCT_AVX2)
+#ifdef MPEG_RUNTIME_AVX2
     if (kHaveAvx2) {
         IdctRowsAvx2<Clip>(block, out);
         return;
@@ -393,7 +388,7 @@ inline void IdctRowsBest(int16_t* block, __m128i out[8]) {
 }  // namespace
 
 bool MpegIdctIntegerAvx2(int16_t* block) {
-#if defined(MPEG_IDCT_AVX2)
+#ifdef MPEG_RUNTIME_AVX2
     if (kHaveAvx2) {
         __m128i rows[8];
         IdctRowsAvx2<true>(block, rows);
