@@ -36,6 +36,20 @@ Block* FindLocked(Table& t, HGLOBAL handle) {
     return it == t.byHandle.end() ? nullptr : it->second;
 }
 
+// Runs `use` on the block of `handle` under the table's lock; an unknown handle
+// sets ERROR_INVALID_HANDLE and gives `unknown`.
+template <typename R, typename Use>
+R WithBlock(HGLOBAL handle, R unknown, Use use) {
+    Table& t = Blocks();
+    std::lock_guard<std::mutex> guard(t.lock);
+    Block* block = FindLocked(t, handle);
+    if (block == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return unknown;
+    }
+    return use(t, *block);
+}
+
 // Larger requests fail as out of memory without asking the allocator.
 constexpr SIZE_T kLargestBlock = SIZE_T{1} << 40;
 
@@ -70,110 +84,82 @@ HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
-    Table& t = Blocks();
-    std::lock_guard<std::mutex> guard(t.lock);
-    Block* block = FindLocked(t, hMem);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if ((uFlags & GMEM_MODIFY) != 0) {
-        // Only the fixed-to-moveable change has a meaning here.
-        if ((uFlags & GMEM_MOVEABLE) != 0 && !block->moveable) {
-            t.byHandle.erase(hMem);
-            block->moveable = true;
-            t.byHandle[block] = block;
-            t.handleOfData[block->data] = block;
-            return block;
+    return WithBlock<HGLOBAL>(hMem, nullptr, [&](Table& t, Block& block) -> HGLOBAL {
+        if ((uFlags & GMEM_MODIFY) != 0) {
+            // Only the fixed-to-moveable change has a meaning here.
+            if ((uFlags & GMEM_MOVEABLE) != 0 && !block.moveable) {
+                t.byHandle.erase(hMem);
+                block.moveable = true;
+                t.byHandle[&block] = &block;
+                t.handleOfData[block.data] = &block;
+                return &block;
+            }
+            return hMem;
         }
-        return hMem;
-    }
-    bool mayMove = block->moveable ? block->locks == 0 : (uFlags & GMEM_MOVEABLE) != 0;
-    void* data = block->data;
-    if (dwBytes > block->size) {
-        if (!mayMove) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
+        bool mayMove = block.moveable ? block.locks == 0 : (uFlags & GMEM_MOVEABLE) != 0;
+        void* data = block.data;
+        if (dwBytes > block.size) {
+            if (!mayMove) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
+            data = dwBytes > kLargestBlock ? nullptr : std::realloc(block.data, dwBytes);
+            if (data == nullptr) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
+            if ((uFlags & GMEM_ZEROINIT) != 0) std::memset(static_cast<char*>(data) + block.size, 0, dwBytes - block.size);
         }
-        data = dwBytes > kLargestBlock ? nullptr : std::realloc(block->data, dwBytes);
-        if (data == nullptr) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
+        // Shrinking keeps the data where it is.
+        void* oldHandle = hMem;
+        t.handleOfData.erase(block.data);
+        block.data = data;
+        block.size = dwBytes;
+        void* handle = block.moveable ? static_cast<void*>(&block) : data;
+        if (handle != oldHandle) {
+            t.byHandle.erase(oldHandle);
+            t.byHandle[handle] = &block;
         }
-        if ((uFlags & GMEM_ZEROINIT) != 0) std::memset(static_cast<char*>(data) + block->size, 0, dwBytes - block->size);
-    }
-    // Shrinking keeps the data where it is.
-    void* oldHandle = hMem;
-    t.handleOfData.erase(block->data);
-    block->data = data;
-    block->size = dwBytes;
-    void* handle = block->moveable ? static_cast<void*>(block) : data;
-    if (handle != oldHandle) {
-        t.byHandle.erase(oldHandle);
-        t.byHandle[handle] = block;
-    }
-    t.handleOfData[data] = handle;
-    return handle;
+        t.handleOfData[data] = handle;
+        return handle;
+    });
 }
 
 LPVOID GlobalLock(HGLOBAL hMem) {
-    Table& t = Blocks();
-    std::lock_guard<std::mutex> guard(t.lock);
-    Block* block = FindLocked(t, hMem);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (block->moveable && block->locks < GMEM_LOCKCOUNT) ++block->locks;
-    return block->data;
+    return WithBlock<LPVOID>(hMem, nullptr, [](Table&, Block& block) {
+        if (block.moveable && block.locks < GMEM_LOCKCOUNT) ++block.locks;
+        return block.data;
+    });
 }
 
 BOOL GlobalUnlock(HGLOBAL hMem) {
-    Table& t = Blocks();
-    std::lock_guard<std::mutex> guard(t.lock);
-    Block* block = FindLocked(t, hMem);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
+    return WithBlock<BOOL>(hMem, FALSE, [](Table&, Block& block) -> BOOL {
+        if (!block.moveable) return TRUE;  // fixed blocks are never counted
+        if (block.locks == 0) {
+            SetLastError(ERROR_NOT_LOCKED);
+            return FALSE;
+        }
+        if (--block.locks > 0) return TRUE;
+        SetLastError(NO_ERROR);
         return FALSE;
-    }
-    if (!block->moveable) return TRUE;  // fixed blocks are never counted
-    if (block->locks == 0) {
-        SetLastError(ERROR_NOT_LOCKED);
-        return FALSE;
-    }
-    if (--block->locks > 0) return TRUE;
-    SetLastError(NO_ERROR);
-    return FALSE;
+    });
 }
 
 HGLOBAL GlobalFree(HGLOBAL hMem) {
     if (hMem == nullptr) return nullptr;
-    Block* block = nullptr;
-    {
-        Table& t = Blocks();
-        std::lock_guard<std::mutex> guard(t.lock);
-        block = FindLocked(t, hMem);
-        if (block == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return hMem;
-        }
+    Block* block = WithBlock<Block*>(hMem, nullptr, [&](Table& t, Block& b) {
         t.byHandle.erase(hMem);
-        t.handleOfData.erase(block->data);
-    }
+        t.handleOfData.erase(b.data);
+        return &b;
+    });
+    if (block == nullptr) return hMem;
     std::free(block->data);
     delete block;
     return nullptr;
 }
 
 SIZE_T GlobalSize(HGLOBAL hMem) {
-    Table& t = Blocks();
-    std::lock_guard<std::mutex> guard(t.lock);
-    Block* block = FindLocked(t, hMem);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return block->size;
+    return WithBlock<SIZE_T>(hMem, 0, [](Table&, Block& block) { return block.size; });
 }
 
 HGLOBAL GlobalHandle(LPCVOID pMem) {
@@ -188,14 +174,7 @@ HGLOBAL GlobalHandle(LPCVOID pMem) {
 }
 
 UINT GlobalFlags(HGLOBAL hMem) {
-    Table& t = Blocks();
-    std::lock_guard<std::mutex> guard(t.lock);
-    Block* block = FindLocked(t, hMem);
-    if (block == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return GMEM_INVALID_HANDLE;
-    }
-    return block->locks & GMEM_LOCKCOUNT;
+    return WithBlock<UINT>(hMem, GMEM_INVALID_HANDLE, [](Table&, Block& block) { return block.locks & GMEM_LOCKCOUNT; });
 }
 
 }  // extern "C"
