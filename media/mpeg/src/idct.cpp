@@ -263,6 +263,25 @@ __attribute__((always_inline)) inline void IdctRows(int16_t* block, __m128i out[
     }
 }
 
+// Eight rows of eight values into the picture, saturated to 0..255: with 128
+// added (intra blocks) or added to what the picture holds (the rest).
+inline void PutRows(const __m128i rows[8], BYTE* dst, ptrdiff_t step) {
+    const __m128i offset = _mm_set1_epi16(128);
+    for (int k = 0; k < 8; ++k, dst += step) {
+        const __m128i v = _mm_adds_epi16(rows[k], offset);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+    }
+}
+
+inline void AddRows(const __m128i rows[8], BYTE* dst, ptrdiff_t step) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k, dst += step) {
+        const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+        const __m128i v = _mm_adds_epi16(rows[k], p);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
+    }
+}
+
 }  // namespace
 
 // GCC compiles these few functions for AVX2 and picks them at run time.
@@ -419,22 +438,13 @@ void MpegPictureDecoder::IdctInteger(int16_t* block) {
 void MpegIdctIntegerPut(int16_t* block, BYTE* dst, ptrdiff_t step) {
     __m128i rows[8];
     IdctRowsBest<false>(block, rows);
-    const __m128i offset = _mm_set1_epi16(128);
-    for (int k = 0; k < 8; ++k, dst += step) {
-        const __m128i v = _mm_adds_epi16(rows[k], offset);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
-    }
+    PutRows(rows, dst, step);
 }
 
 void MpegIdctIntegerAdd(int16_t* block, BYTE* dst, ptrdiff_t step) {
     __m128i rows[8];
     IdctRowsBest<false>(block, rows);
-    const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < 8; ++k, dst += step) {
-        const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
-        const __m128i v = _mm_adds_epi16(rows[k], p);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
-    }
+    AddRows(rows, dst, step);
 }
 
 #else
@@ -549,7 +559,7 @@ void MpegIdctDcOnlyAddScalar(const int16_t* block, BYTE* dst, ptrdiff_t step) {
 namespace {
 
 // The rows MpegIdctDcOnly gives before its clip to -256..255, without
-// writing them to a block. The callers saturate to 0..255 when they pack,
+// writing them to a block. The callers saturate to 0..255 as they store,
 // which gives the same samples as clipping first: a row value below -256 or
 // above 255 lands outside 0..255 whatever it is added to, and the values stay
 // far inside 16 bits (the DC is at most 2047 in magnitude).
@@ -570,22 +580,13 @@ inline void DcOnlyRows(const int16_t* block, __m128i out[8]) {
 void MpegIdctDcOnlyPut(const int16_t* block, BYTE* dst, ptrdiff_t step) {
     __m128i rows[8];
     DcOnlyRows(block, rows);
-    const __m128i offset = _mm_set1_epi16(128);
-    for (int k = 0; k < 8; ++k, dst += step) {
-        const __m128i v = _mm_add_epi16(rows[k], offset);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
-    }
+    PutRows(rows, dst, step);
 }
 
 void MpegIdctDcOnlyAdd(const int16_t* block, BYTE* dst, ptrdiff_t step) {
     __m128i rows[8];
     DcOnlyRows(block, rows);
-    const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < 8; ++k, dst += step) {
-        const __m128i p = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
-        const __m128i v = _mm_add_epi16(rows[k], p);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(v, v));
-    }
+    AddRows(rows, dst, step);
 }
 
 #else

@@ -107,26 +107,6 @@ void Rows(const BYTE* s, ptrdiff_t lx, ptrdiff_t lx2, BYTE* d) {
 
 }  // namespace
 
-// Index [w == 16][h / 8][mode]: h 4, 8 or 16.
-#define MPEG_KERNELS(W, H)                                                                                  \
-    {                                                                                                       \
-        Rows<W, H, 0, false>, Rows<W, H, 1, false>, Rows<W, H, 2, false>, Rows<W, H, 3, false>,             \
-            Rows<W, H, 0, true>, Rows<W, H, 1, true>, Rows<W, H, 2, true>, Rows<W, H, 3, true>              \
-    }
-const MpegPredictKernel kMpegPredictKernels[2][3][8] = {
-    {MPEG_KERNELS(8, 4), MPEG_KERNELS(8, 8), MPEG_KERNELS(8, 16)},
-    {MPEG_KERNELS(16, 4), MPEG_KERNELS(16, 8), MPEG_KERNELS(16, 16)},
-};
-#undef MPEG_KERNELS
-
-void MpegPredictRows(const BYTE* s, ptrdiff_t lx, ptrdiff_t lx2, BYTE* d, int w, int h, int xh, int yh, bool average) {
-    if ((w == 16 || w == 8) && (h == 4 || h == 8 || h == 16)) {
-        kMpegPredictKernels[w == 16][h >> 3][(xh ? 1 : 0) | (yh ? 2 : 0) | (average ? 4 : 0)](s, lx, lx2, d);
-    } else {
-        MpegPredictRowsScalar(s, lx, lx2, d, w, h, xh, yh, average);
-    }
-}
-
 #else
 
 namespace {
@@ -138,6 +118,8 @@ void Rows(const BYTE* s, ptrdiff_t lx, ptrdiff_t lx2, BYTE* d) {
 
 }  // namespace
 
+#endif
+
 // Index [w == 16][h / 8][mode]: h 4, 8 or 16.
 #define MPEG_KERNELS(W, H)                                                                                  \
     {                                                                                                       \
@@ -157,5 +139,3 @@ void MpegPredictRows(const BYTE* s, ptrdiff_t lx, ptrdiff_t lx2, BYTE* d, int w,
         MpegPredictRowsScalar(s, lx, lx2, d, w, h, xh, yh, average);
     }
 }
-
-#endif
