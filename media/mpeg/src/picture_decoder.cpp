@@ -328,6 +328,31 @@ __attribute__((always_inline)) inline BYTE* MpegPictureDecoder::BlockTarget(cons
     return dst;
 }
 
+namespace {
+
+// Mismatch control for a block whose coefficients were saturated as they were
+// decoded and whose sum is even: only the last coefficient's parity changes.
+inline void ToggleMismatchBit(int16_t* block) { block[63] = static_cast<int16_t>(block[63] ^ 1); }
+
+// The integer transform of a block straight into the picture, put (intra) or
+// added to the prediction; `dcAlone` when no coefficient but the DC (and the
+// mismatch bit) can be set, which takes the short path.
+inline void TransformIntoPicture(int16_t* block, BYTE* dst, int step, bool dcAlone, BOOL intra) {
+    if (dcAlone && (block[63] == 0 || block[63] == 1)) {
+        if (intra) {
+            MpegIdctDcOnlyPut(block, dst, step);
+        } else {
+            MpegIdctDcOnlyAdd(block, dst, step);
+        }
+    } else if (intra) {
+        MpegIdctIntegerPut(block, dst, step);
+    } else {
+        MpegIdctIntegerAdd(block, dst, step);
+    }
+}
+
+}  // namespace
+
 void MpegPictureDecoder::ReconstructMacroblock(Picture& pic) {
     const int bx = 16 * pic.column;
     const int by = 16 * pic.row;
@@ -343,25 +368,10 @@ void MpegPictureDecoder::ReconstructMacroblock(Picture& pic) {
         for (unsigned remaining = static_cast<unsigned>(cbp); remaining != 0; remaining &= remaining - 1) {
             const int b = blockCount - 1 - __builtin_ctz(remaining);
             int16_t* block = base.blocks[b];
-            if (saturate && !(base.blockSum[b] & 1)) {
-                // Coefficients were clamped as they were decoded; only mismatch
-                // control is left, by the parity of their sum.
-                block[63] = static_cast<int16_t>(block[63] ^ 1);
-            }
+            if (saturate && !(base.blockSum[b] & 1)) ToggleMismatchBit(block);
             int step;
             BYTE* dst = BlockTarget(pic, b, bx, by, &step);
-            if (base.lastIndex[b] <= 0 && (block[63] == 0 || block[63] == 1)) {
-                // Only the DC coefficient, with or without the mismatch bit.
-                if (intra) {
-                    MpegIdctDcOnlyPut(block, dst, step);
-                } else {
-                    MpegIdctDcOnlyAdd(block, dst, step);
-                }
-            } else if (intra) {
-                MpegIdctIntegerPut(block, dst, step);
-            } else {
-                MpegIdctIntegerAdd(block, dst, step);
-            }
+            TransformIntoPicture(block, dst, step, base.lastIndex[b] <= 0, intra);
         }
         return;
     }
@@ -379,25 +389,12 @@ void MpegPictureDecoder::ReconstructMacroblock(Picture& pic) {
         if (pic.snr) {
             SaturateBlock(block);
         } else if (saturate && !(base.blockSum[b] & 1)) {
-            // Coefficients were clamped as they were decoded; only mismatch
-            // control is left, by the parity of their sum.
-            block[63] = static_cast<int16_t>(block[63] ^ 1);
+            ToggleMismatchBit(block);
         }
         if (idctSelector) {
             int step;
             BYTE* dst = BlockTarget(pic, b, bx, by, &step);
-            if (!enhCoded && base.lastIndex[b] <= 0 && (block[63] == 0 || block[63] == 1)) {
-                // Only the DC coefficient, with or without the mismatch bit.
-                if (intra) {
-                    MpegIdctDcOnlyPut(block, dst, step);
-                } else {
-                    MpegIdctDcOnlyAdd(block, dst, step);
-                }
-            } else if (intra) {
-                MpegIdctIntegerPut(block, dst, step);
-            } else {
-                MpegIdctIntegerAdd(block, dst, step);
-            }
+            TransformIntoPicture(block, dst, step, !enhCoded && base.lastIndex[b] <= 0, intra);
             continue;
         }
         IdctReference(block);

@@ -3,6 +3,7 @@
 // one, and the saturation with mismatch control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -106,15 +107,21 @@ TEST(MpegIdct, DcOf1024GivesEveryBlockSample128) {
     for (int v : block) EXPECT_EQ(v, 128);
 }
 
+// Sparse realistic blocks, dense ones, and extremes beyond the 32-bit paths,
+// in turn by round.
+void RandomBlock(std::mt19937& rng, int round, int16_t block[64]) {
+    std::fill(block, block + 64, int16_t{0});
+    const int range = round % 4 == 0 ? 2048 : (round % 4 == 1 ? 300 : 40);
+    const int count = static_cast<int>(rng() % 64) + 1;
+    std::uniform_int_distribution<int> value(-range, range - 1);
+    for (int i = 0; i < count; ++i) block[rng() % 64] = static_cast<int16_t>(value(rng));
+}
+
 TEST(MpegIdct, LaneKernelEqualsScalarKernelByteForByte) {
     std::mt19937 rng(7);
     for (int round = 0; round < 20000; ++round) {
-        int16_t a[64] = {}, b[64];
-        // Sparse realistic blocks, dense ones, and extremes beyond the 32-bit paths.
-        int range = round % 4 == 0 ? 2048 : (round % 4 == 1 ? 300 : 40);
-        int count = static_cast<int>(rng() % 64) + 1;
-        std::uniform_int_distribution<int> value(-range, range - 1);
-        for (int i = 0; i < count; ++i) a[rng() % 64] = static_cast<int16_t>(value(rng));
+        int16_t a[64], b[64];
+        RandomBlock(rng, round, a);
         std::memcpy(b, a, sizeof a);
         MpegPictureDecoder::IdctIntegerLanes(a);
         MpegPictureDecoder::IdctIntegerScalar(b);
@@ -127,11 +134,8 @@ TEST(MpegIdct, Avx2KernelEqualsScalarKernelByteForByte) {
     if (!MpegIdctIntegerAvx2(probe)) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 rng(13);
     for (int round = 0; round < 20000; ++round) {
-        int16_t a[64] = {}, b[64];
-        int range = round % 4 == 0 ? 2048 : (round % 4 == 1 ? 300 : 40);
-        int count = static_cast<int>(rng() % 64) + 1;
-        std::uniform_int_distribution<int> value(-range, range - 1);
-        for (int i = 0; i < count; ++i) a[rng() % 64] = static_cast<int16_t>(value(rng));
+        int16_t a[64], b[64];
+        RandomBlock(rng, round, a);
         std::memcpy(b, a, sizeof a);
         ASSERT_TRUE(MpegIdctIntegerAvx2(a));
         MpegPictureDecoder::IdctIntegerScalar(b);
