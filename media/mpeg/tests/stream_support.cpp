@@ -7,6 +7,7 @@
 
 #include "mpeg/picture_stepper.h"
 #include "mpeg_video_decoder.h"
+#include "testing/media_probe.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,17 +23,6 @@ int Run(const std::string& command) {
     return r == -1 ? -1 : WEXITSTATUS(r);
 }
 
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 bool MakeStream(const std::string& path, const std::string& size, int frames, const std::string& args,
                 const std::string& source) {
     std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i " + source + (source.find('=') == std::string::npos ? "=" : ":") + "size=" + size +
@@ -41,7 +31,7 @@ bool MakeStream(const std::string& path, const std::string& size, int frames, co
 }
 
 int ProbeFrameCount(const std::string& path) {
-    std::string out = Capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" + path + "'");
+    std::string out = testing_support::CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" + path + "'");
     if (out.empty()) return -1;
     return std::atoi(out.c_str());
 }

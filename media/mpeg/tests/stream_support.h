@@ -42,7 +42,5 @@ Difference Compare(const Plane& a, const Plane& b);
 
 // Runs a command line; returns its exit status.
 int Run(const std::string& command);
-// Its standard output.
-std::string Capture(const std::string& command);
 
 }  // namespace mpeg_test
