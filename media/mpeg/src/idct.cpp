@@ -218,6 +218,17 @@ inline void Pass(const __m128i v[8], __m128i lo[8], __m128i hi[8]) {
                                                             _mm_unpackhi_epi16(v[5], v[3]), _mm_unpackhi_epi16(v[2], v[6]), hi);
 }
 
+// Loads the block's rows into v. A block with a coefficient outside -1024..1023
+// goes through the scalar transform instead, its rows handed out in out, and
+// the answer is false.
+inline bool LoadWithinRange(int16_t* block, __m128i v[8], __m128i out[8]) {
+    for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+    if (AllWithin(v, 1023)) return true;
+    MpegPictureDecoder::IdctIntegerScalar(block);
+    for (int k = 0; k < 8; ++k) out[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
+    return false;
+}
+
 // The row pass works on columns of the block (lane r: row r), the column
 // pass on its rows (lane c: column c); products come from pmaddwd, which
 // needs 16-bit inputs: the coefficients (checked to -1024..1023, where the
@@ -229,12 +240,7 @@ inline void Pass(const __m128i v[8], __m128i lo[8], __m128i hi[8]) {
 template <bool Clip = true>
 __attribute__((always_inline)) inline void IdctRows(int16_t* block, __m128i out[8]) {
     __m128i v[8];
-    for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
-    if (!AllWithin(v, 1023)) {
-        MpegPictureDecoder::IdctIntegerScalar(block);
-        for (int k = 0; k < 8; ++k) out[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
-        return;
-    }
+    if (!LoadWithinRange(block, v, out)) return;
     Transpose(v);  // v[k]: column k
     __m128i lo[8], hi[8];
     Pass<2048, 128, 0, 0, 8>(v, lo, hi);  // lo[j]/hi[j]: column j of rows 0..3 / 4..7
@@ -349,12 +355,7 @@ inline void Pass8(const __m128i v[8], __m256i out[8]) {
 template <bool Clip>
 void IdctRowsAvx2(int16_t* block, __m128i out[8]) {
     __m128i v[8];
-    for (int k = 0; k < 8; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
-    if (!AllWithin(v, 1023)) {
-        MpegPictureDecoder::IdctIntegerScalar(block);
-        for (int k = 0; k < 8; ++k) out[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
-        return;
-    }
+    if (!LoadWithinRange(block, v, out)) return;
     Transpose(v);  // v[k]: column k
     __m256i r[8];
     Pass8<2048, 128, 0, 0, 8>(v, r);  // r[j]: column j of rows 0..7
