@@ -4,6 +4,7 @@
 #include "ole_drop.h"
 
 #include "clip_formats.h"
+#include "com_object.h"
 #include "host.h"
 #include "com/comptr.h"
 #include "user/ole2.h"
@@ -16,7 +17,6 @@
 #include <QMimeData>
 #include <QPointer>
 
-#include <atomic>
 #include <cstring>
 
 using namespace user_impl;
@@ -33,41 +33,14 @@ HRESULT OleInitialize(LPVOID) {
 
 void OleUninitialize(void) { CoUninitialize(); }
 
-// ---- a small COM object base ----
-
 namespace {
-template <class... Interfaces>
-class Object : public Interfaces... {
-public:
-    virtual ~Object() = default;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
-
 FORMATETC FormatOf(CLIPFORMAT format) { return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
 // ---- the format enumerator ----
 
-class FormatEnum final : public Object<IEnumFORMATETC> {
+class FormatEnum final : public ComObject<IEnumFORMATETC, IID_IEnumFORMATETC> {
 public:
     FormatEnum(std::vector<FORMATETC> formats, size_t at) : formats_(std::move(formats)), at_(at) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumFORMATETC) {
-            *ppv = static_cast<IEnumFORMATETC*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
     STDMETHODIMP Next(ULONG celt, FORMATETC* rgelt, ULONG* fetched) override {
         if (!rgelt || (celt > 1 && !fetched)) return E_POINTER;
         ULONG n = 0;
@@ -105,19 +78,9 @@ HRESULT SHCreateStdEnumFmtEtc(UINT cfmt, const FORMATETC* afmt, IEnumFORMATETC**
 // ---- a data object over MIME data (a drag from the desktop) ----
 
 namespace {
-class MimeDataObject final : public Object<IDataObject> {
+class MimeDataObject final : public ComObject<IDataObject, IID_IDataObject> {
 public:
     explicit MimeDataObject(MimeMap mime) : mime_(std::move(mime)) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDataObject) {
-            *ppv = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
     STDMETHODIMP GetData(FORMATETC* fmt, STGMEDIUM* medium) override {
         if (!fmt || !medium) return E_INVALIDARG;
         HRESULT hr = QueryGetData(fmt);
@@ -585,3 +548,5 @@ DWORD UserSimulateDesktopDrop(HWND topLevel, int x, int y, const std::vector<std
     QCoreApplication::sendEvent(widget, &dropped);
     return dropped.isAccepted() ? EffectOfAction(dropped.dropAction()) : DROPEFFECT_NONE;
 }
+
+HGLOBAL UserMakeDropFiles(const std::vector<std::string>& paths) { return DropFilesBlock(paths, POINT{0, 0}); }

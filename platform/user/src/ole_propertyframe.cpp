@@ -1,5 +1,6 @@
 // The property frame: pages created by class, each with its own site, shown one
 // at a time under a row of tabs, applied when dirty on OK or Apply.
+#include "com_object.h"
 #include "internal.h"
 
 #include "com/comptr.h"
@@ -7,8 +8,6 @@
 
 #include <QGuiApplication>
 #include <QString>
-
-#include <atomic>
 
 using namespace user_impl;
 using com::ComPtr;
@@ -22,25 +21,9 @@ std::deque<std::function<void(HWND)>> g_steps;
 
 struct Frame;
 
-class PageSite final : public IPropertyPageSite {
+class PageSite final : public ComObject<IPropertyPageSite, IID_IPropertyPageSite> {
 public:
     PageSite(Frame* frame, LCID lcid) : frame_(frame), lcid_(lcid) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IPropertyPageSite) {
-            *ppv = static_cast<IPropertyPageSite*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --refs_;
-        if (!left) delete this;
-        return left;
-    }
     STDMETHODIMP OnStatusChange(DWORD dwFlags) override;
     STDMETHODIMP GetLocaleID(LCID* pLocaleID) override {
         if (!pLocaleID) return E_POINTER;
@@ -57,7 +40,6 @@ public:
 private:
     Frame* frame_;
     LCID lcid_;
-    std::atomic<ULONG> refs_{1};
 };
 
 struct Page {

@@ -192,14 +192,9 @@ TEST_F(ControlsTest, ProgressBarFillsItsShareOfTheWidth) {
     SendMessage(p, PBM_SETPOS, 50, 0);
     SendMessage(p, PBM_SETBARCOLOR, 0, RGB(0, 200, 0));
     SendMessage(p, PBM_SETBKCOLOR, 0, RGB(10, 10, 10));
-    HBITMAP g = UserGrabWindow(parent);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, g);
-    EXPECT_EQ(GetPixel(dc, 99, 5), RGB(0, 200, 0));
-    EXPECT_EQ(GetPixel(dc, 100, 5), RGB(10, 10, 10));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(g);
+    Canvas grab(UserGrabWindow(parent));
+    EXPECT_EQ(GetPixel(grab.dc, 99, 5), RGB(0, 200, 0));
+    EXPECT_EQ(GetPixel(grab.dc, 100, 5), RGB(10, 10, 10));
 }
 
 LRESULT g_refuse = 0;

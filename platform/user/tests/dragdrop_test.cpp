@@ -110,18 +110,8 @@ struct Source : TestObject<IDropSource> {
 
 // One CF_HDROP block.
 struct FilesData : TestObject<IDataObject> {
-    explicit FilesData(const std::vector<std::string>& paths) : TestObject(IID_IDataObject) {
-        std::string names;
-        for (const std::string& p : paths) names += p + '\0';
-        names += '\0';
-        block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
-        auto* p = static_cast<char*>(GlobalLock(block));
-        DROPFILES header{};
-        header.pFiles = sizeof header;
-        std::memcpy(p, &header, sizeof header);
-        std::memcpy(p + sizeof header, names.data(), names.size());
-        GlobalUnlock(block);
-    }
+    explicit FilesData(const std::vector<std::string>& paths)
+        : TestObject(IID_IDataObject), block(UserMakeDropFiles(paths)) {}
     ~FilesData() { GlobalFree(block); }
     HGLOBAL block;
     STDMETHODIMP GetData(FORMATETC* f, STGMEDIUM* m) override {

@@ -6,28 +6,7 @@
 
 namespace {
 
-// A memory DC with a 32-bit bitmap of the given size filled with one colour.
-struct Canvas {
-    HDC dc;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    Canvas(int w, int h, COLORREF fill) {
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bmp = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        old = SelectObject(dc, bmp);
-        RECT r{0, 0, w, h};
-        HBRUSH b = CreateSolidBrush(fill);
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-};
+using ui_test::Canvas;
 
 BITMAPINFO Info(int w, int h, int bits) {
     BITMAPINFO bi{};
@@ -145,7 +124,7 @@ TEST(Gdi, GetDIBitsWritesPaddedBottomUpRowsInBgrOrder) {
     BITMAPINFO bi = Info(3, 2, 24);
     uint8_t bits[2 * 12];
     memset(bits, 0xEE, sizeof bits);
-    ASSERT_EQ(GetDIBits(c.dc, c.bmp, 0, 2, bits, &bi, DIB_RGB_COLORS), 2);
+    ASSERT_EQ(GetDIBits(c.dc, c.bitmap, 0, 2, bits, &bi, DIB_RGB_COLORS), 2);
     // Row 0 of a bottom-up DIB is the bottom row; each row is 9 bytes padded to 12.
     EXPECT_EQ(bits[6], 6);
     EXPECT_EQ(bits[7], 5);
@@ -157,10 +136,10 @@ TEST(Gdi, GetDIBitsWritesPaddedBottomUpRowsInBgrOrder) {
     // Asking for the format only.
     BITMAPINFO q{};
     q.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    ASSERT_TRUE(GetDIBits(c.dc, c.bmp, 0, 2, nullptr, &q, DIB_RGB_COLORS));
+    ASSERT_TRUE(GetDIBits(c.dc, c.bitmap, 0, 2, nullptr, &q, DIB_RGB_COLORS));
     EXPECT_EQ(q.bmiHeader.biWidth, 3);
     EXPECT_EQ(q.bmiHeader.biHeight, 2);
-    SelectObject(c.dc, c.bmp);
+    SelectObject(c.dc, c.bitmap);
 }
 
 TEST(Gdi, DibsOfEveryDepthAndOrientationDrawTheirColours) {
@@ -400,8 +379,8 @@ TEST(BitmapFiles, SavedBitmapsLoadBackAndDamagedFilesAreRefused) {
     SetPixel(c.dc, 4, 2, RGB(250, 0, 0));
     SelectObject(c.dc, c.old);
     std::string path = tmp.file("x.bmp");
-    ASSERT_TRUE(UserSaveBitmapFile(c.bmp, path.c_str()));
-    SelectObject(c.dc, c.bmp);
+    ASSERT_TRUE(UserSaveBitmapFile(c.bitmap, path.c_str()));
+    SelectObject(c.dc, c.bitmap);
     for (UINT flags : {UINT(LR_LOADFROMFILE), UINT(LR_LOADFROMFILE | LR_CREATEDIBSECTION)}) {
         HBITMAP b = static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, flags));
         ASSERT_TRUE(b);

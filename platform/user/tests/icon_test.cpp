@@ -4,69 +4,36 @@
 
 namespace {
 
-HBITMAP Filled(int w, int h, COLORREF color, RECT hole = RECT{0, 0, 0, 0}, COLORREF holeColor = 0) {
-    HDC screen = GetDC(nullptr);
-    HBITMAP b = CreateCompatibleBitmap(screen, w, h);
-    ReleaseDC(nullptr, screen);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, b);
-    RECT all{0, 0, w, h};
-    HBRUSH brush = CreateSolidBrush(color);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    brush = CreateSolidBrush(holeColor);
-    FillRect(dc, &hole, brush);
-    DeleteObject(brush);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return b;
-}
+using ui_test::Canvas;
 
 // A 32 x 32 red icon whose middle 16 x 16 is transparent.
 HICON HoledIcon() {
-    RECT hole{8, 8, 24, 24};
-    HBITMAP color = Filled(32, 32, RGB(255, 0, 0));
-    HBITMAP mask = Filled(32, 32, RGB(0, 0, 0), hole, RGB(255, 255, 255));
-    ICONINFO info{TRUE, 0, 0, mask, color};
+    Canvas color(32, 32, RGB(255, 0, 0)), mask(32, 32, RGB(0, 0, 0));
+    mask.Fill(RECT{8, 8, 24, 24}, RGB(255, 255, 255));
+    ICONINFO info{TRUE, 0, 0, mask.Take(), color.Take()};
     HICON icon = CreateIconIndirect(&info);
-    DeleteObject(color);
-    DeleteObject(mask);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
     return icon;
 }
-
-struct Canvas {
-    HBITMAP bitmap;
-    HDC dc;
-    HGDIOBJ old;
-    explicit Canvas(int w = 64, int h = 64) {
-        bitmap = Filled(w, h, RGB(0, 255, 0));
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-};
 
 const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0);
 
 TEST(Icons, TheMaskLeavesWhatIsUnderneath) {
     HICON icon = HoledIcon();
     ASSERT_NE(icon, nullptr);
-    Canvas c;
+    Canvas c(64, 64, kGreen);
     ASSERT_TRUE(DrawIcon(c.dc, 10, 10, icon));
     EXPECT_EQ(GetPixel(c.dc, 12, 12), kRed);
     EXPECT_EQ(GetPixel(c.dc, 26, 26), kGreen);  // the hole
     EXPECT_EQ(GetPixel(c.dc, 5, 5), kGreen);    // outside the icon
     // Stretched to 64 x 64, the hole is 32 x 32.
-    Canvas big;
+    Canvas big(64, 64, kGreen);
     ASSERT_TRUE(DrawIconEx(big.dc, 0, 0, icon, 64, 64, 0, nullptr, DI_NORMAL));
     EXPECT_EQ(GetPixel(big.dc, 20, 20), kGreen);
     EXPECT_EQ(GetPixel(big.dc, 60, 2), kRed);
     // DI_MASK draws the mask itself: black where the icon is opaque.
-    Canvas mask;
+    Canvas mask(64, 64, kGreen);
     DrawIconEx(mask.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_MASK);
     EXPECT_EQ(GetPixel(mask.dc, 2, 2), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(mask.dc, 16, 16), RGB(255, 255, 255));
@@ -88,7 +55,7 @@ TEST(Icons, InfoAndCopiesKeepTheImage) {
     DeleteObject(info.hbmMask);
     HICON copy = CopyIcon(again);
     DestroyIcon(again);
-    Canvas c;
+    Canvas c(64, 64, kGreen);
     DrawIcon(c.dc, 0, 0, copy);
     EXPECT_EQ(GetPixel(c.dc, 1, 1), kRed);
     EXPECT_EQ(GetPixel(c.dc, 16, 16), kGreen);
@@ -105,7 +72,7 @@ TEST(Icons, StockIconsAreSharedAndDrawn) {
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(LoadIcon(nullptr, id), icon);
         EXPECT_TRUE(DestroyIcon(icon));  // a shared icon stays
-        Canvas c;
+        Canvas c(64, 64, kGreen);
         ASSERT_TRUE(DrawIcon(c.dc, 0, 0, icon));
         EXPECT_NE(GetPixel(c.dc, 16, 16), kGreen);  // something is drawn in the middle
         EXPECT_EQ(GetPixel(c.dc, 40, 40), kGreen);
@@ -134,14 +101,9 @@ TEST(Icons, IconStaticsDrawTheirIcon) {
     HWND label = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 32, 32, parent, nullptr, nullptr, nullptr);
     HICON icon = HoledIcon();
     SendMessage(label, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-    HBITMAP grab = UserGrabWindow(parent);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, grab);
-    EXPECT_EQ(GetPixel(dc, 12, 12), kRed);
-    EXPECT_NE(GetPixel(dc, 26, 26), kRed);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(grab);
+    Canvas grab(UserGrabWindow(parent));
+    EXPECT_EQ(GetPixel(grab.dc, 12, 12), kRed);
+    EXPECT_NE(GetPixel(grab.dc, 26, 26), kRed);
     DestroyWindow(parent);
     DestroyIcon(icon);
 }

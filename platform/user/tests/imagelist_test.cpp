@@ -3,44 +3,25 @@
 
 namespace {
 
+using ui_test::Canvas;
+
 // A bitmap of `cells` cells of w x h, cell k filled with colors[k], with a
 // `key`-coloured square in the middle of each cell.
 HBITMAP Strip(int w, int h, const std::vector<COLORREF>& colors, COLORREF key) {
-    HDC screen = GetDC(nullptr);
-    HBITMAP b = CreateCompatibleBitmap(screen, w * static_cast<int>(colors.size()), h);
-    ReleaseDC(nullptr, screen);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, b);
+    Canvas strip(w * static_cast<int>(colors.size()), h, key);
     for (size_t k = 0; k < colors.size(); ++k) {
         RECT r{static_cast<LONG>(k) * w, 0, static_cast<LONG>(k + 1) * w, h};
-        HBRUSH brush = CreateSolidBrush(colors[k]);
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
-        RECT middle{r.left + w / 4, h / 4, r.left + 3 * w / 4, 3 * h / 4};
-        brush = CreateSolidBrush(key);
-        FillRect(dc, &middle, brush);
-        DeleteObject(brush);
+        strip.Fill(r, colors[k]);
+        strip.Fill(RECT{r.left + w / 4, h / 4, r.left + 3 * w / 4, 3 * h / 4}, key);
     }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return b;
+    return strip.Take();
 }
 
 // Draws image i onto a white 16 x 16 bitmap and reads the corner and middle pixels.
 std::pair<COLORREF, COLORREF> DrawnPixels(HIMAGELIST list, int i, UINT style) {
-    HDC screen = GetDC(nullptr);
-    HBITMAP target = CreateCompatibleBitmap(screen, 16, 16);
-    ReleaseDC(nullptr, screen);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, target);
-    RECT all{0, 0, 16, 16};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    EXPECT_TRUE(ImageList_Draw(list, i, dc, 0, 0, style));
-    std::pair<COLORREF, COLORREF> out{GetPixel(dc, 1, 1), GetPixel(dc, 8, 8)};
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(target);
-    return out;
+    Canvas target(16, 16, RGB(255, 255, 255));
+    EXPECT_TRUE(ImageList_Draw(list, i, target.dc, 0, 0, style));
+    return {GetPixel(target.dc, 1, 1), GetPixel(target.dc, 8, 8)};
 }
 
 const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0), kWhite = RGB(255, 255, 255);

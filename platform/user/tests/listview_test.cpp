@@ -522,22 +522,17 @@ TEST_F(ListViewTest, CustomDrawAsksPerItemAndMaySkipTheDefault) {
     Script().prepaint = CDRF_NOTIFYITEMDRAW;
     Script().itemPrepaint = CDRF_SKIPDEFAULT;
     Script().paintItems = RGB(255, 0, 0);
-    HBITMAP grab = UserGrabWindow(parent);
-    ASSERT_NE(grab, nullptr);
+    Canvas grab(UserGrabWindow(parent));
+    ASSERT_NE(grab.bitmap, nullptr);
     std::vector<int> items;
     for (const Heard& h : Of(NM_CUSTOMDRAW))
         if (h.stage == CDDS_ITEMPREPAINT) items.push_back(h.item);
     EXPECT_EQ(items, (std::vector<int>{0, 1, 2}));
 
     // What the parent drew is what shows: each item's cell is red.
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, grab);
     RECT r = ItemRect(1);
     POINT p = InParent((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    EXPECT_EQ(GetPixel(dc, p.x, p.y), RGB(255, 0, 0));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(grab);
+    EXPECT_EQ(GetPixel(grab.dc, p.x, p.y), RGB(255, 0, 0));
 }
 
 TEST_F(ListViewTest, SelectedRowsShowTheHighlight) {
@@ -549,16 +544,11 @@ TEST_F(ListViewTest, SelectedRowsShowTheHighlight) {
     Insert(1, "two");
     SetFocus(list);
     SetState(1, LVIS_SELECTED, LVIS_SELECTED);
-    HBITMAP grab = UserGrabWindow(parent);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, grab);
+    Canvas grab(UserGrabWindow(parent));
     RECT sel = ItemRect(1), plain = ItemRect(0);
     POINT inSel = InParent(290, sel.top + 1), inPlain = InParent(290, plain.top + 1);
-    EXPECT_EQ(GetPixel(dc, inSel.x, inSel.y), GetSysColor(COLOR_HIGHLIGHT));
-    EXPECT_EQ(GetPixel(dc, inPlain.x, inPlain.y), GetSysColor(COLOR_WINDOW));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(grab);
+    EXPECT_EQ(GetPixel(grab.dc, inSel.x, inSel.y), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(GetPixel(grab.dc, inPlain.x, inPlain.y), GetSysColor(COLOR_WINDOW));
 }
 
 TEST_F(ListViewTest, TrackSelectionSelectsTheItemThePointerRestsOn) {

@@ -28,22 +28,11 @@ TEST(Resources, IconsComeFromTheProgramWithTheirTransparency) {
     HICON icon = LoadIcon(nullptr, MAKEINTRESOURCE(128));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCE(128), IMAGE_ICON, 0, 0, 0), icon);
-    HDC screen = GetDC(nullptr);
-    HBITMAP canvas = CreateCompatibleBitmap(screen, 16, 16);
-    ReleaseDC(nullptr, screen);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, canvas);
-    RECT all{0, 0, 16, 16};
-    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
-    FillRect(dc, &all, green);
-    DeleteObject(green);
-    ASSERT_TRUE(DrawIcon(dc, 0, 0, icon));
-    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));
-    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0, 0, 255));
-    EXPECT_EQ(GetPixel(dc, 7, 7), RGB(255, 255, 255));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(canvas);
+    ui_test::Canvas canvas(16, 16, RGB(0, 255, 0));
+    ASSERT_TRUE(DrawIcon(canvas.dc, 0, 0, icon));
+    EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(canvas.dc, 3, 3), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(canvas.dc, 7, 7), RGB(255, 255, 255));
 }
 
 }  // namespace

@@ -69,6 +69,46 @@ inline int Count(HWND hwnd, UINT msg) {
     return n;
 }
 
+// A memory DC holding a bitmap: a new one filled with one colour, or one made
+// elsewhere (a window grab) to read pixels from. The bitmap goes with the canvas
+// unless taken.
+struct Canvas {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    Canvas(int w, int h, COLORREF fill) : Canvas(NewBitmap(w, h)) { Fill(RECT{0, 0, w, h}, fill); }
+    explicit Canvas(HBITMAP adopt) : dc(CreateCompatibleDC(nullptr)), bitmap(adopt), old(SelectObject(dc, adopt)) {}
+    ~Canvas() {
+        if (old) SelectObject(dc, old);
+        DeleteDC(dc);
+        if (bitmap) DeleteObject(bitmap);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    void Fill(RECT r, COLORREF color) {
+        HBRUSH brush = CreateSolidBrush(color);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    }
+    // The bitmap, no longer selected, for the caller to keep and delete.
+    HBITMAP Take() {
+        SelectObject(dc, old);
+        old = nullptr;
+        HBITMAP b = bitmap;
+        bitmap = nullptr;
+        return b;
+    }
+
+private:
+    static HBITMAP NewBitmap(int w, int h) {
+        HDC screen = GetDC(nullptr);
+        HBITMAP b = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        return b;
+    }
+};
+
 // Runs this thread's messages until `done` holds or `ms` pass; returns done().
 inline bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -12,20 +12,6 @@
 
 namespace {
 
-HGLOBAL FileList(const std::vector<std::string>& paths) {
-    std::string names;
-    for (const std::string& p : paths) names += p + '\0';
-    names += '\0';
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size());
-    auto* p = static_cast<char*>(GlobalLock(h));
-    DROPFILES header{};
-    header.pFiles = sizeof header;
-    std::memcpy(p, &header, sizeof header);
-    std::memcpy(p + sizeof header, names.data(), names.size());
-    GlobalUnlock(h);
-    return h;
-}
-
 std::vector<std::string> Paths(HGLOBAL h) {
     std::vector<std::string> out;
     HDROP drop = reinterpret_cast<HDROP>(h);
@@ -130,9 +116,9 @@ TEST_F(MfcOle, ADataSourceDragsItsCachedBlocksAndKeepsThem) {
     POINT in = Screen(50, 60);
     {
         COleDataSource data;
-        data.CacheGlobalData(CF_HDROP, FileList({"/v/one.mpg"}));
-        data.CacheGlobalData(static_cast<CLIPFORMAT>(kavrionFiles), FileList({"/v/private.mpg"}));
-        data.CacheGlobalData(CF_HDROP, FileList({"/v/two.mpg"}));  // replaces the first
+        data.CacheGlobalData(CF_HDROP, UserMakeDropFiles({"/v/one.mpg"}));
+        data.CacheGlobalData(static_cast<CLIPFORMAT>(kavrionFiles), UserMakeDropFiles({"/v/private.mpg"}));
+        data.CacheGlobalData(CF_HDROP, UserMakeDropFiles({"/v/two.mpg"}));  // replaces the first
         UserQueueDragPath({{in.x, in.y, MK_LBUTTON, FALSE},
                            {in.x, in.y, MK_LBUTTON | MK_CONTROL | MK_SHIFT, FALSE},
                            {in.x, in.y, 0, FALSE}});
@@ -160,7 +146,7 @@ TEST_F(MfcOle, ADataSourceDragsItsCachedBlocksAndKeepsThem) {
     // Escape cancels: nothing dropped, the target left.
     target.calls.clear();
     COleDataSource data;
-    data.CacheGlobalData(CF_HDROP, FileList({"/v/a.mpg"}));
+    data.CacheGlobalData(CF_HDROP, UserMakeDropFiles({"/v/a.mpg"}));
     UserQueueDragPath({{in.x, in.y, MK_LBUTTON, FALSE}, {in.x, in.y, MK_LBUTTON, TRUE}});
     EXPECT_EQ(data.DoDragDrop(), static_cast<DROPEFFECT>(DROPEFFECT_NONE));
     EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "over", "leave"}));

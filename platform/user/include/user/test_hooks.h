@@ -87,6 +87,9 @@ void UserQueueDragPath(const std::vector<UserDragStep>& steps);
 // drop, or of the move when not dropping (DROPEFFECT_ values).
 DWORD UserSimulateDesktopDrop(HWND topLevel, int x, int y, const std::vector<std::pair<std::string, std::string>>& mime,
                               DWORD keyState, DWORD allowedEffects, BOOL drop);
+// A CF_HDROP block of these paths (8-bit names, drop point 0, 0) as another
+// program hands it over; the caller frees it with GlobalFree.
+HGLOBAL UserMakeDropFiles(const std::vector<std::string>& paths);
 
 // The property frame (OleCreatePropertyFrame) runs the steps queued here, one
 // after another, once it is up; steps not used stay for the next frame. Under the

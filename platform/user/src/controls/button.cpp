@@ -24,15 +24,8 @@ void Paint(HWND hwnd, HDC dc, ButtonState* st) {
     bool enabled = IsWindowEnabled(hwnd);
     HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
     if (type == BS_OWNERDRAW) {
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_BUTTON;
-        dis.CtlID = static_cast<UINT>(ControlId(hwnd));
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = (st->pushed ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED) | (st->focus ? ODS_FOCUS : 0);
-        dis.hwndItem = hwnd;
-        dis.hDC = dc;
-        dis.rcItem = rc;
-        SendMessage(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        UINT drawState = (st->pushed ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED) | (st->focus ? ODS_FOCUS : 0);
+        OwnerDrawItem(hwnd, ODT_BUTTON, 0, drawState, dc, rc, 0);
         SelectObject(dc, oldFont);
         return;
     }
@@ -140,13 +133,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (FontMessage(hwnd, msg, wParam, lParam, &fr)) return fr;
     UINT type = TypeOf(hwnd);
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, st, Paint);
     case WM_ERASEBKGND:
         return 1;
     case WM_NCHITTEST:

@@ -110,17 +110,9 @@ void Paint(HWND hwnd, HDC dc, ComboState* st) {
     HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
     bool highlight = st->focus && !st->dropped;
     if (OwnerDrawn(hwnd)) {
-        DRAWITEMSTRUCT dis{};
-        dis.CtlType = ODT_COMBOBOX;
-        dis.CtlID = static_cast<UINT>(ControlId(hwnd));
-        dis.itemID = static_cast<UINT>(cur);
-        dis.itemAction = ODA_DRAWENTIRE;
-        dis.itemState = ODS_COMBOBOXEDIT | (highlight ? ODS_SELECTED | ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
-        dis.hwndItem = hwnd;
-        dis.hDC = dc;
-        dis.rcItem = field;
-        dis.itemData = cur >= 0 ? static_cast<ULONG_PTR>(SendMessage(st->list, LB_GETITEMDATA, static_cast<WPARAM>(cur), 0)) : 0;
-        SendMessage(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        UINT drawState = ODS_COMBOBOXEDIT | (highlight ? ODS_SELECTED | ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+        ULONG_PTR data = cur >= 0 ? static_cast<ULONG_PTR>(SendMessage(st->list, LB_GETITEMDATA, static_cast<WPARAM>(cur), 0)) : 0;
+        OwnerDrawItem(hwnd, ODT_COMBOBOX, static_cast<UINT>(cur), drawState, dc, field, data);
     } else {
         if (highlight) {
             FillRect(dc, &field, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -215,13 +207,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, st, Paint);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS | (st->dropped ? DLGC_WANTALLKEYS : 0);
     case WM_ENABLE:

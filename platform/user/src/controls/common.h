@@ -19,6 +19,32 @@ inline void Notify(HWND hwnd, int code) {
     if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(ControlId(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
 }
 
+// WM_NOTIFY to the parent, with the header filled in; the parent's answer
+// (0 without a parent).
+inline LRESULT NotifyParent(HWND hwnd, NMHDR* hdr, UINT code) {
+    hdr->hwndFrom = hwnd;
+    hdr->idFrom = static_cast<UINT_PTR>(ControlId(hwnd));
+    hdr->code = code;
+    HWND parent = GetParent(hwnd);
+    return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
+}
+
+// WM_DRAWITEM to the parent of `owner`: the whole of one owner-drawn item.
+inline void OwnerDrawItem(HWND owner, UINT ctlType, UINT itemId, UINT itemState, HDC dc, const RECT& rc,
+                          ULONG_PTR itemData) {
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ctlType;
+    dis.CtlID = static_cast<UINT>(ControlId(owner));
+    dis.itemID = itemId;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = itemState;
+    dis.hwndItem = owner;
+    dis.hDC = dc;
+    dis.rcItem = rc;
+    dis.itemData = itemData;
+    if (HWND parent = GetParent(owner)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
 // Asks the parent for the background brush and text colours (WM_CTLCOLOR*).
 inline HBRUSH ParentColors(HWND hwnd, HDC dc, UINT msg) {
     HWND parent = GetParent(hwnd);
@@ -50,6 +76,29 @@ inline bool FontMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESU
     }
     return false;
 }
+
+// WM_PAINT as the controls answer it: paint(hwnd, dc, state) between BeginPaint and EndPaint.
+template <class State>
+LRESULT PaintControl(HWND hwnd, State* st, void (*paint)(HWND, HDC, State*)) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    paint(hwnd, dc, st);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// The height of a line of `font` (tmHeight), measured on the window's DC.
+inline int TextHeight(HWND hwnd, HFONT font) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    return tm.tmHeight;
+}
+
+inline int ControlTextHeight(HWND hwnd) { return TextHeight(hwnd, ControlFont(hwnd)); }
 
 inline POINT PointOf(LPARAM lParam) {
     return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};

@@ -164,13 +164,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         st->readOnly = (style & ES_READONLY) != 0;
         st->selStart = st->selEnd = 0;
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, st, Paint);
     case WM_ERASEBKGND:
         return 1;
     case WM_SETTEXT: {

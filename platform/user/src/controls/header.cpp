@@ -41,14 +41,10 @@ RECT ItemRect(HWND hwnd, HeaderState* st, int i) {
 
 LRESULT NotifyHeader(HWND hwnd, UINT code, int item, int button, HDITEM* pitem) {
     NMHEADER nm{};
-    nm.hdr.hwndFrom = hwnd;
-    nm.hdr.idFrom = static_cast<UINT_PTR>(ControlId(hwnd));
-    nm.hdr.code = code;
     nm.iItem = item;
     nm.iButton = button;
     nm.pitem = pitem;
-    HWND parent = GetParent(hwnd);
-    return parent ? SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) : 0;
+    return NotifyParent(hwnd, &nm.hdr, code);
 }
 
 // Item index under x, and whether x is on that item's right divider.
@@ -138,17 +134,8 @@ void Paint(HWND hwnd, HDC dc, HeaderState* st) {
         RECT r = ItemRect(hwnd, st, i);
         if (r.left >= rc.right) break;
         if (it.fmt & HDF_OWNERDRAW) {
-            DRAWITEMSTRUCT dis{};
-            dis.CtlType = ODT_HEADER;
-            dis.CtlID = static_cast<UINT>(ControlId(hwnd));
-            dis.itemID = static_cast<UINT>(i);
-            dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = i == st->pressed ? ODS_SELECTED : 0;
-            dis.hwndItem = hwnd;
-            dis.hDC = dc;
-            dis.rcItem = r;
-            dis.itemData = static_cast<ULONG_PTR>(it.param);
-            if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            OwnerDrawItem(hwnd, ODT_HEADER, static_cast<UINT>(i), i == st->pressed ? ODS_SELECTED : 0, dc, r,
+                          static_cast<ULONG_PTR>(it.param));
             continue;
         }
         RECT edge = r;
@@ -172,15 +159,7 @@ void Paint(HWND hwnd, HDC dc, HeaderState* st) {
     SelectObject(dc, oldFont);
 }
 
-int HeaderHeight(HWND hwnd) {
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    return tm.tmHeight + 8;
-}
+int HeaderHeight(HWND hwnd) { return ControlTextHeight(hwnd) + 8; }
 
 }  // namespace
 
@@ -271,13 +250,7 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case HDM_SETORDERARRAY: return TRUE;  // columns keep their order
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, st, Paint);
     case WM_SETCURSOR: {
         POINT p;
         GetCursorPos(&p);

@@ -39,13 +39,7 @@ bool Sorted(HWND hwnd, ListState* st) {
 int ItemHeight(HWND hwnd, ListState* st) {
     if (st->itemHeight > 0) return st->itemHeight;
     HWND owner = st->combo ? st->combo : hwnd;
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, ControlFont(owner));
-    TEXTMETRIC tm;
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    st->itemHeight = tm.tmHeight + 2;
+    st->itemHeight = TextHeight(hwnd, ControlFont(owner)) + 2;
     if (OwnerDraw(hwnd, st)) {
         MEASUREITEMSTRUCT mis{};
         mis.CtlType = st->combo ? ODT_COMBOBOX : ODT_LISTBOX;
@@ -90,17 +84,9 @@ void Paint(HWND hwnd, HDC dc, ListState* st) {
         if (r.top >= rc.bottom) break;
         bool sel = multi ? st->items[static_cast<size_t>(i)].selected : i == st->cur;
         if (OwnerDraw(hwnd, st)) {
-            DRAWITEMSTRUCT dis{};
-            dis.CtlType = st->combo ? ODT_COMBOBOX : ODT_LISTBOX;
-            dis.CtlID = static_cast<UINT>(ControlId(owner));
-            dis.itemID = static_cast<UINT>(i);
-            dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = (sel ? ODS_SELECTED : 0) | (IsWindowEnabled(owner) ? 0 : ODS_DISABLED);
-            dis.hwndItem = owner;
-            dis.hDC = dc;
-            dis.rcItem = r;
-            dis.itemData = st->items[static_cast<size_t>(i)].data;
-            SendMessage(GetParent(owner), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            OwnerDrawItem(owner, st->combo ? ODT_COMBOBOX : ODT_LISTBOX, static_cast<UINT>(i),
+                          (sel ? ODS_SELECTED : 0) | (IsWindowEnabled(owner) ? 0 : ODS_DISABLED), dc, r,
+                          st->items[static_cast<size_t>(i)].data);
             continue;
         }
         if (sel) {
@@ -283,13 +269,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        Paint(hwnd, dc, st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, st, Paint);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {

@@ -12,14 +12,6 @@ namespace user_impl {
 
 ListViewState* ListViewStateOf(HWND hwnd) { return ControlState<ListViewState>(hwnd); }
 
-LRESULT LvNotify(HWND hwnd, NMHDR* hdr, UINT code) {
-    hdr->hwndFrom = hwnd;
-    hdr->idFrom = static_cast<UINT_PTR>(ControlId(hwnd));
-    hdr->code = code;
-    HWND parent = GetParent(hwnd);
-    return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
-}
-
 LRESULT LvNotifyItem(HWND hwnd, UINT code, int item, int sub, UINT newState, UINT oldState, UINT changed, POINT pt,
                      LPARAM param) {
     NMLISTVIEW nm{};
@@ -30,7 +22,7 @@ LRESULT LvNotifyItem(HWND hwnd, UINT code, int item, int sub, UINT newState, UIN
     nm.uChanged = changed;
     nm.ptAction = pt;
     nm.lParam = param;
-    return LvNotify(hwnd, &nm.hdr, code);
+    return NotifyParent(hwnd, &nm.hdr, code);
 }
 
 std::string LvItemText(HWND hwnd, ListViewState* st, int i, int sub) {
@@ -46,7 +38,7 @@ std::string LvItemText(HWND hwnd, ListViewState* st, int i, int sub) {
         info.item.lParam = it.param;
         info.item.pszText = buffer;
         info.item.cchTextMax = sizeof buffer;
-        LvNotify(hwnd, &info.hdr, LVN_GETDISPINFO);
+        NotifyParent(hwnd, &info.hdr, LVN_GETDISPINFO);
         if (!info.item.pszText) return std::string();
         return std::string(info.item.pszText, strnlen(info.item.pszText, info.item.pszText == buffer ? sizeof buffer - 1 : 4096));
     }
@@ -305,7 +297,7 @@ LRESULT NotifyActivate(HWND hwnd, UINT code, int item, int sub, POINT pt, UINT k
     nm.iSubItem = sub;
     nm.ptAction = pt;
     nm.uKeyFlags = keys;
-    return LvNotify(hwnd, &nm.hdr, code);
+    return NotifyParent(hwnd, &nm.hdr, code);
 }
 
 UINT KeyFlags() {
@@ -407,7 +399,7 @@ void MouseMove(HWND hwnd, ListViewState* st, POINT p) {
 void KeyDown(HWND hwnd, ListViewState* st, UINT vk) {
     NMLVKEYDOWN kd{};
     kd.wVKey = static_cast<WORD>(vk);
-    LvNotify(hwnd, &kd.hdr, LVN_KEYDOWN);
+    NotifyParent(hwnd, &kd.hdr, LVN_KEYDOWN);
     int n = Count(st);
     if (n == 0) return;
     int cur = NextItem(st, -1, LVNI_FOCUSED);
@@ -417,7 +409,7 @@ void KeyDown(HWND hwnd, ListViewState* st, UINT vk) {
     }
     if (vk == VK_RETURN) {
         NMHDR hdr{};
-        LvNotify(hwnd, &hdr, NM_RETURN);
+        NotifyParent(hwnd, &hdr, NM_RETURN);
         if (Valid(st, cur)) NotifyActivate(hwnd, LVN_ITEMACTIVATE, cur, 0, POINT{0, 0}, KeyFlags());
         return;
     }
@@ -488,13 +480,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         Repaint(hwnd);
         return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        LvPaint(hwnd, dc, st);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, st, LvPaint);
     case WM_NOTIFY: {
         auto* nm = reinterpret_cast<NMHDR*>(lParam);
         if (nm && nm->hwndFrom == st->header && st->header) return HeaderNotify(hwnd, st, nm, wParam, lParam);
@@ -504,7 +490,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
         NMHDR hdr{};
-        LvNotify(hwnd, &hdr, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+        NotifyParent(hwnd, &hdr, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
         Repaint(hwnd);
         return 0;
     }

@@ -49,7 +49,6 @@ inline DWORD ViewOf(HWND hwnd) { return StyleOf(hwnd) & LVS_TYPEMASK; }
 inline bool IsIconView(HWND hwnd) { return ViewOf(hwnd) == LVS_ICON; }
 
 // ---- layout (listview_layout.cpp) ----
-int LvTextHeight(HWND hwnd);
 int LvRowHeight(HWND hwnd, ListViewState* st);
 int LvHeaderBottom(HWND hwnd, ListViewState* st);
 SIZE LvSpacing(HWND hwnd, ListViewState* st);
@@ -69,7 +68,6 @@ void LvLayoutHeader(HWND hwnd, ListViewState* st);
 
 // ---- texts and notifications (listview.cpp) ----
 std::string LvItemText(HWND hwnd, ListViewState* st, int i, int sub);
-LRESULT LvNotify(HWND hwnd, NMHDR* hdr, UINT code);
 LRESULT LvNotifyItem(HWND hwnd, UINT code, int item, int sub, UINT newState, UINT oldState, UINT changed, POINT pt, LPARAM param);
 bool LvShowsChecks(ListViewState* st);
 

@@ -28,18 +28,8 @@ int RowsPerColumn(HWND hwnd, ListViewState* st) {
 
 bool LvShowsChecks(ListViewState* st) { return (st->exStyle & LVS_EX_CHECKBOXES) || st->stateImages; }
 
-int LvTextHeight(HWND hwnd) {
-    HDC dc = GetDC(hwnd);
-    HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd, dc);
-    return tm.tmHeight;
-}
-
 int LvRowHeight(HWND hwnd, ListViewState* st) {
-    int h = LvTextHeight(hwnd) + 4;
+    int h = ControlTextHeight(hwnd) + 4;
     h = std::max<int>(h, ImageSize(st->small).cy + 1);
     if (LvShowsChecks(st)) h = std::max<int>(h, std::max<int>(ImageSize(st->stateImages).cy, 14) + 1);
     return h;
@@ -57,7 +47,7 @@ int LvHeaderBottom(HWND hwnd, ListViewState* st) {
 SIZE LvDefaultSpacing(HWND hwnd, ListViewState* st) {
     SIZE icon = ImageSize(st->normal);
     if (icon.cx == 0) icon = SIZE{32, 32};
-    return SIZE{std::max<LONG>(75, icon.cx + 2 * kIconPadX + 10), icon.cy + 2 * kIconPadY + 2 * LvTextHeight(hwnd) + 6};
+    return SIZE{std::max<LONG>(75, icon.cx + 2 * kIconPadX + 10), icon.cy + 2 * kIconPadY + 2 * ControlTextHeight(hwnd) + 6};
 }
 
 SIZE LvSpacing(HWND hwnd, ListViewState* st) {

@@ -28,7 +28,7 @@ LRESULT CustomDraw(HWND hwnd, DWORD stage, HDC dc, RECT rc, int item, int sub, U
     cd.clrText = *text;
     cd.clrTextBk = *textBk;
     cd.iSubItem = sub;
-    LRESULT r = LvNotify(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+    LRESULT r = NotifyParent(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
     *text = cd.clrText;
     *textBk = cd.clrTextBk;
     return r;
@@ -205,17 +205,8 @@ void LvPaint(HWND hwnd, HDC dc, ListViewState* st) {
         UINT itemState = (selected ? CDIS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? CDIS_FOCUS : 0) |
                          (i == st->hot ? CDIS_HOT : 0);
         if (ownerDraw) {
-            DRAWITEMSTRUCT dis{};
-            dis.CtlType = ODT_LISTVIEW;
-            dis.CtlID = static_cast<UINT>(ControlId(hwnd));
-            dis.itemID = static_cast<UINT>(i);
-            dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = (selected && showSel ? ODS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? ODS_FOCUS : 0);
-            dis.hwndItem = hwnd;
-            dis.hDC = dc;
-            dis.rcItem = b;
-            dis.itemData = static_cast<ULONG_PTR>(it.param);
-            if (HWND parent = GetParent(hwnd)) SendMessage(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            UINT drawState = (selected && showSel ? ODS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? ODS_FOCUS : 0);
+            OwnerDrawItem(hwnd, ODT_LISTVIEW, static_cast<UINT>(i), drawState, dc, b, static_cast<ULONG_PTR>(it.param));
             continue;
         }
         COLORREF itemText = text, itemBk = textBk;

@@ -73,15 +73,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         GetClientRect(hwnd, &rc);
         HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
         if (type == SS_OWNERDRAW) {
-            DRAWITEMSTRUCT dis{};
-            dis.CtlType = ODT_STATIC;
-            dis.CtlID = static_cast<UINT>(ControlId(hwnd));
-            dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED;
-            dis.hwndItem = hwnd;
-            dis.hDC = dc;
-            dis.rcItem = rc;
-            SendMessage(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            OwnerDrawItem(hwnd, ODT_STATIC, 0, IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED, dc, rc, 0);
         } else if (type == SS_BITMAP) {
             HBRUSH bg = ParentColors(hwnd, dc, WM_CTLCOLORSTATIC);
             if (st->image) {

@@ -41,13 +41,9 @@ void Step(HWND hwnd, UpDownState* st, int direction /* +1 upper arrow, -1 lower 
     // With the range reversed the upper arrow counts down.
     if (st->low > st->high) delta = -delta;
     NMUPDOWN nm{};
-    nm.hdr.hwndFrom = hwnd;
-    nm.hdr.idFrom = static_cast<UINT_PTR>(ControlId(hwnd));
-    nm.hdr.code = UDN_DELTAPOS;
     nm.iPos = st->pos;
     nm.iDelta = delta;
-    HWND parent = GetParent(hwnd);
-    if (parent && SendMessage(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm))) return;  // refused
+    if (NotifyParent(hwnd, &nm.hdr, UDN_DELTAPOS)) return;  // refused
     int lo = std::min(st->low, st->high), hi = std::max(st->low, st->high);
     int p = st->pos + nm.iDelta;
     if (p > hi) p = (StyleOf(hwnd) & UDS_WRAP) ? lo : hi;
@@ -55,7 +51,7 @@ void Step(HWND hwnd, UpDownState* st, int direction /* +1 upper arrow, -1 lower 
     if (p == st->pos) return;
     st->pos = p;
     UpdateBuddy(hwnd, st);
-    if (parent)
+    if (HWND parent = GetParent(hwnd))
         SendMessage(parent, (StyleOf(hwnd) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, p),
                     reinterpret_cast<LPARAM>(hwnd));
 }
