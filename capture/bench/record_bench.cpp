@@ -22,9 +22,12 @@
 #include "capture/capture_engine.h"
 #include "dshow/devices.h"
 #include "dshow/filters.h"
+#include "testing/media_probe.h"
 #include "user/user.h"
 
 namespace {
+
+using testing_support::CountVideoFrames;
 
 const double kNtscRate = 30000.0 / 1001.0;
 const int kBitRate = 8000000;
@@ -45,23 +48,6 @@ double CpuSeconds(int who) {
     rusage u{};
     getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-int CountVideoFrames(const std::string& path) {
-    return std::atoi(Output("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                            "-of default=nw=1:nk=1 '" + path + "'")
-                         .c_str());
 }
 
 // The process's own registry and runtime folders, and the modules the chains create.
@@ -123,6 +109,17 @@ HWND PreviewWindow() {
                           nullptr);
 }
 
+// Opens the engine on the test-pattern device at 720x480 and starts its preview; false,
+// with the benchmark skipped, when it cannot.
+bool OpenWithPreview(CCaptureEngine& engine, HWND window, benchmark::State& state) {
+    int width = 720, height = 480;
+    if (engine.Open(window, window, CString(dshow::kTestPatternDeviceName), "NULL", AnalogVideo_NTSC_M, FALSE, TRUE) &&
+        engine.SetCaptureSize(&width, &height, TRUE) && engine.StartPreview())
+        return true;
+    state.SkipWithError("the engine does not open on the test-pattern device");
+    return false;
+}
+
 void Report(benchmark::State& state, double cpu, double seconds, int frames) {
     const double perSecond = cpu / seconds;
     const int expected = static_cast<int>(std::lround(seconds * kNtscRate));
@@ -139,13 +136,7 @@ void BM_EngineNtscDvd(benchmark::State& state) {
     HWND window = PreviewWindow();
     for (auto _ : state) {
         CCaptureEngine engine;
-        int width = 720, height = 480;
-        if (!engine.Open(window, window, CString(dshow::kTestPatternDeviceName), "NULL", AnalogVideo_NTSC_M, FALSE,
-                         TRUE) ||
-            !engine.SetCaptureSize(&width, &height, TRUE) || !engine.StartPreview()) {
-            state.SkipWithError("the engine does not open on the test-pattern device");
-            break;
-        }
+        if (!OpenWithPreview(engine, window, state)) break;
         const std::string path = env.folder + "/bench.mpg";
         const double cpu0 = CpuSeconds(RUSAGE_SELF);
         if (!engine.StartDvdMpeg(2, FALSE, kQuality, kBitRate, 0, path.c_str(), FALSE, FALSE)) {
@@ -171,13 +162,7 @@ void BM_EnginePreviewOnly(benchmark::State& state) {
     HWND window = PreviewWindow();
     for (auto _ : state) {
         CCaptureEngine engine;
-        int width = 720, height = 480;
-        if (!engine.Open(window, window, CString(dshow::kTestPatternDeviceName), "NULL", AnalogVideo_NTSC_M, FALSE,
-                         TRUE) ||
-            !engine.SetCaptureSize(&width, &height, TRUE) || !engine.StartPreview()) {
-            state.SkipWithError("the engine does not open on the test-pattern device");
-            break;
-        }
+        if (!OpenWithPreview(engine, window, state)) break;
         const double cpu0 = CpuSeconds(RUSAGE_SELF);
         const double ran = PumpFor(seconds);
         const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;

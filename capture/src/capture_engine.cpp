@@ -1,5 +1,6 @@
 // The engine object: construction, the analog video standard, running and stopping the
-// graph, teardown, Close and Reopen.
+// graph (and the opening and running that every recording start shares), teardown, Close
+// and Reopen.
 #include "capture/capture_engine.h"
 
 #include "user/user.h"
@@ -121,6 +122,24 @@ BOOL CCaptureEngine::RunGraph() {
     Sleep(150);
     if (FAILED(m_pMediaControl->Run())) return FALSE;
     SetVideoStandard(m_videoStandard);
+    return TRUE;
+}
+
+std::optional<BOOL> CCaptureEngine::AnswerBeforeRecording() {
+    if (!m_graphBuilt) return FALSE;
+    if (m_capturing) return TRUE;
+    if (m_previewing && !Stop(FALSE)) return FALSE;
+    return std::nullopt;
+}
+
+BOOL CCaptureEngine::RunRecording(int32_t kind) {
+    SetVideoWindow(m_hVideoWnd);
+    if (!RunGraph()) {
+        AbandonStart();
+        return FALSE;
+    }
+    m_captureKind = kind;
+    m_capturing = TRUE;
     return TRUE;
 }
 

@@ -367,38 +367,19 @@ BOOL CCaptureEngine::BuildFileRecording(const char* path, int videoCodecIndex, i
 }
 
 BOOL CCaptureEngine::StartAvi(const char* path, int videoCodecIndex, int audioCodecIndex) {
-    if (!m_graphBuilt) return FALSE;
-    if (m_capturing) return TRUE;
-    if (m_previewing && !Stop(FALSE)) return FALSE;
+    if (const std::optional<BOOL> answer = AnswerBeforeRecording()) return *answer;
     if (!BuildFileRecording(path, videoCodecIndex, audioCodecIndex, nullptr)) {
         AbandonStart();
         return FALSE;
     }
-    SetVideoWindow(m_hVideoWnd);
-    // A graph that does not run records nothing: that is a failed start.
-    if (!RunGraph()) {
-        AbandonStart();
-        return FALSE;
-    }
-    m_captureKind = CAPTURE_KIND_AVI;
-    m_capturing = TRUE;
-    return TRUE;
+    return RunRecording(CAPTURE_KIND_AVI);
 }
 
 BOOL CCaptureEngine::StartWmv(const WmvStartBlock* block) {
-    if (!m_graphBuilt) return FALSE;
-    if (m_capturing) return TRUE;
-    if (m_previewing && !Stop(FALSE)) return FALSE;
+    if (const std::optional<BOOL> answer = AnswerBeforeRecording()) return *answer;
     if (!block || !BuildFileRecording(nullptr, -1, -1, block)) {
         AbandonStart();
         return FALSE;
     }
-    SetVideoWindow(m_hVideoWnd);
-    if (!RunGraph()) {
-        AbandonStart();
-        return FALSE;
-    }
-    m_captureKind = CAPTURE_KIND_WMV;
-    m_capturing = TRUE;
-    return TRUE;
+    return RunRecording(CAPTURE_KIND_WMV);
 }

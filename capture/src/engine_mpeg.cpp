@@ -232,9 +232,7 @@ HRESULT BuildMpegChains(CCaptureEngine& engine) {
 
 BOOL CCaptureEngine::StartDvdMpeg(int resolutionIndex, BOOL pal, int quality, int videoBitRate, int maxFileSizeMB,
                                   const char* path, BOOL longDvd, BOOL recordAndBurn) {
-    if (!m_graphBuilt) return FALSE;
-    if (m_capturing) return TRUE;
-    if (m_previewing && !Stop(FALSE)) return FALSE;
+    if (const std::optional<BOOL> answer = AnswerBeforeRecording()) return *answer;
     if (FAILED(CoCreateInstance(CLSID_MpegEncoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                 reinterpret_cast<void**>(&m_pMpegEncoder))) || !m_pMpegEncoder) {
         m_pMpegEncoder = nullptr;
@@ -254,9 +252,7 @@ BOOL CCaptureEngine::StartDvdMpeg(int resolutionIndex, BOOL pal, int quality, in
 
 BOOL CCaptureEngine::StartVcdMpeg(int streamType, int quality, const char* path, int maxFileSizeMB, BOOL longDvd,
                                   BOOL recordAndBurn) {
-    if (!m_graphBuilt) return FALSE;
-    if (m_capturing) return TRUE;
-    if (m_previewing && !Stop(FALSE)) return FALSE;
+    if (const std::optional<BOOL> answer = AnswerBeforeRecording()) return *answer;
     if (CoCreateInstance(CLSID_MpegEncoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                          reinterpret_cast<void**>(&m_pMpegEncoder)) != S_OK || !m_pMpegEncoder) {
         if (m_pMpegEncoder) m_pMpegEncoder->Release();
@@ -269,15 +265,7 @@ BOOL CCaptureEngine::StartVcdMpeg(int streamType, int quality, const char* path,
         AbandonStart();
         return FALSE;
     }
-    SetVideoWindow(m_hVideoWnd);
-    // A graph that does not run records nothing: that is a failed start.
-    if (!RunGraph()) {
-        AbandonStart();
-        return FALSE;
-    }
-    m_capturing = TRUE;
-    m_captureKind = CAPTURE_KIND_MPEG;
-    return TRUE;
+    return RunRecording(CAPTURE_KIND_MPEG);
 }
 
 int CCaptureEngine::GetMpegFileCount() {

@@ -90,11 +90,7 @@ TEST_F(AviRecordingTest, UncompressedRecordingWithTheDevicesSound) {
     Wait(1.2);
     const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     ASSERT_TRUE(engine->StopAvi());
-    std::vector<Completion> done = TakeCompletions();
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].message, WM_CAPTURE_AVI_DONE);
-    EXPECT_EQ(done[0].wParam, 16u);
-    EXPECT_EQ(done[0].lParam, 0);
+    EXPECT_EQ(CompletionPosted(WM_CAPTURE_AVI_DONE), 0);
     EXPECT_TRUE(engine->m_previewing);
     ExpectAvi(path, "rawvideo", 640, 480, ran);
 }
@@ -263,11 +259,7 @@ TEST_F(AviRecordingTest, StartPreviewDuringARecordingPostsItsMessageFirst) {
     OpenAndPreview(dshow::kTestPatternDeviceName, "NULL", 640, 480);
     ASSERT_TRUE(engine->StartAvi(tmp.file("p.avi").c_str(), -1, -1));
     ASSERT_TRUE(engine->StartPreview());
-    std::vector<Completion> done = TakeCompletions();
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].message, WM_CAPTURE_AVI_DONE);
-    EXPECT_EQ(done[0].wParam, 16u);
-    EXPECT_EQ(done[0].lParam, 0);
+    EXPECT_EQ(CompletionPosted(WM_CAPTURE_AVI_DONE), 0);
     EXPECT_TRUE(engine->m_previewing);
 }
 

@@ -214,11 +214,7 @@ TEST_F(MpegRecordingTest, DvdRecordingConfiguresRunsAndEndsWithOneMessage) {
     EXPECT_TRUE(log->Take().empty());
 
     ASSERT_TRUE(engine->StopMpeg());
-    std::vector<Completion> done = TakeCompletions();
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].message, WM_CAPTURE_MPEG_DONE);
-    EXPECT_EQ(done[0].wParam, 16u);
-    EXPECT_EQ(done[0].lParam, 3);
+    EXPECT_EQ(CompletionPosted(WM_CAPTURE_MPEG_DONE), 3);
     EXPECT_FALSE(engine->m_capturing);
     EXPECT_TRUE(engine->m_previewing);
     EXPECT_EQ(engine->m_pMpegEncoder, nullptr);

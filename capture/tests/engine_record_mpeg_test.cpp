@@ -26,14 +26,7 @@ protected:
         return ran;
     }
     // The completion message of the recording: its file count.
-    int FileCountPosted() {
-        std::vector<Completion> done = TakeCompletions();
-        EXPECT_EQ(done.size(), 1u);
-        if (done.size() != 1) return -1;
-        EXPECT_EQ(done[0].message, WM_CAPTURE_MPEG_DONE);
-        EXPECT_EQ(done[0].wParam, 16u);
-        return static_cast<int>(done[0].lParam);
-    }
+    int FileCountPosted() { return static_cast<int>(CompletionPosted(WM_CAPTURE_MPEG_DONE)); }
 };
 
 struct StandardCase {

@@ -3,9 +3,7 @@
 // filter modules registered, a window that receives its completion messages, and
 // ffprobe's view of the files it writes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -13,62 +11,19 @@
 #include "capture/capture_engine.h"
 #include "dshow/devices.h"
 #include "dshow/filters.h"
+#include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 #include "user/user.h"
 
 namespace record_test {
 
-inline std::string Output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// ffprobe's facts of a file: "v.codec_name", "v.width", "v.r_frame_rate", "a.codec_name",
-// "a.sample_rate", "a.channels", "duration", "format_name"...
-inline std::map<std::string, std::string> Probe(const std::string& path) {
-    std::string out = Output("ffprobe -v error -show_entries "
-                             "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,start_time,duration,nb_frames:"
-                             "format=duration,format_name -of default=nw=0 '" + path + "' 2>/dev/null");
-    std::map<std::string, std::string> result, stream;
-    bool inStream = false;
-    size_t at = 0;
-    while (at < out.size()) {
-        size_t end = out.find('\n', at);
-        std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? out.size() : end + 1;
-        if (line == "[STREAM]") {
-            inStream = true;
-            stream.clear();
-            continue;
-        }
-        if (line == "[/STREAM]") {
-            inStream = false;
-            const std::string& type = stream["codec_type"];
-            std::string prefix = type == "video" ? "v." : type == "audio" ? "a." : "other.";
-            for (auto& [key, value] : stream) result[prefix + key] = value;
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        (inStream ? stream : result)[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return result;
-}
+using testing_support::CommandOutput;
+using testing_support::FileSize;
+using testing_support::Probe;
 
 inline double Number(const std::map<std::string, std::string>& facts, const std::string& key) {
     auto it = facts.find(key);
     return it == facts.end() || it->second.empty() || it->second == "N/A" ? -1 : std::atof(it->second.c_str());
-}
-
-inline long long FileSize(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
 inline void RegisterModule(const std::string& module) {
@@ -121,6 +76,16 @@ protected:
         while (PeekMessage(&msg, window, WM_CAPTURE_MPEG_DONE, WM_CAPTURE_WMV_DONE, PM_REMOVE))
             out.push_back({msg.message, msg.wParam, msg.lParam});
         return out;
+    }
+    // The one completion message posted since the last call, checked to be `message` with
+    // wParam 16: its lParam (the MPEG file count), or -1 when not exactly one was posted.
+    LPARAM CompletionPosted(UINT message) {
+        std::vector<Completion> done = TakeCompletions();
+        EXPECT_EQ(done.size(), 1u);
+        if (done.size() != 1) return -1;
+        EXPECT_EQ(done[0].message, message);
+        EXPECT_EQ(done[0].wParam, 16u);
+        return done[0].lParam;
     }
 
     HWND window = nullptr;

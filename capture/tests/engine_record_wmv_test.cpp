@@ -141,11 +141,7 @@ TEST_P(WmvProfileTest, RecordsVideoAndSound) {
     Wait(1.0);
     const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     ASSERT_TRUE(engine->StopWmv());
-    std::vector<Completion> done = TakeCompletions();
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].message, WM_CAPTURE_WMV_DONE);
-    EXPECT_EQ(done[0].wParam, 16u);
-    EXPECT_EQ(done[0].lParam, 0);
+    EXPECT_EQ(CompletionPosted(WM_CAPTURE_WMV_DONE), 0);
     auto facts = Probe(path);
     EXPECT_EQ(facts["format_name"], "asf");
     EXPECT_EQ(facts["v.codec_name"], "wmv2");
@@ -165,7 +161,7 @@ TEST_F(WmvRecordingTest, TheHeaderTextsReachTheFile) {
     ASSERT_TRUE(engine->StartWmv(&block));
     Wait(0.5);
     ASSERT_TRUE(engine->StopWmv());
-    const std::string tags = Output("ffprobe -v error -show_entries format_tags -of default=nw=1 '" + path + "'");
+    const std::string tags = CommandOutput("ffprobe -v error -show_entries format_tags -of default=nw=1 '" + path + "'");
     EXPECT_NE(tags.find("Holiday"), std::string::npos) << tags;
     EXPECT_NE(tags.find("Lumetra"), std::string::npos) << tags;
     EXPECT_NE(tags.find("(c) 2026"), std::string::npos) << tags;

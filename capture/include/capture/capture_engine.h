@@ -4,6 +4,8 @@
 // chains, the MPEG, AVI and WMV recordings with their completion messages, input
 // routing, device lists and video controls. Everything runs on the caller's thread;
 // operations answer BOOL (non-zero for success) unless stated.
+#include <optional>
+
 #include "capture/crossbar_routing.h"
 #include "capture/graph_utils.h"
 #include "dshow/dshow.h"
@@ -244,6 +246,14 @@ public:
     void ForceStop(BOOL withLogoChain);
     // Removes whatever a failed start built (no recording runs then, so nothing is posted).
     void AbandonStart();
+    // What a recording start answers before it builds anything: FALSE without a graph or
+    // when the running preview does not stop, TRUE while a recording already runs; empty
+    // when the start goes on (with the preview stopped).
+    std::optional<BOOL> AnswerBeforeRecording();
+    // Shows the video in its window (a window that cannot be set does not stop it) and
+    // runs the graph built for a recording of `kind` (CaptureKind). A graph that does not
+    // run records nothing: that is a failed start.
+    BOOL RunRecording(int32_t kind);
     // Stop's steps after the graph stopped.
     void FinishStop(BOOL withLogoChain);
     // Stop's dismantling: writer inputs, everything downstream of the sources, the sinks.

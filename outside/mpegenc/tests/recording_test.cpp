@@ -1,8 +1,6 @@
 // Recordings through a real graph: test sources into the encoder, the files checked
 // with ffprobe, and a DVD recording handed to dvdauthor.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -12,6 +10,7 @@
 #include "call_at.h"
 #include "media_sources.h"
 #include "mpeg_encoder_filter.h"
+#include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -22,50 +21,9 @@ using namespace mpegenc_test;
 const REFERENCE_TIME kNtscFrame = 333667;
 const REFERENCE_TIME kPalFrame = 400000;
 
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// ffprobe's view of a file: "v.codec_name", "v.width", "a.sample_rate", "duration"...
-std::map<std::string, std::string> Probe(const std::string& path) {
-    std::string out = Output("ffprobe -v error -show_entries "
-                          "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,start_time,duration:"
-                          "format=duration,"
-                          "format_name -of default=nw=0 '" + path + "' 2>/dev/null");
-    std::map<std::string, std::string> result, stream;
-    bool inStream = false;
-    size_t at = 0;
-    while (at < out.size()) {
-        size_t end = out.find('\n', at);
-        std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? out.size() : end + 1;
-        if (line == "[STREAM]") {
-            inStream = true;
-            stream.clear();
-        } else if (line == "[/STREAM]") {
-            inStream = false;
-            const std::string& type = stream["codec_type"];
-            std::string prefix = type == "video" ? "v." : type == "audio" ? "a." : "other.";
-            for (auto& [key, value] : stream) result[prefix + key] = value;
-        }
-        size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        (inStream ? stream : result)[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return result;
-}
-
-long long FileSize(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
+using testing_support::CountVideoFrames;
+using testing_support::FileSize;
+using testing_support::Probe;
 
 struct Recording {
     int streamType = -1;           // -1: not set
@@ -377,9 +335,7 @@ TEST_F(RecordingTest, ElementaryStreamsWithContinuationPieces) {
     for (int n = 0; FileSize(tmp.file("Take.mpv." + std::to_string(n))) > 0; ++n)
         cat += " '" + tmp.file("Take.mpv." + std::to_string(n)) + "'";
     ASSERT_EQ(std::system((cat + " > '" + joined + "'").c_str()), 0);
-    std::string frames = Output("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
-                             "-of csv=p=0 '" + joined + "' 2>/dev/null");
-    EXPECT_EQ(std::atoi(frames.c_str()), 120);
+    EXPECT_EQ(CountVideoFrames(joined), 120);
     auto audio = Probe(tmp.file("Take.mpa"));
     EXPECT_EQ(audio["a.codec_name"], "mp2");
     EXPECT_EQ(audio["a.sample_rate"], "48000");

@@ -1,0 +1,63 @@
+#include "testing/media_probe.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace testing_support {
+
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+long long FileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+MediaFacts Probe(const std::string& path) {
+    const std::string out =
+        CommandOutput("ffprobe -v error -show_entries "
+                      "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,start_time,duration,"
+                      "nb_frames:format=duration,format_name -of default=nw=0 '" + path + "' 2>/dev/null");
+    MediaFacts result, stream;
+    bool inStream = false;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        if (line == "[STREAM]") {
+            inStream = true;
+            stream.clear();
+            continue;
+        }
+        if (line == "[/STREAM]") {
+            inStream = false;
+            const std::string& type = stream["codec_type"];
+            const std::string prefix = type == "video" ? "v." : type == "audio" ? "a." : "other.";
+            for (const auto& [key, value] : stream) result[prefix + key] = value;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        (inStream ? stream : result)[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return result;
+}
+
+int CountVideoFrames(const std::string& path) {
+    return std::atoi(CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                   "stream=nb_read_frames -of csv=p=0 '" + path + "' 2>/dev/null")
+                         .c_str());
+}
+
+}  // namespace testing_support
