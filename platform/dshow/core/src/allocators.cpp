@@ -1,4 +1,5 @@
 // CBaseAllocator (the free list, commit and waiting) and CMemAllocator (one block).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include "dshow/streams.h"
@@ -228,4 +229,14 @@ HRESULT CreateMemoryAllocator(IMemAllocator** ppAllocator) {
         return hr;
     }
     return allocator->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(ppAllocator));
+}
+
+HRESULT SetAllocatorAtLeast(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG buffers, LONG bytes) {
+    pRequest->cBuffers = std::max(pRequest->cBuffers, buffers);
+    pRequest->cbBuffer = std::max(pRequest->cbBuffer, bytes);
+    pRequest->cbAlign = std::max<LONG>(pRequest->cbAlign, 1);
+    ALLOCATOR_PROPERTIES actual{};
+    HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
+    if (FAILED(hr)) return hr;
+    return actual.cbBuffer < bytes ? E_FAIL : S_OK;
 }

@@ -1,5 +1,44 @@
-// CSourceSeeking and CPosPassThru.
+// CMediaTimeSeeking, CSourceSeeking and CPosPassThru.
 #include "dshow/streams.h"
+
+STDMETHODIMP CMediaTimeSeeking::IsFormatSupported(const GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CMediaTimeSeeking::QueryPreferredFormat(GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    *pFormat = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+STDMETHODIMP CMediaTimeSeeking::SetTimeFormat(const GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+}
+
+STDMETHODIMP CMediaTimeSeeking::IsUsingTimeFormat(const GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CMediaTimeSeeking::GetTimeFormat(GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    *pFormat = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+STDMETHODIMP CMediaTimeSeeking::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                                  const GUID* pSourceFormat) {
+    CheckPointer(pTarget, E_POINTER);
+    if (!pTargetFormat || *pTargetFormat == TIME_FORMAT_MEDIA_TIME) {
+        if (!pSourceFormat || *pSourceFormat == TIME_FORMAT_MEDIA_TIME) {
+            *pTarget = Source;
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
+}
 
 CSourceSeeking::CSourceSeeking(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT*, CCritSec* pLock)
     : CUnknown(pName, pUnk), m_rtDuration(static_cast<REFERENCE_TIME>(MAX_TIME)), m_rtStart(static_cast<REFERENCE_TIME>(0)), m_rtStop(static_cast<REFERENCE_TIME>(MAX_TIME)),
@@ -11,33 +50,6 @@ CSourceSeeking::CSourceSeeking(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT*, CCritSec
 STDMETHODIMP CSourceSeeking::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (IsEqualIID(riid, IID_IMediaSeeking)) return GetInterface(static_cast<IMediaSeeking*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
-}
-
-STDMETHODIMP CSourceSeeking::IsFormatSupported(const GUID* pFormat) {
-    CheckPointer(pFormat, E_POINTER);
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP CSourceSeeking::QueryPreferredFormat(GUID* pFormat) {
-    CheckPointer(pFormat, E_POINTER);
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP CSourceSeeking::SetTimeFormat(const GUID* pFormat) {
-    CheckPointer(pFormat, E_POINTER);
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
-STDMETHODIMP CSourceSeeking::IsUsingTimeFormat(const GUID* pFormat) {
-    CheckPointer(pFormat, E_POINTER);
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP CSourceSeeking::GetTimeFormat(GUID* pFormat) {
-    CheckPointer(pFormat, E_POINTER);
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
 }
 
 STDMETHODIMP CSourceSeeking::GetDuration(LONGLONG* pDuration) {
@@ -68,18 +80,6 @@ STDMETHODIMP CSourceSeeking::CheckCapabilities(DWORD* pCapabilities) {
     *pCapabilities &= m_dwSeekingCaps;
     if (*pCapabilities == asked) return S_OK;
     return *pCapabilities ? S_FALSE : E_FAIL;
-}
-
-STDMETHODIMP CSourceSeeking::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                               const GUID* pSourceFormat) {
-    CheckPointer(pTarget, E_POINTER);
-    if (!pTargetFormat || *pTargetFormat == TIME_FORMAT_MEDIA_TIME) {
-        if (!pSourceFormat || *pSourceFormat == TIME_FORMAT_MEDIA_TIME) {
-            *pTarget = Source;
-            return S_OK;
-        }
-    }
-    return E_INVALIDARG;
 }
 
 STDMETHODIMP CSourceSeeking::SetPositions(LONGLONG* pCurrent, DWORD CurrentFlags, LONGLONG* pStop, DWORD StopFlags) {

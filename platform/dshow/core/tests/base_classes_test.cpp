@@ -1,5 +1,7 @@
-// The base classes on their own: media types, arithmetic, lists, samples, allocators.
+// The base classes on their own: media types, arithmetic, lists, samples, allocators,
+// media-time seeking.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 #include "dshow/streams.h"
 #include "support/test_filters.h"
@@ -170,6 +172,110 @@ TEST_F(AllocatorTest, SampleTimesFlagsAndLengths) {
     EXPECT_EQ(s->IsDiscontinuity(), S_FALSE);
     s->Release();
     alloc->Decommit();
+}
+
+// Gives smaller buffers than asked, which a pin's DecideBufferSize has to notice.
+class CappedAllocator : public CMemAllocator {
+public:
+    CappedAllocator(LONG cap, HRESULT* phr) : CMemAllocator(TEXT("Capped allocator"), nullptr, phr), m_cap(cap) {}
+    STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* pRequest, ALLOCATOR_PROPERTIES* pActual) override {
+        ALLOCATOR_PROPERTIES capped = *pRequest;
+        capped.cbBuffer = std::min(capped.cbBuffer, m_cap);
+        return CMemAllocator::SetProperties(&capped, pActual);
+    }
+
+private:
+    LONG m_cap;
+};
+
+TEST_F(AllocatorTest, SetAtLeastRaisesModestRequestsAndKeepsGenerousOnes) {
+    ALLOCATOR_PROPERTIES modest = {1, 10, 0, 0};
+    ASSERT_EQ(SetAllocatorAtLeast(alloc, &modest, 3, 100), S_OK);
+    EXPECT_EQ(modest.cBuffers, 3);
+    EXPECT_EQ(modest.cbBuffer, 100);
+    EXPECT_EQ(modest.cbAlign, 1);
+    ALLOCATOR_PROPERTIES actual{};
+    ASSERT_EQ(alloc->GetProperties(&actual), S_OK);
+    EXPECT_EQ(actual.cBuffers, 3);
+    EXPECT_EQ(actual.cbBuffer, 100);
+
+    ALLOCATOR_PROPERTIES generous = {8, 4096, 16, 0};
+    ASSERT_EQ(SetAllocatorAtLeast(alloc, &generous, 2, 100), S_OK);
+    EXPECT_EQ(generous.cBuffers, 8);
+    EXPECT_EQ(generous.cbBuffer, 4096);
+    EXPECT_EQ(generous.cbAlign, 16);
+
+    // The allocator's own refusal comes back as it is.
+    ASSERT_EQ(alloc->Commit(), S_OK);
+    ALLOCATOR_PROPERTIES late = {1, 10, 1, 0};
+    EXPECT_EQ(SetAllocatorAtLeast(alloc, &late, 1, 10), VFW_E_ALREADY_COMMITTED);
+    alloc->Decommit();
+}
+
+TEST(AllocatorAtLeast, BuffersSmallerThanNeededFail) {
+    HRESULT hr = S_OK;
+    IMemAllocator* capped = nullptr;
+    ASSERT_EQ((new CappedAllocator(64, &hr))->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&capped)),
+              S_OK);
+    ALLOCATOR_PROPERTIES fits = {1, 0, 1, 0};
+    EXPECT_EQ(SetAllocatorAtLeast(capped, &fits, 1, 64), S_OK);
+    ALLOCATOR_PROPERTIES tooBig = {1, 0, 1, 0};
+    EXPECT_EQ(SetAllocatorAtLeast(capped, &tooBig, 1, 65), E_FAIL);
+    EXPECT_EQ(capped->Release(), 0u);
+}
+
+// A source's seeking with nothing behind it: only its time formats are looked at.
+class StillSeeking : public CSourceSeeking {
+public:
+    explicit StillSeeking(HRESULT* phr) : CSourceSeeking(TEXT("Still seeking"), nullptr, phr, &m_lock) {}
+
+protected:
+    HRESULT ChangeStart() override { return S_OK; }
+    HRESULT ChangeStop() override { return S_OK; }
+    HRESULT ChangeRate() override { return S_OK; }
+
+private:
+    CCritSec m_lock;
+};
+
+TEST(MediaTimeSeeking, MediaTimeIsTheOnlyFormat) {
+    HRESULT hr = S_OK;
+    StillSeeking still(&hr);
+    IMediaSeeking* seeking = &still;
+    GUID format = GUID_NULL;
+    ASSERT_EQ(seeking->GetTimeFormat(&format), S_OK);
+    EXPECT_TRUE(IsEqualGUID(format, TIME_FORMAT_MEDIA_TIME));
+    format = GUID_NULL;
+    ASSERT_EQ(seeking->QueryPreferredFormat(&format), S_OK);
+    EXPECT_TRUE(IsEqualGUID(format, TIME_FORMAT_MEDIA_TIME));
+
+    struct Case {
+        const GUID* format;
+        HRESULT supported;  // IsFormatSupported and IsUsingTimeFormat
+        HRESULT set;
+    } cases[] = {
+        {&TIME_FORMAT_MEDIA_TIME, S_OK, S_OK},
+        {&TIME_FORMAT_FRAME, S_FALSE, E_INVALIDARG},
+        {&TIME_FORMAT_SAMPLE, S_FALSE, E_INVALIDARG},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(seeking->IsFormatSupported(c.format), c.supported);
+        EXPECT_EQ(seeking->IsUsingTimeFormat(c.format), c.supported);
+        EXPECT_EQ(seeking->SetTimeFormat(c.format), c.set);
+    }
+    EXPECT_EQ(seeking->IsFormatSupported(nullptr), E_POINTER);
+    EXPECT_EQ(seeking->SetTimeFormat(nullptr), E_POINTER);
+    EXPECT_EQ(seeking->GetTimeFormat(nullptr), E_POINTER);
+
+    // Media time to media time (null: the format in use) is the identity; nothing else converts.
+    LONGLONG out = 0;
+    EXPECT_EQ(seeking->ConvertTimeFormat(&out, nullptr, 1234, &TIME_FORMAT_MEDIA_TIME), S_OK);
+    EXPECT_EQ(out, 1234);
+    EXPECT_EQ(seeking->ConvertTimeFormat(&out, &TIME_FORMAT_MEDIA_TIME, 5678, nullptr), S_OK);
+    EXPECT_EQ(out, 5678);
+    EXPECT_EQ(seeking->ConvertTimeFormat(&out, &TIME_FORMAT_FRAME, 1, nullptr), E_INVALIDARG);
+    EXPECT_EQ(seeking->ConvertTimeFormat(&out, nullptr, 1, &TIME_FORMAT_FRAME), E_INVALIDARG);
+    EXPECT_EQ(seeking->ConvertTimeFormat(nullptr, nullptr, 1, nullptr), E_POINTER);
 }
 
 TEST(Aggregation, CUnknownHandsOutItsOwnInnerUnknown) {

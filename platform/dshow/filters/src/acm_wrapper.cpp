@@ -1,5 +1,6 @@
 #include "acm_wrapper.h"
 #include <cstring>
+#include "media_types.h"
 #include "registration.h"
 
 namespace dshow::filters {
@@ -17,70 +18,22 @@ const PcmChoice kChoices[] = {
     {22050, 1, 8},  {11025, 1, 8},  {8000, 1, 8},
 };
 
-const WAVEFORMATEX* WaveOf(const AM_MEDIA_TYPE& mt) {
-    if (mt.majortype != MEDIATYPE_Audio || mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat ||
-        mt.cbFormat < sizeof(WAVEFORMATEX) - 2)
-        return nullptr;
-    return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
-}
-
-bool IsPcmType(const AM_MEDIA_TYPE& mt) {
-    const WAVEFORMATEX* w = WaveOf(mt);
-    if (!w) return false;
-    WAVEFORMATEX copy{};
-    std::memcpy(&copy, w, sizeof(WAVEFORMATEX) - 2);
-    return IsConvertiblePcm(copy) && copy.nAvgBytesPerSec == copy.nSamplesPerSec * copy.nBlockAlign;
-}
-
-WAVEFORMATEX WaveCopy(const AM_MEDIA_TYPE& mt) {
-    WAVEFORMATEX w{};
-    std::memcpy(&w, mt.pbFormat, sizeof(WAVEFORMATEX) - 2);
-    w.cbSize = 0;
-    return w;
-}
-
-CMediaType PcmMediaType(DWORD rate, WORD channels, WORD bits) {
-    WAVEFORMATEX w{};
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.wBitsPerSample = bits;
-    w.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    CMediaType mt;
-    mt.InitMediaType();
-    mt.SetType(&MEDIATYPE_Audio);
-    mt.SetSubtype(&MEDIASUBTYPE_PCM);
-    mt.SetFormatType(&FORMAT_WaveFormatEx);
-    mt.SetFormat(reinterpret_cast<BYTE*>(&w), sizeof(w));
-    mt.SetSampleSize(w.nBlockAlign);
-    return mt;
-}
+CMediaType PcmChoiceType(const PcmChoice& c) { return PcmMediaType(PcmWaveFormat(c.rate, c.channels, c.bits)); }
 
 }  // namespace
 
 // ---- output pin ----
 
 AcmOutputPin::AcmOutputPin(AcmWrapper* filter, HRESULT* phr)
-    : CTransformOutputPin(TEXT("ACM output"), filter, phr, u"Output"), m_acm(filter) {}
-
-STDMETHODIMP AcmOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (IsEqualIID(riid, IID_IAMStreamConfig)) return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
-    return CTransformOutputPin::NonDelegatingQueryInterface(riid, ppv);
-}
+    : StreamConfigOutputPin(TEXT("ACM output"), filter, phr), m_acm(filter) {}
 
 STDMETHODIMP AcmOutputPin::SetFormat(AM_MEDIA_TYPE* pmt) { return m_acm->SetWantedFormat(pmt); }
 
-STDMETHODIMP AcmOutputPin::GetFormat(AM_MEDIA_TYPE** ppmt) {
-    CheckPointer(ppmt, E_POINTER);
-    CMediaType mt;
-    if (IsConnected()) mt = CurrentMediaType();
-    else if (!m_acm->Wanted(&mt)) {
-        if (!m_acm->IsInputConnected()) return VFW_E_NOT_CONNECTED;
-        mt = m_acm->InputType();
-    }
-    *ppmt = CreateMediaType(&mt);
-    return *ppmt ? S_OK : E_OUTOFMEMORY;
+HRESULT AcmOutputPin::UnconnectedFormat(CMediaType* mt) {
+    if (m_acm->Wanted(mt)) return S_OK;
+    if (!m_acm->IsInputConnected()) return VFW_E_NOT_CONNECTED;
+    *mt = m_acm->InputType();
+    return S_OK;
 }
 
 STDMETHODIMP AcmOutputPin::GetNumberOfCapabilities(int* piCount, int* piSize) {
@@ -95,9 +48,6 @@ STDMETHODIMP AcmOutputPin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE*
     if (iIndex < 0) return E_INVALIDARG;
     if (iIndex >= static_cast<int>(std::size(kChoices))) return S_FALSE;
     const PcmChoice& c = kChoices[iIndex];
-    CMediaType mt = PcmMediaType(c.rate, c.channels, c.bits);
-    *ppmt = CreateMediaType(&mt);
-    if (!*ppmt) return E_OUTOFMEMORY;
     AUDIO_STREAM_CONFIG_CAPS caps{};
     caps.guid = MEDIATYPE_Audio;
     caps.MinimumChannels = caps.MaximumChannels = c.channels;
@@ -106,8 +56,7 @@ STDMETHODIMP AcmOutputPin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE*
     caps.BitsPerSampleGranularity = 8;
     caps.MinimumSampleFrequency = caps.MaximumSampleFrequency = c.rate;
     caps.SampleFrequencyGranularity = 1;
-    std::memcpy(pSCC, &caps, sizeof(caps));
-    return S_OK;
+    return HandOutCaps(PcmChoiceType(c), caps, ppmt, pSCC);
 }
 
 // ---- filter ----
@@ -129,11 +78,11 @@ CBasePin* AcmWrapper::GetPin(int n) {
 }
 
 HRESULT AcmWrapper::CheckInputType(const CMediaType* mtIn) {
-    return IsPcmType(*mtIn) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return IsConvertiblePcmType(*mtIn) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT AcmWrapper::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) {
-    if (!IsPcmType(*mtIn) || !IsPcmType(*mtOut)) return VFW_E_TYPE_NOT_ACCEPTED;
+    if (!IsConvertiblePcmType(*mtIn) || !IsConvertiblePcmType(*mtOut)) return VFW_E_TYPE_NOT_ACCEPTED;
     CMediaType wanted;
     if (Wanted(&wanted) && !(wanted == *mtOut)) return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
@@ -154,24 +103,18 @@ HRESULT AcmWrapper::GetMediaType(int iPosition, CMediaType* pMediaType) {
     }
     if (iPosition > static_cast<int>(std::size(kChoices))) return VFW_S_NO_MORE_ITEMS;
     const PcmChoice& c = kChoices[iPosition - 1];
-    *pMediaType = PcmMediaType(c.rate, c.channels, c.bits);
+    *pMediaType = PcmChoiceType(c);
     return S_OK;
 }
 
 HRESULT AcmWrapper::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pprop) {
     // Half a second of output per buffer; what does not fit waits for the next sample.
-    WAVEFORMATEX out = WaveCopy(OutputType());
-    pprop->cBuffers = std::max<LONG>(pprop->cBuffers, 4);
-    pprop->cbBuffer = std::max<LONG>(pprop->cbBuffer, std::max<LONG>(static_cast<LONG>(out.nAvgBytesPerSec / 2), 4096));
-    pprop->cbAlign = std::max<LONG>(pprop->cbAlign, 1);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = pAllocator->SetProperties(pprop, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < pprop->cbBuffer ? E_FAIL : S_OK;
+    const WAVEFORMATEX* out = WaveFormatOf(OutputType());
+    return SetAllocatorAtLeast(pAllocator, pprop, 4, std::max<LONG>(static_cast<LONG>(out->nAvgBytesPerSec / 2), 4096));
 }
 
 HRESULT AcmWrapper::SetWantedFormat(const AM_MEDIA_TYPE* pmt) {
-    if (pmt && !IsPcmType(*pmt)) return VFW_E_INVALIDMEDIATYPE;
+    if (pmt && !IsConvertiblePcmType(*pmt)) return VFW_E_INVALIDMEDIATYPE;
     {
         CAutoLock guard(&m_wantLock);
         m_haveWanted = pmt != nullptr;
@@ -195,8 +138,8 @@ bool AcmWrapper::Wanted(CMediaType* out) {
 }
 
 HRESULT AcmWrapper::StartStreaming() {
-    WAVEFORMATEX in = WaveCopy(InputType());
-    WAVEFORMATEX out = WaveCopy(OutputType());
+    WAVEFORMATEX in = PcmFieldsOf(*WaveFormatOf(InputType()));
+    WAVEFORMATEX out = PcmFieldsOf(*WaveFormatOf(OutputType()));
     m_copy = in.nSamplesPerSec == out.nSamplesPerSec && in.nChannels == out.nChannels &&
              in.wBitsPerSample == out.wBitsPerSample;
     if (m_copy) return S_OK;

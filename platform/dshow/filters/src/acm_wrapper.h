@@ -2,21 +2,22 @@
 // ACM Wrapper: PCM in, PCM out in the format set on the output (IAMStreamConfig on the
 // output pin, or the type the output is connected with); a copy when both are the same.
 #include "dshow/streams.h"
+#include "stream_config_pin.h"
 #include "pcm_converter.h"
 
 namespace dshow::filters {
 
 class AcmWrapper;
 
-class AcmOutputPin : public CTransformOutputPin, public IAMStreamConfig {
+class AcmOutputPin : public StreamConfigOutputPin {
 public:
     AcmOutputPin(AcmWrapper* filter, HRESULT* phr);
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
-    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override;
     STDMETHODIMP GetNumberOfCapabilities(int* piCount, int* piSize) override;
     STDMETHODIMP GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) override;
+
+protected:
+    HRESULT UnconnectedFormat(CMediaType* mt) override;
 
 private:
     AcmWrapper* m_acm;

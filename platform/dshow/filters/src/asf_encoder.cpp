@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "media_types.h"
 #include "pcm_converter.h"
+#include "video_layouts.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -23,43 +25,14 @@ const size_t kQueueItems = 256;
 const size_t kPadding = 64;
 const LONG kMaxInputSize = 8192;
 
-struct InputLayout {
-    const GUID* subtype;
-    AVPixelFormat format;
-    WORD bits;
-    bool planar;     // three planes, 4:2:0
-    bool swapUV;     // YV12: V before U
-    bool dib;        // RGB: bottom-up unless the height is negative
-};
+// The uncompressed layouts the writer encodes.
+const GUID* const kInputSubtypes[] = {&MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY,
+                                      &MEDIASUBTYPE_I420,  &MEDIASUBTYPE_IYUV,  &MEDIASUBTYPE_YV12};
 
-const InputLayout kInputLayouts[] = {
-    {&MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24, false, false, true},
-    {&MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGR0, 32, false, false, true},
-    {&MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16, false, false, false},
-    {&MEDIASUBTYPE_UYVY, AV_PIX_FMT_UYVY422, 16, false, false, false},
-    {&MEDIASUBTYPE_I420, AV_PIX_FMT_YUV420P, 12, true, false, false},
-    {&MEDIASUBTYPE_IYUV, AV_PIX_FMT_YUV420P, 12, true, false, false},
-    {&MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 12, true, true, false},
-};
-
-const InputLayout* LayoutOf(const CMediaType& mt) {
-    for (const InputLayout& l : kInputLayouts)
-        if (IsEqualGUID(mt.subtype, *l.subtype)) return &l;
+const VideoLayout* LayoutOf(const CMediaType& mt) {
+    for (const GUID* subtype : kInputSubtypes)
+        if (IsEqualGUID(mt.subtype, *subtype)) return FindVideoLayout(*subtype);
     return nullptr;
-}
-
-const VIDEOINFOHEADER* VideoInfo(const CMediaType& mt) {
-    if (mt.majortype != MEDIATYPE_Video || mt.formattype != FORMAT_VideoInfo || !mt.pbFormat ||
-        mt.cbFormat < sizeof(VIDEOINFOHEADER))
-        return nullptr;
-    return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
-}
-
-const WAVEFORMATEX* WaveFormat(const CMediaType& mt) {
-    if (mt.majortype != MEDIATYPE_Audio || mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat ||
-        mt.cbFormat < sizeof(WAVEFORMATEX))
-        return nullptr;
-    return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
 }
 
 HRESULT FromAv(int err) { return err >= 0 ? S_OK : E_FAIL; }
@@ -73,9 +46,9 @@ struct AsfStreamState {
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     // Video
-    const InputLayout* layout = nullptr;
+    const VideoLayout* layout = nullptr;
     int inWidth = 0, inHeight = 0;
-    bool bottomUp = false;
+    LONG inBiHeight = 0;  // as the format has it: positive for a bottom-up DIB
     SwsContext* scale = nullptr;
     int64_t lastPts = -1;
     REFERENCE_TIME nextTime = 0;
@@ -96,15 +69,15 @@ struct AsfStreamState {
 
 bool IsAcceptedInput(const WmStreamInfo& stream, const CMediaType& mt) {
     if (stream.video) {
-        const VIDEOINFOHEADER* vih = VideoInfo(mt);
-        const InputLayout* layout = LayoutOf(mt);
+        const VIDEOINFOHEADER* vih = VideoInfoOf(mt);
+        const VideoLayout* layout = LayoutOf(mt);
         if (!vih || !layout) return false;
         LONG w = vih->bmiHeader.biWidth, h = vih->bmiHeader.biHeight;
         if (w < 2 || w > kMaxInputSize || h == 0 || h < -kMaxInputSize || h > kMaxInputSize) return false;
-        if (layout->planar && (w % 2 || h % 2)) return false;
+        if (IsYuv420(*layout) && (w % 2 || h % 2)) return false;
         return true;
     }
-    const WAVEFORMATEX* wfx = WaveFormat(mt);
+    const WAVEFORMATEX* wfx = WaveFormatOf(mt, sizeof(WAVEFORMATEX));
     return wfx && mt.subtype == MEDIASUBTYPE_PCM && IsConvertiblePcm(*wfx);
 }
 
@@ -148,11 +121,11 @@ HRESULT AsfEncoder::Open(const std::string& path, const WmProfileData& profile,
         s.codec->bit_rate = s.info.bitrate;
         if (m_format->oformat->flags & AVFMT_GLOBALHEADER) s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (s.info.video) {
-            const VIDEOINFOHEADER* vih = VideoInfo(*inputs[i]);
+            const VIDEOINFOHEADER* vih = VideoInfoOf(*inputs[i]);
             s.layout = LayoutOf(*inputs[i]);
             s.inWidth = vih->bmiHeader.biWidth;
             s.inHeight = std::abs(vih->bmiHeader.biHeight);
-            s.bottomUp = s.layout->dib && vih->bmiHeader.biHeight > 0;
+            s.inBiHeight = vih->bmiHeader.biHeight;
             AVRational rate = av_d2q(10000000.0 / static_cast<double>(s.info.frameTime), 65535);
             s.codec->width = s.info.width;
             s.codec->height = s.info.height;
@@ -169,10 +142,9 @@ HRESULT AsfEncoder::Open(const std::string& path, const WmProfileData& profile,
                 break;
             }
         } else {
-            const WAVEFORMATEX* in = WaveFormat(*inputs[i]);
+            const WAVEFORMATEX* in = WaveFormatOf(*inputs[i], sizeof(WAVEFORMATEX));
             WORD channels = s.info.wave.nChannels;
-            s.pcm = {WAVE_FORMAT_PCM, channels, s.info.wave.nSamplesPerSec,
-                     s.info.wave.nSamplesPerSec * channels * 2u, static_cast<WORD>(channels * 2), 16, 0};
+            s.pcm = PcmWaveFormat(s.info.wave.nSamplesPerSec, channels, 16);
             if (!s.converter.Open(*in, s.pcm)) {
                 hr = VFW_E_TYPE_NOT_ACCEPTED;
                 break;
@@ -321,31 +293,10 @@ HRESULT AsfEncoder::EncodeVideo(AsfStreamState& s, const Item& item) {
     // Frames faster than the profile's rate are dropped, as a frame-rate limit.
     if (pts < 0 || pts <= s.lastPts) return S_OK;
 
-    const uint8_t* planes[4] = {};
-    int strides[4] = {};
-    const uint8_t* base = item.data.data();
-    size_t needed;
-    if (s.layout->planar) {
-        size_t luma = static_cast<size_t>(s.inWidth) * static_cast<size_t>(s.inHeight);
-        size_t chroma = luma / 4;
-        needed = luma + 2 * chroma;
-        planes[0] = base;
-        planes[s.layout->swapUV ? 2 : 1] = base + luma;
-        planes[s.layout->swapUV ? 1 : 2] = base + luma + chroma;
-        strides[0] = s.inWidth;
-        strides[1] = strides[2] = s.inWidth / 2;
-    } else {
-        int stride = ((s.inWidth * s.layout->bits + 31) & ~31) / 8;
-        needed = static_cast<size_t>(stride) * static_cast<size_t>(s.inHeight);
-        if (s.bottomUp) {
-            planes[0] = base + static_cast<size_t>(stride) * static_cast<size_t>(s.inHeight - 1);
-            strides[0] = -stride;
-        } else {
-            planes[0] = base;
-            strides[0] = stride;
-        }
-    }
-    if (item.size < needed) return S_OK;  // a short sample is not a picture
+    const uint8_t* planes[4];
+    int strides[4];
+    // A short sample is not a picture.
+    if (!PicturePlanes(*s.layout, s.inWidth, s.inBiHeight, item.data.data(), item.size, planes, strides)) return S_OK;
 
     AVFrame* frame = av_frame_alloc();
     if (!frame) return E_OUTOFMEMORY;

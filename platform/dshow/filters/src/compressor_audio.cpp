@@ -1,5 +1,7 @@
 #include "compressor_audio.h"
 #include <cstring>
+#include "encoder_output.h"
+#include "media_types.h"
 #include "registration.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,37 +11,7 @@ namespace dshow::filters {
 
 namespace {
 
-const WAVEFORMATEX* WaveOf(const AM_MEDIA_TYPE& mt) {
-    if (mt.majortype != MEDIATYPE_Audio || mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat ||
-        mt.cbFormat < sizeof(WAVEFORMATEX) - 2)
-        return nullptr;
-    return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
-}
-
-WAVEFORMATEX PcmPart(const WAVEFORMATEX& w) {
-    WAVEFORMATEX copy{};
-    std::memcpy(&copy, &w, sizeof(WAVEFORMATEX) - 2);
-    copy.cbSize = 0;
-    return copy;
-}
-
-bool IsPcmInput(const AM_MEDIA_TYPE& mt) {
-    const WAVEFORMATEX* w = WaveOf(mt);
-    if (!w || mt.subtype != MEDIASUBTYPE_PCM) return false;
-    const WAVEFORMATEX pcm = PcmPart(*w);
-    return IsConvertiblePcm(pcm) && pcm.nAvgBytesPerSec == pcm.nSamplesPerSec * pcm.nBlockAlign;
-}
-
-WAVEFORMATEX Pcm16(DWORD rate, WORD channels) {
-    WAVEFORMATEX w{};
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.wBitsPerSample = 16;
-    w.nBlockAlign = static_cast<WORD>(channels * 2);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    return w;
-}
+bool IsPcmInput(const AM_MEDIA_TYPE& mt) { return mt.subtype == MEDIASUBTYPE_PCM && IsConvertiblePcmType(mt); }
 
 // Puts interleaved 16-bit samples into a frame in the encoder's sample layout.
 void FillFrame(AVFrame* frame, const int16_t* samples, int count, int channels) {
@@ -91,12 +63,7 @@ bool Supported(AVSampleFormat f) {
 // ---- output pin ----
 
 AudioCompressorOutputPin::AudioCompressorOutputPin(AudioCompressor* filter, HRESULT* phr)
-    : CTransformOutputPin(TEXT("Compressor output"), filter, phr, u"Output"), m_compressor(filter) {}
-
-STDMETHODIMP AudioCompressorOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (IsEqualIID(riid, IID_IAMStreamConfig)) return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
-    return CTransformOutputPin::NonDelegatingQueryInterface(riid, ppv);
-}
+    : StreamConfigOutputPin(TEXT("Compressor output"), filter, phr), m_compressor(filter) {}
 
 STDMETHODIMP AudioCompressorOutputPin::SetFormat(AM_MEDIA_TYPE* pmt) {
     if (!pmt) return m_compressor->SetWantedChoice(-1);
@@ -105,17 +72,9 @@ STDMETHODIMP AudioCompressorOutputPin::SetFormat(AM_MEDIA_TYPE* pmt) {
     return m_compressor->SetWantedChoice(index);
 }
 
-STDMETHODIMP AudioCompressorOutputPin::GetFormat(AM_MEDIA_TYPE** ppmt) {
-    CheckPointer(ppmt, E_POINTER);
-    *ppmt = nullptr;
-    CMediaType mt;
-    if (IsConnected()) mt = CurrentMediaType();
-    else {
-        const AudioCompressorInfo& info = m_compressor->Info();
-        if (!AudioChoiceType(info, info.choices[m_compressor->ChosenIndex()], &mt)) return E_FAIL;
-    }
-    *ppmt = CreateMediaType(&mt);
-    return *ppmt ? S_OK : E_OUTOFMEMORY;
+HRESULT AudioCompressorOutputPin::UnconnectedFormat(CMediaType* mt) {
+    const AudioCompressorInfo& info = m_compressor->Info();
+    return AudioChoiceType(info, info.choices[m_compressor->ChosenIndex()], mt) ? S_OK : E_FAIL;
 }
 
 STDMETHODIMP AudioCompressorOutputPin::GetNumberOfCapabilities(int* piCount, int* piSize) {
@@ -142,10 +101,7 @@ STDMETHODIMP AudioCompressorOutputPin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE**
     caps.BitsPerSampleGranularity = 1;
     caps.MinimumSampleFrequency = caps.MaximumSampleFrequency = c.rate;
     caps.SampleFrequencyGranularity = 1;
-    *ppmt = CreateMediaType(&mt);
-    if (!*ppmt) return E_OUTOFMEMORY;
-    std::memcpy(pSCC, &caps, sizeof(caps));
-    return S_OK;
+    return HandOutCaps(mt, caps, ppmt, pSCC);
 }
 
 // ---- filter ----
@@ -175,7 +131,7 @@ int AudioCompressor::ChosenIndex() {
         if (m_wanted >= 0) return m_wanted;
     }
     if (!m_pInput || !m_pInput->IsConnected()) return 0;
-    const WAVEFORMATEX* in = WaveOf(m_pInput->CurrentMediaType());
+    const WAVEFORMATEX* in = WaveFormatOf(m_pInput->CurrentMediaType());
     int rateOnly = -1, channelsOnly = -1;
     for (size_t i = 0; i < m_info.choiceCount; ++i) {
         const AudioChoice& c = m_info.choices[i];
@@ -226,15 +182,9 @@ HRESULT AudioCompressor::CheckTransform(const CMediaType* mtIn, const CMediaType
 
 HRESULT AudioCompressor::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pprop) {
     // One codec frame a buffer: a block, an MPEG frame, or a tenth of a second of PCM.
-    const WAVEFORMATEX* out = WaveOf(m_pOutput->CurrentMediaType());
+    const WAVEFORMATEX* out = WaveFormatOf(m_pOutput->CurrentMediaType());
     const LONG size = std::max<LONG>({static_cast<LONG>(out->nBlockAlign) * 2, static_cast<LONG>(out->nAvgBytesPerSec / 5), 8192});
-    pprop->cBuffers = std::max<LONG>(pprop->cBuffers, 4);
-    pprop->cbBuffer = std::max<LONG>(pprop->cbBuffer, size);
-    pprop->cbAlign = std::max<LONG>(pprop->cbAlign, 1);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = pAllocator->SetProperties(pprop, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < size ? E_FAIL : S_OK;
+    return SetAllocatorAtLeast(pAllocator, pprop, 4, size);
 }
 
 HRESULT AudioCompressor::StartStreaming() {
@@ -258,8 +208,8 @@ HRESULT AudioCompressor::StartStreaming() {
         CloseEncoder();
         return E_OUTOFMEMORY;
     }
-    const WAVEFORMATEX in = PcmPart(*WaveOf(m_pInput->CurrentMediaType()));
-    const WAVEFORMATEX wanted = Pcm16(choice.rate, choice.channels);
+    const WAVEFORMATEX in = PcmFieldsOf(*WaveFormatOf(m_pInput->CurrentMediaType()));
+    const WAVEFORMATEX wanted = PcmWaveFormat(choice.rate, choice.channels, 16);
     m_copy = in.nSamplesPerSec == wanted.nSamplesPerSec && in.nChannels == wanted.nChannels && in.wBitsPerSample == 16;
     if (!m_copy && !m_converter.Open(in, wanted)) {
         CloseEncoder();
@@ -344,33 +294,15 @@ HRESULT AudioCompressor::EncodePending(bool last) {
 }
 
 HRESULT AudioCompressor::Encode(const AVFrame* frame) {
-    if (avcodec_send_frame(m_codec, frame) < 0) return frame ? E_FAIL : S_OK;
-    HRESULT result = S_OK;
-    while (avcodec_receive_packet(m_codec, m_packet) >= 0) {
-        IMediaSample* out = nullptr;
-        HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
-        if (SUCCEEDED(hr)) {
-            BYTE* dst = nullptr;
-            out->GetPointer(&dst);
-            if (out->GetSize() >= m_packet->size) {
-                std::memcpy(dst, m_packet->data, static_cast<size_t>(m_packet->size));
-                out->SetActualDataLength(m_packet->size);
-                const int64_t pts = m_packet->pts == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(m_packet->pts, 0);
-                const int64_t duration = m_packet->duration > 0 ? m_packet->duration : m_frameSamples;
-                REFERENCE_TIME start = m_base + pts * 10000000 / m_codec->sample_rate;
-                REFERENCE_TIME stop = m_base + (pts + duration) * 10000000 / m_codec->sample_rate;
-                out->SetTime(&start, &stop);
-                out->SetSyncPoint(TRUE);
-                hr = m_pOutput->Deliver(out);
-            } else {
-                hr = E_UNEXPECTED;
-            }
-            out->Release();
-        }
-        av_packet_unref(m_packet);
-        if (hr != S_OK && result == S_OK) result = hr;
-    }
-    return result;
+    // Packets are timed by their samples from the first input sample's start.
+    return EncodeAndDeliver(m_codec, m_packet, frame, m_pOutput, [this](IMediaSample* out, const AVPacket& packet) {
+        const int64_t pts = packet.pts == AV_NOPTS_VALUE ? 0 : std::max<int64_t>(packet.pts, 0);
+        const int64_t duration = packet.duration > 0 ? packet.duration : m_frameSamples;
+        REFERENCE_TIME start = m_base + pts * 10000000 / m_codec->sample_rate;
+        REFERENCE_TIME stop = m_base + (pts + duration) * 10000000 / m_codec->sample_rate;
+        out->SetTime(&start, &stop);
+        out->SetSyncPoint(TRUE);
+    });
 }
 
 HRESULT AudioCompressor::EndOfStream() {

@@ -7,6 +7,7 @@
 #include <vector>
 #include "compressor_table.h"
 #include "dshow/streams.h"
+#include "stream_config_pin.h"
 #include "pcm_converter.h"
 
 struct AVCodecContext;
@@ -17,15 +18,15 @@ namespace dshow::filters {
 
 class AudioCompressor;
 
-class AudioCompressorOutputPin : public CTransformOutputPin, public IAMStreamConfig {
+class AudioCompressorOutputPin : public StreamConfigOutputPin {
 public:
     AudioCompressorOutputPin(AudioCompressor* filter, HRESULT* phr);
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
-    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override;
     STDMETHODIMP GetNumberOfCapabilities(int* piCount, int* piSize) override;
     STDMETHODIMP GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) override;
+
+protected:
+    HRESULT UnconnectedFormat(CMediaType* mt) override;
 
 private:
     AudioCompressor* m_compressor;

@@ -1,6 +1,7 @@
 #include "compressor_table.h"
 #include <algorithm>
 #include <cstring>
+#include "media_types.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
@@ -195,11 +196,8 @@ bool AudioChoiceType(const AudioCompressorInfo& info, const AudioChoice& choice,
 }
 
 int FindAudioChoice(const AudioCompressorInfo& info, const AM_MEDIA_TYPE& mt) {
-    if (mt.majortype != MEDIATYPE_Audio || mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat ||
-        mt.cbFormat < sizeof(WAVEFORMATEX))
-        return -1;
-    const auto* w = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
-    if (w->wFormatTag != info.formatTag) return -1;
+    const WAVEFORMATEX* w = WaveFormatOf(mt, sizeof(WAVEFORMATEX));
+    if (!w || w->wFormatTag != info.formatTag) return -1;
     for (size_t i = 0; i < info.choiceCount; ++i) {
         const AudioChoice& c = info.choices[i];
         if (c.rate != w->nSamplesPerSec || c.channels != w->nChannels) continue;

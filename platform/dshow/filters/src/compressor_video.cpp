@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "encoder_output.h"
+#include "media_types.h"
 #include "registration.h"
+#include "video_layouts.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -17,85 +20,18 @@ constexpr LONG kDefaultKeyFrameRate = 15;
 constexpr double kDefaultQuality = 0.85;
 constexpr LONG kLargestSide = 8192;
 
-// The uncompressed layouts the compressors take, and how FFmpeg calls them.
-struct InputLayout {
-    const GUID* subtype;
-    AVPixelFormat format;
-    WORD bits;
-    bool rgb;       // a DIB: rows DWORD-aligned, bottom-up unless the height is negative
-    bool swapUV;    // YV12 keeps V before U
-};
-const InputLayout kInputs[] = {
-    {&MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGR0, 32, true, false},   {&MEDIASUBTYPE_ARGB32, AV_PIX_FMT_BGRA, 32, true, false},
-    {&MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24, true, false},  {&MEDIASUBTYPE_RGB555, AV_PIX_FMT_RGB555LE, 16, true, false},
-    {&MEDIASUBTYPE_RGB565, AV_PIX_FMT_RGB565LE, 16, true, false}, {&MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16, false, false},
-    {&MEDIASUBTYPE_UYVY, AV_PIX_FMT_UYVY422, 16, false, false}, {&MEDIASUBTYPE_YVYU, AV_PIX_FMT_YVYU422, 16, false, false},
-    {&MEDIASUBTYPE_I420, AV_PIX_FMT_YUV420P, 12, false, false}, {&MEDIASUBTYPE_IYUV, AV_PIX_FMT_YUV420P, 12, false, false},
-    {&MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 12, false, true},  {&MEDIASUBTYPE_NV12, AV_PIX_FMT_NV12, 12, false, false},
-};
-
-const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& mt) {
-    if (mt.majortype != MEDIATYPE_Video || mt.formattype != FORMAT_VideoInfo || !mt.pbFormat ||
-        mt.cbFormat < sizeof(VIDEOINFOHEADER))
-        return nullptr;
-    return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
-}
-
-const InputLayout* LayoutOf(const AM_MEDIA_TYPE& mt) {
-    const VIDEOINFOHEADER* vih = VideoInfo(mt);
+// The compressors take every uncompressed layout there is.
+const VideoLayout* LayoutOf(const AM_MEDIA_TYPE& mt) {
+    const VIDEOINFOHEADER* vih = VideoInfoOf(mt);
     if (!vih) return nullptr;
     const LONG w = vih->bmiHeader.biWidth, h = std::abs(vih->bmiHeader.biHeight);
     if (w <= 0 || h <= 0 || w > kLargestSide || h > kLargestSide) return nullptr;
-    for (const InputLayout& l : kInputs) {
-        if (mt.subtype != *l.subtype) continue;
-        // A top-down picture is only a DIB's choice; YUV pictures have one orientation.
-        if (!l.rgb && vih->bmiHeader.biHeight < 0) return nullptr;
-        if ((l.format == AV_PIX_FMT_YUV420P || l.format == AV_PIX_FMT_NV12) && (w % 2 || h % 2)) return nullptr;
-        return &l;
-    }
-    return nullptr;
-}
-
-// The picture planes of an input sample; false when the sample is too small for them.
-bool InputPlanes(const InputLayout& l, LONG width, LONG biHeight, BYTE* data, LONG size, const uint8_t* planes[4],
-                 int strides[4]) {
-    const LONG height = std::abs(biHeight);
-    planes[0] = planes[1] = planes[2] = planes[3] = nullptr;
-    strides[0] = strides[1] = strides[2] = strides[3] = 0;
-    if (l.rgb) {
-        const LONG stride = ((width * l.bits / 8) + 3) & ~3;
-        if (static_cast<LONGLONG>(stride) * height > size) return false;
-        if (biHeight > 0) {
-            planes[0] = data + static_cast<size_t>(stride) * static_cast<size_t>(height - 1);
-            strides[0] = -stride;
-        } else {
-            planes[0] = data;
-            strides[0] = stride;
-        }
-        return true;
-    }
-    if (l.format == AV_PIX_FMT_YUV420P || l.format == AV_PIX_FMT_NV12) {
-        const LONGLONG luma = static_cast<LONGLONG>(width) * height;
-        if (luma * 3 / 2 > size) return false;
-        planes[0] = data;
-        strides[0] = width;
-        if (l.format == AV_PIX_FMT_NV12) {
-            planes[1] = data + luma;
-            strides[1] = width;
-            return true;
-        }
-        const BYTE* first = data + luma;
-        const BYTE* second = first + luma / 4;
-        planes[1] = l.swapUV ? second : first;
-        planes[2] = l.swapUV ? first : second;
-        strides[1] = strides[2] = width / 2;
-        return true;
-    }
-    const LONG stride = ((width * 2) + 3) & ~3;
-    if (static_cast<LONGLONG>(stride) * height > size) return false;
-    planes[0] = data;
-    strides[0] = stride;
-    return true;
+    const VideoLayout* l = FindVideoLayout(mt.subtype);
+    if (!l) return nullptr;
+    // A top-down picture is only a DIB's choice; YUV pictures have one orientation.
+    if (!l->rgb && vih->bmiHeader.biHeight < 0) return nullptr;
+    if (IsYuv420(*l) && (w % 2 || h % 2)) return nullptr;
+    return l;
 }
 
 }  // namespace
@@ -103,24 +39,11 @@ bool InputPlanes(const InputLayout& l, LONG width, LONG biHeight, BYTE* data, LO
 // ---- output pin ----
 
 VideoCompressorOutputPin::VideoCompressorOutputPin(VideoCompressor* filter, HRESULT* phr)
-    : CTransformOutputPin(TEXT("Compressor output"), filter, phr, u"Output"), m_compressor(filter) {}
-
-STDMETHODIMP VideoCompressorOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-    if (IsEqualIID(riid, IID_IAMStreamConfig)) return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
-    return CTransformOutputPin::NonDelegatingQueryInterface(riid, ppv);
-}
+    : StreamConfigOutputPin(TEXT("Compressor output"), filter, phr), m_compressor(filter) {}
 
 STDMETHODIMP VideoCompressorOutputPin::SetFormat(AM_MEDIA_TYPE* pmt) { return m_compressor->SetWantedFormat(pmt); }
 
-STDMETHODIMP VideoCompressorOutputPin::GetFormat(AM_MEDIA_TYPE** ppmt) {
-    CheckPointer(ppmt, E_POINTER);
-    *ppmt = nullptr;
-    CMediaType mt;
-    if (IsConnected()) mt = CurrentMediaType();
-    else if (HRESULT hr = m_compressor->OutputType(&mt); FAILED(hr)) return hr;
-    *ppmt = CreateMediaType(&mt);
-    return *ppmt ? S_OK : E_OUTOFMEMORY;
-}
+HRESULT VideoCompressorOutputPin::UnconnectedFormat(CMediaType* mt) { return m_compressor->OutputType(mt); }
 
 STDMETHODIMP VideoCompressorOutputPin::GetNumberOfCapabilities(int* piCount, int* piSize) {
     if (!piCount || !piSize) return E_POINTER;
@@ -147,10 +70,7 @@ STDMETHODIMP VideoCompressorOutputPin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE**
     caps.MinFrameInterval = caps.MaxFrameInterval = vih->AvgTimePerFrame;
     caps.MinBitsPerSecond = 0;
     caps.MaxBitsPerSecond = 0;
-    *ppmt = CreateMediaType(&mt);
-    if (!*ppmt) return E_OUTOFMEMORY;
-    std::memcpy(pSCC, &caps, sizeof(caps));
-    return S_OK;
+    return HandOutCaps(mt, caps, ppmt, pSCC);
 }
 
 // ---- filter ----
@@ -201,7 +121,7 @@ AVCodecContext* VideoCompressor::OpenEncoder(LONG width, LONG height, REFERENCE_
         ctx->gop_size = m_keyFrameRate;
         ctx->keyint_min = m_keyFrameRate;
     }
-    const VIDEOINFOHEADER* wanted = m_haveWanted ? VideoInfo(m_wanted) : nullptr;
+    const VIDEOINFOHEADER* wanted = m_haveWanted ? VideoInfoOf(m_wanted) : nullptr;
     if (wanted && wanted->dwBitRate && m_info.temporal && m_info.quality) {
         ctx->bit_rate = wanted->dwBitRate;
     } else if (m_info.quality) {
@@ -218,10 +138,10 @@ AVCodecContext* VideoCompressor::OpenEncoder(LONG width, LONG height, REFERENCE_
 }
 
 HRESULT VideoCompressor::CheckInputType(const CMediaType* mtIn) {
-    const InputLayout* layout = LayoutOf(*mtIn);
+    const VideoLayout* layout = LayoutOf(*mtIn);
     if (!layout) return VFW_E_TYPE_NOT_ACCEPTED;
     // The encoder has the last word on sizes (block codecs want multiples of 4...).
-    const VIDEOINFOHEADER* vih = VideoInfo(*mtIn);
+    const VIDEOINFOHEADER* vih = VideoInfoOf(*mtIn);
     AVCodecContext* probe = OpenEncoder(vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight), vih->AvgTimePerFrame);
     if (!probe) return VFW_E_TYPE_NOT_ACCEPTED;
     avcodec_free_context(&probe);
@@ -230,14 +150,14 @@ HRESULT VideoCompressor::CheckInputType(const CMediaType* mtIn) {
 
 HRESULT VideoCompressor::OutputType(CMediaType* out) {
     if (!IsInputConnected()) return VFW_E_NOT_CONNECTED;
-    const VIDEOINFOHEADER* in = VideoInfo(InputType());
+    const VIDEOINFOHEADER* in = VideoInfoOf(InputType());
     if (!in) return VFW_E_NOT_CONNECTED;
     const LONG width = in->bmiHeader.biWidth, height = std::abs(in->bmiHeader.biHeight);
     REFERENCE_TIME frameTime = in->AvgTimePerFrame;
     DWORD bitRate = 0;
     {
         CAutoLock guard(&m_settingsLock);
-        if (const VIDEOINFOHEADER* w = m_haveWanted ? VideoInfo(m_wanted) : nullptr) {
+        if (const VIDEOINFOHEADER* w = m_haveWanted ? VideoInfoOf(m_wanted) : nullptr) {
             if (w->AvgTimePerFrame > 0) frameTime = w->AvgTimePerFrame;
             bitRate = w->dwBitRate;
         }
@@ -289,12 +209,12 @@ HRESULT VideoCompressor::CheckTransform(const CMediaType* mtIn, const CMediaType
 
 HRESULT VideoCompressor::SetWantedFormat(const AM_MEDIA_TYPE* pmt) {
     if (pmt) {
-        const VIDEOINFOHEADER* w = VideoInfo(*pmt);
+        const VIDEOINFOHEADER* w = VideoInfoOf(*pmt);
         if (!w || pmt->subtype != SubtypeFromFourcc(m_info.fourcc) || w->bmiHeader.biCompression != m_info.fourcc)
             return VFW_E_INVALIDMEDIATYPE;
         // The compressor does not scale: a size must be the input's.
         if (IsInputConnected()) {
-            const VIDEOINFOHEADER* in = VideoInfo(InputType());
+            const VIDEOINFOHEADER* in = VideoInfoOf(InputType());
             if (w->bmiHeader.biWidth != in->bmiHeader.biWidth ||
                 std::abs(w->bmiHeader.biHeight) != std::abs(in->bmiHeader.biHeight))
                 return VFW_E_INVALIDMEDIATYPE;
@@ -317,19 +237,13 @@ HRESULT VideoCompressor::SetWantedFormat(const AM_MEDIA_TYPE* pmt) {
 HRESULT VideoCompressor::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pprop) {
     const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(m_pOutput->CurrentMediaType().pbFormat);
     const LONG size = static_cast<LONG>(vih->bmiHeader.biSizeImage);
-    pprop->cBuffers = std::max<LONG>(pprop->cBuffers, 2);
-    pprop->cbBuffer = std::max<LONG>(pprop->cbBuffer, size);
-    pprop->cbAlign = std::max<LONG>(pprop->cbAlign, 1);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = pAllocator->SetProperties(pprop, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < size ? E_FAIL : S_OK;
+    return SetAllocatorAtLeast(pAllocator, pprop, 2, size);
 }
 
 HRESULT VideoCompressor::StartStreaming() {
     CloseEncoder();
-    const auto* in = VideoInfo(InputType());
-    const auto* out = VideoInfo(m_pOutput->CurrentMediaType());
+    const auto* in = VideoInfoOf(InputType());
+    const auto* out = VideoInfoOf(m_pOutput->CurrentMediaType());
     if (!in || !out) return E_UNEXPECTED;
     m_codec = OpenEncoder(in->bmiHeader.biWidth, std::abs(in->bmiHeader.biHeight), out->AvgTimePerFrame);
     m_frame = av_frame_alloc();
@@ -368,15 +282,15 @@ HRESULT VideoCompressor::Receive(IMediaSample* pSample) {
     AM_SAMPLE2_PROPERTIES* const props = m_pInput->SampleProps();
     if (props->dwStreamId != AM_STREAM_MEDIA) return m_pOutput->Deliver(pSample);
     if (!m_codec) return E_UNEXPECTED;
-    const InputLayout* layout = LayoutOf(InputType());
-    const VIDEOINFOHEADER* vih = VideoInfo(InputType());
+    const VideoLayout* layout = LayoutOf(InputType());
+    const VIDEOINFOHEADER* vih = VideoInfoOf(InputType());
     BYTE* data = nullptr;
     pSample->GetPointer(&data);
     const uint8_t* planes[4];
     int strides[4];
     // A sample too short for its picture is dropped, not read past its end.
-    if (!layout || !InputPlanes(*layout, vih->bmiHeader.biWidth, vih->bmiHeader.biHeight, data,
-                                pSample->GetActualDataLength(), planes, strides))
+    const size_t length = static_cast<size_t>(std::max<LONG>(pSample->GetActualDataLength(), 0));
+    if (!layout || !PicturePlanes(*layout, vih->bmiHeader.biWidth, vih->bmiHeader.biHeight, data, length, planes, strides))
         return S_OK;
     m_scale = sws_getCachedContext(m_scale, m_codec->width, m_codec->height, layout->format, m_codec->width,
                                    m_codec->height, m_codec->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -389,31 +303,13 @@ HRESULT VideoCompressor::Receive(IMediaSample* pSample) {
 }
 
 HRESULT VideoCompressor::Encode(const AVFrame* frame) {
-    if (avcodec_send_frame(m_codec, frame) < 0) return frame ? E_FAIL : S_OK;
-    HRESULT result = S_OK;
-    while (avcodec_receive_packet(m_codec, m_packet) >= 0) {
-        IMediaSample* out = nullptr;
-        HRESULT hr = m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
-        if (SUCCEEDED(hr)) {
-            BYTE* dst = nullptr;
-            out->GetPointer(&dst);
-            if (out->GetSize() >= m_packet->size) {
-                std::memcpy(dst, m_packet->data, static_cast<size_t>(m_packet->size));
-                out->SetActualDataLength(m_packet->size);
-                auto at = m_times.find(m_packet->pts);
-                if (at != m_times.end()) out->SetTime(&at->second.first, &at->second.second);
-                m_times.erase(m_times.begin(), m_times.upper_bound(m_packet->pts));
-                out->SetSyncPoint((m_packet->flags & AV_PKT_FLAG_KEY) != 0);
-                hr = m_pOutput->Deliver(out);
-            } else {
-                hr = E_UNEXPECTED;
-            }
-            out->Release();
-        }
-        av_packet_unref(m_packet);
-        if (hr != S_OK && result == S_OK) result = hr;
-    }
-    return result;
+    // Each packet takes the times of the input sample its picture came in.
+    return EncodeAndDeliver(m_codec, m_packet, frame, m_pOutput, [this](IMediaSample* out, const AVPacket& packet) {
+        auto at = m_times.find(packet.pts);
+        if (at != m_times.end()) out->SetTime(&at->second.first, &at->second.second);
+        m_times.erase(m_times.begin(), m_times.upper_bound(packet.pts));
+        out->SetSyncPoint((packet.flags & AV_PKT_FLAG_KEY) != 0);
+    });
 }
 
 HRESULT VideoCompressor::EndOfStream() {

@@ -9,6 +9,7 @@
 #include <vector>
 #include "compressor_table.h"
 #include "dshow/streams.h"
+#include "stream_config_pin.h"
 
 struct AVCodecContext;
 struct AVFrame;
@@ -19,15 +20,15 @@ namespace dshow::filters {
 
 class VideoCompressor;
 
-class VideoCompressorOutputPin : public CTransformOutputPin, public IAMStreamConfig {
+class VideoCompressorOutputPin : public StreamConfigOutputPin {
 public:
     VideoCompressorOutputPin(VideoCompressor* filter, HRESULT* phr);
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override;
-    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** ppmt) override;
     STDMETHODIMP GetNumberOfCapabilities(int* piCount, int* piSize) override;
     STDMETHODIMP GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC) override;
+
+protected:
+    HRESULT UnconnectedFormat(CMediaType* mt) override;
 
 private:
     VideoCompressor* m_compressor;

@@ -102,13 +102,7 @@ HRESULT DvDecoder::CheckTransform(const CMediaType* mtIn, const CMediaType* mtOu
 HRESULT DvDecoder::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pprop) {
     LONG w, h;
     OutputSize(&w, &h);
-    pprop->cBuffers = std::max<LONG>(pprop->cBuffers, 2);
-    pprop->cbBuffer = std::max<LONG>(pprop->cbBuffer, w * h * 4);
-    pprop->cbAlign = std::max<LONG>(pprop->cbAlign, 1);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = pAllocator->SetProperties(pprop, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < w * h * 4 ? E_FAIL : S_OK;
+    return SetAllocatorAtLeast(pAllocator, pprop, 2, w * h * 4);
 }
 
 HRESULT DvDecoder::StartStreaming() {

@@ -1,5 +1,6 @@
 #include "dv_splitter.h"
 #include <cstring>
+#include "media_types.h"
 #include "registration.h"
 
 namespace dshow::filters {
@@ -32,39 +33,10 @@ CMediaType DvVideoType(DvSystem system) {
     vih.bmiHeader.biBitCount = 24;
     vih.bmiHeader.biCompression = MAKEFOURCC('d', 'v', 's', 'd');
     vih.bmiHeader.biSizeImage = static_cast<DWORD>(bytes);
-    CMediaType mt;
-    mt.InitMediaType();
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&MEDIASUBTYPE_dvsd);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    mt.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
-    mt.SetSampleSize(static_cast<ULONG>(bytes));
-    mt.SetTemporalCompression(FALSE);
-    return mt;
+    return VideoInfoMediaType(MEDIASUBTYPE_dvsd, vih);
 }
 
-WAVEFORMATEX StereoPcm(DWORD rate) {
-    WAVEFORMATEX w{};
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = kChannels;
-    w.nSamplesPerSec = rate;
-    w.wBitsPerSample = 16;
-    w.nBlockAlign = kBlockAlign;
-    w.nAvgBytesPerSec = rate * kBlockAlign;
-    return w;
-}
-
-CMediaType PcmType(DWORD rate) {
-    WAVEFORMATEX w = StereoPcm(rate);
-    CMediaType mt;
-    mt.InitMediaType();
-    mt.SetType(&MEDIATYPE_Audio);
-    mt.SetSubtype(&MEDIASUBTYPE_PCM);
-    mt.SetFormatType(&FORMAT_WaveFormatEx);
-    mt.SetFormat(reinterpret_cast<BYTE*>(&w), sizeof(w));
-    mt.SetSampleSize(kBlockAlign);
-    return mt;
-}
+WAVEFORMATEX StereoPcm(DWORD rate) { return PcmWaveFormat(rate, kChannels, 16); }
 
 DWORD RateOf(const CMediaType& mt) { return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec; }
 
@@ -166,14 +138,8 @@ HRESULT DvSplitterOutputPin::GetMediaType(int iPosition, CMediaType* pmt) {
 HRESULT DvSplitterOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) {
     // Video: one DV frame a buffer. Audio: the most one frame can carry, at the
     // output's rate (a frame of another rate is converted, and may come out longer).
-    LONG size = m_audio ? kDvMaxAudioSamples * kBlockAlign * 2 : kDvPalFrameBytes;
-    pRequest->cBuffers = std::max<LONG>(pRequest->cBuffers, m_audio ? 8 : 4);
-    pRequest->cbBuffer = std::max<LONG>(pRequest->cbBuffer, size);
-    pRequest->cbAlign = std::max<LONG>(pRequest->cbAlign, 1);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < size ? E_FAIL : S_OK;
+    const LONG size = m_audio ? kDvMaxAudioSamples * kBlockAlign * 2 : kDvPalFrameBytes;
+    return SetAllocatorAtLeast(pAlloc, pRequest, m_audio ? 8 : 4, size);
 }
 
 HRESULT DvSplitterOutputPin::Active() {
@@ -224,7 +190,7 @@ DvSplitter::DvSplitter(LPUNKNOWN pUnk, HRESULT* phr)
     : CBaseFilter("DV Splitter", pUnk, &m_lock, CLSID_DVSplitter, phr) {
     m_input = std::make_unique<DvSplitterInputPin>(this, &m_lock, phr);
     m_videoType = DvVideoType(DvSystem::Ntsc);
-    m_audioType = PcmType(48000);
+    m_audioType = PcmMediaType(StereoPcm(48000));
 }
 
 DvSplitter::~DvSplitter() = default;
@@ -270,7 +236,7 @@ bool DvSplitter::TypesFor(const CMediaType& in, CMediaType* video, CMediaType* a
     DvAudioFormat audioFormat;
     if (!DvAudioFormatFromPack(info ? info->dwDVAAuxSrc : 0, system, &audioFormat)) audioFormat.rate = 48000;
     *video = DvVideoType(system);
-    *audio = PcmType(audioFormat.rate);
+    *audio = PcmMediaType(StereoPcm(audioFormat.rate));
     return true;
 }
 

@@ -7,7 +7,7 @@ namespace dshow::filters {
 // ---- input ----
 
 InfTeeInputPin::InfTeeInputPin(InfTee* tee, CCritSec* lock, HRESULT* phr)
-    : CBaseInputPin("Infinite Tee input", tee, lock, phr, u"Input"), m_tee(tee) {}
+    : TeeInputPin("Infinite Tee input", tee, lock, phr, u"Input"), m_tee(tee) {}
 
 HRESULT InfTeeInputPin::CheckMediaType(const CMediaType* pmt) {
     // A new input type must suit every output already connected.
@@ -20,7 +20,7 @@ HRESULT InfTeeInputPin::CheckMediaType(const CMediaType* pmt) {
 }
 
 STDMETHODIMP InfTeeInputPin::Receive(IMediaSample* pSample) {
-    HRESULT hr = CBaseInputPin::Receive(pSample);
+    HRESULT hr = TeeInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
     std::vector<InfTeeOutputPin*> outputs = m_tee->ConnectedOutputs();
     bool delivered = outputs.empty();
@@ -43,7 +43,7 @@ STDMETHODIMP InfTeeInputPin::EndOfStream() {
 }
 
 STDMETHODIMP InfTeeInputPin::BeginFlush() {
-    CBaseInputPin::BeginFlush();
+    TeeInputPin::BeginFlush();
     for (InfTeeOutputPin* out : m_tee->ConnectedOutputs()) {
         out->DeliverBeginFlush();
         out->Release();
@@ -56,7 +56,7 @@ STDMETHODIMP InfTeeInputPin::EndFlush() {
         out->DeliverEndFlush();
         out->Release();
     }
-    return CBaseInputPin::EndFlush();
+    return TeeInputPin::EndFlush();
 }
 
 STDMETHODIMP InfTeeInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
@@ -71,38 +71,7 @@ STDMETHODIMP InfTeeInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tS
 // ---- outputs ----
 
 InfTeeOutputPin::InfTeeOutputPin(InfTee* tee, CCritSec* lock, HRESULT* phr, LPCWSTR name)
-    : CBaseOutputPin("Infinite Tee output", tee, lock, phr, name), m_tee(tee) {}
-
-HRESULT InfTeeOutputPin::CheckMediaType(const CMediaType* pmt) {
-    // Outputs carry exactly what the input carries.
-    if (!m_tee->Input()->IsConnected()) return VFW_E_NOT_CONNECTED;
-    return *pmt == m_tee->Input()->CurrentMediaType() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-}
-
-HRESULT InfTeeOutputPin::GetMediaType(int iPosition, CMediaType* pmt) {
-    if (iPosition < 0) return E_INVALIDARG;
-    if (!m_tee->Input()->IsConnected()) return VFW_E_NOT_CONNECTED;
-    if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
-    *pmt = m_tee->Input()->CurrentMediaType();
-    return S_OK;
-}
-
-HRESULT InfTeeOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) {
-    // Samples are passed on as they came, so downstream gets the input's allocator,
-    // read-only since several pins see the same buffer.
-    IMemAllocator* shared = m_tee->Input()->Allocator();
-    if (shared) {
-        HRESULT hr = pPin->NotifyAllocator(shared, TRUE);
-        if (SUCCEEDED(hr)) {
-            shared->AddRef();
-            *ppAlloc = shared;
-            m_sharesInputAllocator = true;
-            return S_OK;
-        }
-    }
-    m_sharesInputAllocator = false;
-    return CBaseOutputPin::DecideAllocator(pPin, ppAlloc);
-}
+    : TeeOutputPin("Infinite Tee output", tee, lock, phr, name, tee->Input(), true), m_tee(tee) {}
 
 HRESULT InfTeeOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) {
     const CMediaType& mt = m_tee->Input()->CurrentMediaType();
@@ -115,14 +84,9 @@ HRESULT InfTeeOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPE
 }
 
 HRESULT InfTeeOutputPin::CompleteConnect(IPin* pReceivePin) {
-    HRESULT hr = CBaseOutputPin::CompleteConnect(pReceivePin);
+    HRESULT hr = TeeOutputPin::CompleteConnect(pReceivePin);
     if (SUCCEEDED(hr)) m_tee->OutputConnected(this);
     return hr;
-}
-
-HRESULT InfTeeOutputPin::BreakConnect() {
-    m_sharesInputAllocator = false;
-    return CBaseOutputPin::BreakConnect();
 }
 
 // ---- filter ----

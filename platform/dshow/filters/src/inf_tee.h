@@ -4,12 +4,13 @@
 #include <memory>
 #include <vector>
 #include "dshow/streams.h"
+#include "tee_pins.h"
 
 namespace dshow::filters {
 
 class InfTee;
 
-class InfTeeInputPin : public CBaseInputPin {
+class InfTeeInputPin : public TeeInputPin {
 public:
     InfTeeInputPin(InfTee* tee, CCritSec* lock, HRESULT* phr);
     HRESULT CheckMediaType(const CMediaType* pmt) override;
@@ -18,28 +19,19 @@ public:
     STDMETHODIMP BeginFlush() override;
     STDMETHODIMP EndFlush() override;
     STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
-    IMemAllocator* Allocator() const { return m_pAllocator; }
 
 private:
     InfTee* m_tee;
 };
 
-class InfTeeOutputPin : public CBaseOutputPin {
+class InfTeeOutputPin : public TeeOutputPin {
 public:
     InfTeeOutputPin(InfTee* tee, CCritSec* lock, HRESULT* phr, LPCWSTR name);
-    HRESULT CheckMediaType(const CMediaType* pmt) override;
-    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
-    HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** pAlloc) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
     HRESULT CompleteConnect(IPin* pReceivePin) override;
-    // The input's allocator is committed and decommitted by the input's own connection.
-    HRESULT Active() override { return m_sharesInputAllocator ? S_OK : CBaseOutputPin::Active(); }
-    HRESULT Inactive() override { return m_sharesInputAllocator ? S_OK : CBaseOutputPin::Inactive(); }
-    HRESULT BreakConnect() override;
 
 private:
     InfTee* m_tee;
-    bool m_sharesInputAllocator = false;
 };
 
 class InfTee : public CBaseFilter {

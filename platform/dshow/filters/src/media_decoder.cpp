@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include "dib_scale.h"
+#include "media_types.h"
 #include "registration.h"
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -92,32 +93,11 @@ CMediaType VideoType(int width, int height, const AVStream* stream) {
     vih.bmiHeader.biBitCount = 32;
     vih.bmiHeader.biCompression = BI_RGB;
     vih.bmiHeader.biSizeImage = static_cast<DWORD>(width * height * 4);
-    CMediaType mt;
-    mt.InitMediaType();
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&MEDIASUBTYPE_RGB32);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    mt.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
-    mt.SetSampleSize(vih.bmiHeader.biSizeImage);
-    return mt;
+    return VideoInfoMediaType(MEDIASUBTYPE_RGB32, vih);
 }
 
 CMediaType AudioType(int channels, int rate) {
-    WAVEFORMATEX wfx{};
-    wfx.wFormatTag = WAVE_FORMAT_PCM;
-    wfx.nChannels = static_cast<WORD>(channels);
-    wfx.nSamplesPerSec = static_cast<DWORD>(rate);
-    wfx.wBitsPerSample = 16;
-    wfx.nBlockAlign = static_cast<WORD>(channels * 2);
-    wfx.nAvgBytesPerSec = wfx.nSamplesPerSec * wfx.nBlockAlign;
-    CMediaType mt;
-    mt.InitMediaType();
-    mt.SetType(&MEDIATYPE_Audio);
-    mt.SetSubtype(&MEDIASUBTYPE_PCM);
-    mt.SetFormatType(&FORMAT_WaveFormatEx);
-    mt.SetFormat(reinterpret_cast<BYTE*>(&wfx), sizeof(wfx));
-    mt.SetSampleSize(wfx.nBlockAlign);
-    return mt;
+    return PcmMediaType(PcmWaveFormat(static_cast<DWORD>(rate), static_cast<WORD>(channels), 16));
 }
 
 const REFERENCE_TIME kUnitsPerSecond = 10000000;
@@ -222,26 +202,6 @@ STDMETHODIMP MediaDecoderOutput::CheckCapabilities(DWORD* pCapabilities) {
     return *pCapabilities ? S_FALSE : E_FAIL;
 }
 
-STDMETHODIMP MediaDecoderOutput::IsFormatSupported(const GUID* pFormat) {
-    CheckPointer(pFormat, E_POINTER);
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP MediaDecoderOutput::QueryPreferredFormat(GUID* pFormat) { return GetTimeFormat(pFormat); }
-
-STDMETHODIMP MediaDecoderOutput::GetTimeFormat(GUID* pFormat) {
-    CheckPointer(pFormat, E_POINTER);
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP MediaDecoderOutput::IsUsingTimeFormat(const GUID* pFormat) { return IsFormatSupported(pFormat); }
-
-STDMETHODIMP MediaDecoderOutput::SetTimeFormat(const GUID* pFormat) {
-    CheckPointer(pFormat, E_POINTER);
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
 STDMETHODIMP MediaDecoderOutput::GetDuration(LONGLONG* pDuration) {
     CheckPointer(pDuration, E_POINTER);
     *pDuration = m_decoder->Duration();
@@ -256,16 +216,6 @@ STDMETHODIMP MediaDecoderOutput::GetStopPosition(LONGLONG* pStop) {
 
 // The graph knows where its clock is within the segment; the decoder only where it began.
 STDMETHODIMP MediaDecoderOutput::GetCurrentPosition(LONGLONG*) { return E_NOTIMPL; }
-
-STDMETHODIMP MediaDecoderOutput::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                                   const GUID* pSourceFormat) {
-    CheckPointer(pTarget, E_POINTER);
-    if ((pTargetFormat && *pTargetFormat != TIME_FORMAT_MEDIA_TIME) ||
-        (pSourceFormat && *pSourceFormat != TIME_FORMAT_MEDIA_TIME))
-        return E_INVALIDARG;
-    *pTarget = Source;
-    return S_OK;
-}
 
 STDMETHODIMP MediaDecoderOutput::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
                                               DWORD dwStopFlags) {
@@ -320,13 +270,7 @@ HRESULT MediaDecoderOutput::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PR
         const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(m_type.pbFormat);
         size = static_cast<LONG>(wfx->nAvgBytesPerSec);  // a second of sound per buffer at most
     }
-    pRequest->cBuffers = std::max<LONG>(pRequest->cBuffers, 4);
-    pRequest->cbBuffer = std::max<LONG>(pRequest->cbBuffer, size);
-    pRequest->cbAlign = std::max<LONG>(pRequest->cbAlign, 1);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < size ? E_FAIL : S_OK;
+    return SetAllocatorAtLeast(pAlloc, pRequest, 4, size);
 }
 
 // ---- filter ----

@@ -1,7 +1,9 @@
 #include "picture_convert.h"
 #include <cstdlib>
 #include <cstring>
+#include "media_types.h"
 #include "packed_yuv.h"
+#include "video_layouts.h"
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -10,31 +12,6 @@ extern "C" {
 namespace dshow::filters {
 
 namespace {
-
-struct Kind {
-    const GUID* subtype;
-    AVPixelFormat format;
-    int bits;  // of a packed pixel; 0 for planar
-    bool rgb;  // a DIB: bottom-up when the height is positive
-};
-
-const Kind kKinds[] = {
-    {&MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGR0, 32, true},    {&MEDIASUBTYPE_ARGB32, AV_PIX_FMT_BGRA, 32, true},
-    {&MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24, true},   {&MEDIASUBTYPE_RGB565, AV_PIX_FMT_RGB565LE, 16, true},
-    {&MEDIASUBTYPE_RGB555, AV_PIX_FMT_RGB555LE, 16, true}, {&MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16, false},
-    {&MEDIASUBTYPE_UYVY, AV_PIX_FMT_UYVY422, 16, false}, {&MEDIASUBTYPE_YVYU, AV_PIX_FMT_YVYU422, 16, false},
-    {&MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 0, false},  {&MEDIASUBTYPE_I420, AV_PIX_FMT_YUV420P, 0, false},
-    {&MEDIASUBTYPE_IYUV, AV_PIX_FMT_YUV420P, 0, false},  {&MEDIASUBTYPE_NV12, AV_PIX_FMT_NV12, 0, false},
-};
-
-const BITMAPINFOHEADER* HeaderOf(const CMediaType& mt) {
-    if (!mt.pbFormat) return nullptr;
-    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER))
-        return &reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
-    if (mt.formattype == FORMAT_VideoInfo2 && mt.cbFormat >= sizeof(VIDEOINFOHEADER2))
-        return &reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->bmiHeader;
-    return nullptr;
-}
 
 const int kMaxSide = 8192;
 
@@ -65,28 +42,26 @@ PictureConverter::~PictureConverter() {
 
 bool PictureConverter::SetType(const CMediaType& mt) {
     m_layout = Layout::None;
-    const BITMAPINFOHEADER* bih = HeaderOf(mt);
+    const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
     if (!bih || bih->biWidth <= 0 || bih->biWidth > kMaxSide || bih->biHeight == 0 ||
         std::abs(bih->biHeight) > kMaxSide)
         return false;
-    for (const Kind& k : kKinds) {
-        if (mt.subtype != *k.subtype) continue;
-        m_format = k.format;
-        m_width = bih->biWidth;
-        m_height = std::abs(bih->biHeight);
-        m_bottomUp = k.rgb && bih->biHeight > 0;
-        m_swapChroma = mt.subtype == MEDIASUBTYPE_YV12;
-        m_direct = DirectOf(mt.subtype);
-        if (k.bits) {
-            m_layout = Layout::Packed;
-            m_stride = ((m_width * k.bits + 31) / 32) * 4;
-        } else {
-            m_layout = k.format == AV_PIX_FMT_NV12 ? Layout::SemiPlanar420 : Layout::Planar420;
-            m_stride = m_width;
-        }
-        return true;
+    const VideoLayout* k = FindVideoLayout(mt.subtype);
+    if (!k) return false;
+    m_format = k->format;
+    m_width = bih->biWidth;
+    m_height = std::abs(bih->biHeight);
+    m_bottomUp = k->rgb && bih->biHeight > 0;
+    m_swapChroma = k->swapUV;
+    m_direct = DirectOf(mt.subtype);
+    if (!IsYuv420(*k)) {
+        m_layout = Layout::Packed;
+        m_stride = ((m_width * k->bits + 31) / 32) * 4;
+    } else {
+        m_layout = k->format == AV_PIX_FMT_NV12 ? Layout::SemiPlanar420 : Layout::Planar420;
+        m_stride = m_width;
     }
-    return false;
+    return true;
 }
 
 bool PictureConverter::Convert(const BYTE* data, LONG size, Picture& out) {

@@ -29,7 +29,7 @@ bool CopyUntimed(IMediaSample* from, IMediaSample* to) {
 // ---- input ----
 
 SmartTeeInputPin::SmartTeeInputPin(SmartTee* tee, CCritSec* lock, HRESULT* phr)
-    : CBaseInputPin("Smart Tee input", tee, lock, phr, u"Input"), m_tee(tee) {}
+    : TeeInputPin("Smart Tee input", tee, lock, phr, u"Input"), m_tee(tee) {}
 
 HRESULT SmartTeeInputPin::CheckMediaType(const CMediaType* pmt) {
     // A new input type must suit what is already connected downstream.
@@ -41,7 +41,7 @@ HRESULT SmartTeeInputPin::CheckMediaType(const CMediaType* pmt) {
 }
 
 STDMETHODIMP SmartTeeInputPin::Receive(IMediaSample* pSample) {
-    HRESULT hr = CBaseInputPin::Receive(pSample);
+    HRESULT hr = TeeInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
     SmartTeeOutputPin* capture = m_tee->Capture();
     SmartTeeOutputPin* preview = m_tee->Preview();
@@ -60,7 +60,7 @@ STDMETHODIMP SmartTeeInputPin::EndOfStream() {
 }
 
 STDMETHODIMP SmartTeeInputPin::BeginFlush() {
-    CBaseInputPin::BeginFlush();
+    TeeInputPin::BeginFlush();
     m_tee->Preview()->DropPending();
     for (SmartTeeOutputPin* out : {m_tee->Capture(), m_tee->Preview()})
         if (out->IsConnected()) out->DeliverBeginFlush();
@@ -70,7 +70,7 @@ STDMETHODIMP SmartTeeInputPin::BeginFlush() {
 STDMETHODIMP SmartTeeInputPin::EndFlush() {
     for (SmartTeeOutputPin* out : {m_tee->Capture(), m_tee->Preview()})
         if (out->IsConnected()) out->DeliverEndFlush();
-    return CBaseInputPin::EndFlush();
+    return TeeInputPin::EndFlush();
 }
 
 STDMETHODIMP SmartTeeInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
@@ -82,9 +82,11 @@ STDMETHODIMP SmartTeeInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME 
 
 // ---- outputs ----
 
+// The capture output passes the very samples on; the preview copies them into buffers
+// of its own.
 SmartTeeOutputPin::SmartTeeOutputPin(SmartTee* tee, CCritSec* lock, HRESULT* phr, LPCWSTR name, bool preview)
-    : CBaseOutputPin(preview ? "Smart Tee preview" : "Smart Tee capture", tee, lock, phr, name), m_tee(tee),
-      m_preview(preview) {}
+    : TeeOutputPin(preview ? "Smart Tee preview" : "Smart Tee capture", tee, lock, phr, name, tee->Input(), !preview),
+      m_tee(tee), m_preview(preview) {}
 
 SmartTeeOutputPin::~SmartTeeOutputPin() {
     {
@@ -96,51 +98,17 @@ SmartTeeOutputPin::~SmartTeeOutputPin() {
     DropPending();
 }
 
-HRESULT SmartTeeOutputPin::CheckMediaType(const CMediaType* pmt) {
-    if (!m_tee->Input()->IsConnected()) return VFW_E_NOT_CONNECTED;
-    return *pmt == m_tee->Input()->CurrentMediaType() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-}
-
-HRESULT SmartTeeOutputPin::GetMediaType(int iPosition, CMediaType* pmt) {
-    if (iPosition < 0) return E_INVALIDARG;
-    if (!m_tee->Input()->IsConnected()) return VFW_E_NOT_CONNECTED;
-    if (iPosition > 0) return VFW_S_NO_MORE_ITEMS;
-    *pmt = m_tee->Input()->CurrentMediaType();
-    return S_OK;
-}
-
-HRESULT SmartTeeOutputPin::DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) {
-    // The capture output passes the very samples on, so downstream gets the input's
-    // allocator; the preview copies into buffers of its own.
-    m_sharesInputAllocator = false;
-    IMemAllocator* shared = m_tee->Input()->Allocator();
-    if (!m_preview && shared && SUCCEEDED(pPin->NotifyAllocator(shared, TRUE))) {
-        shared->AddRef();
-        *ppAlloc = shared;
-        m_sharesInputAllocator = true;
-        return S_OK;
-    }
-    return CBaseOutputPin::DecideAllocator(pPin, ppAlloc);
-}
-
 HRESULT SmartTeeOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) {
     LONG size = static_cast<LONG>(m_tee->Input()->CurrentMediaType().GetSampleSize());
     if (IMemAllocator* in = m_tee->Input()->Allocator()) {
         ALLOCATOR_PROPERTIES upstream{};
         if (SUCCEEDED(in->GetProperties(&upstream))) size = std::max(size, upstream.cbBuffer);
     }
-    pRequest->cBuffers = std::max<LONG>(pRequest->cBuffers, 1);
-    pRequest->cbBuffer = std::max<LONG>({pRequest->cbBuffer, size, 1});
-    pRequest->cbAlign = std::max<LONG>(pRequest->cbAlign, 1);
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < size ? E_FAIL : S_OK;
+    return SetAllocatorAtLeast(pAlloc, pRequest, 1, std::max<LONG>(size, 1));
 }
 
 HRESULT SmartTeeOutputPin::Active() {
-    // The input's allocator is committed by the input's own connection.
-    HRESULT hr = m_sharesInputAllocator ? S_OK : CBaseOutputPin::Active();
+    HRESULT hr = TeeOutputPin::Active();
     if (FAILED(hr) || !m_preview) return hr;
     {
         std::lock_guard<std::mutex> guard(m_slotLock);
@@ -159,15 +127,10 @@ HRESULT SmartTeeOutputPin::Inactive() {
     }
     m_wake.notify_all();
     // Decommitting first wakes a preview thread waiting for a buffer.
-    HRESULT hr = m_sharesInputAllocator ? S_OK : CBaseOutputPin::Inactive();
+    HRESULT hr = TeeOutputPin::Inactive();
     if (m_thread.joinable()) m_thread.join();
     DropPending();
     return hr;
-}
-
-HRESULT SmartTeeOutputPin::BreakConnect() {
-    m_sharesInputAllocator = false;
-    return CBaseOutputPin::BreakConnect();
 }
 
 bool SmartTeeOutputPin::Offer(IMediaSample* sample) {

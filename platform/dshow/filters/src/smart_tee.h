@@ -8,12 +8,13 @@
 #include <mutex>
 #include <thread>
 #include "dshow/streams.h"
+#include "tee_pins.h"
 
 namespace dshow::filters {
 
 class SmartTee;
 
-class SmartTeeInputPin : public CBaseInputPin {
+class SmartTeeInputPin : public TeeInputPin {
 public:
     SmartTeeInputPin(SmartTee* tee, CCritSec* lock, HRESULT* phr);
     HRESULT CheckMediaType(const CMediaType* pmt) override;
@@ -22,23 +23,18 @@ public:
     STDMETHODIMP BeginFlush() override;
     STDMETHODIMP EndFlush() override;
     STDMETHODIMP NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
-    IMemAllocator* Allocator() const { return m_pAllocator; }
 
 private:
     SmartTee* m_tee;
 };
 
-class SmartTeeOutputPin : public CBaseOutputPin {
+class SmartTeeOutputPin : public TeeOutputPin {
 public:
     SmartTeeOutputPin(SmartTee* tee, CCritSec* lock, HRESULT* phr, LPCWSTR name, bool preview);
     ~SmartTeeOutputPin() override;
-    HRESULT CheckMediaType(const CMediaType* pmt) override;
-    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
-    HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** pAlloc) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
     HRESULT Active() override;
     HRESULT Inactive() override;
-    HRESULT BreakConnect() override;
 
     // Preview: hands a sample to the preview thread; false when it was dropped.
     bool Offer(IMediaSample* sample);
@@ -50,7 +46,6 @@ private:
     void Run();
     SmartTee* m_tee;
     bool m_preview;
-    bool m_sharesInputAllocator = false;
     std::mutex m_slotLock;
     std::condition_variable m_wake;
     IMediaSample* m_pending = nullptr;  // one frame waiting, with a reference

@@ -1,4 +1,5 @@
 #include "video_renderer.h"
+#include "media_types.h"
 #include "registration.h"
 
 namespace dshow::filters {
@@ -10,15 +11,6 @@ const GUID* const kShownSubtypes[] = {&MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_RGB24, 
                                       &MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_UYVY, &MEDIASUBTYPE_YVYU,
                                       &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420, &MEDIASUBTYPE_IYUV,
                                       &MEDIASUBTYPE_NV12, &MEDIASUBTYPE_Overlay};
-
-const BITMAPINFOHEADER* BitmapOf(const CMediaType& mt) {
-    if (!mt.pbFormat) return nullptr;
-    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER))
-        return &reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
-    if (mt.formattype == FORMAT_VideoInfo2 && mt.cbFormat >= sizeof(VIDEOINFOHEADER2))
-        return &reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->bmiHeader;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -44,7 +36,7 @@ STDMETHODIMP VideoRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 
 HRESULT VideoRenderer::CheckMediaType(const CMediaType* pmt) {
     if (pmt->majortype != MEDIATYPE_Video) return VFW_E_TYPE_NOT_ACCEPTED;
-    const BITMAPINFOHEADER* bih = BitmapOf(*pmt);
+    const BITMAPINFOHEADER* bih = BitmapHeaderOf(*pmt);
     if (!bih || bih->biWidth <= 0 || bih->biHeight == 0) return VFW_E_TYPE_NOT_ACCEPTED;
     for (const GUID* subtype : kShownSubtypes)
         if (pmt->subtype == *subtype) return S_OK;
@@ -52,7 +44,7 @@ HRESULT VideoRenderer::CheckMediaType(const CMediaType* pmt) {
 }
 
 HRESULT VideoRenderer::SetMediaType(const CMediaType* pmt) {
-    const BITMAPINFOHEADER* bih = BitmapOf(*pmt);
+    const BITMAPINFOHEADER* bih = BitmapHeaderOf(*pmt);
     if (!bih) return VFW_E_TYPE_NOT_ACCEPTED;
     CAutoLock guard(&m_windowLock);
     m_imageWidth = bih->biWidth;

@@ -16,6 +16,7 @@ using namespace dshow_test;
 using filters_test::GraphTest;
 using filters_test::PcmFormat;
 using filters_test::PcmSource;
+using filters_test::PinName;
 
 const int kAudioPin = 0;  // the shipped profiles list audio first
 const int kVideoPin = 1;
@@ -136,16 +137,6 @@ protected:
         Add(source, u"Audio");
         return source;
     }
-
-    std::u16string PinName(IBaseFilter* filter, int index) {
-        IPin* pin = PinOf(filter, PINDIR_INPUT, index);
-        if (!pin) return u"";
-        PIN_INFO info{};
-        pin->QueryPinInfo(&info);
-        if (info.pFilter) info.pFilter->Release();
-        pin->Release();
-        return info.achName;
-    }
 };
 
 // The capture path: source -> Infinite Pin Tee -> WM ASF Writer, and the tee's second
@@ -197,8 +188,8 @@ TEST_P(AsfProfileTest, WritesAudioAndVideoInTheProfilesFormat) {
     const wm_test::ShippedProfile& shipped = GetParam();
     std::string file = PathOf("profile.wmv");
     IBaseFilter* writer = Writer(file, shipped.file);
-    EXPECT_EQ(PinName(writer, kAudioPin), u"Audio Input 01");
-    EXPECT_EQ(PinName(writer, kVideoPin), u"Video Input 01");
+    EXPECT_EQ(PinName(writer, PINDIR_INPUT, kAudioPin), u"Audio Input 01");
+    EXPECT_EQ(PinName(writer, PINDIR_INPUT, kVideoPin), u"Video Input 01");
     ASSERT_EQ(Connect(VideoSource(10, MEDIASUBTYPE_YUY2), 0, writer, kVideoPin), S_OK);
     ASSERT_EQ(Connect(AudioSource(48000, 2, 4), 0, writer, kAudioPin), S_OK);
     EXPECT_EQ(RunToEnd(), EC_COMPLETE);
@@ -330,7 +321,7 @@ TEST_F(AsfTest, PinsFollowTheProfileAndAcceptWhatCanBeEncoded) {
     ASSERT_EQ(wm_test::LoadProfile(OneVideoStream(kWmv2, 128), &videoOnly), S_OK);
     ASSERT_EQ(config->ConfigureFilterUsingProfile(videoOnly), S_OK);
     ASSERT_EQ(PinCount(writer, PINDIR_INPUT), 1);
-    EXPECT_EQ(PinName(writer, 0), u"Video Input 01");
+    EXPECT_EQ(PinName(writer, PINDIR_INPUT, 0), u"Video Input 01");
 
     IPin* video = PinOf(writer, PINDIR_INPUT, 0);
     struct Offer {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "frame_source.h"
 #include "graph_fixture.h"
 #include "pcm_source.h"
 #include "probe.h"
@@ -17,18 +18,7 @@ namespace {
 
 using dshow_test::PinOf;
 using filters_test::GraphTest;
-
-template <typename T>
-struct Ptr {
-    T* p = nullptr;
-    Ptr() = default;
-    Ptr(const Ptr&) = delete;
-    ~Ptr() {
-        if (p) p->Release();
-    }
-    T* operator->() const { return p; }
-    void** out() { return reinterpret_cast<void**>(&p); }
-};
+using filters_test::Ptr;
 
 struct Listed {
     std::u16string name;
@@ -92,11 +82,12 @@ public:
     }
 
 private:
-    class Pin : public CSourceStream {
+    class Pin : public filters_test::FramePushPin {
     public:
         Pin(HRESULT* phr, HalvesSource* filter, const GUID& subtype)
-            : CSourceStream(TEXT("Halves pin"), phr, filter, u"Out"), m_subtype(subtype) {}
-        LONG Bytes() const { return kWidth * kHeight * (m_subtype == MEDIASUBTYPE_RGB24 ? 3 : 2); }
+            : FramePushPin(TEXT("Halves pin"), phr, filter, u"Out", BytesOf(subtype), 400000), m_subtype(subtype) {}
+        static LONG BytesOf(const GUID& subtype) { return kWidth * kHeight * (subtype == MEDIASUBTYPE_RGB24 ? 3 : 2); }
+        LONG Bytes() const { return BytesOf(m_subtype); }
         HRESULT GetMediaType(CMediaType* pmt) override {
             VIDEOINFOHEADER vih{};
             vih.AvgTimePerFrame = 400000;
@@ -115,17 +106,8 @@ private:
             pmt->SetSampleSize(static_cast<ULONG>(Bytes()));
             return S_OK;
         }
-        HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) override {
-            req->cBuffers = std::max<LONG>(req->cBuffers, 2);
-            req->cbBuffer = std::max<LONG>(req->cbBuffer, Bytes());
-            req->cbAlign = std::max<LONG>(req->cbAlign, 1);
-            ALLOCATOR_PROPERTIES actual{};
-            return alloc->SetProperties(req, &actual);
-        }
-        HRESULT FillBuffer(IMediaSample* sample) override {
-            if (m_next >= kFrames) return S_FALSE;
-            BYTE* data = nullptr;
-            sample->GetPointer(&data);
+        LONG WriteFrame(LONG index, BYTE* data) override {
+            if (index >= kFrames) return -1;
             const bool rgb = m_subtype == MEDIASUBTYPE_RGB24;
             const LONG stride = kWidth * (rgb ? 3 : 2);
             for (LONG row = 0; row < kHeight; ++row) {
@@ -141,21 +123,11 @@ private:
                     }
                 }
             }
-            sample->SetActualDataLength(Bytes());
-            REFERENCE_TIME start = m_next * 400000LL, stop = start + 400000;
-            sample->SetTime(&start, &stop);
-            sample->SetSyncPoint(TRUE);
-            ++m_next;
-            return S_OK;
-        }
-        HRESULT OnThreadStartPlay() override {
-            m_next = 0;
-            return S_OK;
+            return Bytes();
         }
 
     private:
         GUID m_subtype;
-        LONG m_next = 0;
     };
 };
 
@@ -179,6 +151,15 @@ protected:
         const std::u16string wide(path.begin(), path.end());
         EXPECT_EQ(sink->SetFileName(wide.c_str(), nullptr), S_OK);
         return mux;
+    }
+    // Records the source's first output through the compressor into an AVI file at
+    // `path`, to the end of the stream.
+    void RecordToAvi(IBaseFilter* source, IBaseFilter* compressor, const std::string& path) {
+        IBaseFilter* mux = AddAviWriter(path);
+        ASSERT_EQ(ConnectIntelligently(source, 0, compressor), S_OK);
+        ASSERT_EQ(Connect(compressor, 0, mux), S_OK);
+        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+        Stop();
     }
     // Connects as the capture engine does: intelligent connect into the compressor.
     HRESULT ConnectIntelligently(IBaseFilter* from, int out, IBaseFilter* to, int in = 0) {
@@ -244,11 +225,7 @@ TEST_F(CompressorTest, EachVideoCompressorWritesAStandardAvi) {
         Add(source, u"Source");
         IBaseFilter* compressor = AddCompressor(CLSID_VideoCompressorCategory, c.name);
         ASSERT_TRUE(compressor);
-        IBaseFilter* mux = AddAviWriter(path);
-        ASSERT_EQ(ConnectIntelligently(source, 0, compressor), S_OK);
-        ASSERT_EQ(Connect(compressor, 0, mux), S_OK);
-        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
-        Stop();
+        ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
 
         filters_test::ProbeResult probe = filters_test::Probe(path);
         ASSERT_TRUE(probe.ok);
@@ -281,11 +258,7 @@ TEST_F(CompressorTest, EachAudioCompressorWritesAStandardAvi) {
         Add(source, u"Tone");
         IBaseFilter* compressor = AddCompressor(CLSID_AudioCompressorCategory, c.name);
         ASSERT_TRUE(compressor);
-        IBaseFilter* mux = AddAviWriter(path);
-        ASSERT_EQ(ConnectIntelligently(source, 0, compressor), S_OK);
-        ASSERT_EQ(Connect(compressor, 0, mux), S_OK);
-        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
-        Stop();
+        ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
 
         EXPECT_EQ(StreamFacts(path, "a:0", "codec_name,sample_rate,channels"), c.facts);
         // The tone comes back: decoded, it still crosses zero 440 times a second.
@@ -354,11 +327,7 @@ TEST_F(CompressorTest, AudioFormatsAreOfferedAndChosenThroughStreamConfig) {
     HRESULT hr = S_OK;
     auto* source = new filters_test::PcmSource(filters_test::PcmFormat(48000, 2, 16), 10, &hr);
     Add(source, u"Tone");
-    IBaseFilter* mux = AddAviWriter(path);
-    ASSERT_EQ(ConnectIntelligently(source, 0, compressor), S_OK);
-    ASSERT_EQ(Connect(compressor, 0, mux), S_OK);
-    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
-    Stop();
+    ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
     EXPECT_EQ(StreamFacts(path, "a:0", "codec_name,sample_rate,channels"), "adpcm_ima_wav,22050,1");
     // A second of sound, in whole blocks.
     const std::string decoded = Shell("ffmpeg -v error -i '" + path + "' -f s16le - 2>/dev/null");
@@ -464,11 +433,7 @@ TEST_F(CompressorTest, PicturesKeepTheirWayUp) {
         Add(source, u"Halves");
         IBaseFilter* compressor = AddCompressor(CLSID_VideoCompressorCategory, c.name);
         ASSERT_TRUE(compressor);
-        IBaseFilter* mux = AddAviWriter(path);
-        ASSERT_EQ(ConnectIntelligently(source, 0, compressor), S_OK);
-        ASSERT_EQ(Connect(compressor, 0, mux), S_OK);
-        EXPECT_EQ(RunToEnd(), EC_COMPLETE);
-        Stop();
+        ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
         // The first picture, decoded to grey levels, top row first.
         const std::string grey = Shell("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
         ASSERT_EQ(grey.size(), static_cast<size_t>(HalvesSource::kWidth * HalvesSource::kHeight));
@@ -488,11 +453,7 @@ TEST_F(CompressorTest, KeyFramesComeAtTheRateSet) {
     Ptr<IAMVideoCompression> compression;
     ASSERT_EQ(compressor->QueryInterface(IID_IAMVideoCompression, compression.out()), S_OK);
     ASSERT_EQ(compression->put_KeyFrameRate(5), S_OK);
-    IBaseFilter* mux = AddAviWriter(path);
-    ASSERT_EQ(ConnectIntelligently(source, 0, compressor), S_OK);
-    ASSERT_EQ(Connect(compressor, 0, mux), S_OK);
-    EXPECT_EQ(RunToEnd(), EC_COMPLETE);
-    Stop();
+    ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
     // The index marks them: one every five frames.
     const std::string flags = Shell("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'");
     std::string keys;

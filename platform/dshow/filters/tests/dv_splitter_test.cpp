@@ -8,6 +8,7 @@
 #include <vector>
 #include "dshow/devices.h"
 #include "dv_splitter_frame.h"
+#include "frame_source.h"
 #include "graph_fixture.h"
 #include "testing/temp_dir.h"
 #include "win32/windows.h"
@@ -17,16 +18,8 @@ namespace {
 using namespace dshow::filters;
 using dshow_test::PinOf;
 using filters_test::GraphTest;
-
-template <typename T>
-struct Ptr {
-    T* p = nullptr;
-    ~Ptr() {
-        if (p) p->Release();
-    }
-    T* operator->() const { return p; }
-    void** out() { return reinterpret_cast<void**>(&p); }
-};
+using filters_test::PinName;
+using filters_test::Ptr;
 
 struct DvInfo {
     DWORD dwDVAAuxSrc, dwDVAAuxCtl, dwDVAAuxSrc1, dwDVAAuxCtl1, dwDVVAuxSrc, dwDVVAuxCtl, dwDVReserved[2];
@@ -219,10 +212,11 @@ public:
     }
 
 private:
-    class Pin : public CSourceStream {
+    class Pin : public filters_test::FramePushPin {
     public:
         Pin(HRESULT* phr, InterleavedSource* filter, std::vector<std::string> frames, DWORD aauxSrc)
-            : CSourceStream(TEXT("DV pin"), phr, filter, u"DV"), m_frames(std::move(frames)), m_aauxSrc(aauxSrc) {}
+            : FramePushPin(TEXT("DV pin"), phr, filter, u"DV", kDvPalFrameBytes, 333667), m_frames(std::move(frames)),
+              m_aauxSrc(aauxSrc) {}
         HRESULT GetMediaType(CMediaType* pmt) override {
             DvInfo info{};
             info.dwDVAAuxSrc = m_aauxSrc;
@@ -234,47 +228,18 @@ private:
             pmt->SetSampleSize(kDvNtscFrameBytes);
             return S_OK;
         }
-        HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) override {
-            req->cBuffers = std::max<LONG>(req->cBuffers, 2);
-            req->cbBuffer = std::max<LONG>(req->cbBuffer, kDvPalFrameBytes);
-            req->cbAlign = std::max<LONG>(req->cbAlign, 1);
-            ALLOCATOR_PROPERTIES actual{};
-            return alloc->SetProperties(req, &actual);
-        }
-        HRESULT FillBuffer(IMediaSample* sample) override {
-            if (m_next >= m_frames.size()) return S_FALSE;
-            const std::string& frame = m_frames[m_next];
-            BYTE* data = nullptr;
-            sample->GetPointer(&data);
+        LONG WriteFrame(LONG index, BYTE* data) override {
+            if (static_cast<size_t>(index) >= m_frames.size()) return -1;
+            const std::string& frame = m_frames[static_cast<size_t>(index)];
             std::memcpy(data, frame.data(), frame.size());
-            sample->SetActualDataLength(static_cast<LONG>(frame.size()));
-            REFERENCE_TIME start = static_cast<REFERENCE_TIME>(m_next) * 333667, stop = start + 333667;
-            sample->SetTime(&start, &stop);
-            sample->SetSyncPoint(TRUE);
-            ++m_next;
-            return S_OK;
-        }
-        HRESULT OnThreadStartPlay() override {
-            m_next = 0;
-            return S_OK;
+            return static_cast<LONG>(frame.size());
         }
 
     private:
         std::vector<std::string> m_frames;
         DWORD m_aauxSrc;
-        size_t m_next = 0;
     };
 };
-
-std::u16string PinName(IBaseFilter* filter, PIN_DIRECTION dir, int index) {
-    IPin* pin = PinOf(filter, dir, index);
-    if (!pin) return u"";
-    PIN_INFO info{};
-    pin->QueryPinInfo(&info);
-    if (info.pFilter) info.pFilter->Release();
-    pin->Release();
-    return info.achName;
-}
 
 AM_MEDIA_TYPE* FirstType(IBaseFilter* filter, int output) {
     IPin* pin = PinOf(filter, PINDIR_OUTPUT, output);

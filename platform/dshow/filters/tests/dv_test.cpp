@@ -1,6 +1,7 @@
 // DV Video Decoder: DV frames made by FFmpeg's DV encoder decode to pictures of the
 // size chosen with IIPDVDec.
 #include <cstring>
+#include "frame_source.h"
 #include "graph_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -19,10 +20,10 @@ public:
     }
 
 private:
-    class Pin : public CSourceStream {
+    class Pin : public filters_test::FramePushPin {
     public:
         Pin(HRESULT* phr, DvSource* filter, const std::string& frames)
-            : CSourceStream(TEXT("DV pin"), phr, filter, u"DV"), m_frames(frames) {}
+            : FramePushPin(TEXT("DV pin"), phr, filter, u"DV", kNtscFrame, 333667), m_frames(frames) {}
         HRESULT GetMediaType(CMediaType* pmt) override {
             VIDEOINFOHEADER vih{};
             vih.AvgTimePerFrame = 333667;
@@ -39,34 +40,15 @@ private:
             pmt->SetSampleSize(kNtscFrame);
             return S_OK;
         }
-        HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* req) override {
-            req->cBuffers = std::max<LONG>(req->cBuffers, 2);
-            req->cbBuffer = std::max<LONG>(req->cbBuffer, kNtscFrame);
-            req->cbAlign = std::max<LONG>(req->cbAlign, 1);
-            ALLOCATOR_PROPERTIES actual{};
-            return alloc->SetProperties(req, &actual);
-        }
-        HRESULT FillBuffer(IMediaSample* sample) override {
-            size_t at = static_cast<size_t>(m_next) * kNtscFrame;
-            if (at + kNtscFrame > m_frames.size()) return S_FALSE;
-            BYTE* data = nullptr;
-            sample->GetPointer(&data);
+        LONG WriteFrame(LONG index, BYTE* data) override {
+            const size_t at = static_cast<size_t>(index) * kNtscFrame;
+            if (at + kNtscFrame > m_frames.size()) return -1;
             std::memcpy(data, m_frames.data() + at, kNtscFrame);
-            sample->SetActualDataLength(kNtscFrame);
-            REFERENCE_TIME start = m_next * 333667LL, stop = start + 333667;
-            sample->SetTime(&start, &stop);
-            sample->SetSyncPoint(TRUE);
-            ++m_next;
-            return S_OK;
-        }
-        HRESULT OnThreadStartPlay() override {
-            m_next = 0;
-            return S_OK;
+            return kNtscFrame;
         }
 
     private:
         std::string m_frames;
-        LONG m_next = 0;
     };
 };
 

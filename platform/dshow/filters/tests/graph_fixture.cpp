@@ -4,6 +4,16 @@ namespace filters_test {
 
 using dshow_test::PinOf;
 
+std::u16string PinName(IBaseFilter* filter, PIN_DIRECTION dir, int index) {
+    IPin* pin = PinOf(filter, dir, index);
+    if (!pin) return u"";
+    PIN_INFO info{};
+    pin->QueryPinInfo(&info);
+    if (info.pFilter) info.pFilter->Release();
+    pin->Release();
+    return info.achName;
+}
+
 void GraphTest::SetUp() {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     ASSERT_EQ(dshow::RegisterSystemFilters(), S_OK);

@@ -1,11 +1,28 @@
 #pragma once
 // A filter graph for the system filter tests: create filters, connect pins, run to the end.
 #include <gtest/gtest.h>
+#include <string>
 #include "dshow/filters.h"
 #include "dshow/streams.h"
 #include "support/test_filters.h"
 
 namespace filters_test {
+
+// One reference to a COM object, released when the holder goes.
+template <typename T>
+struct Ptr {
+    T* p = nullptr;
+    Ptr() = default;
+    Ptr(const Ptr&) = delete;
+    ~Ptr() {
+        if (p) p->Release();
+    }
+    T* operator->() const { return p; }
+    void** out() { return reinterpret_cast<void**>(&p); }
+};
+
+// The name of pin `index` of that direction; empty when there is no such pin.
+std::u16string PinName(IBaseFilter* filter, PIN_DIRECTION dir, int index);
 
 class GraphTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@ namespace {
 
 using namespace dshow_test;
 using filters_test::GraphTest;
+using filters_test::PinName;
 
 // A sink that records, per sample, its first byte and whether it carried times.
 class TimeSink : public CBaseFilter {
@@ -69,15 +70,6 @@ protected:
         sink->delayMs = delayMs;
         Add(sink, name);
         return sink;
-    }
-    static std::u16string PinName(IBaseFilter* f, PIN_DIRECTION dir, int index) {
-        IPin* pin = PinOf(f, dir, index);
-        if (!pin) return u"";
-        PIN_INFO info{};
-        pin->QueryPinInfo(&info);
-        if (info.pFilter) info.pFilter->Release();
-        pin->Release();
-        return info.achName;
     }
 };
 

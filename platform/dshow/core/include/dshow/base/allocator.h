@@ -146,3 +146,8 @@ protected:
 
 // Creates a CMemAllocator (the memory allocator filters fall back to).
 HRESULT CreateMemoryAllocator(IMemAllocator** ppAllocator);
+
+// An output pin's DecideBufferSize in one call: raises the request to at least `buffers`
+// buffers of `bytes` each (byte-aligned at least), sets it, and fails with E_FAIL when
+// the allocator's buffers come out smaller than `bytes`.
+HRESULT SetAllocatorAtLeast(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG buffers, LONG bytes);

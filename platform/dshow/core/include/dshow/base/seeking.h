@@ -1,27 +1,35 @@
 #pragma once
-// CSourceSeeking (a source pin's IMediaSeeking in media time) and CPosPassThru (a
-// transform's output pin passing IMediaSeeking upstream through its input pin).
+// CMediaTimeSeeking (the time-format half of IMediaSeeking for objects that seek in
+// media time only), CSourceSeeking (a source pin's IMediaSeeking in media time) and
+// CPosPassThru (a transform's output pin passing IMediaSeeking upstream through its
+// input pin).
 #include "dshow/base/combase.h"
 #include "dshow/base/reftime.h"
 #include "dshow/control.h"
 
-class CSourceSeeking : public IMediaSeeking, public CUnknown {
+// IMediaSeeking's time formats when media time (100 ns units) is the only one: the
+// deriving class keeps the positions, rate and capabilities, and its IUnknown.
+class CMediaTimeSeeking : public IMediaSeeking {
 public:
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
     STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
     STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
     STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
     STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
     STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                   const GUID* pSourceFormat) override;
+};
+
+class CSourceSeeking : public CMediaTimeSeeking, public CUnknown {
+public:
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
     STDMETHODIMP GetDuration(LONGLONG* pDuration) override;
     STDMETHODIMP GetStopPosition(LONGLONG* pStop) override;
     STDMETHODIMP GetCurrentPosition(LONGLONG* pCurrent) override;
     STDMETHODIMP GetCapabilities(DWORD* pCapabilities) override;
     STDMETHODIMP CheckCapabilities(DWORD* pCapabilities) override;
-    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                   const GUID* pSourceFormat) override;
     STDMETHODIMP SetPositions(LONGLONG* pCurrent, DWORD CurrentFlags, LONGLONG* pStop, DWORD StopFlags) override;
     STDMETHODIMP GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
     STDMETHODIMP GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
