@@ -231,12 +231,28 @@ HRESULT CreateMemoryAllocator(IMemAllocator** ppAllocator) {
     return allocator->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(ppAllocator));
 }
 
-HRESULT SetAllocatorAtLeast(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG buffers, LONG bytes) {
-    pRequest->cBuffers = std::max(pRequest->cBuffers, buffers);
-    pRequest->cbBuffer = std::max(pRequest->cbBuffer, bytes);
+namespace {
+
+// Sets the request (aligned to a byte at least); E_FAIL when the buffers come out
+// smaller than `bytes`.
+HRESULT SetAndCheck(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG bytes) {
     pRequest->cbAlign = std::max<LONG>(pRequest->cbAlign, 1);
     ALLOCATOR_PROPERTIES actual{};
     HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
     if (FAILED(hr)) return hr;
     return actual.cbBuffer < bytes ? E_FAIL : S_OK;
+}
+
+}  // namespace
+
+HRESULT SetAllocatorExactly(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG buffers, LONG bytes) {
+    pRequest->cBuffers = buffers;
+    pRequest->cbBuffer = bytes;
+    return SetAndCheck(pAlloc, pRequest, bytes);
+}
+
+HRESULT SetAllocatorAtLeast(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG buffers, LONG bytes) {
+    pRequest->cBuffers = std::max(pRequest->cBuffers, buffers);
+    pRequest->cbBuffer = std::max(pRequest->cbBuffer, bytes);
+    return SetAndCheck(pAlloc, pRequest, bytes);
 }

@@ -188,7 +188,7 @@ private:
     LONG m_cap;
 };
 
-TEST_F(AllocatorTest, SetAtLeastRaisesModestRequestsAndKeepsGenerousOnes) {
+TEST_F(AllocatorTest, SetAtLeastRaisesModestRequestsAndKeepsGenerousOnesSetExactlyOverrides) {
     ALLOCATOR_PROPERTIES modest = {1, 10, 0, 0};
     ASSERT_EQ(SetAllocatorAtLeast(alloc, &modest, 3, 100), S_OK);
     EXPECT_EQ(modest.cBuffers, 3);
@@ -204,6 +204,13 @@ TEST_F(AllocatorTest, SetAtLeastRaisesModestRequestsAndKeepsGenerousOnes) {
     EXPECT_EQ(generous.cBuffers, 8);
     EXPECT_EQ(generous.cbBuffer, 4096);
     EXPECT_EQ(generous.cbAlign, 16);
+
+    // Exactly: the pin's own figures, whatever was asked.
+    ALLOCATOR_PROPERTIES asked = {8, 4096, 0, 0};
+    ASSERT_EQ(SetAllocatorExactly(alloc, &asked, 2, 100), S_OK);
+    EXPECT_EQ(asked.cBuffers, 2);
+    EXPECT_EQ(asked.cbBuffer, 100);
+    EXPECT_EQ(asked.cbAlign, 1);
 
     // The allocator's own refusal comes back as it is.
     ASSERT_EQ(alloc->Commit(), S_OK);

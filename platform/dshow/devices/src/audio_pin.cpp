@@ -78,13 +78,8 @@ LONG AudioCapturePin::ChunkFrames() const {
 
 HRESULT AudioCapturePin::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* request) {
     CAutoLock lock(&m_formatLock);
-    request->cbBuffer = ChunkFrames() * m_format.nBlockAlign;
-    request->cBuffers = m_suggested.cBuffers > 0 ? m_suggested.cBuffers : 8;
-    if (request->cbAlign <= 0) request->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = alloc->SetProperties(request, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
+    return SetAllocatorExactly(alloc, request, m_suggested.cBuffers > 0 ? m_suggested.cBuffers : 8,
+                               static_cast<LONG>(ChunkFrames() * m_format.nBlockAlign));
 }
 
 STDMETHODIMP AudioCapturePin::SetFormat(AM_MEDIA_TYPE* pmt) {

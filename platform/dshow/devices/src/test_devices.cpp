@@ -104,12 +104,7 @@ public:
         return LiveStream::SetMediaType(mt);
     }
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* request) override {
-        request->cbBuffer = Pal() ? kDvFrameBytesPal : kDvFrameBytesNtsc;
-        request->cBuffers = 4;
-        if (request->cbAlign <= 0) request->cbAlign = 1;
-        ALLOCATOR_PROPERTIES actual;
-        HRESULT hr = alloc->SetProperties(request, &actual);
-        return FAILED(hr) ? hr : actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
+        return SetAllocatorExactly(alloc, request, 4, Pal() ? kDvFrameBytesPal : kDvFrameBytesNtsc);
     }
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override {
         if (!pmt) return S_OK;

@@ -113,12 +113,7 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* request) override {
         CMediaType mt;
         if (GetMediaType(0, &mt) != S_OK) return E_FAIL;
-        request->cbBuffer = static_cast<LONG>(mt.GetSampleSize());
-        request->cBuffers = 4;
-        if (request->cbAlign <= 0) request->cbAlign = 1;
-        ALLOCATOR_PROPERTIES actual;
-        HRESULT hr = alloc->SetProperties(request, &actual);
-        return FAILED(hr) ? hr : actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
+        return SetAllocatorExactly(alloc, request, 4, static_cast<LONG>(mt.GetSampleSize()));
     }
 
     HRESULT Active() override {

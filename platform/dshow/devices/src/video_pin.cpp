@@ -61,16 +61,12 @@ HRESULT VideoCapturePin::CheckMediaType(const CMediaType* mt) {
 }
 
 HRESULT VideoCapturePin::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* request) {
+    LONG bytes;
     {
         CAutoLock lock(&m_formatLock);
-        request->cbBuffer = static_cast<LONG>(m_format.GetSampleSize());
+        bytes = static_cast<LONG>(m_format.GetSampleSize());
     }
-    request->cBuffers = 4;
-    if (request->cbAlign <= 0) request->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = alloc->SetProperties(request, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
+    return SetAllocatorExactly(alloc, request, 4, bytes);
 }
 
 STDMETHODIMP VideoCapturePin::SetFormat(AM_MEDIA_TYPE* pmt) {

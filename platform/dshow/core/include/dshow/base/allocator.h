@@ -147,7 +147,9 @@ protected:
 // Creates a CMemAllocator (the memory allocator filters fall back to).
 HRESULT CreateMemoryAllocator(IMemAllocator** ppAllocator);
 
-// An output pin's DecideBufferSize in one call: raises the request to at least `buffers`
-// buffers of `bytes` each (byte-aligned at least), sets it, and fails with E_FAIL when
-// the allocator's buffers come out smaller than `bytes`.
+// An output pin's DecideBufferSize in one call: sets the request to `buffers` buffers of
+// `bytes` each (byte-aligned at least) and fails with E_FAIL when the allocator's buffers
+// come out smaller than `bytes`.
+HRESULT SetAllocatorExactly(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG buffers, LONG bytes);
+// The same, keeping what the downstream pin asked for where it asked for more.
 HRESULT SetAllocatorAtLeast(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest, LONG buffers, LONG bytes);
