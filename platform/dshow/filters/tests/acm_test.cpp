@@ -1,8 +1,10 @@
 // ACM Wrapper: PCM converted to the format set on the output, or passed through.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include "graph_fixture.h"
 #include "pcm_source.h"
+#include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 #include "win32/text.h"
 
@@ -22,16 +24,14 @@ Decoded Decode(const std::string& file) {
     Decoded d;
     std::string info = "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 '" +
                        file + "'";
-    FILE* pipe = popen(info.c_str(), "r");
-    if (!pipe) return d;
-    if (fscanf(pipe, "%d,%d", &d.rate, &d.channels) != 2) d.rate = d.channels = 0;
-    pclose(pipe);
-    pipe = popen(("ffmpeg -v error -i '" + file + "' -f s16le -acodec pcm_s16le - 2>/dev/null").c_str(), "r");
-    if (!pipe) return d;
-    int16_t buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 2, 4096, pipe)) > 0) d.samples.insert(d.samples.end(), buffer, buffer + n);
-    pclose(pipe);
+    if (std::sscanf(testing_support::CommandOutput(info).c_str(), "%d,%d", &d.rate, &d.channels) != 2) {
+        d.rate = d.channels = 0;
+        return d;
+    }
+    const std::string pcm =
+        testing_support::CommandOutput("ffmpeg -v error -i '" + file + "' -f s16le -acodec pcm_s16le - 2>/dev/null");
+    d.samples.resize(pcm.size() / 2);
+    std::memcpy(d.samples.data(), pcm.data(), 2 * d.samples.size());
     return d;
 }
 

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include "dshow/capture.h"
 #include "graph_fixture.h"
 #include "pcm_source.h"
+#include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 #include "win32/text.h"
 #include "wm_test_support.h"
@@ -27,19 +29,16 @@ std::map<std::string, std::string> ProbeFile(const std::string& path) {
     std::string command = "ffprobe -v error -count_frames -show_entries "
                           "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_frames,duration:"
                           "format=duration:format_tags -of flat '" + path + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return facts;
-    char line[2048];
-    while (fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::istringstream lines(testing_support::CommandOutput(command));
+    std::string text;
+    while (std::getline(lines, text)) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
         size_t eq = text.find('=');
         if (eq == std::string::npos) continue;
         std::string value = text.substr(eq + 1);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         facts[text.substr(0, eq)] = value;
     }
-    pclose(pipe);
     return facts;
 }
 

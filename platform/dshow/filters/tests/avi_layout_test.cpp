@@ -4,6 +4,7 @@
 #include "avi_layout.h"
 #include "graph_fixture.h"
 #include "probe.h"
+#include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 // After the COM headers: <fcntl.h> defines LOCK_* names they use.
 #include <fcntl.h>
@@ -80,11 +81,7 @@ TEST(AviLayout, LongFilesContinueInExtendedRiffsAndReadBackWhole) {
         EXPECT_NEAR(r.duration, 4.0, 0.05);
         // All 80 blocks of 50 ms of audio come back.
         std::string cmd = "ffmpeg -v error -i '" + path + "' -map 0:a -f s16le - 2>/dev/null | wc -c";
-        FILE* pipe = popen(cmd.c_str(), "r");
-        char line[64] = {};
-        ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
-        pclose(pipe);
-        EXPECT_EQ(std::atol(line), 80 * 1600);
+        EXPECT_EQ(std::atol(testing_support::CommandOutput(cmd).c_str()), 80 * 1600);
     }
 }
 

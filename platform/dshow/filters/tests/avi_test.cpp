@@ -5,6 +5,7 @@
 #include "graph_fixture.h"
 #include "pcm_source.h"
 #include "probe.h"
+#include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 #include "win32/text.h"
 
@@ -100,11 +101,9 @@ TEST_F(AviTest, MasterStreamStretchesTheOthersToItsDuration) {
     EXPECT_EQ(RunToEnd(), EC_COMPLETE);
     Stop();
     std::string cmd = "ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 '" + file + "'";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    char line[64] = {};
-    ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
-    pclose(pipe);
-    EXPECT_NEAR(std::stod(line), 2.0, 0.05);
+    const std::string duration = testing_support::CommandOutput(cmd);
+    ASSERT_FALSE(duration.empty());
+    EXPECT_NEAR(std::stod(duration), 2.0, 0.05);
 }
 
 TEST_F(AviTest, StopWithoutEndOfStreamStillCompletesTheFile) {

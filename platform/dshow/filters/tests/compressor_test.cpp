@@ -12,6 +12,7 @@
 #include "graph_fixture.h"
 #include "pcm_source.h"
 #include "probe.h"
+#include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -51,20 +52,11 @@ std::vector<Listed> ListCategory(REFCLSID category) {
     return out;
 }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-    return out;
-}
+using testing_support::CommandOutput;
 
 // One stream's facts as ffprobe gives them: "codec,width,height" or "codec,rate,channels".
 std::string StreamFacts(const std::string& path, const char* stream, const char* entries) {
-    std::string out = Shell(std::string("ffprobe -v error -select_streams ") + stream + " -show_entries stream=" + entries +
+    std::string out = CommandOutput(std::string("ffprobe -v error -select_streams ") + stream + " -show_entries stream=" + entries +
                           " -of csv=p=0 '" + path + "' 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
     return out;
@@ -262,7 +254,7 @@ TEST_F(CompressorTest, EachAudioCompressorWritesAStandardAvi) {
 
         EXPECT_EQ(StreamFacts(path, "a:0", "codec_name,sample_rate,channels"), c.facts);
         // The tone comes back: decoded, it still crosses zero 440 times a second.
-        const std::string pcm = Shell("ffmpeg -v error -i '" + path + "' -f s16le -ac 1 -ar 8000 - 2>/dev/null");
+        const std::string pcm = CommandOutput("ffmpeg -v error -i '" + path + "' -f s16le -ac 1 -ar 8000 - 2>/dev/null");
         const auto* s = reinterpret_cast<const int16_t*>(pcm.data());
         const size_t n = pcm.size() / 2;
         EXPECT_NEAR(static_cast<double>(n) / 8000, 2.0, 0.1);
@@ -330,7 +322,7 @@ TEST_F(CompressorTest, AudioFormatsAreOfferedAndChosenThroughStreamConfig) {
     ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
     EXPECT_EQ(StreamFacts(path, "a:0", "codec_name,sample_rate,channels"), "adpcm_ima_wav,22050,1");
     // A second of sound, in whole blocks.
-    const std::string decoded = Shell("ffmpeg -v error -i '" + path + "' -f s16le - 2>/dev/null");
+    const std::string decoded = CommandOutput("ffmpeg -v error -i '" + path + "' -f s16le - 2>/dev/null");
     EXPECT_NEAR(static_cast<double>(decoded.size() / 2) / 22050, 1.0, 0.05);
 }
 
@@ -435,7 +427,7 @@ TEST_F(CompressorTest, PicturesKeepTheirWayUp) {
         ASSERT_TRUE(compressor);
         ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
         // The first picture, decoded to grey levels, top row first.
-        const std::string grey = Shell("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
+        const std::string grey = CommandOutput("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
         ASSERT_EQ(grey.size(), static_cast<size_t>(HalvesSource::kWidth * HalvesSource::kHeight));
         const auto level = [&](LONG row) { return static_cast<BYTE>(grey[static_cast<size_t>(row * HalvesSource::kWidth + 8)]); };
         EXPECT_GT(level(1), 200);
@@ -455,7 +447,7 @@ TEST_F(CompressorTest, KeyFramesComeAtTheRateSet) {
     ASSERT_EQ(compression->put_KeyFrameRate(5), S_OK);
     ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
     // The index marks them: one every five frames.
-    const std::string flags = Shell("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'");
+    const std::string flags = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'");
     std::string keys;
     std::istringstream lines(flags);
     for (std::string line; std::getline(lines, line);) keys += line.find('K') != std::string::npos ? 'K' : '.';

@@ -1,27 +1,19 @@
 #include "probe.h"
-#include <cstdio>
+
 #include <sstream>
+
+#include "testing/media_probe.h"
 
 namespace filters_test {
 
-namespace {
-std::string Run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    if (pclose(pipe) != 0) out.clear();
-    return out;
-}
-}  // namespace
+using testing_support::CommandOutput;
 
 ProbeResult Probe(const std::string& path) {
     ProbeResult r;
     std::string quoted = "'" + path + "'";
-    std::string streams = Run("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,nb_read_frames "
+    std::string streams = CommandOutput("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,nb_read_frames "
                               "-of csv=p=0 " + quoted + " 2>/dev/null");
-    std::string format = Run("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted + " 2>/dev/null");
+    std::string format = CommandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted + " 2>/dev/null");
     if (streams.empty()) return r;
     std::istringstream lines(streams);
     std::string line;
