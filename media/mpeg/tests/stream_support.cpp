@@ -7,7 +7,6 @@
 
 #include "mpeg/picture_stepper.h"
 #include "mpeg_video_decoder.h"
-#include "testing/media_probe.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,12 +27,6 @@ bool MakeStream(const std::string& path, const std::string& size, int frames, co
     std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i " + source + (source.find('=') == std::string::npos ? "=" : ":") + "size=" + size +
                       ":rate=25 -frames:v " + std::to_string(frames) + " " + args + " '" + path + "'";
     return Run(cmd) == 0;
-}
-
-int ProbeFrameCount(const std::string& path) {
-    std::string out = testing_support::CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 '" + path + "'");
-    if (out.empty()) return -1;
-    return std::atoi(out.c_str());
 }
 
 std::vector<Frame> DecodeWithLibav(const std::string& path) {

@@ -31,9 +31,6 @@ std::vector<Frame> DecodeWithOurs(const std::string& path, int bufferSize = 2048
 // The first frame as 24-bit RGB by libavcodec and libswscale (BT.601, limited range).
 std::vector<uint8_t> FirstFrameRgbWithLibav(const std::string& path, int* width, int* height);
 
-// The frame count ffprobe reports for the first video stream, -1 on failure.
-int ProbeFrameCount(const std::string& path);
-
 struct Difference {
     int maxAbs = 0;
     double psnr = 0.0;  // 99 when equal

@@ -9,6 +9,7 @@
 #include "mpeg/picture_stepper.h"
 #include "mpeg_video_decoder.h"
 #include "stream_support.h"
+#include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 
 using namespace mpeg_status;
@@ -108,7 +109,7 @@ class MpegCount : public testing_support::TempDirTest,
 TEST_P(MpegCount, CountPicturesAgreesWithFfprobe) {
     const std::string path = tmp.file(GetParam().second);
     ASSERT_TRUE(MakeStream(path, "176x144", 23, GetParam().first));
-    const int probed = mpeg_test::ProbeFrameCount(path);
+    const int probed = testing_support::CountVideoFrames(path);
     ASSERT_GT(probed, 0);
     MpegVideoDecoder d;
     ASSERT_EQ(d.Open(path.c_str(), nullptr, 0, 0, 2048, 2048), kOk);
