@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "com/com.h"
+#include "device_names.h"
 #include "dshow/dshow.h"
 #include "win32/windows.h"
 
@@ -20,34 +21,12 @@ void CopyName(char* out, const char* text) {
 
 // The friendly names of the DirectShow audio capture devices, in enumeration order.
 std::vector<std::string> AudioCaptureNames() {
+    std::vector<capture_devices::NamedDevice> devices;
     std::vector<std::string> names;
-    ICreateDevEnum* devEnum = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&devEnum))))
-        return names;
-    IEnumMoniker* monikers = nullptr;
-    if (devEnum->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, &monikers, 0) == S_OK && monikers) {
-        monikers->Reset();
-        IMoniker* moniker = nullptr;
-        while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-            IPropertyBag* bag = nullptr;
-            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
-                VARIANT v;
-                VariantInit(&v);
-                if (SUCCEEDED(bag->Read(u"FriendlyName", &v, nullptr)) && v.vt == VT_BSTR) {
-                    char text[80] = {0};
-                    WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, text, sizeof(text), nullptr, nullptr);
-                    text[sizeof(text) - 1] = 0;
-                    names.emplace_back(text);
-                }
-                VariantClear(&v);
-                bag->Release();
-            }
-            moniker->Release();
-        }
-        monikers->Release();
+    if (SUCCEEDED(capture_devices::ListDevices(CLSID_AudioInputDeviceCategory, &devices))) {
+        for (const capture_devices::NamedDevice& device : devices) names.emplace_back(device.name);
     }
-    devEnum->Release();
+    capture_devices::ReleaseDevices(&devices);
     return names;
 }
 
