@@ -24,10 +24,11 @@ long long FileSize(const std::string& path) {
 }
 
 MediaFacts Probe(const std::string& path) {
-    const std::string out =
-        CommandOutput("ffprobe -v error -show_entries "
-                      "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,start_time,duration,"
-                      "nb_frames:format=duration,format_name -of default=nw=0 '" + path + "' 2>/dev/null");
+    const std::string out = CommandOutput(
+        "ffprobe -v error -show_entries "
+        "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,start_time,duration,"
+        "nb_frames:format=duration,format_name -of default=nw=0 '" +
+        path + "' 2>/dev/null");
     MediaFacts result, stream;
     bool inStream = false;
     size_t at = 0;
@@ -56,7 +57,8 @@ MediaFacts Probe(const std::string& path) {
 
 int CountVideoFrames(const std::string& path) {
     return std::atoi(CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                   "stream=nb_read_frames -of csv=p=0 '" + path + "' 2>/dev/null")
+                                   "stream=nb_read_frames -of csv=p=0 '" +
+                                   path + "' 2>/dev/null")
                          .c_str());
 }
 

@@ -182,8 +182,9 @@ void BM_FfmpegNtscDvd(benchmark::State& state, const char* threads) {
         const std::string path = env.folder + "/ffmpeg.mpg";
         const std::string command =
             "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -f lavfi -i "
-            "sine=frequency=1000:sample_rate=48000 -t " + std::to_string(seconds) +
-            " -target ntsc-dvd -b:v " + std::to_string(kBitRate) + kSameEncoderSettings + threads + " '" + path + "'";
+            "sine=frequency=1000:sample_rate=48000 -t " +
+            std::to_string(seconds) + " -target ntsc-dvd -b:v " + std::to_string(kBitRate) + kSameEncoderSettings +
+            threads + " '" + path + "'";
         const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("ffmpeg failed");

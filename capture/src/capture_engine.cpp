@@ -158,9 +158,9 @@ void CCaptureEngine::ReleaseVideoWindow() {
 }
 
 void CCaptureEngine::TearDownSinks(BOOL withLogoChain) {
-    IBaseFilter** sinks[] = {&m_pVideoTee,     &m_pMpegEncoder,  &m_pOverlayMixer,   &m_pAcmWrapper,
-                             &m_pAudioTee,     &m_pAviMux,       &m_pDownSample,     &m_pColorConverter,
-                             &m_pVideoRenderer, &m_pAudioRenderer, &m_pAsfWriter,     &m_pFileWriter};
+    IBaseFilter** sinks[] = {&m_pVideoTee,      &m_pMpegEncoder,   &m_pOverlayMixer, &m_pAcmWrapper,
+                             &m_pAudioTee,      &m_pAviMux,        &m_pDownSample,   &m_pColorConverter,
+                             &m_pVideoRenderer, &m_pAudioRenderer, &m_pAsfWriter,    &m_pFileWriter};
     for (IBaseFilter** sink : sinks) {
         if (!*sink) continue;
         if (m_pGraph) m_pGraph->RemoveFilter(*sink);
@@ -207,8 +207,8 @@ void CCaptureEngine::Close() {
     TearDown();
 }
 
-BOOL CCaptureEngine::Reopen(HWND videoWnd, HWND notifyWnd, CString videoDeviceName, CString audioDeviceName,
-                            int* width, int* height) {
+BOOL CCaptureEngine::Reopen(HWND videoWnd, HWND notifyWnd, CString videoDeviceName, CString audioDeviceName, int* width,
+                            int* height) {
     if (Stop(TRUE) == 1) {
         TearDown();
         if (Open(videoWnd, notifyWnd, videoDeviceName, audioDeviceName, m_videoStandard, m_logoEnabled,

@@ -117,7 +117,8 @@ BOOL CCaptureEngine::SetAnalogCaptureFormat(int* width, int* height, BOOL anyWid
     if (FAILED(m_pStreamConfig->SetFormat(mt))) {
         const bool is525 = Uses525LineTable(m_videoStandard);
         const FrameSize* table = is525 ? k525LineSizes : k625LineSizes;
-        const int rows = is525 ? static_cast<int>(std::size(k525LineSizes)) : static_cast<int>(std::size(k625LineSizes));
+        const int rows =
+            is525 ? static_cast<int>(std::size(k525LineSizes)) : static_cast<int>(std::size(k625LineSizes));
         int first = 0;
         for (int i = 0; i < rows; ++i) {
             if (table[i].height == *height && (anyWidth || table[i].width == *width)) {
@@ -155,7 +156,8 @@ void CCaptureEngine::SetDvResolution(int height) {
     }
     if (!m_pBuilder || !m_pVideoCapture) return;
     IIPDVDec* decoder = nullptr;
-    if (SUCCEEDED(m_pBuilder->FindInterface(nullptr, m_pVideoCapture, IID_IIPDVDec, reinterpret_cast<void**>(&decoder))) &&
+    if (SUCCEEDED(
+            m_pBuilder->FindInterface(nullptr, m_pVideoCapture, IID_IIPDVDec, reinterpret_cast<void**>(&decoder))) &&
         decoder) {
         decoder->put_IPDisplay(resolution);
         decoder->Release();

@@ -13,10 +13,24 @@ namespace {
 
 // Compressors the suite does not offer, by a text their upper-cased name contains.
 const char* const kExcludedVideo[] = {
-    "DMO", "INDEO", "GOMOTION", "VXIS", "LIGOS", "INTEL", "DECOMPRESSOR", "WAVE", "FFVFW", "SOFTLAB",
-    "TECHSMITH", "ATI", "AUTODESK", "PCLEPI", "WRAPPER", "VFAPI", "VIRTUAL", "DVSOFT", "LOGITECH",
-    "TRUEMOTION", "NOGATECH", "MICROSOFT MPEG-4 VIDEO CODEC V3", "H.261", "H.263", " RLE", "TOSHIBA",
-    "DECODER", "LOSSLESS", "SCREEN", "VP7", "FFYUV", "DV ", "BLOX", "YUV", "I420",
+    "DMO",          "INDEO",
+    "GOMOTION",     "VXIS",
+    "LIGOS",        "INTEL",
+    "DECOMPRESSOR", "WAVE",
+    "FFVFW",        "SOFTLAB",
+    "TECHSMITH",    "ATI",
+    "AUTODESK",     "PCLEPI",
+    "WRAPPER",      "VFAPI",
+    "VIRTUAL",      "DVSOFT",
+    "LOGITECH",     "TRUEMOTION",
+    "NOGATECH",     "MICROSOFT MPEG-4 VIDEO CODEC V3",
+    "H.261",        "H.263",
+    " RLE",         "TOSHIBA",
+    "DECODER",      "LOSSLESS",
+    "SCREEN",       "VP7",
+    "FFYUV",        "DV ",
+    "BLOX",         "YUV",
+    "I420",
 };
 const char* const kExcludedAudio[] = {
     "DMO", "INDEO", "IAC2", "VORBIS", "LERNOUT", "ACELP", "WINDOWS", "MSN", "DSP", "G.",
@@ -58,7 +72,8 @@ template <class Visit>
 void EnumerateCategory(REFCLSID category, Visit visit) {
     ICreateDevEnum* devices = nullptr;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&devices))) || !devices)
+                                reinterpret_cast<void**>(&devices))) ||
+        !devices)
         return;
     IEnumMoniker* monikers = nullptr;
     if (devices->CreateClassEnumerator(category, &monikers, 0) == S_OK && monikers) {

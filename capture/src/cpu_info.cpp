@@ -19,16 +19,23 @@ struct VendorRow {
 };
 
 constexpr VendorRow kVendors[] = {
-    {"AuthenticAMD", CPU_VENDOR_AMD},    {"AMD ISBETTER", CPU_VENDOR_AMD},      {"GenuineIntel", CPU_VENDOR_INTEL},
-    {"Geode By NSC", CPU_VENDOR_NSC},    {"UMC UMC UMC ", CPU_VENDOR_UMC},      {"CyrixInstead", CPU_VENDOR_CYRIX},
-    {"NexGenDriven", CPU_VENDOR_NEXGEN}, {"CentaurHauls", CPU_VENDOR_IDT},      {"RiseRiseRise", CPU_VENDOR_RISE},
+    {"AuthenticAMD", CPU_VENDOR_AMD},       {"AMD ISBETTER", CPU_VENDOR_AMD},       {"GenuineIntel", CPU_VENDOR_INTEL},
+    {"Geode By NSC", CPU_VENDOR_NSC},       {"UMC UMC UMC ", CPU_VENDOR_UMC},       {"CyrixInstead", CPU_VENDOR_CYRIX},
+    {"NexGenDriven", CPU_VENDOR_NEXGEN},    {"CentaurHauls", CPU_VENDOR_IDT},       {"RiseRiseRise", CPU_VENDOR_RISE},
     {"GenuineTMx86", CPU_VENDOR_TRANSMETA}, {"TransmetaCPU", CPU_VENDOR_TRANSMETA},
 };
 
 constexpr const char* kVendorNames[] = {
-    "Advanced Micro Devices", "Intel Corporation", "National Semiconductor", "United Microelectronics Corp.",
-    "Cyrix Corp., VIA Inc.", "NexGen Inc., Advanced Micro Devices", "IDT\\Centaur, Via Inc.", "Rise",
-    "Transmeta", "Unknown Manufacturer",
+    "Advanced Micro Devices",
+    "Intel Corporation",
+    "National Semiconductor",
+    "United Microelectronics Corp.",
+    "Cyrix Corp., VIA Inc.",
+    "NexGen Inc., Advanced Micro Devices",
+    "IDT\\Centaur, Via Inc.",
+    "Rise",
+    "Transmeta",
+    "Unknown Manufacturer",
 };
 
 // Intel's cache descriptors (CPUID leaf 2): what each byte says, in KB.
@@ -41,46 +48,43 @@ struct Descriptor {
 
 constexpr Descriptor kDescriptors[] = {
     // TLBs, prefetching and "no cache" markers: recognised, nothing kept.
-    {0x01, DescriptorKind::None, 0}, {0x02, DescriptorKind::None, 0}, {0x03, DescriptorKind::None, 0},
-    {0x04, DescriptorKind::None, 0}, {0x05, DescriptorKind::None, 0}, {0x0B, DescriptorKind::None, 0},
-    {0x40, DescriptorKind::None, 0}, {0x4F, DescriptorKind::None, 0}, {0x50, DescriptorKind::None, 0},
-    {0x51, DescriptorKind::None, 0}, {0x52, DescriptorKind::None, 0}, {0x55, DescriptorKind::None, 0},
-    {0x56, DescriptorKind::None, 0}, {0x57, DescriptorKind::None, 0}, {0x59, DescriptorKind::None, 0},
-    {0x5A, DescriptorKind::None, 0}, {0x5B, DescriptorKind::None, 0}, {0x5C, DescriptorKind::None, 0},
-    {0x5D, DescriptorKind::None, 0}, {0x61, DescriptorKind::None, 0}, {0x63, DescriptorKind::None, 0},
-    {0x6A, DescriptorKind::None, 0}, {0x6B, DescriptorKind::None, 0}, {0x6C, DescriptorKind::None, 0},
-    {0x6D, DescriptorKind::None, 0}, {0x76, DescriptorKind::None, 0}, {0xA0, DescriptorKind::None, 0},
-    {0xB0, DescriptorKind::None, 0}, {0xB1, DescriptorKind::None, 0}, {0xB2, DescriptorKind::None, 0},
-    {0xB3, DescriptorKind::None, 0}, {0xB4, DescriptorKind::None, 0}, {0xB5, DescriptorKind::None, 0},
-    {0xB6, DescriptorKind::None, 0}, {0xBA, DescriptorKind::None, 0}, {0xC0, DescriptorKind::None, 0},
-    {0xC1, DescriptorKind::None, 0}, {0xC2, DescriptorKind::None, 0}, {0xC3, DescriptorKind::None, 0},
-    {0xC4, DescriptorKind::None, 0}, {0xCA, DescriptorKind::None, 0}, {0xF0, DescriptorKind::None, 0},
-    {0xF1, DescriptorKind::None, 0}, {0xFF, DescriptorKind::None, 0},
-    {0x06, DescriptorKind::L1Code, 8}, {0x08, DescriptorKind::L1Code, 16}, {0x09, DescriptorKind::L1Code, 32},
-    {0x30, DescriptorKind::L1Code, 32},
-    {0x0A, DescriptorKind::L1Data, 8}, {0x0C, DescriptorKind::L1Data, 16}, {0x0D, DescriptorKind::L1Data, 16},
+    {0x01, DescriptorKind::None, 0},    {0x02, DescriptorKind::None, 0},    {0x03, DescriptorKind::None, 0},
+    {0x04, DescriptorKind::None, 0},    {0x05, DescriptorKind::None, 0},    {0x0B, DescriptorKind::None, 0},
+    {0x40, DescriptorKind::None, 0},    {0x4F, DescriptorKind::None, 0},    {0x50, DescriptorKind::None, 0},
+    {0x51, DescriptorKind::None, 0},    {0x52, DescriptorKind::None, 0},    {0x55, DescriptorKind::None, 0},
+    {0x56, DescriptorKind::None, 0},    {0x57, DescriptorKind::None, 0},    {0x59, DescriptorKind::None, 0},
+    {0x5A, DescriptorKind::None, 0},    {0x5B, DescriptorKind::None, 0},    {0x5C, DescriptorKind::None, 0},
+    {0x5D, DescriptorKind::None, 0},    {0x61, DescriptorKind::None, 0},    {0x63, DescriptorKind::None, 0},
+    {0x6A, DescriptorKind::None, 0},    {0x6B, DescriptorKind::None, 0},    {0x6C, DescriptorKind::None, 0},
+    {0x6D, DescriptorKind::None, 0},    {0x76, DescriptorKind::None, 0},    {0xA0, DescriptorKind::None, 0},
+    {0xB0, DescriptorKind::None, 0},    {0xB1, DescriptorKind::None, 0},    {0xB2, DescriptorKind::None, 0},
+    {0xB3, DescriptorKind::None, 0},    {0xB4, DescriptorKind::None, 0},    {0xB5, DescriptorKind::None, 0},
+    {0xB6, DescriptorKind::None, 0},    {0xBA, DescriptorKind::None, 0},    {0xC0, DescriptorKind::None, 0},
+    {0xC1, DescriptorKind::None, 0},    {0xC2, DescriptorKind::None, 0},    {0xC3, DescriptorKind::None, 0},
+    {0xC4, DescriptorKind::None, 0},    {0xCA, DescriptorKind::None, 0},    {0xF0, DescriptorKind::None, 0},
+    {0xF1, DescriptorKind::None, 0},    {0xFF, DescriptorKind::None, 0},    {0x06, DescriptorKind::L1Code, 8},
+    {0x08, DescriptorKind::L1Code, 16}, {0x09, DescriptorKind::L1Code, 32}, {0x30, DescriptorKind::L1Code, 32},
+    {0x0A, DescriptorKind::L1Data, 8},  {0x0C, DescriptorKind::L1Data, 16}, {0x0D, DescriptorKind::L1Data, 16},
     {0x0E, DescriptorKind::L1Data, 24}, {0x2C, DescriptorKind::L1Data, 32}, {0x60, DescriptorKind::L1Data, 16},
-    {0x66, DescriptorKind::L1Data, 8}, {0x67, DescriptorKind::L1Data, 16}, {0x68, DescriptorKind::L1Data, 32},
-    {0x70, DescriptorKind::Trace, 12}, {0x71, DescriptorKind::Trace, 16}, {0x72, DescriptorKind::Trace, 32},
-    {0x73, DescriptorKind::Trace, 64},
-    {0x1D, DescriptorKind::L2, 128}, {0x21, DescriptorKind::L2, 256}, {0x24, DescriptorKind::L2, 1024},
-    {0x41, DescriptorKind::L2, 128}, {0x42, DescriptorKind::L2, 256}, {0x43, DescriptorKind::L2, 512},
-    {0x44, DescriptorKind::L2, 1024}, {0x45, DescriptorKind::L2, 2048}, {0x48, DescriptorKind::L2, 3072},
-    {0x49, DescriptorKind::L2, 4096}, {0x4E, DescriptorKind::L2, 6144}, {0x78, DescriptorKind::L2, 1024},
-    {0x79, DescriptorKind::L2, 128}, {0x7A, DescriptorKind::L2, 256}, {0x7B, DescriptorKind::L2, 512},
-    {0x7C, DescriptorKind::L2, 1024}, {0x7D, DescriptorKind::L2, 2048}, {0x7F, DescriptorKind::L2, 512},
-    {0x80, DescriptorKind::L2, 512}, {0x82, DescriptorKind::L2, 256}, {0x83, DescriptorKind::L2, 512},
-    {0x84, DescriptorKind::L2, 1024}, {0x85, DescriptorKind::L2, 2048}, {0x86, DescriptorKind::L2, 512},
-    {0x87, DescriptorKind::L2, 1024},
-    {0x22, DescriptorKind::L3, 512}, {0x23, DescriptorKind::L3, 1024}, {0x25, DescriptorKind::L3, 2048},
-    {0x29, DescriptorKind::L3, 4096}, {0x46, DescriptorKind::L3, 4096}, {0x47, DescriptorKind::L3, 8192},
-    {0x4A, DescriptorKind::L3, 6144}, {0x4B, DescriptorKind::L3, 8192}, {0x4C, DescriptorKind::L3, 12288},
-    {0x4D, DescriptorKind::L3, 16384}, {0xD0, DescriptorKind::L3, 512}, {0xD1, DescriptorKind::L3, 1024},
-    {0xD2, DescriptorKind::L3, 2048}, {0xD6, DescriptorKind::L3, 1024}, {0xD7, DescriptorKind::L3, 2048},
-    {0xD8, DescriptorKind::L3, 4096}, {0xDC, DescriptorKind::L3, 1536}, {0xDD, DescriptorKind::L3, 3072},
-    {0xDE, DescriptorKind::L3, 6144}, {0xE2, DescriptorKind::L3, 2048}, {0xE3, DescriptorKind::L3, 4096},
-    {0xE4, DescriptorKind::L3, 8192}, {0xEA, DescriptorKind::L3, 12288}, {0xEB, DescriptorKind::L3, 18432},
-    {0xEC, DescriptorKind::L3, 24576},
+    {0x66, DescriptorKind::L1Data, 8},  {0x67, DescriptorKind::L1Data, 16}, {0x68, DescriptorKind::L1Data, 32},
+    {0x70, DescriptorKind::Trace, 12},  {0x71, DescriptorKind::Trace, 16},  {0x72, DescriptorKind::Trace, 32},
+    {0x73, DescriptorKind::Trace, 64},  {0x1D, DescriptorKind::L2, 128},    {0x21, DescriptorKind::L2, 256},
+    {0x24, DescriptorKind::L2, 1024},   {0x41, DescriptorKind::L2, 128},    {0x42, DescriptorKind::L2, 256},
+    {0x43, DescriptorKind::L2, 512},    {0x44, DescriptorKind::L2, 1024},   {0x45, DescriptorKind::L2, 2048},
+    {0x48, DescriptorKind::L2, 3072},   {0x49, DescriptorKind::L2, 4096},   {0x4E, DescriptorKind::L2, 6144},
+    {0x78, DescriptorKind::L2, 1024},   {0x79, DescriptorKind::L2, 128},    {0x7A, DescriptorKind::L2, 256},
+    {0x7B, DescriptorKind::L2, 512},    {0x7C, DescriptorKind::L2, 1024},   {0x7D, DescriptorKind::L2, 2048},
+    {0x7F, DescriptorKind::L2, 512},    {0x80, DescriptorKind::L2, 512},    {0x82, DescriptorKind::L2, 256},
+    {0x83, DescriptorKind::L2, 512},    {0x84, DescriptorKind::L2, 1024},   {0x85, DescriptorKind::L2, 2048},
+    {0x86, DescriptorKind::L2, 512},    {0x87, DescriptorKind::L2, 1024},   {0x22, DescriptorKind::L3, 512},
+    {0x23, DescriptorKind::L3, 1024},   {0x25, DescriptorKind::L3, 2048},   {0x29, DescriptorKind::L3, 4096},
+    {0x46, DescriptorKind::L3, 4096},   {0x47, DescriptorKind::L3, 8192},   {0x4A, DescriptorKind::L3, 6144},
+    {0x4B, DescriptorKind::L3, 8192},   {0x4C, DescriptorKind::L3, 12288},  {0x4D, DescriptorKind::L3, 16384},
+    {0xD0, DescriptorKind::L3, 512},    {0xD1, DescriptorKind::L3, 1024},   {0xD2, DescriptorKind::L3, 2048},
+    {0xD6, DescriptorKind::L3, 1024},   {0xD7, DescriptorKind::L3, 2048},   {0xD8, DescriptorKind::L3, 4096},
+    {0xDC, DescriptorKind::L3, 1536},   {0xDD, DescriptorKind::L3, 3072},   {0xDE, DescriptorKind::L3, 6144},
+    {0xE2, DescriptorKind::L3, 2048},   {0xE3, DescriptorKind::L3, 4096},   {0xE4, DescriptorKind::L3, 8192},
+    {0xEA, DescriptorKind::L3, 12288},  {0xEB, DescriptorKind::L3, 18432},  {0xEC, DescriptorKind::L3, 24576},
 };
 
 const Descriptor* FindDescriptor(BYTE id) {
@@ -237,8 +241,8 @@ void CCpuInfo::Identify(CpuidFn cpuid, void* context) {
         const DWORD regs[3] = {r.ebx, r.ecx, r.edx};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 4; ++j) b[i * 4 + j] = static_cast<BYTE>(regs[i] >> (24 - 8 * j));
-        std::snprintf(serial, sizeof(serial), "%.2x%.2x-%.2x%.2x-%.2x%.2x-%.2x%.2x-%.2x%.2x-%.2x%.2x", b[0], b[1],
-                      b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11]);
+        std::snprintf(serial, sizeof(serial), "%.2x%.2x-%.2x%.2x-%.2x%.2x-%.2x%.2x-%.2x%.2x-%.2x%.2x", b[0], b[1], b[2],
+                      b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11]);
     }
     FormatNumbers();
 }
@@ -276,22 +280,30 @@ void CCpuInfo::ReadIntelCaches(CpuidFn cpuid, void* context) {
                 const Descriptor* d = FindDescriptor(id);
                 if (!d) return;  // an unknown descriptor: the sizes stay unknown
                 switch (d->kind) {
-                    case DescriptorKind::L1Code: code = d->kb; break;
-                    case DescriptorKind::L1Data: data = d->kb; break;
-                    case DescriptorKind::Trace: trace = d->kb; break;
-                    case DescriptorKind::L2: l2 = d->kb; break;
-                    case DescriptorKind::L3: l3 = d->kb; break;
-                    case DescriptorKind::None: break;
+                    case DescriptorKind::L1Code:
+                        code = d->kb;
+                        break;
+                    case DescriptorKind::L1Data:
+                        data = d->kb;
+                        break;
+                    case DescriptorKind::Trace:
+                        trace = d->kb;
+                        break;
+                    case DescriptorKind::L2:
+                        l2 = d->kb;
+                        break;
+                    case DescriptorKind::L3:
+                        l3 = d->kb;
+                        break;
+                    case DescriptorKind::None:
+                        break;
                 }
             }
         }
     }
-    if (code > 0 && data > 0)
-        l1CacheKB = code + data;
-    else if (code > 0 || data > 0)
-        l1CacheKB = code > 0 ? code : data;
-    else
-        l1CacheKB = trace;
+    if (code > 0 && data > 0) l1CacheKB = code + data;
+    else if (code > 0 || data > 0) l1CacheKB = code > 0 ? code : data;
+    else l1CacheKB = trace;
     l2CacheKB = l2;
     l3CacheKB = l3;
 }
@@ -323,10 +335,14 @@ const char* CCpuInfo::GetVendorName() const {
 
 int CCpuInfo::GetCacheSize(int levelMask) const {
     switch (levelMask) {
-        case CPU_FEATURE_L1_CACHE: return l1CacheKB;
-        case CPU_FEATURE_L2_CACHE: return l2CacheKB;
-        case CPU_FEATURE_L3_CACHE: return l3CacheKB;
-        default: return -1;
+        case CPU_FEATURE_L1_CACHE:
+            return l1CacheKB;
+        case CPU_FEATURE_L2_CACHE:
+            return l2CacheKB;
+        case CPU_FEATURE_L3_CACHE:
+            return l3CacheKB;
+        default:
+            return -1;
     }
 }
 

@@ -79,7 +79,8 @@ BOOL CCaptureEngine::BuildAviWriter(const char* path, int videoCodecIndex, int a
                                     IPin* audioPin) {
     if (!videoPin || !m_pGraph) return FALSE;
     if (FAILED(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&m_pAviMux))) || !m_pAviMux) {
+                                reinterpret_cast<void**>(&m_pAviMux))) ||
+        !m_pAviMux) {
         m_pAviMux = nullptr;
         return FALSE;
     }
@@ -118,7 +119,8 @@ BOOL CCaptureEngine::BuildAviWriter(const char* path, int videoCodecIndex, int a
     }
 
     if (FAILED(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&m_pFileWriter))) || !m_pFileWriter) {
+                                reinterpret_cast<void**>(&m_pFileWriter))) ||
+        !m_pFileWriter) {
         m_pFileWriter = nullptr;
         return fail();
     }
@@ -147,8 +149,8 @@ BOOL CCaptureEngine::BuildAviWriterByName(const char* path, CString videoCodecNa
             if (list->GetEntry(i)->m_name.CompareNoCase(name) == 0) return i;
         return -1;
     };
-    return BuildAviWriter(path, exactIndex(g_videoCodecList, videoCodecName), exactIndex(g_audioCodecList, audioCodecName),
-                          videoPin, audioPin);
+    return BuildAviWriter(path, exactIndex(g_videoCodecList, videoCodecName),
+                          exactIndex(g_audioCodecList, audioCodecName), videoPin, audioPin);
 }
 
 HRESULT CCaptureEngine::FindVideoCompressorByName(CString name, IBaseFilter** filter) {
@@ -249,7 +251,8 @@ HRESULT CCaptureEngine::SetHeaderAttributes(IWMHeaderInfo* headerInfo, const Wmv
 BOOL CCaptureEngine::BuildAsfWriter(const WmvStartBlock* block, IPin* videoPin, IPin* audioPin) {
     if (!block || !m_pGraph) return FALSE;
     if (FAILED(CoCreateInstance(CLSID_WMAsfWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&m_pAsfWriter))) || !m_pAsfWriter) {
+                                reinterpret_cast<void**>(&m_pAsfWriter))) ||
+        !m_pAsfWriter) {
         m_pAsfWriter = nullptr;
         return FALSE;
     }
@@ -331,7 +334,8 @@ BOOL CCaptureEngine::BuildFileRecording(const char* path, int videoCodecIndex, i
             return FALSE;
         if (!m_pOverlayMixer) {
             if (FAILED(CoCreateInstance(CLSID_OverlayMixer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                        reinterpret_cast<void**>(&m_pOverlayMixer))) || !m_pOverlayMixer) {
+                                        reinterpret_cast<void**>(&m_pOverlayMixer))) ||
+                !m_pOverlayMixer) {
                 m_pOverlayMixer = nullptr;
                 return FALSE;
             }

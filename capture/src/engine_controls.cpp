@@ -5,8 +5,7 @@
 
 BOOL CCaptureEngine::ProcAmpRange(LONG property, LONG* minimum, LONG* maximum, LONG* fallback) {
     IAMVideoProcAmp* procAmp = nullptr;
-    if (FAILED(FindCaptureInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&procAmp))) || !procAmp)
-        return FALSE;
+    if (FAILED(FindCaptureInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&procAmp))) || !procAmp) return FALSE;
     LONG low = 0, high = 0, step = 0, normal = 0, caps = 0;
     const HRESULT hr = procAmp->GetRange(property, &low, &high, &step, &normal, &caps);
     procAmp->Release();
@@ -19,8 +18,7 @@ BOOL CCaptureEngine::ProcAmpRange(LONG property, LONG* minimum, LONG* maximum, L
 
 BOOL CCaptureEngine::ProcAmpGet(LONG property, LONG* value) {
     IAMVideoProcAmp* procAmp = nullptr;
-    if (FAILED(FindCaptureInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&procAmp))) || !procAmp)
-        return FALSE;
+    if (FAILED(FindCaptureInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&procAmp))) || !procAmp) return FALSE;
     LONG current = 0, flags = 0;
     const HRESULT hr = procAmp->Get(property, &current, &flags);
     procAmp->Release();
@@ -31,8 +29,7 @@ BOOL CCaptureEngine::ProcAmpGet(LONG property, LONG* value) {
 
 BOOL CCaptureEngine::ProcAmpSet(LONG property, LONG value) {
     IAMVideoProcAmp* procAmp = nullptr;
-    if (FAILED(FindCaptureInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&procAmp))) || !procAmp)
-        return FALSE;
+    if (FAILED(FindCaptureInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&procAmp))) || !procAmp) return FALSE;
     // The control keeps its automatic or manual mode.
     LONG current = 0, flags = 0;
     HRESULT hr = procAmp->Get(property, &current, &flags);
@@ -69,8 +66,8 @@ namespace {
 // The modal frame that shows an object's pages, owned by `owner` at x, y, without a
 // caption of its own.
 HRESULT ShowPropertyFrame(HWND owner, int x, int y, IUnknown* object, const CAUUID& pages) {
-    return OleCreatePropertyFrame(owner, static_cast<UINT>(x), static_cast<UINT>(y), nullptr, 1, &object,
-                                  pages.cElems, pages.pElems, 0, 0, nullptr);
+    return OleCreatePropertyFrame(owner, static_cast<UINT>(x), static_cast<UINT>(y), nullptr, 1, &object, pages.cElems,
+                                  pages.pElems, 0, 0, nullptr);
 }
 
 }  // namespace

@@ -129,8 +129,7 @@ BOOL CCaptureEngine::RouteInputType(int kind) {
     if (!m_pCrossbar || FAILED(m_pCrossbar->GetInputCount(&count))) return FALSE;
     for (LONG i = 0; i < count; ++i) {
         LONG type = 0;
-        if (SUCCEEDED(m_pCrossbar->GetInputType(i, &type)) && type == kind)
-            return SUCCEEDED(m_pCrossbar->Route(i));
+        if (SUCCEEDED(m_pCrossbar->GetInputType(i, &type)) && type == kind) return SUCCEEDED(m_pCrossbar->Route(i));
     }
     return FALSE;
 }
@@ -209,10 +208,8 @@ BOOL CCaptureEngine::ListCaptureSizes(CaptureSizeEntry list[kCaptureSizeEntries]
         return a.width != b.width ? a.width < b.width : a.height < b.height;
     });
     for (int i = 0; i < kCaptureSizeEntries; ++i) {
-        if (list[i].used)
-            std::snprintf(list[i].text, sizeof(list[i].text), " %d*%d", list[i].width, list[i].height);
-        else
-            std::snprintf(list[i].text, sizeof(list[i].text), " 0*0");
+        if (list[i].used) std::snprintf(list[i].text, sizeof(list[i].text), " %d*%d", list[i].width, list[i].height);
+        else std::snprintf(list[i].text, sizeof(list[i].text), " 0*0");
     }
     return TRUE;
 }
@@ -224,7 +221,8 @@ HRESULT CCaptureEngine::AddToRot() {
     if (FAILED(hr)) return hr;
     char name[64];
     std::snprintf(name, sizeof(name), "FilterGraph %08x pid %08x",
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_pGraph)), static_cast<unsigned>(GetCurrentProcessId()));
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_pGraph)),
+                  static_cast<unsigned>(GetCurrentProcessId()));
     WCHAR wideName[64] = {};
     MultiByteToWideChar(CP_ACP, 0, name, -1, wideName, 64);
     IMoniker* moniker = nullptr;

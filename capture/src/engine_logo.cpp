@@ -17,8 +17,9 @@ void TakeOut(CCaptureEngine* engine, IBaseFilter*& filter) {
 
 BOOL CreateInGraph(IGraphBuilder* graph, IBaseFilter*& field, REFCLSID clsid, LPCWSTR name) {
     if (field) return TRUE;
-    if (!graph || FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC, IID_IBaseFilter,
-                                          reinterpret_cast<void**>(&field))) || !field) {
+    if (!graph ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(&field))) ||
+        !field) {
         field = nullptr;
         return FALSE;
     }

@@ -181,7 +181,8 @@ HRESULT CCaptureEngine::BuildMpegVideoPortChain() {
     if (FAILED(ConnectPins(m_pVideoCapture, 0, m_pMpegEncoder, 0))) return E_FAIL;
     if (!m_pOverlayMixer) {
         if (FAILED(CoCreateInstance(CLSID_OverlayMixer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                    reinterpret_cast<void**>(&m_pOverlayMixer))) || !m_pOverlayMixer)
+                                    reinterpret_cast<void**>(&m_pOverlayMixer))) ||
+            !m_pOverlayMixer)
             return E_FAIL;
         if (FAILED(m_pGraph->AddFilter(m_pOverlayMixer, u"Overlay Mixer"))) return E_FAIL;
     }
@@ -234,7 +235,8 @@ BOOL CCaptureEngine::StartDvdMpeg(int resolutionIndex, BOOL pal, int quality, in
                                   const char* path, BOOL longDvd, BOOL recordAndBurn) {
     if (const std::optional<BOOL> answer = AnswerBeforeRecording()) return *answer;
     if (FAILED(CoCreateInstance(CLSID_MpegEncoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&m_pMpegEncoder))) || !m_pMpegEncoder) {
+                                reinterpret_cast<void**>(&m_pMpegEncoder))) ||
+        !m_pMpegEncoder) {
         m_pMpegEncoder = nullptr;
         return FALSE;
     }
@@ -254,7 +256,8 @@ BOOL CCaptureEngine::StartVcdMpeg(int streamType, int quality, const char* path,
                                   BOOL recordAndBurn) {
     if (const std::optional<BOOL> answer = AnswerBeforeRecording()) return *answer;
     if (CoCreateInstance(CLSID_MpegEncoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                         reinterpret_cast<void**>(&m_pMpegEncoder)) != S_OK || !m_pMpegEncoder) {
+                         reinterpret_cast<void**>(&m_pMpegEncoder)) != S_OK ||
+        !m_pMpegEncoder) {
         if (m_pMpegEncoder) m_pMpegEncoder->Release();
         m_pMpegEncoder = nullptr;
         return FALSE;

@@ -153,8 +153,8 @@ BOOL CCaptureEngine::BuildCrossbarList() {
             SUCCEEDED(pin->QueryInterface(IID_IKsPropertySet, reinterpret_cast<void**>(&props))) && props) {
             GUID category = GUID_NULL;
             DWORD returned = 0;
-            if (SUCCEEDED(props->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
-                                     sizeof(category), &returned)) &&
+            if (SUCCEEDED(props->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, sizeof(category),
+                                     &returned)) &&
                 IsEqualGUID(category, PIN_CATEGORY_ANALOGVIDEOIN)) {
                 // Only the first analog video input is walked.
                 done = true;

@@ -85,11 +85,12 @@ BOOL CCaptureEngine::CreateAudioRenderer() {
         return hr == S_OK;
     };
     auto createByName = [this]() {
-        return SUCCEEDED(FindFilterByName(CLSID_AudioRendererCategory, "Default DirectSound Device",
-                                          &m_pAudioRenderer)) &&
+        return SUCCEEDED(
+                   FindFilterByName(CLSID_AudioRendererCategory, "Default DirectSound Device", &m_pAudioRenderer)) &&
                m_pAudioRenderer;
     };
-    const bool created = VersionCodeIsVista() ? (createByName() || createByClass()) : (createByClass() || createByName());
+    const bool created =
+        VersionCodeIsVista() ? (createByName() || createByClass()) : (createByClass() || createByName());
     if (!created || !m_pAudioRenderer) {
         m_pAudioRenderer = nullptr;
         return FALSE;
@@ -263,7 +264,8 @@ HRESULT CCaptureEngine::BuildOverlayPreview() {
     }
     HRESULT hr = SetMixerAspectStretched(m_pOverlayMixer);
     if (FAILED(hr)) return hr;
-    IPin* vp = GetPin(m_pVideoCapture, capture_graph::kOutput, FindPinByName(m_pVideoCapture, capture_graph::kOutput, u"VP"));
+    IPin* vp =
+        GetPin(m_pVideoCapture, capture_graph::kOutput, FindPinByName(m_pVideoCapture, capture_graph::kOutput, u"VP"));
     if (!vp || !m_pBuilder) return E_FAIL;
     return m_pBuilder->RenderStream(nullptr, vp, m_pOverlayMixer, nullptr);
 }

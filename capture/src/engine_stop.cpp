@@ -52,12 +52,17 @@ void CCaptureEngine::RemoveRecordingChains(BOOL withLogoChain) {
 
 void CCaptureEngine::PostCompletionMessage() {
     switch (m_captureKind) {
-        case CAPTURE_KIND_AVI: PostMessage(m_hNotifyWnd, WM_CAPTURE_AVI_DONE, kCaptureDoneWParam, 0); break;
+        case CAPTURE_KIND_AVI:
+            PostMessage(m_hNotifyWnd, WM_CAPTURE_AVI_DONE, kCaptureDoneWParam, 0);
+            break;
         case CAPTURE_KIND_MPEG:
             PostMessage(m_hNotifyWnd, WM_CAPTURE_MPEG_DONE, kCaptureDoneWParam, GetMpegFileCount());
             break;
-        case CAPTURE_KIND_WMV: PostMessage(m_hNotifyWnd, WM_CAPTURE_WMV_DONE, kCaptureDoneWParam, 0); break;
-        default: break;
+        case CAPTURE_KIND_WMV:
+            PostMessage(m_hNotifyWnd, WM_CAPTURE_WMV_DONE, kCaptureDoneWParam, 0);
+            break;
+        default:
+            break;
     }
 }
 

@@ -87,19 +87,19 @@ struct NameOf {
 };
 
 constexpr NameOf kSourceTypeNames[] = {
-    {MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED, "Undefined"},   {MIXERLINE_COMPONENTTYPE_SRC_DIGITAL, "Digital"},
-    {MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line Level"},       {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone"},
+    {MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED, "Undefined"},     {MIXERLINE_COMPONENTTYPE_SRC_DIGITAL, "Digital"},
+    {MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line Level"},         {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone"},
     {MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, "Synthesizer"}, {MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "Compact Disc"},
-    {MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE, "Telephone"},   {MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER, "PC Speaker"},
-    {MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave Out"},      {MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY, "Auxiliary"},
+    {MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE, "Telephone"},     {MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER, "PC Speaker"},
+    {MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave Out"},        {MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY, "Auxiliary"},
     {MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Analog"},
 };
 
 constexpr NameOf kDestinationTypeNames[] = {
-    {MIXERLINE_COMPONENTTYPE_DST_UNDEFINED, "Undefined"}, {MIXERLINE_COMPONENTTYPE_DST_DIGITAL, "Digital"},
-    {MIXERLINE_COMPONENTTYPE_DST_LINE, "Line Level"},     {MIXERLINE_COMPONENTTYPE_DST_MONITOR, "Monitor"},
-    {MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers"},   {MIXERLINE_COMPONENTTYPE_DST_HEADPHONES, "Headphones"},
-    {MIXERLINE_COMPONENTTYPE_DST_TELEPHONE, "Telephone"}, {MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Wave Input"},
+    {MIXERLINE_COMPONENTTYPE_DST_UNDEFINED, "Undefined"},       {MIXERLINE_COMPONENTTYPE_DST_DIGITAL, "Digital"},
+    {MIXERLINE_COMPONENTTYPE_DST_LINE, "Line Level"},           {MIXERLINE_COMPONENTTYPE_DST_MONITOR, "Monitor"},
+    {MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speakers"},         {MIXERLINE_COMPONENTTYPE_DST_HEADPHONES, "Headphones"},
+    {MIXERLINE_COMPONENTTYPE_DST_TELEPHONE, "Telephone"},       {MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Wave Input"},
     {MIXERLINE_COMPONENTTYPE_DST_VOICEIN, "Voice Recognition"},
 };
 
@@ -222,7 +222,8 @@ BOOL GetLineVolume(HMIXER h, DWORD lineId, BOOL single, int* minimum, int* maxim
     d.cMultipleItems = single ? 0 : control.cMultipleItems;
     d.cbDetails = sizeof(LONG);
     d.paDetails = &v;
-    if (mixerGetControlDetails(Object(h), &d, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR)
+    if (mixerGetControlDetails(Object(h), &d, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) !=
+        MMSYSERR_NOERROR)
         return FALSE;
     if (minimum) *minimum = static_cast<int>(control.Bounds.dwMinimum);
     if (maximum) *maximum = static_cast<int>(control.Bounds.dwMaximum);
@@ -302,7 +303,8 @@ BOOL SelectWaveInSource(HMIXER h, const char* name) {
     std::vector<MIXERCONTROLDETAILS_BOOLEAN> values(items);
     d.cbDetails = sizeof(MIXERCONTROLDETAILS_BOOLEAN);
     d.paDetails = values.data();
-    if (mixerGetControlDetails(Object(h), &d, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) != MMSYSERR_NOERROR)
+    if (mixerGetControlDetails(Object(h), &d, MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) !=
+        MMSYSERR_NOERROR)
         return FALSE;
     for (DWORD i = 0; i < items; ++i) values[i].fValue = i == chosen ? 1 : 0;
     return mixerSetControlDetails(Object(h), &d, MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==

@@ -45,10 +45,8 @@ DWORD DestinationFlags(HMIXER h) {
     DWORD flags = 0;
     for (DWORD d = 0; d < caps.cDestinations; ++d) {
         MIXERLINE line;
-        if (DestinationHasType(h, &line, d, 0, "Speakers"))
-            flags |= kMixerHasSpeakers;
-        else if (DestinationHasType(h, &line, d, 0, "Wave Input"))
-            flags |= kMixerHasWaveInput;
+        if (DestinationHasType(h, &line, d, 0, "Speakers")) flags |= kMixerHasSpeakers;
+        else if (DestinationHasType(h, &line, d, 0, "Wave Input")) flags |= kMixerHasWaveInput;
     }
     return flags;
 }
@@ -334,7 +332,8 @@ BOOL CSoundCardManager::BuildRecordingLines(int mode) {
 void CSoundCardManager::ListInputLines(int* count, char** names) {
     int n = 0;
     for (int i = 0; i < m_waveInLines.count; ++i)
-        if (IsRecordingLineType(m_waveInLines.entries[i].typeName) && names) CopyName(names[n++], m_waveInLines.entries[i].lineName);
+        if (IsRecordingLineType(m_waveInLines.entries[i].typeName) && names)
+            CopyName(names[n++], m_waveInLines.entries[i].lineName);
     if (count) *count = n;
 }
 
@@ -394,16 +393,17 @@ BOOL CSoundCardManager::GetMixerNameOfLine(const char* name, char* out) {
 
 BOOL CSoundCardManager::GetMute() {
     if (!m_hPlaybackMixer) return FALSE;
-    return GetDestinationMute(m_hPlaybackMixer, (m_speakersFlags & kMixerUsbAudio) ? MIXERLINE_COMPONENTTYPE_DST_WAVEIN
-                                                                                  : MIXERLINE_COMPONENTTYPE_DST_SPEAKERS);
+    return GetDestinationMute(m_hPlaybackMixer, (m_speakersFlags & kMixerUsbAudio)
+                                                    ? MIXERLINE_COMPONENTTYPE_DST_WAVEIN
+                                                    : MIXERLINE_COMPONENTTYPE_DST_SPEAKERS);
 }
 
 BOOL CSoundCardManager::SetMute(BOOL mute) {
     if (!m_hPlaybackMixer) return FALSE;
-    return SetDestinationMute(m_hPlaybackMixer,
-                              (m_speakersFlags & kMixerUsbAudio) ? MIXERLINE_COMPONENTTYPE_DST_WAVEIN
-                                                                 : MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
-                              mute);
+    return SetDestinationMute(
+        m_hPlaybackMixer,
+        (m_speakersFlags & kMixerUsbAudio) ? MIXERLINE_COMPONENTTYPE_DST_WAVEIN : MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+        mute);
 }
 
 // The line whose volume the manager speaks of: the Speakers destination, or
@@ -414,8 +414,8 @@ static BOOL VolumeLine(HMIXER h, DWORD flags, DWORD* lineId) {
     MIXERLINE line{};
     line.cbStruct = sizeof(line);
     line.dwDestination = 0;
-    if (mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(h), &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_DESTINATION) !=
-        MMSYSERR_NOERROR)
+    if (mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(h), &line,
+                         MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_DESTINATION) != MMSYSERR_NOERROR)
         return FALSE;
     *lineId = line.dwLineID;
     return TRUE;

@@ -26,8 +26,9 @@ protected:
         CoUninitialize();
     }
     void Provide(REFCLSID category, std::vector<dshow::DeviceEntry> entries) {
-        m_cookies.push_back(dshow::RegisterDeviceProvider(
-            category, [entries](std::vector<dshow::DeviceEntry>& out) { out.insert(out.end(), entries.begin(), entries.end()); }));
+        m_cookies.push_back(dshow::RegisterDeviceProvider(category, [entries](std::vector<dshow::DeviceEntry>& out) {
+            out.insert(out.end(), entries.begin(), entries.end());
+        }));
     }
     std::vector<DWORD> m_cookies;
 };
@@ -47,14 +48,14 @@ TEST(CompressorExclusion, NamesTheSuiteDoesNotOffer) {
         {"Intel Indeo Video 5.10", true, true},
         {"Cinepak Codec by Radius", true, false},
         {"DivX Pro 5.1.1 Codec", true, false},
-        {"Microsoft RLE", true, true},            // " RLE"
+        {"Microsoft RLE", true, true},  // " RLE"
         {"MJPEG Compressor", true, false},
         {"Mpeg4 Decoder", true, true},
-        {"Panasonic DV Codec", true, true},       // "DV "
-        {"TheDVCodec", true, false},              // "DV" without the space
-        {"ati yuv12", true, true},                // upper-cased before the test
-        {"", true, true},                         // a nameless video compressor
-        {"", false, false},                       // a nameless audio compressor stays
+        {"Panasonic DV Codec", true, true},  // "DV "
+        {"TheDVCodec", true, false},         // "DV" without the space
+        {"ati yuv12", true, true},           // upper-cased before the test
+        {"", true, true},                    // a nameless video compressor
+        {"", false, false},                  // a nameless audio compressor stays
         {"Windows Media Audio V2", false, true},
         {"CCITT G.711 A-Law", false, true},
         {"PCM", false, false},
@@ -68,9 +69,9 @@ TEST(CompressorExclusion, NamesTheSuiteDoesNotOffer) {
 }
 
 TEST_F(CompressorListTest, VideoListKeepsOfferedCompressorsInOrder) {
-    Provide(CLSID_VideoCompressorCategory, {Compressor(u"Lumetra Cinepak Test"), Compressor(u"Intel Indeo Video 5.10"),
-                                            Compressor(u""), Compressor(u"DivX Pro 5.1.1 Codec"),
-                                            Compressor(u"DivX Pro 5.1.1 Codec Beta")});
+    Provide(CLSID_VideoCompressorCategory,
+            {Compressor(u"Lumetra Cinepak Test"), Compressor(u"Intel Indeo Video 5.10"), Compressor(u""),
+             Compressor(u"DivX Pro 5.1.1 Codec"), Compressor(u"DivX Pro 5.1.1 Codec Beta")});
     CVideoCodecList list;
     std::vector<std::string> names = Names(list);
     auto at = [&](const char* n) { return list.IndexOf(n); };
@@ -85,8 +86,8 @@ TEST_F(CompressorListTest, VideoListKeepsOfferedCompressorsInOrder) {
 
 TEST_F(CompressorListTest, FindByNamePrefersTheExactName) {
     // A longer name that contains the wanted one comes first in the category.
-    Provide(CLSID_VideoCompressorCategory, {Compressor(u"DivX Pro 5.1.1 Codec Beta"), Compressor(u"DivX Pro 5.1.1 Codec"),
-                                            Compressor(u"Lumetra Cinepak Test")});
+    Provide(CLSID_VideoCompressorCategory, {Compressor(u"DivX Pro 5.1.1 Codec Beta"),
+                                            Compressor(u"DivX Pro 5.1.1 Codec"), Compressor(u"Lumetra Cinepak Test")});
     CVideoCodecList list;
     const int beta = list.IndexOf("DivX Pro 5.1.1 Codec Beta");
     const int exact = list.IndexOf("DivX Pro 5.1.1 Codec");
@@ -94,18 +95,18 @@ TEST_F(CompressorListTest, FindByNamePrefersTheExactName) {
     ASSERT_GE(exact, 0);
     ASSERT_LT(beta, exact);
     EXPECT_EQ(list.FindByName("divx pro 5.1.1 codec"), exact);  // exact, any case, wins over first containment
-    EXPECT_EQ(list.FindByName("divx"), beta);                  // containment: the first that holds it
+    EXPECT_EQ(list.FindByName("divx"), beta);                   // containment: the first that holds it
     EXPECT_EQ(list.FindByName("lumetra cinepak"), list.IndexOf("Lumetra Cinepak Test"));
     EXPECT_EQ(list.FindByName("No Such Codec"), -1);
-    EXPECT_EQ(list.FindByName(""), -1);  // an empty name chooses nothing
+    EXPECT_EQ(list.FindByName(""), -1);                   // an empty name chooses nothing
     EXPECT_EQ(list.IndexOf("divx pro 5.1.1 codec"), -1);  // IndexOf is exact, case included
 }
 
 TEST_F(CompressorListTest, AudioListReadsEachCompressorsOutputFormats) {
     Provide(CLSID_AudioCompressorCategory,
             {Compressor(u"Test PCM Codec", {{2, 48000, 16}, {1, 22050, 8}, {2, 44100, 16}}, /*failing*/ 1),
-             Compressor(u"Windows Media Audio V2", {{2, 44100, 16}}), Compressor(u"Test Layer-3 Codec", {{2, 48000, 16}}),
-             Compressor(u"")});
+             Compressor(u"Windows Media Audio V2", {{2, 44100, 16}}),
+             Compressor(u"Test Layer-3 Codec", {{2, 48000, 16}}), Compressor(u"")});
     CAudioCodecList list;
     EXPECT_EQ(list.IndexOf("Windows Media Audio V2"), -1);
     ASSERT_GE(list.IndexOf(""), 0);  // kept, nameless

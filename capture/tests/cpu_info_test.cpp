@@ -46,17 +46,17 @@ struct RatingCase {
 };
 
 const RatingCase kRatings[] = {
-    {"GenuineIntel", 6, 13, 0, 0, 600, 2},            // Pentium M rates 2 whatever its clock
+    {"GenuineIntel", 6, 13, 0, 0, 600, 2},  // Pentium M rates 2 whatever its clock
     {"GenuineIntel", 6, 9, kSse, 0, -1, 2},
     {"GenuineIntel", 15, 2, kSse | kSse2, 0, 2000, 1},
     {"GenuineIntel", 15, 2, kSse | kSse2, 0, 2400, 2},
-    {"GenuineIntel", 15, 3, kSse | kSse2, 1, 1000, 2}, // SSE3
+    {"GenuineIntel", 15, 3, kSse | kSse2, 1, 1000, 2},  // SSE3
     {"AuthenticAMD", 6, 8, kSse, 0, 1800, 2},
     {"AuthenticAMD", 6, 8, kSse, 0, 1500, 1},
     {"AuthenticAMD", 15, 4, kSse | kSse2, 0, 1000, 2},
     {"CyrixInstead", 6, 0, 0, 0, 1399, 0},
     {"CyrixInstead", 6, 0, 0, 0, 1400, 1},
-    {"GenuineIntel", 6, 8, kSse, 0, -1, 0},           // every measurement discarded
+    {"GenuineIntel", 6, 8, kSse, 0, -1, 0},  // every measurement discarded
 };
 
 }  // namespace

@@ -113,9 +113,7 @@ TEST_F(CrossbarRoutingTest, OneCrossbarListsItsVideoInputsAndRoutesAudioBeside) 
         std::vector<RouteCall> calls;
     };
     const Case cases[] = {
-        {0, {{1, 0, 0}, {1, 1, 3}}},
-        {1, {{1, 0, 1}, {1, 1, 4}}},
-        {2, {{1, 0, 2}}},  // no related audio pin: video only
+        {0, {{1, 0, 0}, {1, 1, 3}}}, {1, {{1, 0, 1}, {1, 1, 4}}}, {2, {{1, 0, 2}}},  // no related audio pin: video only
     };
     for (const Case& c : cases) {
         log->clear();
@@ -228,10 +226,10 @@ TEST(ConnectorTypeNameTest, NamesEachConnectorAndCutsToTheBuffer) {
         const char* name;
     };
     const Case cases[] = {
-        {1, "Video Tuner"},     {2, "Video Composite"}, {3, "Video SVideo"},     {10, "Video 1394"},
-        {12, "Video Decoder"},  {13, "Video Encoder"},  {4096, "Audio Tuner"},   {4098, "Audio Mic"},
-        {4104, "Audio USB"},    {4105, "Audio Decoder"}, {0, "Unknown"},         {14, "Unknown"},
-        {4106, "Unknown"},      {-1, "Unknown"},
+        {1, "Video Tuner"},    {2, "Video Composite"},  {3, "Video SVideo"},   {10, "Video 1394"},
+        {12, "Video Decoder"}, {13, "Video Encoder"},   {4096, "Audio Tuner"}, {4098, "Audio Mic"},
+        {4104, "Audio USB"},   {4105, "Audio Decoder"}, {0, "Unknown"},        {14, "Unknown"},
+        {4106, "Unknown"},     {-1, "Unknown"},
     };
     for (const Case& c : cases) {
         char text[64] = {};

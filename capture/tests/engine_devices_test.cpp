@@ -44,13 +44,14 @@ TEST_F(DevicesTest, ListsTheBuiltInDevicesWithoutAGraph) {
 
 TEST_F(DevicesTest, TheListsHoldTenDevicesAtMost) {
     dshow::RegisterCaptureDevices();
-    const DWORD cookie = dshow::RegisterDeviceProvider(CLSID_VideoInputDeviceCategory, [](std::vector<dshow::DeviceEntry>& e) {
-        for (int i = 0; i < 12; ++i) {
-            dshow::DeviceEntry entry;
-            entry.friendlyName = u"Extra camera " + std::u16string(1, char16_t(u'A' + i));
-            e.push_back(entry);
-        }
-    });
+    const DWORD cookie =
+        dshow::RegisterDeviceProvider(CLSID_VideoInputDeviceCategory, [](std::vector<dshow::DeviceEntry>& e) {
+            for (int i = 0; i < 12; ++i) {
+                dshow::DeviceEntry entry;
+                entry.friendlyName = u"Extra camera " + std::u16string(1, char16_t(u'A' + i));
+                e.push_back(entry);
+            }
+        });
     char video[kDeviceNameSlots + 1][kDeviceNameChars];
     std::memset(video, 'x', sizeof(video));
     EXPECT_EQ(engine->ListVideoDevices(&video[0][0]), kDeviceNameSlots);

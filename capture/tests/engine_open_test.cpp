@@ -103,21 +103,22 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         dshow::RegisterCaptureDevices();
-        m_cookie = dshow::RegisterDeviceProvider(CLSID_VideoInputDeviceCategory, [](std::vector<dshow::DeviceEntry>& e) {
-            dshow::DeviceEntry entry;
-            entry.friendlyName = kLongerName;
-            // The device behind the longer name is the video-port device, told apart by its "VP" pin.
-            entry.create = [](REFIID riid, void** ppv) -> HRESULT {
-                CCaptureEngine lookup;
-                IBaseFilter* filter = nullptr;
-                HRESULT hr = lookup.FindFilterByName(CLSID_VideoInputDeviceCategory, kVideoPortName, &filter);
-                if (FAILED(hr)) return hr;
-                hr = filter->QueryInterface(riid, ppv);
-                filter->Release();
-                return hr;
-            };
-            e.push_back(entry);
-        });
+        m_cookie =
+            dshow::RegisterDeviceProvider(CLSID_VideoInputDeviceCategory, [](std::vector<dshow::DeviceEntry>& e) {
+                dshow::DeviceEntry entry;
+                entry.friendlyName = kLongerName;
+                // The device behind the longer name is the video-port device, told apart by its "VP" pin.
+                entry.create = [](REFIID riid, void** ppv) -> HRESULT {
+                    CCaptureEngine lookup;
+                    IBaseFilter* filter = nullptr;
+                    HRESULT hr = lookup.FindFilterByName(CLSID_VideoInputDeviceCategory, kVideoPortName, &filter);
+                    if (FAILED(hr)) return hr;
+                    hr = filter->QueryInterface(riid, ppv);
+                    filter->Release();
+                    return hr;
+                };
+                e.push_back(entry);
+            });
     }
     void TearDown() override {
         dshow::UnregisterDeviceProvider(m_cookie);

@@ -45,7 +45,8 @@ TEST_F(PreviewTest, EachDeviceKindPreviewsThroughItsChain) {
         {kVideoPortName, kUsbAudioName, 352, 240, TRUE, false, false, false, false, overlay},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.video << " " << c.width << "x" << c.height << " ds " << c.downSampleAllowed);
+        SCOPED_TRACE(testing::Message() << c.video << " " << c.width << "x" << c.height << " ds "
+                                        << c.downSampleAllowed);
         if (!c.available) continue;
         Preview(c.video, c.audio, c.width, c.height, c.downSampleAllowed);
         EXPECT_TRUE(engine->m_previewing);
@@ -172,9 +173,7 @@ TEST_F(PreviewTest, TheAudioFormatNeedsASeparateAudioDevice) {
     EXPECT_EQ(engine->BuildAcmAudioPreview(2, 2, 48000), E_FAIL);
 }
 
-TEST_F(PreviewTest, NoPreviewWithoutAGraph) {
-    EXPECT_FALSE(engine->StartPreview());
-}
+TEST_F(PreviewTest, NoPreviewWithoutAGraph) { EXPECT_FALSE(engine->StartPreview()); }
 
 TEST_F(PreviewTest, TheVideoWindowBelongsToTheGivenWindow) {
     Preview(kPatternName, "NULL", 352, 240);

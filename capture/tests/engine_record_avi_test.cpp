@@ -96,7 +96,8 @@ TEST_F(AviRecordingTest, UncompressedRecordingWithTheDevicesSound) {
 }
 
 TEST_F(AviRecordingTest, CompressorsFromTheListsWithTheConfigurationDialog) {
-    MakeCodecLists({Compressor(u"Lumetra Pass Codec", MEDIATYPE_Video)}, {Compressor(u"Lumetra Pass Audio", MEDIATYPE_Audio)});
+    MakeCodecLists({Compressor(u"Lumetra Pass Codec", MEDIATYPE_Video)},
+                   {Compressor(u"Lumetra Pass Audio", MEDIATYPE_Audio)});
     const int video = g_videoCodecList->IndexOf("Lumetra Pass Codec");
     ASSERT_GE(video, 0);
     OpenAndPreview(dshow::kTestPatternDeviceName, dshow::kTestUsbAudioDeviceName, 640, 480);
@@ -164,7 +165,8 @@ TEST_F(AviRecordingTest, IndexesWithoutAnEntryRecordUncompressed) {
 }
 
 TEST_F(AviRecordingTest, DvIsRecordedWithoutCompressors) {
-    MakeCodecLists({Compressor(u"Lumetra Pass Codec", MEDIATYPE_Video)}, {Compressor(u"Lumetra Pass Audio", MEDIATYPE_Audio)});
+    MakeCodecLists({Compressor(u"Lumetra Pass Codec", MEDIATYPE_Video)},
+                   {Compressor(u"Lumetra Pass Audio", MEDIATYPE_Audio)});
     OpenAndPreview(dshow::kTestDvDeviceName, "NULL", 720, 480);
     ASSERT_TRUE(engine->StartAvi(tmp.file("dv.avi").c_str(), g_videoCodecList->IndexOf("Lumetra Pass Codec"),
                                  g_audioCodecList->IndexOf("Lumetra Pass Audio")));

@@ -40,8 +40,8 @@ std::string Call(const char* iface, int position, std::vector<int> args) {
 
 struct MpegCase {
     bool dvd;
-    int streamType;      // VCD/SVCD
-    int resolution;      // DVD
+    int streamType;  // VCD/SVCD
+    int resolution;  // DVD
     bool ntsc;
     int quality;
     int bitRate;
@@ -123,8 +123,8 @@ TEST_F(EncoderCallsTest, DvdConfigurationPerResolutionStandardQualityAndMode) {
             for (int quality : {0, 1, 2, 3, 4, -1})
                 for (bool recordAndBurn : {false, true})
                     for (bool longDvd : {false, true}) {
-                        MpegCase c{true, 0, resolution, ntsc, quality, longDvd ? 2500000 : 8000000, 700, longDvd,
-                                   recordAndBurn};
+                        MpegCase c{true, 0,       resolution,   ntsc, quality, longDvd ? 2500000 : 8000000,
+                                   700,  longDvd, recordAndBurn};
                         ASSERT_EQ(engine.ConfigureDvdEncoder(encoder, ntsc, resolution, quality, c.bitRate, c.maxMB,
                                                              path.c_str(), longDvd, recordAndBurn),
                                   S_OK);
@@ -321,7 +321,7 @@ TEST_F(MpegRecordingTest, EachDeviceKindFeedsVideoAndAudio) {
         {dshow::kTestPatternDeviceName, dshow::kTestUsbAudioDeviceName},  // USB: ACM Wrapper and tee
         {dshow::kTestVideoPortDeviceName, dshow::kTestToneDeviceName},    // straight into the encoder
         {dshow::kTestVideoPortDeviceName, dshow::kTestUsbAudioDeviceName},
-        {dshow::kTestDvDeviceName, nullptr},                              // the DV splitter's sound
+        {dshow::kTestDvDeviceName, nullptr},  // the DV splitter's sound
     };
     for (const Case& c : cases) {
         CString audio = c.audio ? Ansi(c.audio) : CString("NULL");

@@ -93,7 +93,9 @@ TEST_P(MpegStandardTest, RecordsItsStreams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Standards, MpegStandardTest, ::testing::ValuesIn(kStandards),
-                         [](const ::testing::TestParamInfo<StandardCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<StandardCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MpegFileTest, SplitsAtTheMaximumSizeAndReportsTheFileCount) {
     OpenAndPreview(dshow::kTestPatternDeviceName, "NULL", 720, 480);
@@ -153,8 +155,8 @@ TEST_F(MpegFileTest, DvAndUsbAudioRecordingsHaveSound) {
         SCOPED_TRACE(std::string(Ansi(c.video)) + " + " + audio.GetString());
         OpenAndPreview(c.video, audio, 720, 480);
         const std::string path = tmp.file("dev.mpg");
-        const double ran =
-            RecordFor(1.2, [&] { return engine->StartDvdMpeg(2, FALSE, 2, 6500000, 1000, path.c_str(), FALSE, FALSE); });
+        const double ran = RecordFor(
+            1.2, [&] { return engine->StartDvdMpeg(2, FALSE, 2, 6500000, 1000, path.c_str(), FALSE, FALSE); });
         ASSERT_EQ(FileCountPosted(), 1);
         auto facts = Probe(tmp.file("dev_0.mpg"));
         EXPECT_EQ(facts["v.width"], "720");

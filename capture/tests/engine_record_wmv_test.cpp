@@ -161,7 +161,8 @@ TEST_F(WmvRecordingTest, TheHeaderTextsReachTheFile) {
     ASSERT_TRUE(engine->StartWmv(&block));
     Wait(0.5);
     ASSERT_TRUE(engine->StopWmv());
-    const std::string tags = CommandOutput("ffprobe -v error -show_entries format_tags -of default=nw=1 '" + path + "'");
+    const std::string tags =
+        CommandOutput("ffprobe -v error -show_entries format_tags -of default=nw=1 '" + path + "'");
     EXPECT_NE(tags.find("Holiday"), std::string::npos) << tags;
     EXPECT_NE(tags.find("Lumetra"), std::string::npos) << tags;
     EXPECT_NE(tags.find("(c) 2026"), std::string::npos) << tags;

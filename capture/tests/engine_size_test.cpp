@@ -129,11 +129,8 @@ TEST_F(CaptureSizeTest, ADvDeviceDecodesAtTheResolutionOfTheHeight) {
         BOOL downSample;
     };
     const Case cases[] = {
-        {480, DVRESOLUTION_FULL, TRUE},
-        {576, DVRESOLUTION_FULL, TRUE},
-        {288, DVRESOLUTION_HALF, FALSE},
-        {240, DVRESOLUTION_HALF, FALSE},
-        {239, DVRESOLUTION_QUARTER, FALSE},
+        {480, DVRESOLUTION_FULL, TRUE},  {576, DVRESOLUTION_FULL, TRUE},     {288, DVRESOLUTION_HALF, FALSE},
+        {240, DVRESOLUTION_HALF, FALSE}, {239, DVRESOLUTION_QUARTER, FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);

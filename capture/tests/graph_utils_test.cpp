@@ -66,7 +66,7 @@ TEST_F(GraphUtilsTest, PinsAreCountedWithinTheirDirection) {
         int direction, n;
         const char16_t* name;
     };
-    const Case cases[] = {{kInput, 0, u"in A"}, {kInput, 1, u"in B"}, {kOutput, 0, u"out A"},
+    const Case cases[] = {{kInput, 0, u"in A"},   {kInput, 1, u"in B"},  {kOutput, 0, u"out A"},
                           {kOutput, 1, u"out B"}, {kOutput, 2, nullptr}, {kInput, -1, nullptr}};
     for (const Case& c : cases) {
         IPin* pin = GetPin(f, c.direction, c.n);
@@ -103,9 +103,8 @@ TEST_F(GraphUtilsTest, PinsAreFoundByTheirFirstTwoCharacters) {
         int index;
     };
     const Case cases[] = {
-        {u"VP", kOutput, 0},   {u"VPort", kOutput, 0}, {u"656", kOutput, 1}, {u"65", kOutput, 1},
-        {u"I2S", kOutput, 2},  {u"Ca", kOutput, 3},    {u"XX", kOutput, -1}, {u"VB", kOutput, -1},
-        {u"VBI", kInput, 0},   {u"VP", kInput, -1},
+        {u"VP", kOutput, 0}, {u"VPort", kOutput, 0}, {u"656", kOutput, 1}, {u"65", kOutput, 1}, {u"I2S", kOutput, 2},
+        {u"Ca", kOutput, 3}, {u"XX", kOutput, -1},   {u"VB", kOutput, -1}, {u"VBI", kInput, 0}, {u"VP", kInput, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(capture_graph::FindPinByName(f, c.direction, c.name), c.index) << std::string(c.name, c.name + 2);
@@ -130,15 +129,27 @@ TEST_F(GraphUtilsTest, FirstMediaTypesTellTheKindOfPin) {
     const Case cases[] = {
         // A DV camcorder: video, then interleaved.
         {{{u"DV Vid", PINDIR_OUTPUT, MEDIATYPE_Video}, {u"DV A/V", PINDIR_OUTPUT, MEDIATYPE_Interleaved}},
-         TRUE, FALSE, -1, 0, 1},
+         TRUE,
+         FALSE,
+         -1,
+         0,
+         1},
         // An analog device with its own sound and an analog input.
         {{{u"Analog", PINDIR_INPUT, MEDIATYPE_AnalogVideo},
           {u"Capture", PINDIR_OUTPUT, MEDIATYPE_Video},
           {u"Audio", PINDIR_OUTPUT, MEDIATYPE_Audio}},
-         FALSE, TRUE, 1, 0, 1},
+         FALSE,
+         TRUE,
+         1,
+         0,
+         1},
         // A splitter whose first output carries the sound.
         {{{u"Audio", PINDIR_OUTPUT, MEDIATYPE_Audio}, {u"Video", PINDIR_OUTPUT, MEDIATYPE_Video}},
-         FALSE, TRUE, 0, 1, 0},
+         FALSE,
+         TRUE,
+         0,
+         1,
+         0},
         {{{u"Input", PINDIR_INPUT, MEDIATYPE_Video}}, FALSE, FALSE, -1, -1, 1},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

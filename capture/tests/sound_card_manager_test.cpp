@@ -172,14 +172,10 @@ TEST_F(SoundCardManagerTest, FlagsFromNamesAndDestinations) {
         Mixer mixer;
         DWORD flags;
     } cases[] = {
-        {"Speaker Box", speakersOnly, 1},
-        {"Recorder", waveInOnly, 2},
-        {"Plain Card", FullCard("x"), 3},
-        {"Empty", {"", {}}, 0},
-        {"Generic USB Headset", speakersOnly, 7},
-        {"Sound Us Card", waveInOnly, 7},
-        {"My usb audio device   ", {"", {}}, 7},
-        {"Focus Card", speakersOnly, 1},
+        {"Speaker Box", speakersOnly, 1},         {"Recorder", waveInOnly, 2},
+        {"Plain Card", FullCard("x"), 3},         {"Empty", {"", {}}, 0},
+        {"Generic USB Headset", speakersOnly, 7}, {"Sound Us Card", waveInOnly, 7},
+        {"My usb audio device   ", {"", {}}, 7},  {"Focus Card", speakersOnly, 1},
     };
     std::vector<Mixer> mixers;
     for (const Case& c : cases) {
@@ -208,7 +204,8 @@ TEST_F(SoundCardManagerTest, RefreshFailsWithoutMixersOrWithOnlyAUsbDevice) {
 
 TEST_F(SoundCardManagerTest, TableHoldsFifteenDevicesAndFurtherOnesAreLeftOut) {
     std::vector<Mixer> mixers;
-    for (int i = 0; i < 17; ++i) mixers.push_back({"Card " + std::to_string(i), {WaveIn("Mute", {{kMic, "Mic", "Volume"}})}});
+    for (int i = 0; i < 17; ++i)
+        mixers.push_back({"Card " + std::to_string(i), {WaveIn("Mute", {{kMic, "Mic", "Volume"}})}});
     Configure(false, mixers);
     ASSERT_TRUE(manager.Refresh());
     MixerDeviceTable* table = nullptr;
@@ -362,7 +359,7 @@ TEST_F(SoundCardManagerTest, BuildRecordingLinesFromTheRecordingDeviceOrTheSpeak
     manager.ListInputLinesEx(&count, names, &micCount, nullptr);
     ASSERT_EQ(1, count);
     EXPECT_STREQ("Microphone", names[0]);
-    EXPECT_EQ(1u, MixerOpenHandleCount());   // only the Speakers handle stays open
+    EXPECT_EQ(1u, MixerOpenHandleCount());  // only the Speakers handle stays open
 }
 
 TEST_F(SoundCardManagerTest, HandlesAreClosedByEveryRoad) {
@@ -395,7 +392,7 @@ TEST_F(SoundCardManagerTest, SpeakersMuteAndVolume) {
     EXPECT_EQ(1234, value);
     ASSERT_TRUE(manager.SetSourceMute("CD Audio", TRUE));
     EXPECT_EQ(1, SourceMute(0, 0, "CD Audio"));
-    EXPECT_FALSE(manager.SetSourceMute("Wave", TRUE));   // the wave output is never muted by name
+    EXPECT_FALSE(manager.SetSourceMute("Wave", TRUE));  // the wave output is never muted by name
 }
 
 TEST_F(SoundCardManagerTest, PreferredPlaybackFromTheSoundMapper) {

@@ -45,7 +45,8 @@ void __stdcall Done(int, void*) { g_done = 1; }
 
 void BM_StreamingBurn(benchmark::State& state) {
     const size_t imageBytes = static_cast<size_t>(state.range(0)) << 20;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("burn-bench-" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("burn-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     scsi::SetRealDevicesEnabled(FALSE);
     kvburn::SetSleepHook(BenchSleep);
@@ -58,9 +59,8 @@ void BM_StreamingBurn(benchmark::State& state) {
         scsi::RemoveSimulatedDrives();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        scsi::InstallSimulatedDrive(std::make_shared<scsi::SimulatedDrive>((folder / "disc.img").string(),
-                                                                           scsi::SimMedium::DvdPlusRw,
-                                                                           scsi::SimMediumState::Complete));
+        scsi::InstallSimulatedDrive(std::make_shared<scsi::SimulatedDrive>(
+            (folder / "disc.img").string(), scsi::SimMedium::DvdPlusRw, scsi::SimMediumState::Complete));
         CKVVideoDVD burner;
         burner.Initialize();
         burner.ChooseDrive(0);

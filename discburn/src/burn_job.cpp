@@ -46,7 +46,9 @@ bool WriteWithRetry(MmcDrive& drive, DWORD lba, const BYTE* buffer, DWORD length
 bool CloseMedium(MmcDrive& drive, BYTE type, BYTE sessions) {
     bool ok = true;
     auto sync = [&](int immed) { ok = SynchronizeCache(drive, immed) && ok; };
-    auto close = [&](int immed, BYTE function, BYTE byte5) { ok = CloseGeneral(drive, immed, function, 0, 0, byte5) && ok; };
+    auto close = [&](int immed, BYTE function, BYTE byte5) {
+        ok = CloseGeneral(drive, immed, function, 0, 0, byte5) && ok;
+    };
     auto bufferReset = [&] {
         drive.bufferLength = 0;
         drive.bufferFree = 0;
@@ -65,67 +67,67 @@ bool CloseMedium(MmcDrive& drive, BYTE type, BYTE sessions) {
         if (waits) wait(FinalWait);
     };
     switch (type) {
-    case 5:
-        sync(1);
-        bufferReset();
-        close(0, 1, 1);
-        close(0, 2, 0);
-        close(0, 3, 0);
-        wait(FinalWait);
-        break;
-    case 11:
-        sync(0);
-        bufferReset();
-        close(0, 1, static_cast<BYTE>(sessions + 1));
-        close(0, 6, 0);
-        wait(FinalWait);
-        break;
-    case 16:
-        sync(0);
-        bufferReset();
-        close(0, 1, static_cast<BYTE>(sessions + 1));
-        close(0, 2, 0xFF);
-        wait(FinalWait);
-        break;
-    case 17:
-    case 18:
-        sync(1);
-        bufferReset();
-        close(0, 1, 1);
-        close(0, 2, 0);
-        wait(FinalWait);
-        break;
-    case 10:
-        sync(0);
-        bufferReset();
-        close(0, 3, 0xFF);
-        wait(FinalWait);
-        break;
-    case 8:
-    case 9:
-        sync(1);
-        bufferReset();
-        close(0, 1, 1);
-        close(1, 2, 0);
-        wait(PauseWait);
-        wait(FinalWait);
-        break;
-    case 2:
-    case 3:
-        sync(1);
-        wait(PauseWait);
-        wait(ReadyWait);
-        bufferReset();
-        SetWriteParameters(drive, drive.testWrite, drive.bufe, 1, type);
-        if (!CloseTrackOrSession(drive, 0, 1) && !CloseTrackOrSession(drive, 1, 1)) ok = false;
-        wait(FinalWait);
-        break;
-    case 6:
-        closeTrackThenSession(false);
-        break;
-    default:
-        closeTrackThenSession(true);
-        break;
+        case 5:
+            sync(1);
+            bufferReset();
+            close(0, 1, 1);
+            close(0, 2, 0);
+            close(0, 3, 0);
+            wait(FinalWait);
+            break;
+        case 11:
+            sync(0);
+            bufferReset();
+            close(0, 1, static_cast<BYTE>(sessions + 1));
+            close(0, 6, 0);
+            wait(FinalWait);
+            break;
+        case 16:
+            sync(0);
+            bufferReset();
+            close(0, 1, static_cast<BYTE>(sessions + 1));
+            close(0, 2, 0xFF);
+            wait(FinalWait);
+            break;
+        case 17:
+        case 18:
+            sync(1);
+            bufferReset();
+            close(0, 1, 1);
+            close(0, 2, 0);
+            wait(FinalWait);
+            break;
+        case 10:
+            sync(0);
+            bufferReset();
+            close(0, 3, 0xFF);
+            wait(FinalWait);
+            break;
+        case 8:
+        case 9:
+            sync(1);
+            bufferReset();
+            close(0, 1, 1);
+            close(1, 2, 0);
+            wait(PauseWait);
+            wait(FinalWait);
+            break;
+        case 2:
+        case 3:
+            sync(1);
+            wait(PauseWait);
+            wait(ReadyWait);
+            bufferReset();
+            SetWriteParameters(drive, drive.testWrite, drive.bufe, 1, type);
+            if (!CloseTrackOrSession(drive, 0, 1) && !CloseTrackOrSession(drive, 1, 1)) ok = false;
+            wait(FinalWait);
+            break;
+        case 6:
+            closeTrackThenSession(false);
+            break;
+        default:
+            closeTrackThenSession(true);
+            break;
     }
     return ok;
 }
@@ -361,8 +363,8 @@ void ReapThread(HANDLE& thread) {
     thread = nullptr;
 }
 
-int StartBurnJob(BurnEngine& e, MmcDrive& d, const char* path, BurnDoneCallback callback, void* user,
-                 int deleteChunks, int streaming, HWND notify) {
+int StartBurnJob(BurnEngine& e, MmcDrive& d, const char* path, BurnDoneCallback callback, void* user, int deleteChunks,
+                 int streaming, HWND notify) {
     int expected = 0;
     if (!e.jobRunning.compare_exchange_strong(expected, 1)) return 0;  // one job at a time
     if (d.eraseRunning) {

@@ -13,9 +13,8 @@ struct ProfileType {
     BYTE type;
 };
 constexpr ProfileType kProfiles[] = {
-    {0x0008, 1},  {0x0009, 2},  {0x000A, 3},  {0x0010, 4},  {0x0011, 5},  {0x0012, 6},
-    {0x0013, 8},  {0x0014, 9},  {0x001A, 10}, {0x001B, 11}, {0x0020, 12}, {0x0021, 13},
-    {0x0022, 14}, {0x002B, 16}, {0x0015, 17}, {0x0016, 18},
+    {0x0008, 1},  {0x0009, 2},  {0x000A, 3},  {0x0010, 4},  {0x0011, 5},  {0x0012, 6},  {0x0013, 8},  {0x0014, 9},
+    {0x001A, 10}, {0x001B, 11}, {0x0020, 12}, {0x0021, 13}, {0x0022, 14}, {0x002B, 16}, {0x0015, 17}, {0x0016, 18},
 };
 
 constexpr BYTE kAscNotReady = 0x04;
@@ -192,12 +191,14 @@ DWORD FreeDiscBlocks(MmcDrive& drive) {
     if (type == 6 || type == 10) return formatted();
     if (!ReadDiscInformation(drive, drive.discInfo, sizeof(drive.discInfo))) return 0;
     switch (drive.discInfo[2] & 0x03) {
-    case 0:
-    case 1:
-        if (!ReadTrackInformation(drive, drive.discInfo[6])) return 0;
-        return drive.track.freeBlocks == 0xFFFFFFFF ? 0 : drive.track.freeBlocks;
-    case 2: return type == 8 ? formatted() : 0;
-    default: return 0;
+        case 0:
+        case 1:
+            if (!ReadTrackInformation(drive, drive.discInfo[6])) return 0;
+            return drive.track.freeBlocks == 0xFFFFFFFF ? 0 : drive.track.freeBlocks;
+        case 2:
+            return type == 8 ? formatted() : 0;
+        default:
+            return 0;
     }
 }
 

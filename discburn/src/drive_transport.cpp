@@ -103,7 +103,8 @@ BYTE SendCommand(MmcDrive& drive, ScsiRequest& request) {
     drive.busy = status != SS_COMP && request.SRB_TargStat == scsi::kStatusBusy;
     std::memcpy(drive.sense, request.SenseArea, kSenseBytes);
     if (drive.sense[12] != 0)
-        drive.lastSense = (static_cast<DWORD>(drive.sense[2]) << 16) | (static_cast<DWORD>(drive.sense[12]) << 8) | drive.sense[13];
+        drive.lastSense =
+            (static_cast<DWORD>(drive.sense[2]) << 16) | (static_cast<DWORD>(drive.sense[12]) << 8) | drive.sense[13];
     return status;
 }
 

@@ -1,6 +1,5 @@
 #include "erase_job.h"
 
-
 #include "burn_job.h"
 #include "drive_queries.h"
 #include "mmc_commands.h"

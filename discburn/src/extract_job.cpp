@@ -12,7 +12,8 @@ namespace {
 constexpr BYTE kAscNotReady = 0x04;
 
 bool IsMpegStart(const BYTE* s) {
-    return s[0] == 0 && s[1] == 0 && s[2] == 1 && s[3] == 0xBA && s[14] == 0 && s[15] == 0 && s[16] == 1 && s[17] == 0xBB;
+    return s[0] == 0 && s[1] == 0 && s[2] == 1 && s[3] == 0xBA && s[14] == 0 && s[15] == 0 && s[16] == 1 &&
+           s[17] == 0xBB;
 }
 
 DWORD ExtractThreadProc(LPVOID) {

@@ -38,12 +38,18 @@ bool Fits(unsigned char mode, const int* cap) {
         return false;
     };
     switch (mode) {
-    case 0: return any({13, 14, 15, 16, 17});
-    case 1: return any({11, 12});
-    case 2: return any({3, 4, 5, 6, 7, 8});
-    case 3: return any({1, 2});
-    case 4: return any({14, 15, 16, 17});
-    default: return false;
+        case 0:
+            return any({13, 14, 15, 16, 17});
+        case 1:
+            return any({11, 12});
+        case 2:
+            return any({3, 4, 5, 6, 7, 8});
+        case 3:
+            return any({1, 2});
+        case 4:
+            return any({14, 15, 16, 17});
+        default:
+            return false;
     }
 }
 

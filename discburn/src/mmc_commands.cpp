@@ -80,15 +80,17 @@ int UnlockMedium(MmcDrive& drive) { return Run(drive, NoData({0x1E, 0, 0, 0, 0x0
 int Inquiry(MmcDrive& drive, BYTE* buffer) { return Run(drive, DataIn({0x12, 0, 0, 0, 0x20, 0}, buffer, 0x20)); }
 
 int Read10(MmcDrive& drive, DWORD lba, WORD count, BYTE* buffer) {
-    Command c = DataIn({0x28, 0, BYTE(lba >> 24), BYTE(lba >> 16), BYTE(lba >> 8), BYTE(lba), 0, BYTE(count >> 8), BYTE(count), 0},
-                       buffer, static_cast<DWORD>(count) * kSector);
+    Command c = DataIn(
+        {0x28, 0, BYTE(lba >> 24), BYTE(lba >> 16), BYTE(lba >> 8), BYTE(lba), 0, BYTE(count >> 8), BYTE(count), 0},
+        buffer, static_cast<DWORD>(count) * kSector);
     c.pendingCounts = true;
     return Run(drive, c);
 }
 
 int Write10(MmcDrive& drive, DWORD lba, WORD count, const BYTE* buffer, DWORD length) {
-    Command c = DataOut({0x2A, 0, BYTE(lba >> 24), BYTE(lba >> 16), BYTE(lba >> 8), BYTE(lba), 0, BYTE(count >> 8), BYTE(count), 0},
-                        buffer, length);
+    Command c = DataOut(
+        {0x2A, 0, BYTE(lba >> 24), BYTE(lba >> 16), BYTE(lba >> 8), BYTE(lba), 0, BYTE(count >> 8), BYTE(count), 0},
+        buffer, length);
     c.pendingCounts = true;
     return Run(drive, c);
 }
@@ -100,11 +102,15 @@ int SynchronizeCache(MmcDrive& drive, int immed) {
 }
 
 int ReadToc(MmcDrive& drive, BYTE format, int msf, BYTE track, BYTE* buffer, WORD length) {
-    return Run(drive, DataIn({0x43, BYTE(msf ? 0x02 : 0x00), format, 0, 0, 0, track, BYTE(length >> 8), BYTE(length), 0}, buffer, length));
+    return Run(drive,
+               DataIn({0x43, BYTE(msf ? 0x02 : 0x00), format, 0, 0, 0, track, BYTE(length >> 8), BYTE(length), 0},
+                      buffer, length));
 }
 
 int GetConfiguration(MmcDrive& drive, BYTE* buffer, WORD length, WORD feature) {
-    return Run(drive, DataIn({0x46, 0x02, BYTE(feature >> 8), BYTE(feature), 0, 0, 0, BYTE(length >> 8), BYTE(length), 0}, buffer, length));
+    return Run(drive,
+               DataIn({0x46, 0x02, BYTE(feature >> 8), BYTE(feature), 0, 0, 0, BYTE(length >> 8), BYTE(length), 0},
+                      buffer, length));
 }
 
 int ReadDiscInformation(MmcDrive& drive, BYTE* buffer, WORD length) {

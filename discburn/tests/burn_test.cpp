@@ -62,7 +62,9 @@ DWORD kvLba(const scsi::SimLogEntry& e) {
     return (DWORD(e.cdb[2]) << 24) | (DWORD(e.cdb[3]) << 16) | (DWORD(e.cdb[4]) << 8) | e.cdb[5];
 }
 
-std::vector<size_t> Split(size_t total) { return {total / 3 + 1000, total / 3 - 777, total - (total / 3 + 1000) - (total / 3 - 777)}; }
+std::vector<size_t> Split(size_t total) {
+    return {total / 3 + 1000, total / 3 - 777, total - (total / 3 + 1000) - (total / 3 - 777)};
+}
 
 struct ClosingCase {
     const char* name;
@@ -130,7 +132,8 @@ TEST_F(BurnerTest, StreamingBurnOfAGrowingImageLandsByteExactOnEveryDiscType) {
         EXPECT_GT(posted[0].logSize, lastWrite);
         std::vector<std::pair<int, int>> closes, closesAfter;
         for (size_t i = 0; i < log.size(); ++i)
-            if (log[i].opcode() == 0x5B) (i < posted[0].logSize ? closes : closesAfter).push_back({log[i].cdb[2] & 7, log[i].cdb[5]});
+            if (log[i].opcode() == 0x5B)
+                (i < posted[0].logSize ? closes : closesAfter).push_back({log[i].cdb[2] & 7, log[i].cdb[5]});
         std::vector<std::pair<int, int>> expected = c.closes;
         if (c.format) {
             EXPECT_EQ(closes, (std::vector<std::pair<int, int>>{{0, 0xFF}}));  // background format stopped first
@@ -164,7 +167,6 @@ TEST_F(BurnerTest, DvdRamWritesItsFirstBlockTwiceAtZero) {
     EXPECT_EQ(burner.TestBurnSuccess(), 1);
     EXPECT_EQ(ReadDisc(*drive, image.size()), image);
 }
-
 
 class BurnFailureTest : public BurnerTest {
 protected:
@@ -226,7 +228,8 @@ TEST_F(BurnFailureTest, PassingConditionsAreRetried) {
     mediumChanged.key = 6;
     mediumChanged.asc = 0x28;
     mediumChanged.times = 1;
-    const Case cases[] = {{"busy", busy}, {"not ready", notReady}, {"transport", transport}, {"medium changed", mediumChanged}};
+    const Case cases[] = {
+        {"busy", busy}, {"not ready", notReady}, {"transport", transport}, {"medium changed", mediumChanged}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();

@@ -91,7 +91,8 @@ std::string BurnerTest::ReadDisc(scsi::SimulatedDrive& drive, size_t bytes) {
     return s;
 }
 
-std::vector<scsi::SimLogEntry> BurnerTest::Only(const std::vector<scsi::SimLogEntry>& log, std::initializer_list<BYTE> ops) {
+std::vector<scsi::SimLogEntry> BurnerTest::Only(const std::vector<scsi::SimLogEntry>& log,
+                                                std::initializer_list<BYTE> ops) {
     std::vector<scsi::SimLogEntry> out;
     for (const auto& e : log)
         for (BYTE op : ops)

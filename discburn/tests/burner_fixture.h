@@ -46,7 +46,8 @@ protected:
 
     static std::string Pattern(size_t bytes, unsigned seed);
     std::string ReadDisc(scsi::SimulatedDrive& drive, size_t bytes);
-    static std::vector<scsi::SimLogEntry> Only(const std::vector<scsi::SimLogEntry>& log, std::initializer_list<BYTE> ops);
+    static std::vector<scsi::SimLogEntry> Only(const std::vector<scsi::SimLogEntry>& log,
+                                               std::initializer_list<BYTE> ops);
 
     std::vector<Posted> PostedMessages();
 

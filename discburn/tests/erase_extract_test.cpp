@@ -87,13 +87,15 @@ protected:
         drive = AddDrive(scsi::SimMedium::DvdPlusRw, scsi::SimMediumState::Complete);
         disc = Pattern(10 * 2048, 21);
         for (size_t i = 0; i < disc.size(); i += 2048) disc[i] = 0x55;  // no accidental pack start
-        std::ofstream(drive->ImagePath(), std::ios::binary).write(disc.data(), static_cast<std::streamsize>(disc.size()));
+        std::ofstream(drive->ImagePath(), std::ios::binary)
+            .write(disc.data(), static_cast<std::streamsize>(disc.size()));
         Start();
     }
     void PutPackAt(int sector) {
         static const unsigned char pack[18] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8, 0, 0, 1, 0xBB};
         disc.replace(sector * 2048, 18, reinterpret_cast<const char*>(pack), 18);
-        std::ofstream(drive->ImagePath(), std::ios::binary).write(disc.data(), static_cast<std::streamsize>(disc.size()));
+        std::ofstream(drive->ImagePath(), std::ios::binary)
+            .write(disc.data(), static_cast<std::streamsize>(disc.size()));
     }
     std::string Extract(int mpegOnly, DWORD start = 0, DWORD count = 10) {
         std::string out = tmp.file("out.bin");

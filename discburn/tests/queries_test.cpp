@@ -100,7 +100,8 @@ TEST_F(BurnerTest, PlusFeatureCountsForPlusRAndPlusRwAlike) {
     AddDrive(SimMedium::DvdPlusR, SimMediumState::Blank, m);
     Start();
     for (int c : {6, 7, 16, 17}) EXPECT_EQ(burner.SupportDisc(static_cast<unsigned char>(c)), 1) << c;
-    for (int c : {4, 5, 9, 10, 13, 14, 15, 18, 19}) EXPECT_EQ(burner.SupportDisc(static_cast<unsigned char>(c)), 0) << c;
+    for (int c : {4, 5, 9, 10, 13, 14, 15, 18, 19})
+        EXPECT_EQ(burner.SupportDisc(static_cast<unsigned char>(c)), 0) << c;
 }
 
 TEST_F(BurnerTest, WriteSpeeds) {
@@ -193,7 +194,10 @@ TEST_F(BurnerTest, WriteParametersFollowTheBlockDescriptorAndBufferUnderrunSuppo
         bool descriptor, bufe, page30;
         int selectLength;
         int bufeBit;
-    } cases[] = {{false, true, true, 60, 0x40}, {true, true, true, 68, 0x40}, {false, false, true, 60, 0x40}, {false, false, false, 60, 0}};
+    } cases[] = {{false, true, true, 60, 0x40},
+                 {true, true, true, 68, 0x40},
+                 {false, false, true, 60, 0x40},
+                 {false, false, false, 60, 0}};
     for (const auto& c : cases) {
         TearDown();
         SetUp();
@@ -269,7 +273,8 @@ public:
         }
         if (rq.cdb[0] != 0x12 && rng_() % 4 == 0) {
             rp.status = scsi::kStatusCheckCondition;
-            scsi::MakeFixedSense(rp, static_cast<BYTE>(rng_() % 16), static_cast<BYTE>(rng_()), static_cast<BYTE>(rng_()));
+            scsi::MakeFixedSense(rp, static_cast<BYTE>(rng_() % 16), static_cast<BYTE>(rng_()),
+                                 static_cast<BYTE>(rng_()));
         }
         return rp.Good();
     }

@@ -48,7 +48,8 @@ std::string DepfileEscape(const std::string& path) {
 }
 
 int Usage() {
-    std::cerr << "usage: rescomp --manifest FILE --output FILE.cpp --symbol NAME [--depfile FILE.d] [--search DIR]...\n";
+    std::cerr
+        << "usage: rescomp --manifest FILE --output FILE.cpp --symbol NAME [--depfile FILE.d] [--search DIR]...\n";
     return 2;
 }
 
@@ -105,9 +106,11 @@ int main(int argc, char** argv) {
         out << "__asm__(\n    \".pushsection .rodata." << prefix << ",\\\"a\\\"\\n\"\n";
         for (size_t i = 0; i < files.size(); ++i) {
             std::string name = prefix + std::to_string(i);
-            out << "    \".balign 16\\n.globl " << name << "\\n.hidden " << name << "\\n" << name << ":\\n\"\n"
+            out << "    \".balign 16\\n.globl " << name << "\\n.hidden " << name << "\\n"
+                << name << ":\\n\"\n"
                 << "    \".incbin \\\"" << files[i]->file << "\\\"\\n\"\n"
-                << "    \".globl " << name << "_end\\n.hidden " << name << "_end\\n" << name << "_end:\\n\"\n";
+                << "    \".globl " << name << "_end\\n.hidden " << name << "_end\\n"
+                << name << "_end:\\n\"\n";
         }
         out << "    \".popsection\\n\");\n\n";
         for (size_t i = 0; i < files.size(); ++i) {
@@ -120,7 +123,8 @@ int main(int argc, char** argv) {
     size_t blockIndex = 0;
     for (const auto& [blockId, bytes] : blocks) {
         out << "alignas(4) static const BYTE " << prefix << "strings_" << blockIndex++ << "[] = {";
-        for (size_t i = 0; i < bytes.size(); ++i) out << (i % 16 == 0 ? "\n    " : " ") << static_cast<int>(bytes[i]) << ",";
+        for (size_t i = 0; i < bytes.size(); ++i)
+            out << (i % 16 == 0 ? "\n    " : " ") << static_cast<int>(bytes[i]) << ",";
         out << "\n};\n";
     }
 

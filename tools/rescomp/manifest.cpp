@@ -11,9 +11,8 @@ namespace rescomp {
 namespace {
 
 const std::map<std::string, uint16_t> kStandardTypes = {
-    {"CURSOR", 1},  {"BITMAP", 2},       {"ICON", 3},     {"MENU", 4},      {"DIALOG", 5},
-    {"FONT", 8},    {"ACCELERATORS", 9}, {"RCDATA", 10},  {"VERSION", 16},  {"HTML", 23},
-    {"MANIFEST", 24}};
+    {"CURSOR", 1},       {"BITMAP", 2},  {"ICON", 3},     {"MENU", 4},  {"DIALOG", 5},   {"FONT", 8},
+    {"ACCELERATORS", 9}, {"RCDATA", 10}, {"VERSION", 16}, {"HTML", 23}, {"MANIFEST", 24}};
 
 bool IsFile(const std::string& path) {
     struct stat st;
@@ -57,14 +56,30 @@ bool Unescape(const std::string& text, std::string& out, std::string& error) {
             return false;
         }
         switch (text[i]) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '0': out += '\0'; break;
-            case 'a': out += '\a'; break;
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            case '\'': out += '\''; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '0':
+                out += '\0';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case '\'':
+                out += '\'';
+                break;
             case 'x':
             case 'u': {
                 bool unicode = text[i] == 'u';
@@ -89,7 +104,9 @@ bool Unescape(const std::string& text, std::string& out, std::string& error) {
                 i += digits;
                 break;
             }
-            default: error = std::string("unknown escape \\") + text[i]; return false;
+            default:
+                error = std::string("unknown escape \\") + text[i];
+                return false;
         }
     }
     return true;

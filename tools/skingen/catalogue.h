@@ -10,7 +10,7 @@ enum class Kind { ButtonStrip, ProgressStrip, SpinStrip, ComboArrow, Background 
 struct Entry {
     const char* file;
     Kind kind;
-    int width;   // of one cell for the strips, of the whole picture otherwise
+    int width;  // of one cell for the strips, of the whole picture otherwise
     int height;
 };
 

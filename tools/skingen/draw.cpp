@@ -17,13 +17,9 @@ struct Palette {
     Rgb backTop, backBottom, band;
 };
 constexpr Palette kLook{
-    {74, 124, 186}, {40, 82, 140}, {24, 52, 94},
-    {104, 156, 216}, {58, 108, 170},
-    {30, 64, 112}, {52, 96, 154},
-    {196, 200, 206}, {170, 174, 182}, {132, 136, 144},
-    {58, 62, 70}, {84, 88, 98}, {120, 200, 110}, {52, 142, 64},
-    {255, 255, 255}, {236, 238, 240},
-    {236, 240, 246}, {198, 208, 222}, {44, 72, 112},
+    {74, 124, 186},  {40, 82, 140},   {24, 52, 94},    {104, 156, 216}, {58, 108, 170}, {30, 64, 112},   {52, 96, 154},
+    {196, 200, 206}, {170, 174, 182}, {132, 136, 144}, {58, 62, 70},    {84, 88, 98},   {120, 200, 110}, {52, 142, 64},
+    {255, 255, 255}, {236, 238, 240}, {236, 240, 246}, {198, 208, 222}, {44, 72, 112},
 };
 
 Rgb Mix(Rgb a, Rgb b, double t) {
@@ -39,9 +35,9 @@ bool InsideRounded(int x, int y, int w, int h, int r) {
     return dx * dx + dy * dy <= (r - 0.5) * (r - 0.5);
 }
 bool OnRoundedEdge(int x, int y, int w, int h, int r) {
-    return InsideRounded(x, y, w, h, r) &&
-           (!InsideRounded(x - 1, y, w, h, r) || !InsideRounded(x + 1, y, w, h, r) || !InsideRounded(x, y - 1, w, h, r) ||
-            !InsideRounded(x, y + 1, w, h, r) || x == 0 || y == 0 || x == w - 1 || y == h - 1);
+    return InsideRounded(x, y, w, h, r) && (!InsideRounded(x - 1, y, w, h, r) || !InsideRounded(x + 1, y, w, h, r) ||
+                                            !InsideRounded(x, y - 1, w, h, r) || !InsideRounded(x, y + 1, w, h, r) ||
+                                            x == 0 || y == 0 || x == w - 1 || y == h - 1);
 }
 
 int CornerRadius(int w, int h) { return std::max(1, std::min({8, w / 4, h / 4})); }
@@ -109,7 +105,8 @@ Image SpinStrip(int w, int h) {
     for (int cell = 0; cell < 4; ++cell) {
         int upperH = h / 2, lowerH = h - upperH;
         bool disabled = cell == 3;
-        Rgb top = disabled ? kLook.disabledTop : kLook.bodyTop, bottom = disabled ? kLook.disabledBottom : kLook.bodyBottom;
+        Rgb top = disabled ? kLook.disabledTop : kLook.bodyTop,
+            bottom = disabled ? kLook.disabledBottom : kLook.bodyBottom;
         Rgb border = disabled ? kLook.disabledBorder : kLook.border;
         Image upper = cell == 1 ? Body(w, upperH, kLook.pressedTop, kLook.pressedBottom, border, kLook.backTop, 1)
                                 : Body(w, upperH, top, bottom, border, kLook.backTop);
@@ -131,7 +128,8 @@ Image ComboArrowStrip(int w, int h) {
     for (int cell = 0; cell < 3; ++cell) {
         Image c(w, h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) c.Set(x, y, Mix(tops[cell], bottoms[cell], h > 1 ? static_cast<double>(y) / (h - 1) : 0.0));
+            for (int x = 0; x < w; ++x)
+                c.Set(x, y, Mix(tops[cell], bottoms[cell], h > 1 ? static_cast<double>(y) / (h - 1) : 0.0));
         Arrow(c, 0, 0, w, h, false, cell == 2 ? kLook.arrowDisabled : kLook.arrow);
         strip.Paste(c, cell * w, 0);
     }
@@ -143,7 +141,8 @@ Image Background(int w, int h) {
     int band = std::min(h, 36);
     for (int y = 0; y < h; ++y) {
         double t = h > 1 ? static_cast<double>(y) / (h - 1) : 0.0;
-        Rgb row = y < band ? Mix(kLook.band, kLook.bodyBottom, static_cast<double>(y) / band) : Mix(kLook.backTop, kLook.backBottom, t);
+        Rgb row = y < band ? Mix(kLook.band, kLook.bodyBottom, static_cast<double>(y) / band)
+                           : Mix(kLook.backTop, kLook.backBottom, t);
         for (int x = 0; x < w; ++x) img.Set(x, y, row);
     }
     return img;

@@ -11,11 +11,16 @@ using namespace skingen;
 namespace {
 Image Draw(const Entry& e) {
     switch (e.kind) {
-    case Kind::ButtonStrip: return ButtonStrip(e.width, e.height);
-    case Kind::ProgressStrip: return ProgressStrip(e.width, e.height);
-    case Kind::SpinStrip: return SpinStrip(e.width, e.height);
-    case Kind::ComboArrow: return ComboArrowStrip(e.width, e.height);
-    case Kind::Background: return Background(e.width, e.height);
+        case Kind::ButtonStrip:
+            return ButtonStrip(e.width, e.height);
+        case Kind::ProgressStrip:
+            return ProgressStrip(e.width, e.height);
+        case Kind::SpinStrip:
+            return SpinStrip(e.width, e.height);
+        case Kind::ComboArrow:
+            return ComboArrowStrip(e.width, e.height);
+        case Kind::Background:
+            return Background(e.width, e.height);
     }
     return Image(1, 1);
 }

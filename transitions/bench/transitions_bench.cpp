@@ -33,8 +33,7 @@ namespace {
 
 constexpr double kTargetFps = 300.0;
 
-std::vector<BYTE> Picture(int w, int h, uint32_t seed)
-{
+std::vector<BYTE> Picture(int w, int h, uint32_t seed) {
     std::vector<BYTE> b(static_cast<size_t>(w) * h * 3);
     // A smooth gradient with a little noise, like video.
     for (int r = 0; r < h; ++r)
@@ -48,14 +47,12 @@ std::vector<BYTE> Picture(int w, int h, uint32_t seed)
     return b;
 }
 
-void SetFps(benchmark::State& state)
-{
+void SetFps(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void RenderEffect(benchmark::State& state, int index, int w, int h, double p)
-{
+void RenderEffect(benchmark::State& state, int index, int w, int h, double p) {
     const std::vector<BYTE> from = Picture(w, h, 1), to = Picture(w, h, 2);
     std::vector<BYTE> dest(from.size());
     const TransCatalogueEntry& e = g_transCatalogue[index];
@@ -75,8 +72,7 @@ void RenderEffect(benchmark::State& state, int index, int w, int h, double p)
 }
 
 #ifdef TRANS_BENCH_XFADE
-void RenderXfade(benchmark::State& state, const char* transition, int w, int h, double p)
-{
+void RenderXfade(benchmark::State& state, const char* transition, int w, int h, double p) {
     const std::vector<BYTE> from = Picture(w, h, 1), to = Picture(w, h, 2);
     XfadePeer peer;
     std::string error;
@@ -104,22 +100,19 @@ struct Point {
 
 using PointKey = std::tuple<int, int, int, int>;  // index, w, h, percent
 
-std::map<std::string, Point>& Registered()
-{
+std::map<std::string, Point>& Registered() {
     static std::map<std::string, Point> points;
     return points;
 }
 
-int RegisterAll()
-{
+int RegisterAll() {
     const int sizes[][2] = {{720, 480}, {720, 576}};
     for (int index = 0; index < kTransEffectCount; ++index)
         for (auto& sz : sizes)
             for (int percent : {25, 50, 75}) {
                 const double p = percent / 100.0;
-                const std::string name = std::string(g_transCatalogue[index].className) + "/" +
-                                         std::to_string(sz[0]) + "x" + std::to_string(sz[1]) + "/p" +
-                                         std::to_string(percent);
+                const std::string name = std::string(g_transCatalogue[index].className) + "/" + std::to_string(sz[0]) +
+                                         "x" + std::to_string(sz[1]) + "/p" + std::to_string(percent);
                 benchmark::RegisterBenchmark(name.c_str(), RenderEffect, index, sz[0], sz[1], p)
                     ->Unit(benchmark::kMicrosecond);
                 Registered()[name] = {index, sz[0], sz[1], percent, false};
@@ -143,27 +136,23 @@ class SideBySideReporter : public benchmark::ConsoleReporter {
 public:
     SideBySideReporter() : ConsoleReporter(OO_Tabular) {}
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         // With --benchmark_repetitions the table takes the median of the
         // repetitions (or the median aggregate when only aggregates arrive).
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median))
-                continue;
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
             auto point = Registered().find(run.run_name.str());
             auto fps = run.counters.find("fps");
-            if (point == Registered().end() || fps == run.counters.end())
-                continue;
+            if (point == Registered().end() || fps == run.counters.end()) continue;
             const Point& pt = point->second;
             Samples& samples = (pt.peer ? peer_ : ours_)[{pt.index, pt.w, pt.h, pt.percent}];
             (median ? samples.median : samples.runs).push_back(fps->second.value);
         }
     }
 
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
         std::FILE* out = stdout;
         std::fflush(out);
@@ -203,8 +192,7 @@ public:
             std::fprintf(out, "\n");
         }
         std::fprintf(out, "\nBelow %.0f fps at 720x480:", kTargetFps);
-        if (slowest.empty())
-            std::fprintf(out, " none");
+        if (slowest.empty()) std::fprintf(out, " none");
         for (const auto& [index, fps] : slowest)
             std::fprintf(out, "\n  %s (%s): %.0f fps at its slowest", g_transCatalogue[index].displayName,
                          g_transCatalogue[index].className, fps);
@@ -214,8 +202,7 @@ public:
                          highName.c_str());
 #ifdef TRANS_BENCH_XFADE
         const std::string strays = XfadeTableStrays();
-        if (!strays.empty())
-            std::fprintf(out, "xfade table names classes not in the catalogue: %s\n", strays.c_str());
+        if (!strays.empty()) std::fprintf(out, "xfade table names classes not in the catalogue: %s\n", strays.c_str());
 #endif
         std::fflush(out);
     }
@@ -225,11 +212,9 @@ private:
         std::vector<double> runs, median;
     };
 
-    static double Rate(Samples samples)
-    {
+    static double Rate(Samples samples) {
         std::vector<double>& v = samples.median.empty() ? samples.runs : samples.median;
-        if (v.empty())
-            return 0;
+        if (v.empty()) return 0;
         std::sort(v.begin(), v.end());
         return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     }
@@ -239,11 +224,9 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SideBySideReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

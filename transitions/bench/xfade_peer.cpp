@@ -28,15 +28,15 @@ struct XfadePair {
 };
 
 constexpr XfadePair kXfadePairs[] = {
-    {"C_T_BarnDoorOpen", "vertopen"},           // doors part left and right
-    {"C_T_BarnDoorClose", "horzclose"},         // doors close from top and bottom
+    {"C_T_BarnDoorOpen", "vertopen"},    // doors part left and right
+    {"C_T_BarnDoorClose", "horzclose"},  // doors close from top and bottom
     {"C_T_Wipe", "wipeup"},
-    {"C_T_DiagonalBase_Diagonal", "diagtl"},    // from the top-left corner
+    {"C_T_DiagonalBase_Diagonal", "diagtl"},  // from the top-left corner
     {"C_T_DiagonalBase_Slide", "slideup"},
     {"C_T_Circle", "circleopen"},
     {"C_T_Box", "rectcrop"},
     {"C_T_Fade", "fade"},
-    {"C_T_FadeOutIn", "fadeblack"},             // through the (black) colour
+    {"C_T_FadeOutIn", "fadeblack"},  // through the (black) colour
     {"C_T_WipeSplit", "horzopen"},
     {"C_T_SlicesWipe", "vuslice"},
     {"C_T_BlindVer", "hlslice"},
@@ -54,11 +54,9 @@ constexpr int kTimeBase = 1000;  // pts in milliseconds
 constexpr int kOffsetMs = 1000;  // the transition starts 1 s after the first frame
 constexpr int kDurationMs = 1000;
 
-AVFrame* PlanarFrame(int w, int h, const BYTE* bgr)
-{
+AVFrame* PlanarFrame(int w, int h, const BYTE* bgr) {
     AVFrame* f = av_frame_alloc();
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     f->width = w;
     f->height = h;
     f->format = AV_PIX_FMT_GBRP;
@@ -81,8 +79,7 @@ AVFrame* PlanarFrame(int w, int h, const BYTE* bgr)
     return f;
 }
 
-std::string AvError(const char* what, int code)
-{
+std::string AvError(const char* what, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return std::string(what) + ": " + text;
@@ -90,29 +87,24 @@ std::string AvError(const char* what, int code)
 
 }  // namespace
 
-const char* XfadeTransitionFor(const char* className)
-{
+const char* XfadeTransitionFor(const char* className) {
     for (const XfadePair& pair : kXfadePairs)
-        if (std::strcmp(pair.className, className) == 0)
-            return pair.transition;
+        if (std::strcmp(pair.className, className) == 0) return pair.transition;
     return nullptr;
 }
 
-std::string XfadeTableStrays()
-{
+std::string XfadeTableStrays() {
     std::string strays;
     for (const XfadePair& pair : kXfadePairs) {
         bool found = false;
         for (int i = 0; i < kTransEffectCount && !found; ++i)
             found = std::strcmp(g_transCatalogue[i].className, pair.className) == 0;
-        if (!found)
-            strays += std::string(strays.empty() ? "" : ", ") + pair.className;
+        if (!found) strays += std::string(strays.empty() ? "" : ", ") + pair.className;
     }
     return strays;
 }
 
-XfadePeer::~XfadePeer()
-{
+XfadePeer::~XfadePeer() {
     av_frame_free(&out_);
     av_frame_free(&in_[0]);
     av_frame_free(&in_[1]);
@@ -120,8 +112,7 @@ XfadePeer::~XfadePeer()
 }
 
 bool XfadePeer::Open(const char* transition, int w, int h, const BYTE* from, const BYTE* to, double p,
-                     std::string* error)
-{
+                     std::string* error) {
     graph_ = avfilter_graph_alloc();
     in_[0] = PlanarFrame(w, h, from);
     in_[1] = PlanarFrame(w, h, to);
@@ -137,7 +128,8 @@ bool XfadePeer::Open(const char* transition, int w, int h, const BYTE* from, con
                   h, static_cast<int>(AV_PIX_FMT_GBRP), kTimeBase);
     const char* names[2] = {"from", "to"};
     for (int i = 0; i < 2; ++i) {
-        int rc = avfilter_graph_create_filter(&src_[i], avfilter_get_by_name("buffer"), names[i], args, nullptr, graph_);
+        int rc =
+            avfilter_graph_create_filter(&src_[i], avfilter_get_by_name("buffer"), names[i], args, nullptr, graph_);
         if (rc < 0) {
             *error = AvError("buffer", rc);
             return false;
@@ -163,14 +155,10 @@ bool XfadePeer::Open(const char* transition, int w, int h, const BYTE* from, con
     }
     const AVPixelFormat formats[] = {AV_PIX_FMT_GBRP, AV_PIX_FMT_NONE};
     rc = av_opt_set_int_list(sink_, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
-    if (rc >= 0)
-        rc = avfilter_link(src_[0], 0, xfade, 0);
-    if (rc >= 0)
-        rc = avfilter_link(src_[1], 0, xfade, 1);
-    if (rc >= 0)
-        rc = avfilter_link(xfade, 0, sink_, 0);
-    if (rc >= 0)
-        rc = avfilter_graph_config(graph_, nullptr);
+    if (rc >= 0) rc = avfilter_link(src_[0], 0, xfade, 0);
+    if (rc >= 0) rc = avfilter_link(src_[1], 0, xfade, 1);
+    if (rc >= 0) rc = avfilter_link(xfade, 0, sink_, 0);
+    if (rc >= 0) rc = avfilter_graph_config(graph_, nullptr);
     if (rc < 0) {
         *error = AvError("graph", rc);
         return false;
@@ -184,8 +172,7 @@ bool XfadePeer::Open(const char* transition, int w, int h, const BYTE* from, con
     // the window opens; every measured pair then sits at offset + p * duration.
     in_[0]->pts = 0;
     rc = av_buffersrc_add_frame_flags(src_[0], in_[0], AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (rc >= 0)
-        rc = av_buffersink_get_frame(sink_, out_);
+    if (rc >= 0) rc = av_buffersink_get_frame(sink_, out_);
     if (rc < 0) {
         *error = AvError("first frame", rc);
         return false;
@@ -196,8 +183,7 @@ bool XfadePeer::Open(const char* transition, int w, int h, const BYTE* from, con
     return Step();
 }
 
-bool XfadePeer::Step()
-{
+bool XfadePeer::Step() {
     if (av_buffersrc_add_frame_flags(src_[0], in_[0], AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
         av_buffersrc_add_frame_flags(src_[1], in_[1], AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
         av_buffersink_get_frame(sink_, out_) < 0)

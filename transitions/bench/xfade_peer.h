@@ -28,8 +28,7 @@ public:
     // (24-bit BGR, rows bottom-up, as the renders take them) and feeds the
     // graph its first frame, so that every later Step() lands at progress
     // `p` inside the transition window. FALSE with `error` set on failure.
-    bool Open(const char* transition, int w, int h, const BYTE* from, const BYTE* to, double p,
-              std::string* error);
+    bool Open(const char* transition, int w, int h, const BYTE* from, const BYTE* to, double p, std::string* error);
 
     // Pushes the pair and pulls the blended frame. FALSE on failure.
     bool Step();

@@ -2,10 +2,8 @@
 
 namespace trans {
 
-void BlendTable::Apply(const BYTE* a, const BYTE* b, BYTE* out, size_t n) const
-{
-    for (size_t i = 0; i < n; ++i)
-        out[i] = table_[a[i] * 256 + b[i]];
+void BlendTable::Apply(const BYTE* a, const BYTE* b, BYTE* out, size_t n) const {
+    for (size_t i = 0; i < n; ++i) out[i] = table_[a[i] * 256 + b[i]];
 }
 
 }  // namespace trans

@@ -12,11 +12,9 @@ class BlendTable {
 public:
     // rule(a, b) -> byte, evaluated for every pair.
     template <class Rule>
-    void Build(Rule rule)
-    {
+    void Build(Rule rule) {
         for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b)
-                table_[a * 256 + b] = static_cast<BYTE>(rule(a, b));
+            for (int b = 0; b < 256; ++b) table_[a * 256 + b] = static_cast<BYTE>(rule(a, b));
     }
     BYTE operator()(BYTE a, BYTE b) const { return table_[a * 256 + b]; }
     // out[i] = table(a[i], b[i]) for n bytes.

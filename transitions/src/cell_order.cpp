@@ -6,11 +6,9 @@
 
 namespace trans {
 
-void DrawCellOrder(CellOrder& order, int64_t count)
-{
+void DrawCellOrder(CellOrder& order, int64_t count) {
     order.clear();
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     CTransRandom& rng = TransRandom();
     rng.Seed();
     std::vector<bool> present(static_cast<size_t>(count), false);
@@ -20,17 +18,14 @@ void DrawCellOrder(CellOrder& order, int64_t count)
     int64_t budget = 16 * count + 1024;
     while (static_cast<int64_t>(order.size()) < count && budget-- > 0) {
         int64_t v = static_cast<int64_t>(static_cast<unsigned>(rng.Next())) % count;
-        if (present[v])
-            continue;
+        if (present[v]) continue;
         present[v] = true;
         order.push_back(static_cast<int>(v));
     }
-    if (static_cast<int64_t>(order.size()) == count)
-        return;
+    if (static_cast<int64_t>(order.size()) == count) return;
     std::vector<int> missing;
     for (int64_t v = 0; v < count; ++v)
-        if (!present[v])
-            missing.push_back(static_cast<int>(v));
+        if (!present[v]) missing.push_back(static_cast<int>(v));
     while (!missing.empty()) {
         size_t i = static_cast<size_t>(static_cast<unsigned>(rng.Next())) % missing.size();
         order.push_back(missing[i]);

@@ -30,50 +30,33 @@ struct Frame {
 };
 
 // dest = picture, every pixel.
-inline void CopyPicture(const Frame& f, const BYTE* pic)
-{
-    std::memcpy(f.dest, pic, f.Bytes());
-}
+inline void CopyPicture(const Frame& f, const BYTE* pic) { std::memcpy(f.dest, pic, f.Bytes()); }
 
 // dest pixels [c0, c1) of row r from the same pixels of pic; clipped.
-inline void CopySpan(const Frame& f, const BYTE* pic, int r, int c0, int c1)
-{
-    if (!f.InRow(r))
-        return;
-    if (c0 < 0)
-        c0 = 0;
-    if (c1 > f.w)
-        c1 = f.w;
-    if (c0 >= c1)
-        return;
+inline void CopySpan(const Frame& f, const BYTE* pic, int r, int c0, int c1) {
+    if (!f.InRow(r)) return;
+    if (c0 < 0) c0 = 0;
+    if (c1 > f.w) c1 = f.w;
+    if (c0 >= c1) return;
     size_t off = f.RowOffset(r) + static_cast<size_t>(c0) * 3;
     std::memcpy(f.dest + off, pic + off, static_cast<size_t>(c1 - c0) * 3);
 }
 
 // dest rows [r0, r1) from the same rows of pic; clipped.
-inline void CopyRows(const Frame& f, const BYTE* pic, int r0, int r1)
-{
-    if (r0 < 0)
-        r0 = 0;
-    if (r1 > f.h)
-        r1 = f.h;
-    for (int r = r0; r < r1; ++r)
-        std::memcpy(f.DestRow(r), f.Row(pic, r), f.RowBytes());
+inline void CopyRows(const Frame& f, const BYTE* pic, int r0, int r1) {
+    if (r0 < 0) r0 = 0;
+    if (r1 > f.h) r1 = f.h;
+    for (int r = r0; r < r1; ++r) std::memcpy(f.DestRow(r), f.Row(pic, r), f.RowBytes());
 }
 
 // dest rectangle [c0, c1) x [r0, r1) from the same pixels of pic; clipped.
-inline void CopyBox(const Frame& f, const BYTE* pic, int c0, int r0, int c1, int r1)
-{
-    if (r0 < 0)
-        r0 = 0;
-    if (r1 > f.h)
-        r1 = f.h;
-    for (int r = r0; r < r1; ++r)
-        CopySpan(f, pic, r, c0, c1);
+inline void CopyBox(const Frame& f, const BYTE* pic, int c0, int r0, int c1, int r1) {
+    if (r0 < 0) r0 = 0;
+    if (r1 > f.h) r1 = f.h;
+    for (int r = r0; r < r1; ++r) CopySpan(f, pic, r, c0, c1);
 }
 
-inline void CopyPixel(const Frame& f, const BYTE* pic, int dc, int dr, int sc, int sr)
-{
+inline void CopyPixel(const Frame& f, const BYTE* pic, int dc, int dr, int sc, int sr) {
     const BYTE* s = f.Pixel(pic, sc, sr);
     BYTE* d = f.DestPixel(dc, dr);
     d[0] = s[0];
@@ -94,8 +77,7 @@ inline bool AtStart(double p) { return p == 0.0; }
 inline bool AtEnd(double p) { return p == 1.0; }
 
 // Copies from at progress 0 and to at progress 1; true when it did.
-inline bool EndState(const Frame& f, double p)
-{
+inline bool EndState(const Frame& f, double p) {
     if (AtStart(p)) {
         CopyPicture(f, f.from);
         return true;

@@ -6,15 +6,13 @@
 
 namespace {
 
-int16_t ReadSample(const BYTE* p)
-{
+int16_t ReadSample(const BYTE* p) {
     int16_t v;
     std::memcpy(&v, p, 2);
     return v;
 }
 
-void WriteSample(BYTE* p, double v)
-{
+void WriteSample(BYTE* p, double v) {
     int t = trans::Clamp(trans::TruncSat(v), -32768, 32767);
     int16_t s = static_cast<int16_t>(t);
     std::memcpy(p, &s, 2);
@@ -23,16 +21,12 @@ void WriteSample(BYTE* p, double v)
 }  // namespace
 
 int TransMixAudio(const WAVEFORMATEX* format, int byteCount, const BYTE* from, const BYTE* to, BYTE* dest, double a,
-                  double b, double duration)
-{
-    if (!format || !from || !to || !dest || byteCount <= 0)
-        return 0;
+                  double b, double duration) {
+    if (!format || !from || !to || !dest || byteCount <= 0) return 0;
     double p = a / (a + duration - b);
     if (format->wBitsPerSample == 16) {
-        if (!(p < 1))
-            p = 1;
-        else if (p <= 0)
-            p = 0;
+        if (!(p < 1)) p = 1;
+        else if (p <= 0) p = 0;
         // Gains of the incoming sound (first sample A, second B) and of the
         // outgoing sound (second sample C, first D).
         double A = 0, B = 0, C = 0, D = 0;
@@ -57,8 +51,7 @@ int TransMixAudio(const WAVEFORMATEX* format, int byteCount, const BYTE* from, c
     } else if (format->wBitsPerSample == 8) {
         // Not limited to 0 ... 1 here; a position that is not a number is
         // taken as the end, as the 16-bit path does.
-        if (p != p)
-            p = 1;
+        if (p != p) p = 1;
         for (int i = 0; i < byteCount; ++i)
             dest[i] = static_cast<BYTE>(trans::Clamp(trans::TruncSat(to[i] * p + from[i] * (1 - p)), 0, 255));
     }

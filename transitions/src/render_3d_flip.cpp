@@ -13,16 +13,12 @@ namespace trans {
 
 namespace {
 
-bool IsColumnCode(LONG d)
-{
-    return d == TRANS_DIR_RIGHT || d == TRANS_DIR_LEFT;
-}
+bool IsColumnCode(LONG d) { return d == TRANS_DIR_RIGHT || d == TRANS_DIR_LEFT; }
 
 // A face of the whole picture: n lines from lineStart, centred lines of full
 // length F starting at alongStart, inset K * t or K * (1 - t).
 void WholeFace(const Frame& f, const BYTE* pic, bool columns, int64_t n, int64_t lineStart, double F,
-               int64_t alongStart, double K, bool grows)
-{
+               int64_t alongStart, double K, bool grows) {
     TaperedFace face;
     face.pic = pic;
     face.columns = columns;
@@ -39,8 +35,7 @@ void WholeFace(const Frame& f, const BYTE* pic, bool columns, int64_t n, int64_t
 
 // The grey side of the slab (red, green and blue 78) in line space: L is the
 // length of the lines (W for row forms), q the side's own progress.
-void SlabSide(const Frame& f, bool columns, double q, int64_t y0)
-{
+void SlabSide(const Frame& f, bool columns, double q, int64_t y0) {
     const int64_t L = columns ? f.h : f.w;
     const int64_t across = columns ? f.w : f.h;
     int64_t e, n;
@@ -57,8 +52,7 @@ void SlabSide(const Frame& f, bool columns, double q, int64_t y0)
     const int64_t m = (L - e + 1) / 2;
     for (int64_t i = 0; i < n; ++i) {
         int64_t line = y0 + i;
-        if (line < 0 || line >= across)
-            return;
+        if (line < 0 || line >= across) return;
         double t = LineParameter(i, n);
         double o = q <= 0.5 ? 0.13 * e * (1 - u) * (1 - t) : 0.13 * e * u * t;
         int64_t a = std::max<int64_t>(m + RoundSat(o), 0);
@@ -73,8 +67,7 @@ void SlabSide(const Frame& f, bool columns, double q, int64_t y0)
 
 // The slab's front face in line space (S the length of the lines, T the line
 // count of the whole picture).
-void SlabFace(const Frame& f, bool columns, const BYTE* A, const BYTE* B, double q, int64_t off)
-{
+void SlabFace(const Frame& f, bool columns, const BYTE* A, const BYTE* B, double q, int64_t off) {
     const int64_t L = columns ? f.h : f.w;
     const int64_t T = columns ? f.w : f.h;
     const BYTE* S;
@@ -91,24 +84,19 @@ void SlabFace(const Frame& f, bool columns, const BYTE* A, const BYTE* B, double
         g = RoundSat(h * T);
         fl = RoundSat(q * L);
     }
-    if (g <= 0)
-        return;
+    if (g <= 0) return;
     const int64_t start = off + (std::max<int64_t>(T - g, 1) + 1) / 2;
     const int64_t u = (std::max<int64_t>(L - fl, 1) + 1) / 2;
-    if (q <= 0.5)
-        WholeFace(f, S, columns, g, start, static_cast<double>(fl), u, 0.2 * fl * h, false);
-    else
-        WholeFace(f, S, columns, g, start, static_cast<double>(fl), u, 0.2 * fl * (1 - h), true);
+    if (q <= 0.5) WholeFace(f, S, columns, g, start, static_cast<double>(fl), u, 0.2 * fl * h, false);
+    else WholeFace(f, S, columns, g, start, static_cast<double>(fl), u, 0.2 * fl * (1 - h), true);
 }
 
 }  // namespace
 
-int RenderFlip(const Frame& f, const TransSettings& s, double p)
-{
+int RenderFlip(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
     CopyPicture(f, f.from);
-    if (p <= 0 || p > 1 || !IsEdgeCode(s.direction))
-        return 1;
+    if (p <= 0 || p > 1 || !IsEdgeCode(s.direction)) return 1;
     if (AtEnd(p)) {
         CopyPicture(f, f.to);
         return 1;
@@ -126,28 +114,33 @@ int RenderFlip(const Frame& f, const TransSettings& s, double p)
     // Whether the inset grows with t (the far end recedes) in this half.
     bool grows;
     switch (s.direction) {
-    case TRANS_DIR_UP: grows = !firstHalf; break;
-    case TRANS_DIR_DOWN: grows = firstHalf; break;
-    case TRANS_DIR_RIGHT: grows = firstHalf; break;
-    default: grows = !firstHalf; break;
+        case TRANS_DIR_UP:
+            grows = !firstHalf;
+            break;
+        case TRANS_DIR_DOWN:
+            grows = firstHalf;
+            break;
+        case TRANS_DIR_RIGHT:
+            grows = firstHalf;
+            break;
+        default:
+            grows = !firstHalf;
+            break;
     }
     WholeFace(f, S, columns, sLines, start, F, 0, K, grows);
     return 1;
 }
 
-int RenderSlab(const Frame& f, const TransSettings& s, double p)
-{
+int RenderSlab(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
     CopyPicture(f, f.from);
-    if (p <= 0 || p > 1)
-        return 1;
+    if (p <= 0 || p > 1) return 1;
     if (IsEdgeCode(s.direction) && AtEnd(p)) {
         CopyPicture(f, f.to);
         return 1;
     }
     FillColor(f, s.bgcolor);
-    if (!IsEdgeCode(s.direction))
-        return 1;
+    if (!IsEdgeCode(s.direction)) return 1;
     const bool columns = IsColumnCode(s.direction);
     const double T = columns ? f.w : f.h;
     if (s.direction == TRANS_DIR_DOWN || s.direction == TRANS_DIR_RIGHT) {
@@ -174,12 +167,10 @@ int RenderSlab(const Frame& f, const TransSettings& s, double p)
     return 1;
 }
 
-int RenderRevolvingCube(const Frame& f, const TransSettings& s, double p)
-{
+int RenderRevolvingCube(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
     CopyPicture(f, f.from);
-    if (p <= 0 || p > 1)
-        return 1;
+    if (p <= 0 || p > 1) return 1;
     if (IsEdgeCode(s.direction) && AtEnd(p)) {
         CopyPicture(f, f.to);
         return 1;
@@ -188,35 +179,36 @@ int RenderRevolvingCube(const Frame& f, const TransSettings& s, double p)
     const int64_t W = f.w, H = f.h;
     const double FW = static_cast<double>(W), FH = static_cast<double>(H);
     switch (s.direction) {
-    case TRANS_DIR_DOWN: {
-        int64_t n = RoundSat(p * H);
-        WholeFace(f, f.to, false, n, 0, FW, 0, 0.2 * W * (1 - p), false);
-        n = RoundSat((1 - p) * H);
-        WholeFace(f, f.from, false, n, H - n, FW, 0, 0.2 * W * p, true);
-        break;
-    }
-    case TRANS_DIR_UP: {
-        int64_t n = RoundSat((1 - p) * H);
-        WholeFace(f, f.from, false, n, 0, FW, 0, 0.2 * W * p, false);
-        n = RoundSat(p * H);
-        WholeFace(f, f.to, false, n, H - n, FW, 0, 0.2 * W * (1 - p), true);
-        break;
-    }
-    case TRANS_DIR_RIGHT: {
-        int64_t k = RoundSat(p * W), n = RoundSat((1 - p) * W);
-        WholeFace(f, f.from, true, n, k, FH, 0, 0.2 * H * p, true);
-        n = RoundSat(p * W);
-        WholeFace(f, f.to, true, n, 0, FH, 0, 0.2 * H * (1 - p), false);
-        break;
-    }
-    case TRANS_DIR_LEFT: {
-        int64_t k = RoundSat((1 - p) * W), n = RoundSat(p * W);
-        WholeFace(f, f.to, true, n, k, FH, 0, 0.2 * H * (1 - p), true);
-        n = RoundSat((1 - p) * W);
-        WholeFace(f, f.from, true, n, 0, FH, 0, 0.2 * H * p, false);
-        break;
-    }
-    default: break;
+        case TRANS_DIR_DOWN: {
+            int64_t n = RoundSat(p * H);
+            WholeFace(f, f.to, false, n, 0, FW, 0, 0.2 * W * (1 - p), false);
+            n = RoundSat((1 - p) * H);
+            WholeFace(f, f.from, false, n, H - n, FW, 0, 0.2 * W * p, true);
+            break;
+        }
+        case TRANS_DIR_UP: {
+            int64_t n = RoundSat((1 - p) * H);
+            WholeFace(f, f.from, false, n, 0, FW, 0, 0.2 * W * p, false);
+            n = RoundSat(p * H);
+            WholeFace(f, f.to, false, n, H - n, FW, 0, 0.2 * W * (1 - p), true);
+            break;
+        }
+        case TRANS_DIR_RIGHT: {
+            int64_t k = RoundSat(p * W), n = RoundSat((1 - p) * W);
+            WholeFace(f, f.from, true, n, k, FH, 0, 0.2 * H * p, true);
+            n = RoundSat(p * W);
+            WholeFace(f, f.to, true, n, 0, FH, 0, 0.2 * H * (1 - p), false);
+            break;
+        }
+        case TRANS_DIR_LEFT: {
+            int64_t k = RoundSat((1 - p) * W), n = RoundSat(p * W);
+            WholeFace(f, f.to, true, n, k, FH, 0, 0.2 * H * (1 - p), true);
+            n = RoundSat((1 - p) * W);
+            WholeFace(f, f.from, true, n, 0, FH, 0, 0.2 * H * p, false);
+            break;
+        }
+        default:
+            break;
     }
     return 1;
 }

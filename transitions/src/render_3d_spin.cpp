@@ -16,8 +16,7 @@ namespace trans {
 namespace {
 
 // A working picture the size of the frame, reused between frames.
-BYTE* WorkPicture(const Frame& f)
-{
+BYTE* WorkPicture(const Frame& f) {
     thread_local std::vector<BYTE> work;
     work.resize(f.Bytes());
     return work.data();
@@ -26,15 +25,13 @@ BYTE* WorkPicture(const Frame& f)
 // Every pixel (c, r) whose turned position (x, y) lies in the box
 // [bx0, bx1) x [by0, by1) and in the frame takes the composed pixel (x, y);
 // the others keep what dest holds.
-void TurnBox(const Frame& f, const BYTE* composed, int cx, int cy, double angle, bool roundIt, int64_t bx0,
-             int64_t by0, int64_t bx1, int64_t by1)
-{
+void TurnBox(const Frame& f, const BYTE* composed, int cx, int cy, double angle, bool roundIt, int64_t bx0, int64_t by0,
+             int64_t bx1, int64_t by1) {
     bx0 = std::max<int64_t>(bx0, 0);
     by0 = std::max<int64_t>(by0, 0);
     bx1 = std::min<int64_t>(bx1, f.w);
     by1 = std::min<int64_t>(by1, f.h);
-    if (bx0 >= bx1 || by0 >= by1)
-        return;
+    if (bx0 >= bx1 || by0 >= by1) return;
     // Only pixels near the box turned back about the pivot can land in it:
     // the turn is exact up to the rounding of each coordinate (under one
     // pixel), so a margin of two pixels is enough.
@@ -55,8 +52,7 @@ void TurnBox(const Frame& f, const BYTE* composed, int cx, int cy, double angle,
     const int r1 = static_cast<int>(std::clamp<double>(std::ceil(cy + hi[1]) + 3, 0, f.h));
     const size_t rowBytes = f.RowBytes();
     ForEachRotated(c0, r0, c1, r1, cx, cy, angle, roundIt, [&](int c, int r, int64_t x, int64_t y) {
-        if (x < bx0 || x >= bx1 || y < by0 || y >= by1)
-            return;
+        if (x < bx0 || x >= bx1 || y < by0 || y >= by1) return;
         const BYTE* sp = composed + static_cast<size_t>(f.h - 1 - y) * rowBytes + static_cast<size_t>(x) * 3;
         BYTE* dp = f.dest + static_cast<size_t>(f.h - 1 - r) * rowBytes + static_cast<size_t>(c) * 3;
         dp[0] = sp[0];
@@ -66,8 +62,7 @@ void TurnBox(const Frame& f, const BYTE* composed, int cx, int cy, double angle,
 }
 
 // A copy of `under` with `over` drawn scaled to w x h at (x0, y0).
-const BYTE* Compose(const Frame& f, const BYTE* under, const BYTE* over, int x0, int y0, int w, int h)
-{
+const BYTE* Compose(const Frame& f, const BYTE* under, const BYTE* over, int x0, int y0, int w, int h) {
     BYTE* work = WorkPicture(f);
     std::memcpy(work, under, f.Bytes());
     Frame wf = f;
@@ -78,11 +73,9 @@ const BYTE* Compose(const Frame& f, const BYTE* under, const BYTE* over, int x0,
 
 }  // namespace
 
-int RenderSpin(const Frame& f, const TransSettings& s, double p)
-{
+int RenderSpin(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
-    if (EndState(f, p))
-        return 1;
+    if (EndState(f, p)) return 1;
     const int W = f.w, H = f.h;
     const BYTE *under, *over;
     double scale;
@@ -96,8 +89,7 @@ int RenderSpin(const Frame& f, const TransSettings& s, double p)
     } else {
         // The outgoing picture spins away; nothing is drawn in the first
         // five degrees.
-        if (p * 360 < 5 || p * 360 > 360)
-            return 1;
+        if (p * 360 < 5 || p * 360 > 360) return 1;
         under = f.to;
         over = f.from;
         scale = 1 - p;
@@ -105,8 +97,7 @@ int RenderSpin(const Frame& f, const TransSettings& s, double p)
     }
     CopyPicture(f, under);
     int w = LimitSize(RoundSat(W * scale)), h = LimitSize(RoundSat(H * scale));
-    if (w == 0 || h == 0)
-        return 1;
+    if (w == 0 || h == 0) return 1;
     const int x0 = Cen(W - w), y0 = Cen(H - h);
     const BYTE* composed = Compose(f, under, over, x0, y0, w, h);
     const double angle = p * 360 * kDegToRad;
@@ -115,8 +106,7 @@ int RenderSpin(const Frame& f, const TransSettings& s, double p)
     return 1;
 }
 
-int RenderSpinInZoomOut(const Frame& f, const TransSettings& s, double p)
-{
+int RenderSpinInZoomOut(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
     if (p <= 0 || p > 1) {
         CopyPicture(f, f.from);
@@ -143,18 +133,15 @@ int RenderSpinInZoomOut(const Frame& f, const TransSettings& s, double p)
     return 1;
 }
 
-int RenderTumble(const Frame& f, const TransSettings& s, double p)
-{
+int RenderTumble(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
     const LONG code = s.direction;
-    if (IsEdgeCode(code) && EndState(f, p))
-        return 1;
+    if (IsEdgeCode(code) && EndState(f, p)) return 1;
     const BYTE* B = s.invert != 0 ? f.to : f.from;
     const BYTE* C = s.invert != 0 ? f.from : f.to;
     const double q = s.invert != 0 ? 1 - p : p;
     CopyPicture(f, B);
-    if (q <= 0 || q > 1 || !IsEdgeCode(code))
-        return 1;
+    if (q <= 0 || q > 1 || !IsEdgeCode(code)) return 1;
     const int W = f.w, H = f.h;
     const double sn = std::fabs(std::sin(6.2831853 * q));
     const bool back = q > 0.25 && q <= 0.75;
@@ -162,10 +149,8 @@ int RenderTumble(const Frame& f, const TransSettings& s, double p)
     const bool firstOrThird = q <= 0.25 || (q > 0.5 && q <= 0.75);
     const bool vertical = code == TRANS_DIR_RIGHT || code == TRANS_DIR_LEFT;
     bool flip;
-    if (vertical)
-        flip = code == TRANS_DIR_LEFT ? firstOrThird : !firstOrThird;
-    else
-        flip = code == TRANS_DIR_UP ? firstOrThird : !firstOrThird;
+    if (vertical) flip = code == TRANS_DIR_LEFT ? firstOrThird : !firstOrThird;
+    else flip = code == TRANS_DIR_UP ? firstOrThird : !firstOrThird;
 
     if (vertical) {
         const int u = RoundSat(H * q);
@@ -174,26 +159,21 @@ int RenderTumble(const Frame& f, const TransSettings& s, double p)
         const float sx = FloatRatio(W, w);
         for (int i = 0; i < w && i < W; ++i) {
             double t = LineParameter(i, w);
-            if (flip)
-                t = 1 - t;
+            if (flip) t = 1 - t;
             const double r = 0.2 * u * sn * t;
             const int kmax = std::max(RoundSat(u - 2 * r), 1);
             const int y = TruncSat(std::max(H - u, 1) * 0.5 + r + 0.5);
             const float sy = FloatRatio(H, kmax);
             const int v = ScaleIndex(i, sx);
-            if (v < 1 || v > W - 1)
-                continue;
+            if (v < 1 || v > W - 1) continue;
             const int col = back ? W - v : v;
             const int64_t dc = static_cast<int64_t>(x0) + i;
-            if (dc < 0 || dc >= W)
-                continue;
+            if (dc < 0 || dc >= W) continue;
             for (int k = 0; k < kmax; ++k) {
                 const int64_t dr = static_cast<int64_t>(y) + k;
-                if (dr >= H)
-                    break;
+                if (dr >= H) break;
                 const int sr = ScaleIndex(k, sy);
-                if (dr < 0 || sr < 0 || sr >= H)
-                    continue;
+                if (dr < 0 || sr < 0 || sr >= H) continue;
                 CopyPixel(f, C, static_cast<int>(dc), static_cast<int>(dr), col, sr);
             }
         }
@@ -205,40 +185,32 @@ int RenderTumble(const Frame& f, const TransSettings& s, double p)
     const float sy = FloatRatio(H, w);
     for (int i = 0; i < w && i < H; ++i) {
         double t = LineParameter(i, w);
-        if (flip)
-            t = 1 - t;
+        if (flip) t = 1 - t;
         const double r = 0.2 * u * sn * t;
         const int n = std::max(RoundSat(u - 2 * r), 1);
         const int64_t x = static_cast<int64_t>(RoundSat(r)) + Cen(W - u);
         const int L = ScaleIndex(i, sy);
-        if (L < 1 || L > H - 1)
-            continue;
+        if (L < 1 || L > H - 1) continue;
         const int row = back ? H - L : L;
         const int64_t dr = static_cast<int64_t>(y0) + i;
-        if (dr < 0 || dr >= H)
-            continue;
+        if (dr < 0 || dr >= H) continue;
         const float gx = FloatRatio(W, n);
         for (int k = 0; k < n; ++k) {
             const int64_t dc = x + k;
-            if (dc >= W)
-                break;
+            if (dc >= W) break;
             const int sc = ScaleIndex(k, gx);
-            if (dc < 0 || sc < 0 || sc >= W)
-                continue;
+            if (dc < 0 || sc < 0 || sc >= W) continue;
             CopyPixel(f, C, static_cast<int>(dc), static_cast<int>(dr), sc, row);
         }
     }
     return 1;
 }
 
-int RenderRolling(const Frame& f, const TransSettings& s, double p)
-{
+int RenderRolling(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
     const LONG code = s.direction;
-    if (!IsEdgeCode(code))
-        return 1;
-    if (EndState(f, p))
-        return 1;
+    if (!IsEdgeCode(code)) return 1;
+    if (EndState(f, p)) return 1;
     CopyPicture(f, f.to);
     const int64_t W = f.w, H = f.h;
     const bool columns = code == TRANS_DIR_LEFT || code == TRANS_DIR_RIGHT;
@@ -250,15 +222,11 @@ int RenderRolling(const Frame& f, const TransSettings& s, double p)
 
     // Flat part of the outgoing picture.
     if (backward) {
-        if (columns)
-            CopyBox64(f, f.from, 0, 0, E - F, H);
-        else
-            CopyBox64(f, f.from, 0, 0, W, E - F);
+        if (columns) CopyBox64(f, f.from, 0, 0, E - F, H);
+        else CopyBox64(f, f.from, 0, 0, W, E - F);
     } else {
-        if (columns)
-            CopyBox64(f, f.from, E + F, 0, W, H);
-        else
-            CopyBox64(f, f.from, 0, E + F, W, H);
+        if (columns) CopyBox64(f, f.from, E + F, 0, W, H);
+        else CopyBox64(f, f.from, 0, E + F, W, H);
     }
     // The roll: lines of the outgoing picture mirrored and shaded toward grey.
     for (int64_t m = 0; m < F; ++m) {
@@ -273,22 +241,16 @@ int RenderRolling(const Frame& f, const TransSettings& s, double p)
             dst = E + m;
             src = std::max<int64_t>(E, 0) - m;
         }
-        if (dst < 0 || dst >= S || src < 0 || src >= S)
-            continue;
+        if (dst < 0 || dst >= S || src < 0 || src >= S) continue;
         double A;
         const double mm = static_cast<double>(std::max<int64_t>(m, 1));
-        if (code == TRANS_DIR_LEFT)
-            A = mm / std::max(0.5 * R + 40, 1.0);
-        else if (code == TRANS_DIR_UP)
-            A = mm / static_cast<double>(std::max<int64_t>(F, 1));
-        else
-            A = 0.9 - mm / static_cast<double>(std::max<int64_t>(F, 1));
+        if (code == TRANS_DIR_LEFT) A = mm / std::max(0.5 * R + 40, 1.0);
+        else if (code == TRANS_DIR_UP) A = mm / static_cast<double>(std::max<int64_t>(F, 1));
+        else A = 0.9 - mm / static_cast<double>(std::max<int64_t>(F, 1));
         double Bw = A >= 0.2 ? 0.7 - A : A + 0.3;
-        if (Bw < 0)
-            Bw = 0.1;
+        if (Bw < 0) Bw = 0.1;
         BYTE shade[256];
-        for (int b = 0; b < 256; ++b)
-            shade[b] = static_cast<BYTE>(TruncSat(b + Bw * (185 - b)));
+        for (int b = 0; b < 256; ++b) shade[b] = static_cast<BYTE>(TruncSat(b + Bw * (185 - b)));
         if (columns) {
             for (int r = 0; r < H; ++r) {
                 const BYTE* sp = f.Pixel(f.from, static_cast<int>(src), r);
@@ -300,8 +262,7 @@ int RenderRolling(const Frame& f, const TransSettings& s, double p)
         } else {
             const BYTE* sp = f.Row(f.from, static_cast<int>(src));
             BYTE* dp = f.DestRow(static_cast<int>(dst));
-            for (size_t i = 0; i < f.RowBytes(); ++i)
-                dp[i] = shade[sp[i]];
+            for (size_t i = 0; i < f.RowBytes(); ++i) dp[i] = shade[sp[i]];
         }
     }
     return 1;

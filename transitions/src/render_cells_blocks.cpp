@@ -17,21 +17,16 @@ namespace {
 
 // Zoom Boxes (spin false) and Multi-Spin (spin true): in every cell a box of
 // A's own part of the picture shrinks (and turns) over B.
-int RenderCellBoxes(const Frame& f, const TransSettings& s, double p, bool spin)
-{
+int RenderCellBoxes(const Frame& f, const TransSettings& s, double p, bool spin) {
     p = SaneProgress(p);
-    if (EndState(f, p))
-        return 1;
+    if (EndState(f, p)) return 1;
     CopyPicture(f, f.from);
-    if (p <= 0 || p > 1)
-        return 1;
+    if (p <= 0 || p > 1) return 1;
     const Oriented o = Orient(f, s, p);
     CopyPicture(f, o.B);
-    if (o.q <= 0)
-        return 1;
+    if (o.q <= 0) return 1;
     const int64_t cw = s.horzlines, ch = s.vertlines;
-    if (cw < 1 || ch < 1)
-        return 1;
+    if (cw < 1 || ch < 1) return 1;
     const int64_t W = f.w, H = f.h;
     const double q = o.q;
     const int64_t sw = RoundSat((1 - q) * static_cast<double>(cw)), sh = RoundSat((1 - q) * static_cast<double>(ch));
@@ -49,13 +44,11 @@ int RenderCellBoxes(const Frame& f, const TransSettings& s, double p, bool spin)
                 const int64_t lEnd = std::min<int64_t>(sw, W - 1 - x0 - ox);
                 for (int64_t k = 0; k <= kEnd; ++k) {
                     const int64_t sr = y0 + boxY(k);
-                    if (sr < 0 || sr >= H)
-                        continue;
+                    if (sr < 0 || sr >= H) continue;
                     const int64_t dr = y0 + oy + k;
                     for (int64_t l = 0; l <= lEnd; ++l) {
                         const int64_t sc = x0 + boxX(l);
-                        if (sc < 0 || sc >= W)
-                            continue;
+                        if (sc < 0 || sc >= W) continue;
                         CopyPixel(f, o.A, static_cast<int>(x0 + ox + l), static_cast<int>(dr), static_cast<int>(sc),
                                   static_cast<int>(sr));
                     }
@@ -63,18 +56,15 @@ int RenderCellBoxes(const Frame& f, const TransSettings& s, double p, bool spin)
             }
         return 1;
     }
-    if (sw == 0 || sh == 0)
-        return 1;
+    if (sw == 0 || sh == 0) return 1;
     const double theta = q * 720 * kDegToRad;
     const double cs = std::cos(theta), sn = std::sin(theta);
     // The box's source offsets, the same in every cell.
     thread_local std::vector<int64_t> bxs, bys;
     bxs.resize(static_cast<size_t>(std::min<int64_t>(sw, W + 1)));
     bys.resize(static_cast<size_t>(std::min<int64_t>(sh, H + 1)));
-    for (size_t l = 0; l < bxs.size(); ++l)
-        bxs[l] = boxX(static_cast<int64_t>(l));
-    for (size_t k = 0; k < bys.size(); ++k)
-        bys[k] = boxY(static_cast<int64_t>(k));
+    for (size_t l = 0; l < bxs.size(); ++l) bxs[l] = boxX(static_cast<int64_t>(l));
+    for (size_t k = 0; k < bys.size(); ++k) bys[k] = boxY(static_cast<int64_t>(k));
     const size_t rowBytes = f.RowBytes();
     for (int64_t y0 = 0; y0 < H; y0 += ch)
         for (int64_t x0 = 0; x0 < W; x0 += cw) {
@@ -91,8 +81,7 @@ int RenderCellBoxes(const Frame& f, const TransSettings& s, double p, bool spin)
                     // 64-bit range.
                     const int64_t P = cx + static_cast<int64_t>(dx * cs + dySin);
                     const int64_t R = cy + static_cast<int64_t>(dyCos - dx * sn);
-                    if (P < bx0 || P >= bx0 + sw || R < by0 || R >= by0 + sh)
-                        continue;
+                    if (P < bx0 || P >= bx0 + sw || R < by0 || R >= by0 + sh) continue;
                     // Box positions beyond the frame map to sources beyond it.
                     const int64_t l = P - bx0, k = R - by0;
                     const int64_t sc = l < static_cast<int64_t>(bxs.size()) ? x0 + bxs[l] : W;
@@ -103,8 +92,7 @@ int RenderCellBoxes(const Frame& f, const TransSettings& s, double p, bool spin)
                     else if (P >= 0 && P < W && R >= 0 && R < H)
                         // The box pixel's source lies outside: B at the turned position.
                         sp = o.B + static_cast<size_t>(H - 1 - R) * rowBytes + static_cast<size_t>(P) * 3;
-                    else
-                        continue;
+                    else continue;
                     BYTE* dp = drow + static_cast<size_t>(X) * 3;
                     dp[0] = sp[0];
                     dp[1] = sp[1];
@@ -117,26 +105,18 @@ int RenderCellBoxes(const Frame& f, const TransSettings& s, double p, bool spin)
 
 }  // namespace
 
-int RenderZoomBoxes(const Frame& f, const TransSettings& s, double p)
-{
-    return RenderCellBoxes(f, s, p, false);
-}
+int RenderZoomBoxes(const Frame& f, const TransSettings& s, double p) { return RenderCellBoxes(f, s, p, false); }
 
-int RenderMultiSpin(const Frame& f, const TransSettings& s, double p)
-{
-    return RenderCellBoxes(f, s, p, true);
-}
+int RenderMultiSpin(const Frame& f, const TransSettings& s, double p) { return RenderCellBoxes(f, s, p, true); }
 
-int RenderGlassBlock(const Frame& f, const TransSettings& s, double p)
-{
+int RenderGlassBlock(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
     if (AtEnd(p)) {
         CopyPicture(f, f.to);
         return 1;
     }
     CopyPicture(f, f.from);
-    if (p <= 0 || p > 1 || s.horzlines <= 0 || s.vertlines <= 0)
-        return 1;
+    if (p <= 0 || p > 1 || s.horzlines <= 0 || s.vertlines <= 0) return 1;
     const int64_t W1 = std::max(f.w, 1), H1 = std::max(f.h, 1);
     const int64_t hl = s.horzlines, vl = s.vertlines;
     const int64_t cellW = RoundDiv(W1, hl), cellH = RoundDiv(H1, vl);
@@ -144,8 +124,7 @@ int RenderGlassBlock(const Frame& f, const TransSettings& s, double p)
     // The origin of the cell holding position x: the largest c * cell <= x
     // with c < count.
     auto origin = [](int64_t x, int64_t cell, int64_t count) {
-        if (cell <= 0)
-            return int64_t{0};
+        if (cell <= 0) return int64_t{0};
         return std::min<int64_t>(x / cell, count - 1) * cell;
     };
     thread_local std::vector<int> srcCol;
@@ -173,31 +152,26 @@ int RenderGlassBlock(const Frame& f, const TransSettings& s, double p)
     return 1;
 }
 
-int RenderBlockTiles(const Frame& f, const TransSettings& s, double p)
-{
+int RenderBlockTiles(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
     if (!(p > 0 && p <= 1)) {
         CopyPicture(f, f.from);
         return 1;
     }
     CopyPicture(f, f.to);
-    if (AtEnd(p))
-        return 1;
+    if (AtEnd(p)) return 1;
     const int64_t hl = s.horzlines, vl = s.vertlines;
     const int64_t rw = RoundSat(static_cast<double>(hl) * (1 - p)), rh = RoundSat(static_cast<double>(vl) * (1 - p));
-    if (rw <= 0 || rh <= 0)
-        return 1;
+    if (rw <= 0 || rh <= 0) return 1;
     const int64_t W1 = std::max(f.w, 1), H1 = std::max(f.h, 1);
     const int64_t cols = RoundDiv(W1, std::max<int64_t>(2 * hl, 1)) + 1;
     const int64_t rows = RoundDiv(H1, std::max<int64_t>(2 * vl, 1)) + 1;
     for (int64_t j = 0; j < rows; ++j) {
         const int64_t by = 2 * vl * j;
-        if (by >= f.h)
-            break;
+        if (by >= f.h) break;
         for (int64_t i = 0; i < cols; ++i) {
             const int64_t bx = 2 * hl * i;
-            if (bx >= f.w)
-                break;
+            if (bx >= f.w) break;
             CopyBox64(f, f.from, bx, by, bx + rw, by + rh);
             CopyBox64(f, f.from, bx + hl, by + vl - rh, bx + hl + rw, by + vl);
             CopyBox64(f, f.from, bx + hl - rw, by + vl, bx + hl, by + vl + rh);
@@ -207,36 +181,30 @@ int RenderBlockTiles(const Frame& f, const TransSettings& s, double p)
     return 1;
 }
 
-int RenderSolidLinesWith(const Frame& f, const TransSettings& s, double p, CellOrder& order)
-{
+int RenderSolidLinesWith(const Frame& f, const TransSettings& s, double p, CellOrder& order) {
     p = SaneProgress(p);
     if (p >= 1) {
         CopyPicture(f, f.to);
         return 1;
     }
     const LONG code = s.direction;
-    if (!IsEdgeCode(code))
-        return 1;
+    if (!IsEdgeCode(code)) return 1;
     CopyPicture(f, f.from);
     const bool columns = code == TRANS_DIR_DOWN || code == TRANS_DIR_UP;
     const int64_t L = columns ? f.w : f.h;
-    if (L <= 0)
-        return 1;
-    if (static_cast<int64_t>(order.size()) != L)
-        DrawCellOrder(order, L);
+    if (L <= 0) return 1;
+    if (static_cast<int64_t>(order.size()) != L) DrawCellOrder(order, L);
     const int64_t n = std::clamp<int64_t>(RoundSat(static_cast<double>(L) * p), 0, L);
     if (!columns) {
         for (int64_t i = 0; i < n; ++i) {
             const int v = order[static_cast<size_t>(i)];
-            if (v < 0 || v >= L)
-                break;
+            if (v < 0 || v >= L) break;
             std::memcpy(f.DestRow(v), f.Row(f.to, v), f.RowBytes());
         }
         return 1;
     }
     int64_t valid = 0;
-    while (valid < n && order[static_cast<size_t>(valid)] >= 0 && order[static_cast<size_t>(valid)] < L)
-        ++valid;
+    while (valid < n && order[static_cast<size_t>(valid)] >= 0 && order[static_cast<size_t>(valid)] < L) ++valid;
     for (int r = 0; r < f.h; ++r) {
         const BYTE* t = f.Row(f.to, r);
         BYTE* d = f.DestRow(r);
@@ -250,17 +218,14 @@ int RenderSolidLinesWith(const Frame& f, const TransSettings& s, double p, CellO
     return 1;
 }
 
-int RenderSolidLines(const Frame& f, const TransSettings& s, double p)
-{
+int RenderSolidLines(const Frame& f, const TransSettings& s, double p) {
     thread_local CellOrder threadOrder;
     return RenderSolidLinesWith(f, s, p, s.cellOrder ? *s.cellOrder : threadOrder);
 }
 
-int RenderRadiator(const Frame& f, const TransSettings& s, double p)
-{
+int RenderRadiator(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
-    if (EndState(f, p))
-        return 1;
+    if (EndState(f, p)) return 1;
     CopyPicture(f, f.from);
     const int64_t W1 = std::max(f.w, 1), H1 = std::max(f.h, 1);
     const int64_t finCols = RoundDiv(W1, 28) + 1, finRows = RoundDiv(H1, 32) + 1;
@@ -297,12 +262,10 @@ int RenderRadiator(const Frame& f, const TransSettings& s, double p)
     }
     for (int64_t r = 0; r <= finRows; ++r) {
         const int64_t e = 32 * r;
-        if (e >= f.h + 1)
-            break;
+        if (e >= f.h + 1) break;
         for (int64_t c = 0; c <= finCols; ++c) {
             const int64_t fx = 28 * c;
-            if (fx >= f.w)
-                break;
+            if (fx >= f.w) break;
             for (int i = 0; i < 32; ++i) {
                 CopyBox64(f, f.to, fx + lo1[i], e + row1[i], fx + hi1[i], e + row1[i] + 1);
                 CopyBox64(f, f.to, fx + lo2[i], e + row2[i], fx + hi2[i], e + row2[i] + 1);

@@ -9,21 +9,20 @@
 
 namespace trans {
 
-void DrawPlan(const Frame& f, SweepPlan plan, const SweepAreas& areas)
-{
+void DrawPlan(const Frame& f, SweepPlan plan, const SweepAreas& areas) {
     switch (plan) {
-    case SweepPlan::Untouched:
-        return;
-    case SweepPlan::ShowTo:
-        CopyPicture(f, f.to);
-        return;
-    case SweepPlan::ShowFrom:
-        CopyPicture(f, f.from);
-        return;
-    case SweepPlan::Sweep:
-        CopyPicture(f, f.from);
-        SweepDraw(f, areas.data(), areas.size());
-        return;
+        case SweepPlan::Untouched:
+            return;
+        case SweepPlan::ShowTo:
+            CopyPicture(f, f.to);
+            return;
+        case SweepPlan::ShowFrom:
+            CopyPicture(f, f.from);
+            return;
+        case SweepPlan::Sweep:
+            CopyPicture(f, f.from);
+            SweepDraw(f, areas.data(), areas.size());
+            return;
     }
 }
 
@@ -38,8 +37,7 @@ struct Cols {
     int origin, step, count;
 };
 
-void AddHand(SweepAreas& areas, Rows rows, Cols cols, Hand hand, double phi)
-{
+void AddHand(SweepAreas& areas, Rows rows, Cols cols, Hand hand, double phi) {
     SweepArea a;
     a.rowOrigin = rows.origin;
     a.rowStep = rows.step;
@@ -57,25 +55,17 @@ struct Centre {
     int hw, n;
     Rows Above() const { return {n, -1, n + 1, 0}; }
     Rows Below() const { return {n, 1, n + 1, 0}; }
-    Cols Right() const { return {hw, 1, hw + 1}; }       // hw + k
+    Cols Right() const { return {hw, 1, hw + 1}; }           // hw + k
     Cols LeftOuter() const { return {hw - 1, -1, hw + 1}; }  // hw - 1 - k
-    Cols LeftInner() const { return {hw, -1, hw + 1}; }  // hw - k
+    Cols LeftInner() const { return {hw, -1, hw + 1}; }      // hw - k
 };
 
-Centre CentreOf(int W, int H)
-{
-    return {UpperHalf(W), UpperHalf(H)};
-}
+Centre CentreOf(int W, int H) { return {UpperHalf(W), UpperHalf(H)}; }
 
-bool IsEdgeCode(LONG d)
-{
-    return d >= TRANS_DIR_DOWN && d <= TRANS_DIR_LEFT;
-}
+bool IsEdgeCode(LONG d) { return d >= TRANS_DIR_DOWN && d <= TRANS_DIR_LEFT; }
 
-bool IsCornerCode(LONG d)
-{
-    return d == TRANS_DIR_DOWN_RIGHT || d == TRANS_DIR_DOWN_LEFT || d == TRANS_DIR_UP_RIGHT ||
-           d == TRANS_DIR_UP_LEFT;
+bool IsCornerCode(LONG d) {
+    return d == TRANS_DIR_DOWN_RIGHT || d == TRANS_DIR_DOWN_LEFT || d == TRANS_DIR_UP_RIGHT || d == TRANS_DIR_UP_LEFT;
 }
 
 enum Quarter { AR, BR, BL, AL };
@@ -112,20 +102,16 @@ const ClockStage kClockStages[4][4] = {
      {BL, kLeftInner, Hand::Tv, 1.5005}},
 };
 
-Rows QuarterRows(const Centre& c, Quarter q)
-{
-    return (q == AR || q == AL) ? c.Above() : c.Below();
-}
+Rows QuarterRows(const Centre& c, Quarter q) { return (q == AR || q == AL) ? c.Above() : c.Below(); }
 
-Cols QuarterCols(const Centre& c, ColMap m)
-{
+Cols QuarterCols(const Centre& c, ColMap m) {
     switch (m) {
-    case kRight:
-        return c.Right();
-    case kLeftOuter:
-        return c.LeftOuter();
-    default:
-        return c.LeftInner();
+        case kRight:
+            return c.Right();
+        case kLeftOuter:
+            return c.LeftOuter();
+        default:
+            return c.LeftInner();
     }
 }
 
@@ -134,33 +120,25 @@ Cols QuarterCols(const Centre& c, ColMap m)
 // The end states every edge-code hand sweep shares: `to` at the end, nothing for
 // codes it does not handle, `from` while its own progress `start` is still tiny.
 // Empty while the sweep is under way.
-static std::optional<SweepPlan> EdgeSweepEnds(const TransSettings& s, double p, double start, SweepAreas& areas)
-{
+static std::optional<SweepPlan> EdgeSweepEnds(const TransSettings& s, double p, double start, SweepAreas& areas) {
     areas.clear();
-    if (p >= 1)
-        return SweepPlan::ShowTo;
-    if (!IsEdgeCode(s.direction))
-        return SweepPlan::Untouched;
-    if (start < 0.01)
-        return SweepPlan::ShowFrom;
+    if (p >= 1) return SweepPlan::ShowTo;
+    if (!IsEdgeCode(s.direction)) return SweepPlan::Untouched;
+    if (start < 0.01) return SweepPlan::ShowFrom;
     return std::nullopt;
 }
 
-SweepPlan PlanClock(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
-{
+SweepPlan PlanClock(int W, int H, const TransSettings& s, double p, SweepAreas& areas) {
     double q = 2 * p;
-    if (auto end = EdgeSweepEnds(s, p, q, areas))
-        return *end;
+    if (auto end = EdgeSweepEnds(s, p, q, areas)) return *end;
     Centre c = CentreOf(W, H);
     for (const ClockStage& st : kClockStages[s.direction - TRANS_DIR_DOWN])
         AddHand(areas, QuarterRows(c, st.quarter), QuarterCols(c, st.cols), st.hand, (q - st.offset) * 180);
     return SweepPlan::Sweep;
 }
 
-SweepPlan PlanBlade(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
-{
-    if (auto end = EdgeSweepEnds(s, p, p, areas))
-        return *end;
+SweepPlan PlanBlade(int W, int H, const TransSettings& s, double p, SweepAreas& areas) {
+    if (auto end = EdgeSweepEnds(s, p, p, areas)) return *end;
     Centre c = CentreOf(W, H);
     // Each stage sweeps two opposite quarters: AR with BL, or BR with AL.
     auto pair = [&](bool arBl, Hand hand, double phi) {
@@ -189,10 +167,8 @@ SweepPlan PlanBlade(int W, int H, const TransSettings& s, double p, SweepAreas& 
     return SweepPlan::Sweep;
 }
 
-SweepPlan PlanDoubleSweep(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
-{
-    if (auto end = EdgeSweepEnds(s, p, p, areas))
-        return *end;
+SweepPlan PlanDoubleSweep(int W, int H, const TransSettings& s, double p, SweepAreas& areas) {
+    if (auto end = EdgeSweepEnds(s, p, p, areas)) return *end;
     Centre c = CentreOf(W, H);
     const double phi1 = p * 180;
     if (s.direction == TRANS_DIR_DOWN || s.direction == TRANS_DIR_UP) {
@@ -221,16 +197,13 @@ SweepPlan PlanDoubleSweep(int W, int H, const TransSettings& s, double p, SweepA
     return SweepPlan::Sweep;
 }
 
-SweepPlan PlanSwishEdge(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
-{
+SweepPlan PlanSwishEdge(int W, int H, const TransSettings& s, double p, SweepAreas& areas) {
     areas.clear();
-    if (p >= 1)
-        return SweepPlan::ShowTo;
+    if (p >= 1) return SweepPlan::ShowTo;
     Centre c = CentreOf(W, H);
     if (IsEdgeCode(s.direction)) {
         double x = p / 2 + 0.005;
-        if (x < 0.01)
-            return SweepPlan::ShowFrom;
+        if (x < 0.01) return SweepPlan::ShowFrom;
         if (s.direction == TRANS_DIR_DOWN || s.direction == TRANS_DIR_UP) {
             // Hands on the middles of the top and bottom edges, reaching
             // across the whole height.
@@ -255,12 +228,10 @@ SweepPlan PlanSwishEdge(int W, int H, const TransSettings& s, double p, SweepAre
         }
         return SweepPlan::Sweep;
     }
-    if (!IsCornerCode(s.direction))
-        return SweepPlan::Untouched;
+    if (!IsCornerCode(s.direction)) return SweepPlan::Untouched;
     // The corner hands start sweeping at once; progress 0 is still the
     // outgoing picture.
-    if (AtStart(p))
-        return SweepPlan::ShowFrom;
+    if (AtStart(p)) return SweepPlan::ShowFrom;
     Rows fromTop{0, 1, H, 0};
     Rows fromBottom{H - 1, -1, H, 0};
     Cols fromLeft{0, 1, W};
@@ -268,78 +239,72 @@ SweepPlan PlanSwishEdge(int W, int H, const TransSettings& s, double p, SweepAre
     const double phiH = (0.2 * p + 0.005) * 180;
     const double phiV = (p / 3 + 0.005) * 180;
     switch (s.direction) {
-    case TRANS_DIR_DOWN_RIGHT:
-        AddHand(areas, fromTop, fromLeft, Hand::Th, phiH);
-        AddHand(areas, fromBottom, fromRight, Hand::Th, phiH);
-        break;
-    case TRANS_DIR_UP_LEFT:
-        AddHand(areas, fromTop, fromLeft, Hand::Tv, phiV);
-        AddHand(areas, fromBottom, fromRight, Hand::Tv, phiV);
-        break;
-    case TRANS_DIR_UP_RIGHT:
-        AddHand(areas, fromBottom, fromLeft, Hand::Th, phiH);
-        AddHand(areas, fromTop, fromRight, Hand::Th, phiH);
-        break;
-    default:  // TRANS_DIR_DOWN_LEFT
-        AddHand(areas, fromTop, fromRight, Hand::Tv, phiV);
-        AddHand(areas, fromBottom, fromLeft, Hand::Tv, phiV);
-        break;
+        case TRANS_DIR_DOWN_RIGHT:
+            AddHand(areas, fromTop, fromLeft, Hand::Th, phiH);
+            AddHand(areas, fromBottom, fromRight, Hand::Th, phiH);
+            break;
+        case TRANS_DIR_UP_LEFT:
+            AddHand(areas, fromTop, fromLeft, Hand::Tv, phiV);
+            AddHand(areas, fromBottom, fromRight, Hand::Tv, phiV);
+            break;
+        case TRANS_DIR_UP_RIGHT:
+            AddHand(areas, fromBottom, fromLeft, Hand::Th, phiH);
+            AddHand(areas, fromTop, fromRight, Hand::Th, phiH);
+            break;
+        default:  // TRANS_DIR_DOWN_LEFT
+            AddHand(areas, fromTop, fromRight, Hand::Tv, phiV);
+            AddHand(areas, fromBottom, fromLeft, Hand::Tv, phiV);
+            break;
     }
     return SweepPlan::Sweep;
 }
 
-SweepPlan PlanWindshieldI(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
-{
-    if (auto end = EdgeSweepEnds(s, p, p, areas))
-        return *end;
+SweepPlan PlanWindshieldI(int W, int H, const TransSettings& s, double p, SweepAreas& areas) {
+    if (auto end = EdgeSweepEnds(s, p, p, areas)) return *end;
     Centre c = CentreOf(W, H);
     const bool inv = s.invert != 0;
     const double phi1 = p * 180, phi2 = (p - 0.5) * 180;
     switch (s.direction) {
-    case TRANS_DIR_RIGHT: {  // pivot on the left edge at row n
-        Cols cols{0, 1, W};
-        AddHand(areas, inv ? c.Below() : c.Above(), cols, Hand::Tv, phi1);
-        AddHand(areas, inv ? c.Above() : c.Below(), cols, Hand::Th, phi2);
-        break;
-    }
-    case TRANS_DIR_LEFT: {  // pivot on the right edge between rows n - 1 and n
-        Cols cols{W - 1, -1, W};
-        Rows below{c.n, 1, c.n, 0};
-        Rows above{c.n - 1, -1, c.n, 0};
-        AddHand(areas, inv ? above : below, cols, Hand::Tv, phi1);
-        AddHand(areas, inv ? below : above, cols, Hand::Th, phi2);
-        break;
-    }
-    case TRANS_DIR_DOWN: {  // pivot on the top edge at column hw
-        Rows rows{0, 1, H, 0};
-        Cols left{c.hw - 1, -1, c.hw};
-        Cols right{c.hw, 1, c.hw};
-        AddHand(areas, rows, inv ? right : left, Hand::Th, (p - 0.0005) * 180);
-        AddHand(areas, rows, inv ? left : right, Hand::Tv, (p - 0.5005) * 180);
-        break;
-    }
-    default: {  // TRANS_DIR_UP: pivot on the bottom edge, d one more than the distance
-        Rows rows{H - 1, -1, H, 1};
-        Cols left = c.LeftInner(), right = c.Right();
-        AddHand(areas, rows, inv ? right : left, Hand::Th, (p - 0.0005) * 180);
-        AddHand(areas, rows, inv ? left : right, Hand::Tv, (p - 0.5005) * 180);
-        break;
-    }
+        case TRANS_DIR_RIGHT: {  // pivot on the left edge at row n
+            Cols cols{0, 1, W};
+            AddHand(areas, inv ? c.Below() : c.Above(), cols, Hand::Tv, phi1);
+            AddHand(areas, inv ? c.Above() : c.Below(), cols, Hand::Th, phi2);
+            break;
+        }
+        case TRANS_DIR_LEFT: {  // pivot on the right edge between rows n - 1 and n
+            Cols cols{W - 1, -1, W};
+            Rows below{c.n, 1, c.n, 0};
+            Rows above{c.n - 1, -1, c.n, 0};
+            AddHand(areas, inv ? above : below, cols, Hand::Tv, phi1);
+            AddHand(areas, inv ? below : above, cols, Hand::Th, phi2);
+            break;
+        }
+        case TRANS_DIR_DOWN: {  // pivot on the top edge at column hw
+            Rows rows{0, 1, H, 0};
+            Cols left{c.hw - 1, -1, c.hw};
+            Cols right{c.hw, 1, c.hw};
+            AddHand(areas, rows, inv ? right : left, Hand::Th, (p - 0.0005) * 180);
+            AddHand(areas, rows, inv ? left : right, Hand::Tv, (p - 0.5005) * 180);
+            break;
+        }
+        default: {  // TRANS_DIR_UP: pivot on the bottom edge, d one more than the distance
+            Rows rows{H - 1, -1, H, 1};
+            Cols left = c.LeftInner(), right = c.Right();
+            AddHand(areas, rows, inv ? right : left, Hand::Th, (p - 0.0005) * 180);
+            AddHand(areas, rows, inv ? left : right, Hand::Tv, (p - 0.5005) * 180);
+            break;
+        }
     }
     return SweepPlan::Sweep;
 }
 
-SweepPlan PlanWindshieldII(int W, int H, const TransSettings& s, double p, SweepAreas& areas)
-{
+SweepPlan PlanWindshieldII(int W, int H, const TransSettings& s, double p, SweepAreas& areas) {
     areas.clear();
-    if (p >= 1)
-        return SweepPlan::ShowTo;
-    if (!IsCornerCode(s.direction))
-        return SweepPlan::Untouched;
+    if (p >= 1) return SweepPlan::ShowTo;
+    if (!IsCornerCode(s.direction)) return SweepPlan::Untouched;
     // The hand starts a little past its edge; progress 0 is still the
     // outgoing picture.
-    if (AtStart(p))
-        return SweepPlan::ShowFrom;
+    if (AtStart(p)) return SweepPlan::ShowFrom;
     const double phi = (p / 2 + 0.005) * 180;
     const bool inv = s.invert != 0;
     Rows fromTop{0, 1, H, 0};
@@ -347,26 +312,25 @@ SweepPlan PlanWindshieldII(int W, int H, const TransSettings& s, double p, Sweep
     Cols fromLeft{0, 1, W};
     Cols fromRight{W - 1, -1, W};
     switch (s.direction) {
-    case TRANS_DIR_DOWN_RIGHT:
-        AddHand(areas, fromTop, fromLeft, inv ? Hand::Tv : Hand::Th, phi);
-        break;
-    case TRANS_DIR_DOWN_LEFT:
-        AddHand(areas, fromTop, fromRight, inv ? Hand::Th : Hand::Tv, phi);
-        break;
-    case TRANS_DIR_UP_RIGHT:
-        AddHand(areas, fromBottom, fromLeft, inv ? Hand::Th : Hand::Tv, phi);
-        break;
-    default:  // TRANS_DIR_UP_LEFT
-        AddHand(areas, fromBottom, fromRight, inv ? Hand::Tv : Hand::Th, phi);
-        break;
+        case TRANS_DIR_DOWN_RIGHT:
+            AddHand(areas, fromTop, fromLeft, inv ? Hand::Tv : Hand::Th, phi);
+            break;
+        case TRANS_DIR_DOWN_LEFT:
+            AddHand(areas, fromTop, fromRight, inv ? Hand::Th : Hand::Tv, phi);
+            break;
+        case TRANS_DIR_UP_RIGHT:
+            AddHand(areas, fromBottom, fromLeft, inv ? Hand::Th : Hand::Tv, phi);
+            break;
+        default:  // TRANS_DIR_UP_LEFT
+            AddHand(areas, fromBottom, fromRight, inv ? Hand::Tv : Hand::Th, phi);
+            break;
     }
     return SweepPlan::Sweep;
 }
 
 namespace {
 
-int RenderByPlan(PlanFn plan, const Frame& f, const TransSettings& s, double p)
-{
+int RenderByPlan(PlanFn plan, const Frame& f, const TransSettings& s, double p) {
     thread_local SweepAreas areas;
     DrawPlan(f, plan(f.w, f.h, s, p, areas), areas);
     return 1;
@@ -376,21 +340,17 @@ int RenderByPlan(PlanFn plan, const Frame& f, const TransSettings& s, double p)
 
 int RenderClock(const Frame& f, const TransSettings& s, double p) { return RenderByPlan(PlanClock, f, s, p); }
 int RenderBlade(const Frame& f, const TransSettings& s, double p) { return RenderByPlan(PlanBlade, f, s, p); }
-int RenderDoubleSweep(const Frame& f, const TransSettings& s, double p)
-{
+int RenderDoubleSweep(const Frame& f, const TransSettings& s, double p) {
     return RenderByPlan(PlanDoubleSweep, f, s, p);
 }
 int RenderSwishEdge(const Frame& f, const TransSettings& s, double p) { return RenderByPlan(PlanSwishEdge, f, s, p); }
-int RenderWindshieldI(const Frame& f, const TransSettings& s, double p)
-{
+int RenderWindshieldI(const Frame& f, const TransSettings& s, double p) {
     return RenderByPlan(PlanWindshieldI, f, s, p);
 }
-int RenderWindshieldII(const Frame& f, const TransSettings& s, double p)
-{
+int RenderWindshieldII(const Frame& f, const TransSettings& s, double p) {
     return RenderByPlan(PlanWindshieldII, f, s, p);
 }
-int RenderSweepWhirler(const Frame& f, const TransSettings& s, double p)
-{
+int RenderSweepWhirler(const Frame& f, const TransSettings& s, double p) {
     return RenderByPlan(PlanSweepWhirler, f, s, p);
 }
 int RenderWheel(const Frame& f, const TransSettings& s, double p) { return RenderByPlan(PlanWheel, f, s, p); }

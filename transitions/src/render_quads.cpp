@@ -13,8 +13,7 @@ namespace trans {
 
 namespace {
 
-void FourCornersWipe(const Frame& f, const Oriented& o)
-{
+void FourCornersWipe(const Frame& f, const Oriented& o) {
     const int W = f.w, H = f.h;
     const int v = Clamp(RoundSat(o.q * W / 2), -1, W), w = Clamp(RoundSat(o.q * H / 2), -1, H);
     for (int r = 0; r < H; ++r) {
@@ -27,8 +26,7 @@ void FourCornersWipe(const Frame& f, const Oriented& o)
     }
 }
 
-void FourCornersSlide(const Frame& f, const Oriented& o)
-{
+void FourCornersSlide(const Frame& f, const Oriented& o) {
     const double q = o.q;
     if (q >= 1) {
         CopyPicture(f, o.B);
@@ -39,29 +37,25 @@ void FourCornersSlide(const Frame& f, const Oriented& o)
     const int hw = W / 2, hh2 = H / 2;
     // Pixels whose source falls outside the picture keep the outgoing one.
     CopyPicture(f, o.A);
-    if (g <= 0 || fr <= 0)
-        return;
+    if (g <= 0 || fr <= 0) return;
     // Source columns of the left corners (c < g) and the right ones
     // (c >= W - g), each evaluated as written.
     thread_local std::vector<int> leftCols, rightCols;
     leftCols.resize(static_cast<size_t>(g));
     rightCols.resize(static_cast<size_t>(g));
-    for (int c = 0; c < g; ++c)
-        leftCols[c] = TruncSat(hw - hw * q + c);
+    for (int c = 0; c < g; ++c) leftCols[c] = TruncSat(hw - hw * q + c);
     for (int i = 0; i < g; ++i) {
         int c = W - g + i;
         rightCols[i] = c >= 0 ? TruncSat(hw * q + c - hw) : -1;
     }
     auto draw = [&](int r, int sr, int c0, const std::vector<int>& cols, bool fixedRight) {
-        if (!f.InRow(sr))
-            return;
+        if (!f.InRow(sr)) return;
         const BYTE* srow = f.Row(o.B, sr);
         BYTE* d = f.DestRow(r);
         for (int i = 0; i < g; ++i) {
             int c = c0 + i;
             int sc = fixedRight ? hw - (W - g) + c : cols[i];
-            if (c < 0 || c >= W || sc < 0 || sc >= W)
-                continue;
+            if (c < 0 || c >= W || sc < 0 || sc >= W) continue;
             const BYTE* sp = srow + static_cast<size_t>(sc) * 3;
             d[c * 3] = sp[0];
             d[c * 3 + 1] = sp[1];
@@ -84,8 +78,7 @@ void FourCornersSlide(const Frame& f, const Oriented& o)
     }
 }
 
-void FourCornersStretch(const Frame& f, const Oriented& o)
-{
+void FourCornersStretch(const Frame& f, const Oriented& o) {
     const int W = f.w, H = f.h;
     CopyPicture(f, o.A);
     const int c = UpperHalf(W), d = UpperHalf(H);
@@ -98,37 +91,33 @@ void FourCornersStretch(const Frame& f, const Oriented& o)
 
 }  // namespace
 
-int RenderFourCorners(const Frame& f, const TransSettings& s, double p)
-{
+int RenderFourCorners(const Frame& f, const TransSettings& s, double p) {
     Oriented o = Orient(f, s, p);
     switch (s.direction) {
-    case TRANS_DIR_DOWN_RIGHT:
-        FourCornersWipe(f, o);
-        return 1;
-    case TRANS_DIR_DOWN_LEFT:
-        FourCornersSlide(f, o);
-        return 1;
-    case TRANS_DIR_UP_RIGHT:
-        // The right and lower quarters are one line short for odd sizes;
-        // the ends of the transition are the pictures themselves.
-        if (EndState(f, p))
+        case TRANS_DIR_DOWN_RIGHT:
+            FourCornersWipe(f, o);
             return 1;
-        FourCornersStretch(f, o);
-        return 1;
-    default:
-        return 1;
+        case TRANS_DIR_DOWN_LEFT:
+            FourCornersSlide(f, o);
+            return 1;
+        case TRANS_DIR_UP_RIGHT:
+            // The right and lower quarters are one line short for odd sizes;
+            // the ends of the transition are the pictures themselves.
+            if (EndState(f, p)) return 1;
+            FourCornersStretch(f, o);
+            return 1;
+        default:
+            return 1;
     }
 }
 
-int RenderQuadQuarto(const Frame& f, const TransSettings& s, double p)
-{
+int RenderQuadQuarto(const Frame& f, const TransSettings& s, double p) {
     const LONG dir = s.direction;
     if (dir != TRANS_DIR_DOWN_RIGHT && dir != TRANS_DIR_DOWN_LEFT && dir != TRANS_DIR_UP_RIGHT &&
         dir != TRANS_DIR_UP_LEFT)
         return 1;
     // The slides place a quarter one line off for odd sizes at their ends.
-    if (EndState(f, p))
-        return 1;
+    if (EndState(f, p)) return 1;
     Oriented o = Orient(f, s, p);
     CopyPicture(f, o.A);
     const int W = f.w, H = f.h;
@@ -141,40 +130,39 @@ int RenderQuadQuarto(const Frame& f, const TransSettings& s, double p)
     const BYTE* A = o.A;
     const BYTE* B = o.B;
     switch (dir) {
-    case TRANS_DIR_DOWN_RIGHT:
-        copy(B, cw - c, 0, cw, hh, cw - c, 0);
-        copy(B, cw, hh - e, W, hh, cw, hh - e);
-        copy(B, 0, hh, cw, hh + e, 0, hh);
-        copy(B, cw, hh, cw + c, H, cw, hh);
-        break;
-    case TRANS_DIR_DOWN_LEFT:
-        copy(B, cw - c, 0, cw, hh, 0, 0);
-        copy(B, cw, hh - e, W, hh, cw, 0);
-        copy(B, 0, hh, cw, hh + e, 0, H - e);
-        copy(B, cw, hh, cw + c, H, W - c, hh);
-        break;
-    case TRANS_DIR_UP_RIGHT:
-        copy(B, 0, 0, c, hh, cw - c, 0);
-        copy(B, cw, 0, W, e, cw, hh - e);
-        copy(B, 0, H - e, cw, H, 0, hh);
-        copy(B, W - c, hh, W, H, cw, hh);
-        break;
-    default:  // TRANS_DIR_UP_LEFT
-        copy(B, 0, 0, c, hh, cw - c, 0);
-        copy(A, c, 0, cw, hh, 0, 0);
-        copy(B, cw, 0, W, e, cw, hh - e);
-        copy(A, cw, e, W, hh, cw, 0);
-        copy(B, 0, H - e, cw, H, 0, hh);
-        copy(A, 0, hh, cw, H - e, 0, hh + e);
-        copy(B, W - c, hh, W, H, cw, hh);
-        copy(A, cw, hh, W - c, H, cw + c, hh);
-        break;
+        case TRANS_DIR_DOWN_RIGHT:
+            copy(B, cw - c, 0, cw, hh, cw - c, 0);
+            copy(B, cw, hh - e, W, hh, cw, hh - e);
+            copy(B, 0, hh, cw, hh + e, 0, hh);
+            copy(B, cw, hh, cw + c, H, cw, hh);
+            break;
+        case TRANS_DIR_DOWN_LEFT:
+            copy(B, cw - c, 0, cw, hh, 0, 0);
+            copy(B, cw, hh - e, W, hh, cw, 0);
+            copy(B, 0, hh, cw, hh + e, 0, H - e);
+            copy(B, cw, hh, cw + c, H, W - c, hh);
+            break;
+        case TRANS_DIR_UP_RIGHT:
+            copy(B, 0, 0, c, hh, cw - c, 0);
+            copy(B, cw, 0, W, e, cw, hh - e);
+            copy(B, 0, H - e, cw, H, 0, hh);
+            copy(B, W - c, hh, W, H, cw, hh);
+            break;
+        default:  // TRANS_DIR_UP_LEFT
+            copy(B, 0, 0, c, hh, cw - c, 0);
+            copy(A, c, 0, cw, hh, 0, 0);
+            copy(B, cw, 0, W, e, cw, hh - e);
+            copy(A, cw, e, W, hh, cw, 0);
+            copy(B, 0, H - e, cw, H, 0, hh);
+            copy(A, 0, hh, cw, H - e, 0, hh + e);
+            copy(B, W - c, hh, W, H, cw, hh);
+            copy(A, cw, hh, W - c, H, cw + c, hh);
+            break;
     }
     return 1;
 }
 
-int RenderQuadTwoStep(const Frame& f, const TransSettings& s, double p)
-{
+int RenderQuadTwoStep(const Frame& f, const TransSettings& s, double p) {
     // For an odd width the second pair stops one column short of the left
     // edge; the last frame is the incoming picture.
     if (AtEnd(p)) {
@@ -203,24 +191,18 @@ int RenderQuadTwoStep(const Frame& f, const TransSettings& s, double p)
     return 1;
 }
 
-int RenderQuadReveal(const Frame& f, const TransSettings&, double p)
-{
+int RenderQuadReveal(const Frame& f, const TransSettings&, double p) {
     CopyPicture(f, f.from);
     const int W = f.w, H = f.h;
     const int cw = UpperHalf(W), hh = UpperHalf(H);
     double m;
-    if (p <= 0.25)
-        m = 4 * p;
-    else if (p <= 0.5)
-        m = 4 * (p - 0.25);
-    else if (p <= 0.75)
-        m = 4 * (p - 0.5);
-    else
-        m = 4 * (p - 0.75);
+    if (p <= 0.25) m = 4 * p;
+    else if (p <= 0.5) m = 4 * (p - 0.25);
+    else if (p <= 0.75) m = 4 * (p - 0.5);
+    else m = 4 * (p - 0.75);
     // Top-left fills leftward from the vertical centre line.
     int t1 = p > 0.25 ? cw : Clamp(RoundSat(cw * m), 0, cw);
-    for (int i = 0; i < hh; ++i)
-        CopySpan(f, f.to, i, cw - t1, cw);
+    for (int i = 0; i < hh; ++i) CopySpan(f, f.to, i, cw - t1, cw);
     // Each later quadrant starts once its quarter has begun: at the exact
     // boundary the progress within the quarter still reads 1, which would
     // show the next quadrant full for one frame and then empty it again.

@@ -16,8 +16,7 @@ namespace {
 
 // dest row y = row (y + shift) of pic, for y in [y0, y1); the source row is
 // held inside the picture.
-void ShiftRows(const Frame& f, const BYTE* pic, int64_t y0, int64_t y1, int64_t shift)
-{
+void ShiftRows(const Frame& f, const BYTE* pic, int64_t y0, int64_t y1, int64_t shift) {
     y0 = std::max<int64_t>(y0, 0);
     y1 = std::min<int64_t>(y1, f.h);
     for (int64_t y = y0; y < y1; ++y) {
@@ -27,12 +26,10 @@ void ShiftRows(const Frame& f, const BYTE* pic, int64_t y0, int64_t y1, int64_t 
 }
 
 // dest column x = column (x + shift) of pic for x in [x0, x1), every row.
-void ShiftColumns(const Frame& f, const BYTE* pic, int64_t x0, int64_t x1, int64_t shift)
-{
+void ShiftColumns(const Frame& f, const BYTE* pic, int64_t x0, int64_t x1, int64_t shift) {
     x0 = std::max<int64_t>(x0, 0);
     x1 = std::min<int64_t>(x1, f.w);
-    if (x0 >= x1)
-        return;
+    if (x0 >= x1) return;
     // The source run [x0 + shift, x1 + shift) is held inside the picture.
     for (int r = 0; r < f.h; ++r) {
         BYTE* d = f.DestRow(r);
@@ -51,8 +48,7 @@ void ShiftColumns(const Frame& f, const BYTE* pic, int64_t x0, int64_t x1, int64
 
 // The split drawing: a gap picture G opening (x from 0 to 1) at the centre
 // line through an outer picture O, which is cut (wipe) or pushed aside.
-void Split(const Frame& f, const BYTE* G, const BYTE* O, double x, bool columns, bool pushed)
-{
+void Split(const Frame& f, const BYTE* G, const BYTE* O, double x, bool columns, bool pushed) {
     CopyPicture(f, G);
     const int64_t S = columns ? std::max(f.w, 1) : std::max(f.h, 1);
     const int64_t half = (S + 1) / 2;
@@ -76,11 +72,9 @@ void Split(const Frame& f, const BYTE* G, const BYTE* O, double x, bool columns,
 
 // Spread Out (rightFromBottom false) and Spread Out II: bars of `to` on the
 // quarter lines thickening until they cover the frame.
-int SpreadOut(const Frame& f, double p, bool rightFromBottom)
-{
+int SpreadOut(const Frame& f, double p, bool rightFromBottom) {
     p = SaneProgress(p);
-    if (EndState(f, p))
-        return 1;
+    if (EndState(f, p)) return 1;
     CopyPicture(f, f.from);
     const int64_t W1 = std::max(f.w, 1), H1 = std::max(f.h, 1);
     const int64_t qw = RoundSat(static_cast<double>(W1) * 0.25), qh = RoundSat(static_cast<double>(H1) * 0.25);
@@ -89,14 +83,12 @@ int SpreadOut(const Frame& f, double p, bool rightFromBottom)
     // Horizontal bars.
     for (int64_t i = 0; i < 2 * gh; ++i) {
         for (int64_t r : {rowOf(qh - gh + i), rowOf(H1 - qh - gh + i)})
-            if (r >= 0)
-                CopyBox64(f, f.to, qw - gw, r, W1 - qw + gw, r + 1);
+            if (r >= 0) CopyBox64(f, f.to, qw - gw, r, W1 - qw + gw, r + 1);
     }
     // Vertical bars: rows from their start, held at the last row.
     const int64_t tall = H1 + 2 * gh - 2 * qh;
     auto bar = [&](int64_t c0, int64_t top) {
-        if (tall <= 0)
-            return;
+        if (tall <= 0) return;
         const int64_t last = rowOf(top + tall - 1);
         CopyBox64(f, f.to, c0, top, c0 + 2 * gw, last + 1);
     };
@@ -107,101 +99,82 @@ int SpreadOut(const Frame& f, double p, bool rightFromBottom)
 
 }  // namespace
 
-int RenderShuffle(const Frame& f, const TransSettings& s, double p)
-{
+int RenderShuffle(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
     const LONG code = s.direction;
-    if (!IsEdgeCode(code))
-        return 1;
-    if (EndState(f, p))
-        return 1;
+    if (!IsEdgeCode(code)) return 1;
+    if (EndState(f, p)) return 1;
     const int64_t H1 = std::max(f.h, 1), W = f.w;
     switch (code) {
-    case TRANS_DIR_UP:
-        if (p < 0.5) {
-            const int64_t k = std::clamp<int64_t>(RoundSat((1 - p) * static_cast<double>(H1)), 0, H1), sh = H1 - k;
-            ShiftRows(f, f.from, 0, k, sh);
-            ShiftRows(f, f.to, k, H1, -sh);
-        } else {
-            const int64_t m = std::clamp<int64_t>(H1 - RoundSat(p * static_cast<double>(H1)), 0, H1);
-            ShiftRows(f, f.from, 0, m, m);
-            ShiftRows(f, f.to, m, H1, -m);
+        case TRANS_DIR_UP:
+            if (p < 0.5) {
+                const int64_t k = std::clamp<int64_t>(RoundSat((1 - p) * static_cast<double>(H1)), 0, H1), sh = H1 - k;
+                ShiftRows(f, f.from, 0, k, sh);
+                ShiftRows(f, f.to, k, H1, -sh);
+            } else {
+                const int64_t m = std::clamp<int64_t>(H1 - RoundSat(p * static_cast<double>(H1)), 0, H1);
+                ShiftRows(f, f.from, 0, m, m);
+                ShiftRows(f, f.to, m, H1, -m);
+            }
+            break;
+        case TRANS_DIR_DOWN: {
+            const int64_t k = std::clamp<int64_t>(RoundSat(p * static_cast<double>(H1)), 0, H1);
+            const int64_t sh = p < 0.5 ? k : H1 - k;
+            ShiftRows(f, f.to, 0, k, sh);
+            ShiftRows(f, f.from, k, H1, -sh);
+            break;
         }
-        break;
-    case TRANS_DIR_DOWN: {
-        const int64_t k = std::clamp<int64_t>(RoundSat(p * static_cast<double>(H1)), 0, H1);
-        const int64_t sh = p < 0.5 ? k : H1 - k;
-        ShiftRows(f, f.to, 0, k, sh);
-        ShiftRows(f, f.from, k, H1, -sh);
-        break;
-    }
-    case TRANS_DIR_RIGHT: {
-        const int64_t k = std::clamp<int64_t>(RoundSat(p * static_cast<double>(W)), 0, W);
-        const int64_t sh = p < 0.5 ? k : W - k;
-        ShiftColumns(f, f.to, 0, k, sh);
-        ShiftColumns(f, f.from, k, W, -sh);
-        break;
-    }
-    default: {
-        const int64_t k = std::clamp<int64_t>(RoundSat(p * static_cast<double>(W)), 0, W);
-        if (p < 0.5) {
-            ShiftColumns(f, f.from, 0, W - k, k);
-            ShiftColumns(f, f.to, W - k, W, -k);
-        } else {
-            const int64_t m = W - k;
-            ShiftColumns(f, f.from, 0, m, m);
-            ShiftColumns(f, f.to, m, W, -m);
+        case TRANS_DIR_RIGHT: {
+            const int64_t k = std::clamp<int64_t>(RoundSat(p * static_cast<double>(W)), 0, W);
+            const int64_t sh = p < 0.5 ? k : W - k;
+            ShiftColumns(f, f.to, 0, k, sh);
+            ShiftColumns(f, f.from, k, W, -sh);
+            break;
         }
-        break;
-    }
+        default: {
+            const int64_t k = std::clamp<int64_t>(RoundSat(p * static_cast<double>(W)), 0, W);
+            if (p < 0.5) {
+                ShiftColumns(f, f.from, 0, W - k, k);
+                ShiftColumns(f, f.to, W - k, W, -k);
+            } else {
+                const int64_t m = W - k;
+                ShiftColumns(f, f.from, 0, m, m);
+                ShiftColumns(f, f.to, m, W, -m);
+            }
+            break;
+        }
     }
     return 1;
 }
 
-int RenderSpreadOut(const Frame& f, const TransSettings&, double p)
-{
-    return SpreadOut(f, p, false);
-}
+int RenderSpreadOut(const Frame& f, const TransSettings&, double p) { return SpreadOut(f, p, false); }
 
-int RenderSpreadOutII(const Frame& f, const TransSettings&, double p)
-{
-    return SpreadOut(f, p, true);
-}
+int RenderSpreadOutII(const Frame& f, const TransSettings&, double p) { return SpreadOut(f, p, true); }
 
 // Both Split effects run from `from` to `to`: with invert 0 the incoming
 // picture closes in from the outside over the outgoing one, with invert 1 it
 // opens in a gap at the centre line.
-int RenderWipeSplit(const Frame& f, const TransSettings& s, double p)
-{
+int RenderWipeSplit(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
-    if (EndState(f, p))
-        return 1;
+    if (EndState(f, p)) return 1;
     const bool columns = s.direction == TRANS_DIR_LEFT;
-    if (s.invert == 0)
-        Split(f, f.from, f.to, 1 - p, columns, false);
-    else
-        Split(f, f.to, f.from, p, columns, false);
+    if (s.invert == 0) Split(f, f.from, f.to, 1 - p, columns, false);
+    else Split(f, f.to, f.from, p, columns, false);
     return 1;
 }
 
-int RenderStretchSplit(const Frame& f, const TransSettings& s, double p)
-{
+int RenderStretchSplit(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
-    if (EndState(f, p))
-        return 1;
+    if (EndState(f, p)) return 1;
     const bool columns = s.direction == TRANS_DIR_UP;
-    if (s.invert == 0)
-        Split(f, f.from, f.to, 1 - p, columns, true);
-    else
-        Split(f, f.to, f.from, p, columns, true);
+    if (s.invert == 0) Split(f, f.from, f.to, 1 - p, columns, true);
+    else Split(f, f.to, f.from, p, columns, true);
     return 1;
 }
 
-int RenderTwine(const Frame& f, const TransSettings&, double p)
-{
+int RenderTwine(const Frame& f, const TransSettings&, double p) {
     p = SaneProgress(p);
-    if (EndState(f, p))
-        return 1;
+    if (EndState(f, p)) return 1;
     CopyPicture(f, f.from);
     const int W = f.w, H = f.h;
     const int64_t W1 = std::max(W, 1), H1 = std::max(H, 1);
@@ -209,8 +182,8 @@ int RenderTwine(const Frame& f, const TransSettings&, double p)
     const int64_t a = RoundSat(H * sn);
     const int64_t m = TruncSat((static_cast<double>(H1) * 0.01 + 0.5) * 10);
     const int64_t n = std::max<int64_t>(TruncSat((static_cast<double>(H1) * 0.01 + 0.5) * 100) - m, 1);
-    const float T = static_cast<float>((static_cast<double>(n) * 0.01 + 0.5) * static_cast<double>(a) +
-                                       static_cast<double>(m));
+    const float T =
+        static_cast<float>((static_cast<double>(n) * 0.01 + 0.5) * static_cast<double>(a) + static_cast<double>(m));
     const int A = TruncSat((static_cast<double>(W1) * sn + 1) / 2);
     const float omega = 6.2831855f / T;
     const float phi = static_cast<float>(static_cast<double>(omega) * 0.017453292519943295);
@@ -236,8 +209,7 @@ int RenderTwine(const Frame& f, const TransSettings&, double p)
         }
         for (int i = 0; i < W; ++i) {
             const int x = xs[i];
-            if (x < 0 || x >= W)
-                continue;
+            if (x < 0 || x >= W) continue;
             d[x * 3] = fr[i * 3];
             d[x * 3 + 1] = fr[i * 3 + 1];
             d[x * 3 + 2] = fr[i * 3 + 2];

@@ -52,31 +52,22 @@ const RenderEntry kRenders[] = {
 
 }  // namespace
 
-RenderFn RenderForIndex(int index)
-{
+RenderFn RenderForIndex(int index) {
     for (const RenderEntry& e : kRenders)
-        if (e.index == index)
-            return e.fn;
+        if (e.index == index) return e.fn;
     return FamilyRenderForIndex(index);
 }
 
 }  // namespace trans
 
-BOOL TransRenderBuilt(int index)
-{
-    return trans::RenderForIndex(index) != nullptr ? TRUE : FALSE;
-}
+BOOL TransRenderBuilt(int index) { return trans::RenderForIndex(index) != nullptr ? TRUE : FALSE; }
 
 int TransRenderFrame(int index, LONG width, LONG height, const BYTE* from, const BYTE* to, BYTE* dest,
-                     const TransSettings& settings, double progress)
-{
+                     const TransSettings& settings, double progress) {
     trans::RenderFn fn = trans::RenderForIndex(index);
-    if (!fn || !from || !to || !dest)
-        return 0;
-    if (width <= 0 || height <= 0 || width > kTransMaxDimension || height > kTransMaxDimension)
-        return 0;
-    if (std::isnan(progress))
-        progress = 0;
+    if (!fn || !from || !to || !dest) return 0;
+    if (width <= 0 || height <= 0 || width > kTransMaxDimension || height > kTransMaxDimension) return 0;
+    if (std::isnan(progress)) progress = 0;
     trans::Frame f;
     f.w = width;
     f.h = height;

@@ -15,10 +15,8 @@ struct Oriented {
     const BYTE* B;
     double q;
 };
-inline Oriented Orient(const Frame& f, const TransSettings& s, double p)
-{
-    if (s.invert != 0)
-        return {f.to, f.from, 1.0 - p};
+inline Oriented Orient(const Frame& f, const TransSettings& s, double p) {
+    if (s.invert != 0) return {f.to, f.from, 1.0 - p};
     return {f.from, f.to, p};
 }
 

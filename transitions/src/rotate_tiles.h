@@ -15,10 +15,8 @@
 namespace trans {
 
 template <class Visit>
-void ForEachRotated(int c0, int r0, int c1, int r1, int64_t cx, int64_t cy, double angle, bool roundIt, Visit visit)
-{
-    if (c0 >= c1 || r0 >= r1)
-        return;
+void ForEachRotated(int c0, int r0, int c1, int r1, int64_t cx, int64_t cy, double angle, bool roundIt, Visit visit) {
+    if (c0 >= c1 || r0 >= r1) return;
     const double cs = std::cos(angle), sn = std::sin(angle);
     thread_local std::vector<double> dxCos, dxSin;
     dxCos.resize(c1 - c0);

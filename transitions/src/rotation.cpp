@@ -8,10 +8,8 @@
 namespace trans {
 
 RotationSampler::RotationSampler(int width, int cx, int cy, double angle, Conv conv)
-    : width_(width), cx_(cx), cy_(cy), cos_(std::cos(angle)), sin_(std::sin(angle)), conv_(conv)
-{
-    if (width_ < 0)
-        width_ = 0;
+    : width_(width), cx_(cx), cy_(cy), cos_(std::cos(angle)), sin_(std::sin(angle)), conv_(conv) {
+    if (width_ < 0) width_ = 0;
     dxCos_.resize(width_);
     dxSin_.resize(width_);
     for (int c = 0; c < width_; ++c) {
@@ -21,8 +19,7 @@ RotationSampler::RotationSampler(int width, int cx, int cy, double angle, Conv c
     }
 }
 
-void RotationSampler::Row(int r, int* xs, int* ys) const
-{
+void RotationSampler::Row(int r, int* xs, int* ys) const {
     double dy = static_cast<double>(static_cast<int64_t>(r) - cy_);
     double dySin = dy * sin_;
     double dyCos = dy * cos_;
@@ -36,8 +33,7 @@ void RotationSampler::Row(int r, int* xs, int* ys) const
     }
 }
 
-void RotationSampler::Pixel(int c, int r, int& x, int& y) const
-{
+void RotationSampler::Pixel(int c, int r, int& x, int& y) const {
     double dx = static_cast<double>(static_cast<int64_t>(c) - cx_);
     double dy = static_cast<double>(static_cast<int64_t>(r) - cy_);
     double u = dx * cos_ + dy * sin_;

@@ -29,7 +29,6 @@ DrawHole StretchedCentredBox(const Frame& f, int w, int h);
 
 // The source rectangle [x0, x1) x [y0, y1) of src scaled to w x h with its
 // top-left corner at dest pixel (dx, dy).
-void StretchPixelRect(const Frame& f, const BYTE* src, int x0, int y0, int x1, int y1, int w, int h, int dx,
-                      int dy);
+void StretchPixelRect(const Frame& f, const BYTE* src, int x0, int y0, int x1, int y1, int w, int h, int dx, int dy);
 
 }  // namespace trans

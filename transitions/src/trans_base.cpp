@@ -17,44 +17,31 @@ TransPanelOpener g_panelOpener = nullptr;
 
 }  // namespace
 
-void SetTransPanelOpener(TransPanelOpener opener)
-{
-    g_panelOpener = opener;
-}
+void SetTransPanelOpener(TransPanelOpener opener) { g_panelOpener = opener; }
 
 CTransBase::CTransBase()
-    : owner(nullptr), horzlines(0), vertlines(0), direction(0), bgcolor(0), invert(0), percent(70.0)
-{
-}
+    : owner(nullptr), horzlines(0), vertlines(0), direction(0), bgcolor(0), invert(0), percent(70.0) {}
 
 CTransBase::~CTransBase() = default;
 
-HWND CTransBase::ShowProperties(HWND parent, HWND previous, IUnknown* skin)
-{
+HWND CTransBase::ShowProperties(HWND parent, HWND previous, IUnknown* skin) {
     return g_panelOpener ? g_panelOpener(this, parent, previous, skin) : nullptr;
 }
 
 int CTransBase::MixAudio(const WAVEFORMATEX* format, int byteCount, const BYTE* from, const BYTE* to, BYTE* dest,
-                         double a, double b, double duration)
-{
+                         double a, double b, double duration) {
     return TransMixAudio(format, byteCount, from, to, dest, a, b, duration);
 }
 
-int CTransBase::Render(const BITMAPINFOHEADER*, const BYTE*, const BYTE*, BYTE*, double)
-{
-    return 1;
-}
+int CTransBase::Render(const BITMAPINFOHEADER*, const BYTE*, const BYTE*, BYTE*, double) { return 1; }
 
 void CTransBase::CopyPixelRect(const BITMAPINFOHEADER* header, BYTE* dest, const BYTE* src, const RECT& dstRect,
-                               const RECT& srcRect)
-{
-    if (!header)
-        return;
+                               const RECT& srcRect) {
+    if (!header) return;
     TransCopyPixelRect(header->biWidth, header->biHeight, dest, src, dstRect, srcRect.left, srcRect.top);
 }
 
-TransSettings CTransBase::Settings() const
-{
+TransSettings CTransBase::Settings() const {
     TransSettings s;
     s.horzlines = horzlines;
     s.vertlines = vertlines;
@@ -64,8 +51,7 @@ TransSettings CTransBase::Settings() const
     return s;
 }
 
-void CTransBase::ApplyCatalogueDefaults(int index)
-{
+void CTransBase::ApplyCatalogueDefaults(int index) {
     const TransCatalogueEntry& e = g_transCatalogue[index];
     direction = e.direction;
     percent = e.percent;
@@ -76,12 +62,9 @@ void CTransBase::ApplyCatalogueDefaults(int index)
 }
 
 int CTransBase::RenderEntry(int index, const BITMAPINFOHEADER* header, const BYTE* from, const BYTE* to, BYTE* dest,
-                            double progress, LONG mode)
-{
-    if (!TransRenderBuilt(index))
-        return CTransBase::Render(header, from, to, dest, progress);
-    if (!header)
-        return 0;
+                            double progress, LONG mode) {
+    if (!TransRenderBuilt(index)) return CTransBase::Render(header, from, to, dest, progress);
+    if (!header) return 0;
     TransSettings s = Settings();
     s.mode = mode;
     s.cellOrder = KeptCellOrder();
@@ -89,8 +72,7 @@ int CTransBase::RenderEntry(int index, const BITMAPINFOHEADER* header, const BYT
 }
 
 int C_T_SpinIII::DrawScaled(const BITMAPINFOHEADER* header, BYTE* dst, const BYTE* src, int x0, int y0, int, int,
-                            double scale)
-{
+                            double scale) {
     if (!header || !dst || !src || header->biWidth <= 0 || header->biHeight <= 0 ||
         header->biWidth > kTransMaxDimension || header->biHeight > kTransMaxDimension)
         return 0;

@@ -98,14 +98,11 @@ const TransCatalogueEntry g_transCatalogue[kTransEffectCount] = {
     {"Checkerboard Triangle", "C_T_CheckerboardTriangle", GF, 12044, 70, 5, 5, 0, 0},
 };
 
-BOOL BuildTransEffectList(CObList& list, CKvEditTransCtrl* owner)
-{
-    if (!list.IsEmpty())
-        return TRUE;
+BOOL BuildTransEffectList(CObList& list, CKvEditTransCtrl* owner) {
+    if (!list.IsEmpty()) return TRUE;
     for (int index = 0; index < kTransEffectCount; ++index) {
         CTransBase* effect = CreateTransEffect(index);
-        if (!effect)
-            return FALSE;
+        if (!effect) return FALSE;
         effect->owner = owner;
         effect->name = g_transCatalogue[index].displayName;
         list.AddTail(effect);

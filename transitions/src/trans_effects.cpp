@@ -6,17 +6,14 @@
 
 #include "transitions/trans_catalogue.h"
 
-#define TRANS_EFFECT_IMPL(cls, index, extra)                                                                 \
-    IMPLEMENT_DYNCREATE(cls, CTransBase)                                                                     \
-    cls::cls()                                                                                               \
-    {                                                                                                        \
-        ApplyCatalogueDefaults(index);                                                                       \
-        extra;                                                                                               \
-    }                                                                                                        \
-    int cls::Render(const BITMAPINFOHEADER* header, const BYTE* from, const BYTE* to, BYTE* dest,           \
-                    double progress)                                                                         \
-    {                                                                                                        \
-        return RenderEntry(index, header, from, to, dest, progress, TRANS_EFFECT_MODE);                      \
+#define TRANS_EFFECT_IMPL(cls, index, extra)                                                                         \
+    IMPLEMENT_DYNCREATE(cls, CTransBase)                                                                             \
+    cls::cls() {                                                                                                     \
+        ApplyCatalogueDefaults(index);                                                                               \
+        extra;                                                                                                       \
+    }                                                                                                                \
+    int cls::Render(const BITMAPINFOHEADER* header, const BYTE* from, const BYTE* to, BYTE* dest, double progress) { \
+        return RenderEntry(index, header, from, to, dest, progress, TRANS_EFFECT_MODE);                              \
     }
 
 #define TRANS_EFFECT_MODE 0
@@ -277,8 +274,7 @@ TRANS_EFFECT_IMPL(C_T_CheckerboardTriangle, 83, (void)0)
 namespace {
 
 template <class T>
-CTransBase* Make()
-{
+CTransBase* Make() {
     return new (std::nothrow) T;
 }
 
@@ -371,9 +367,7 @@ CTransBase* (*const kFactories[kTransEffectCount])() = {
 
 }  // namespace
 
-CTransBase* CreateTransEffect(int index)
-{
-    if (index < 0 || index >= kTransEffectCount)
-        return nullptr;
+CTransBase* CreateTransEffect(int index) {
+    if (index < 0 || index >= kTransEffectCount) return nullptr;
     return kFactories[index]();
 }

@@ -16,13 +16,9 @@ CTransRandom* g_installed = nullptr;
 
 }  // namespace
 
-CTransRandom& TransRandom()
-{
-    return g_installed ? *g_installed : g_clibRandom;
-}
+CTransRandom& TransRandom() { return g_installed ? *g_installed : g_clibRandom; }
 
-CTransRandom* SetTransRandom(CTransRandom* source)
-{
+CTransRandom* SetTransRandom(CTransRandom* source) {
     CTransRandom* previous = g_installed;
     g_installed = source;
     return previous;

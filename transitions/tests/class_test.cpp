@@ -19,13 +19,10 @@ namespace {
 class EffectList : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(BuildTransEffectList(list, owner())); }
-    void TearDown() override
-    {
-        while (!list.IsEmpty())
-            delete list.RemoveHead();
+    void TearDown() override {
+        while (!list.IsEmpty()) delete list.RemoveHead();
     }
-    CTransBase* At(int index)
-    {
+    CTransBase* At(int index) {
         POSITION pos = list.FindIndex(index);
         return pos ? static_cast<CTransBase*>(list.GetAt(pos)) : nullptr;
     }
@@ -33,8 +30,7 @@ protected:
     CObList list;
 };
 
-BITMAPINFOHEADER Header(int w, int h)
-{
+BITMAPINFOHEADER Header(int w, int h) {
     BITMAPINFOHEADER bih{};
     bih.biSize = sizeof bih;
     bih.biWidth = w;
@@ -45,8 +41,7 @@ BITMAPINFOHEADER Header(int w, int h)
 
 }  // namespace
 
-TEST_F(EffectList, HoldsTheCatalogueInOrderWithRuntimeRecords)
-{
+TEST_F(EffectList, HoldsTheCatalogueInOrderWithRuntimeRecords) {
     ASSERT_EQ(list.GetCount(), 84);
     for (int i = 0; i < kTransEffectCount; ++i) {
         CTransBase* e = At(i);
@@ -69,17 +64,23 @@ TEST_F(EffectList, HoldsTheCatalogueInOrderWithRuntimeRecords)
         EXPECT_EQ(At(pair.first)->name, At(pair.second)->name);
 }
 
-TEST_F(EffectList, EntriesStartWithTheirCatalogueValues)
-{
+TEST_F(EffectList, EntriesStartWithTheirCatalogueValues) {
     struct Case {
         int index;
         LONG direction, horz, vert, invert;
         double percent;
     } cases[] = {
-        {72, 0, 20, 17, 0, 20}, {43, 12044, 0, 0, 0, 25}, {8, 12044, 0, 0, 0, 70}, {62, 0, 0, 0, 1, 70},
-        {20, 12044, 0, 0, 1, 40}, {11, 12043, 20, 7, 0, 40}, {80, 0, 10, 0, 0, 50}, {67, 12044, 5, 7, 0, 70},
+        {72, 0, 20, 17, 0, 20},
+        {43, 12044, 0, 0, 0, 25},
+        {8, 12044, 0, 0, 0, 70},
+        {62, 0, 0, 0, 1, 70},
+        {20, 12044, 0, 0, 1, 40},
+        {11, 12043, 20, 7, 0, 40},
+        {80, 0, 10, 0, 0, 50},
+        {67, 12044, 5, 7, 0, 70},
         // Fields the catalogue leaves open start at 0.
-        {18, 0, 0, 0, 0, 50}, {41, 12044, 0, 0, 0, 70},
+        {18, 0, 0, 0, 0, 50},
+        {41, 12044, 0, 0, 0, 70},
     };
     for (const Case& c : cases) {
         CTransBase* e = At(c.index);
@@ -92,15 +93,13 @@ TEST_F(EffectList, EntriesStartWithTheirCatalogueValues)
     }
     const char* variants[] = {"BlindShowI", "BlindShowII", "LineCross", "BoxLineI",
                               "BoxLineII",  "BoxLineIII",  "CrossFlex", "Alternation"};
-    for (int i = 23; i <= 30; ++i)
-        EXPECT_EQ(static_cast<C_T_BlindShowBase*>(At(i))->variant, variants[i - 23]);
+    for (int i = 23; i <= 30; ++i) EXPECT_EQ(static_cast<C_T_BlindShowBase*>(At(i))->variant, variants[i - 23]);
     EXPECT_EQ(static_cast<C_T_nonameBase*>(At(72))->mode, 12041);
     EXPECT_EQ(static_cast<C_T_nonameBase*>(At(73))->mode, 12042);
     EXPECT_EQ(static_cast<C_T_RandomPixels*>(At(71))->cellOrder.size(), 0u);
 }
 
-TEST_F(EffectList, IsBuiltOnceAndKeepsChangedValues)
-{
+TEST_F(EffectList, IsBuiltOnceAndKeepsChangedValues) {
     At(5)->horzlines = 99;
     CTransBase* first = At(0);
     EXPECT_TRUE(BuildTransEffectList(list, nullptr));
@@ -110,8 +109,7 @@ TEST_F(EffectList, IsBuiltOnceAndKeepsChangedValues)
     EXPECT_EQ(At(5)->owner, owner());
 }
 
-TEST_F(EffectList, DirectionPicksTheFamilyMember)
-{
+TEST_F(EffectList, DirectionPicksTheFamilyMember) {
     const int W = 32, H = 20;
     BITMAPINFOHEADER bih = Header(W, H);
     Bytes from = Coded(W, H, kFrom), to = Coded(W, H, kTo);
@@ -129,8 +127,7 @@ TEST_F(EffectList, DirectionPicksTheFamilyMember)
     }
 }
 
-TEST(TransBase, BaseRenderWritesNothingAndEffectsRender)
-{
+TEST(TransBase, BaseRenderWritesNothingAndEffectsRender) {
     BITMAPINFOHEADER bih = Header(4, 3);
     Bytes from = Coded(4, 3, kFrom), to = Coded(4, 3, kTo), dest(from.size(), kFill);
     CTransBase base;
@@ -146,8 +143,7 @@ TEST(TransBase, BaseRenderWritesNothingAndEffectsRender)
     EXPECT_EQ(CreateTransEffect(-1), nullptr);
 }
 
-TEST(TransBase, ShowPropertiesGoesThroughTheInstalledOpener)
-{
+TEST(TransBase, ShowPropertiesGoesThroughTheInstalledOpener) {
     CTransBase e;
     EXPECT_EQ(e.ShowProperties(nullptr, nullptr, nullptr), nullptr);
     static CTransBase* seen;
@@ -160,8 +156,7 @@ TEST(TransBase, ShowPropertiesGoesThroughTheInstalledOpener)
     SetTransPanelOpener(nullptr);
 }
 
-TEST(TransParameter, ReadsKeyValueLines)
-{
+TEST(TransParameter, ReadsKeyValueLines) {
     struct Case {
         const char* text;
         LONG horz, vert, direction, bgcolor, invert;
@@ -197,8 +192,7 @@ TEST(TransParameter, ReadsKeyValueLines)
     }
 }
 
-TEST(TransParameter, WritesFiveLinesAfterTheCallersText)
-{
+TEST(TransParameter, WritesFiveLinesAfterTheCallersText) {
     CTransBase e;
     e.horzlines = 5;
     e.vertlines = 5;
@@ -219,15 +213,13 @@ TEST(TransParameter, WritesFiveLinesAfterTheCallersText)
 
 namespace {
 
-std::vector<BYTE> Samples16(std::initializer_list<int16_t> v)
-{
+std::vector<BYTE> Samples16(std::initializer_list<int16_t> v) {
     std::vector<BYTE> b(v.size() * 2);
     std::memcpy(b.data(), std::data(v), b.size());
     return b;
 }
 
-int16_t Sample(const std::vector<BYTE>& b, int i)
-{
+int16_t Sample(const std::vector<BYTE>& b, int i) {
     int16_t s;
     std::memcpy(&s, b.data() + i * 2, 2);
     return s;
@@ -235,8 +227,7 @@ int16_t Sample(const std::vector<BYTE>& b, int i)
 
 }  // namespace
 
-TEST(TransMixAudio, SixteenBitGains)
-{
+TEST(TransMixAudio, SixteenBitGains) {
     WAVEFORMATEX fmt{};
     fmt.wBitsPerSample = 16;
     fmt.nChannels = 2;
@@ -246,13 +237,13 @@ TEST(TransMixAudio, SixteenBitGains)
         int first, second;
     } cases[] = {
         {1, 0, 1, 9000, 18000, static_cast<int>(18000 * 5.0 / 9 + 9000 * 5.0 / 11),
-         static_cast<int>(18000 * 5.0 / 11 + 9000 * 5.0 / 9)},  // p = 0.5
-        {0, 0, 1, 9001, 18000, 4500, 4500},                      // p = 0: half the outgoing sound
-        {1, 1, 1, 9000, -18001, -9000, -9000},                   // p = 1: half the incoming sound
-        {2, 0, 0, 9000, -18001, -9000, -9000},                   // p = 1 (beyond, limited)
+         static_cast<int>(18000 * 5.0 / 11 + 9000 * 5.0 / 9)},           // p = 0.5
+        {0, 0, 1, 9001, 18000, 4500, 4500},                              // p = 0: half the outgoing sound
+        {1, 1, 1, 9000, -18001, -9000, -9000},                           // p = 1: half the incoming sound
+        {2, 0, 0, 9000, -18001, -9000, -9000},                           // p = 1 (beyond, limited)
         {1, 0, 5, 0, 30000, 30000, static_cast<int>(30000 * 5.0 / 15)},  // p = 1/6: full first gain
-        {1, 0, 1, 32767, 32767, 32767, 32767},                   // limited to the sample range
-        {0, 1, 1, 100, 200, 100, 100},                           // 0 / 0: not a number, taken as 1
+        {1, 0, 1, 32767, 32767, 32767, 32767},                           // limited to the sample range
+        {0, 1, 1, 100, 200, 100, 100},                                   // 0 / 0: not a number, taken as 1
     };
     for (const Case& c : cases) {
         auto from = Samples16({c.from, c.from}), to = Samples16({c.to, c.to}), dest = Samples16({7, 7});
@@ -262,8 +253,7 @@ TEST(TransMixAudio, SixteenBitGains)
     }
 }
 
-TEST(TransMixAudio, EightBitAndOtherSizes)
-{
+TEST(TransMixAudio, EightBitAndOtherSizes) {
     WAVEFORMATEX fmt{};
     fmt.wBitsPerSample = 8;
     std::vector<BYTE> from = {100, 0, 255}, to = {200, 255, 0}, dest(3, 9);
@@ -284,8 +274,7 @@ TEST(TransMixAudio, EightBitAndOtherSizes)
     EXPECT_EQ(dest, to);
 }
 
-TEST(TransBase, CopyPixelRectThroughTheClass)
-{
+TEST(TransBase, CopyPixelRectThroughTheClass) {
     const int W = 6, H = 4;
     BITMAPINFOHEADER bih = Header(W, H);
     Bytes src = Coded(W, H, kTo), dest(src.size(), kFill);
@@ -295,15 +284,12 @@ TEST(TransBase, CopyPixelRectThroughTheClass)
     for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c) {
             Origin o = OriginAt(dest, W, H, c, r);
-            if (r >= 1 && c >= 1 && c <= 2)
-                EXPECT_EQ(o, (Origin{kTo, c + 3, r - 1})) << c << "," << r;
-            else
-                EXPECT_EQ(o.pic, 0) << c << "," << r;
+            if (r >= 1 && c >= 1 && c <= 2) EXPECT_EQ(o, (Origin{kTo, c + 3, r - 1})) << c << "," << r;
+            else EXPECT_EQ(o.pic, 0) << c << "," << r;
         }
 }
 
-TEST(TransBase, EachRandomOrderEffectKeepsItsOwnOrder)
-{
+TEST(TransBase, EachRandomOrderEffectKeepsItsOwnOrder) {
     const int W = 64, H = 48;
     BITMAPINFOHEADER bih = Header(W, H);
     Bytes from = Coded(W, H, kFrom), to = Coded(W, H, kTo);

@@ -19,19 +19,16 @@ using namespace famtest;
 
 namespace {
 
-int CountPic(const Bytes& d, int W, int H, int pic)
-{
+int CountPic(const Bytes& d, int W, int H, int pic) {
     int n = 0;
     for (int r = 0; r < H; ++r)
-        for (int c = 0; c < W; ++c)
-            n += OriginAt(d, W, H, c, r).pic == pic;
+        for (int c = 0; c < W; ++c) n += OriginAt(d, W, H, c, r).pic == pic;
     return n;
 }
 
 }  // namespace
 
-TEST(FamilyMends, SpansThatReachedPastTheLeftEdgeAtTheEndAreCut)
-{
+TEST(FamilyMends, SpansThatReachedPastTheLeftEdgeAtTheEndAreCut) {
     // Slices of the Wipe group (bands from the right) and Slide of the Wipe
     // group (12046) start their span one column early; at the end that
     // column was -1.
@@ -47,8 +44,7 @@ TEST(FamilyMends, SpansThatReachedPastTheLeftEdgeAtTheEndAreCut)
     }
 }
 
-TEST(FamilyMends, MultiSpinFallbackStaysInsideThePicture)
-{
+TEST(FamilyMends, MultiSpinFallbackStaysInsideThePicture) {
     // Cells reaching past the right and bottom edges: the turned position
     // whose box pixel has no source may lie outside the picture too; such a
     // pixel keeps `to` instead of reading past the picture.
@@ -64,8 +60,7 @@ TEST(FamilyMends, MultiSpinFallbackStaysInsideThePicture)
     }
 }
 
-TEST(FamilyMends, ZeroSizedStripsAndCellsNeitherDivideByZeroNorLoopForever)
-{
+TEST(FamilyMends, ZeroSizedStripsAndCellsNeitherDivideByZeroNorLoopForever) {
     const int W = 17, H = 13;
     const struct {
         const char* what;
@@ -108,8 +103,7 @@ private:
 
 }  // namespace
 
-TEST(FamilyMends, RandomOrdersFinishWhateverTheSource)
-{
+TEST(FamilyMends, RandomOrdersFinishWhateverTheSource) {
     NarrowRandom narrow;
     CTransRandom* previous = SetTransRandom(&narrow);
     const int W = 64, H = 48;
@@ -135,13 +129,11 @@ TEST(FamilyMends, RandomOrdersFinishWhateverTheSource)
     SetTransRandom(previous);
 }
 
-TEST(FamilyMends, NanProgressIsTheFirstFrame)
-{
+TEST(FamilyMends, NanProgressIsTheFirstFrame) {
     const int W = 17, H = 13;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int index = 0; index < kTransEffectCount; ++index) {
-        if (!trans::FamilyRenderForIndex(index))
-            continue;
+        if (!trans::FamilyRenderForIndex(index)) continue;
         CTransFixedRandom a(4), b(4);
         CTransRandom* previous = SetTransRandom(&a);
         Bytes atNan = RenderCoded(index, W, H, nan);
@@ -152,8 +144,7 @@ TEST(FamilyMends, NanProgressIsTheFirstFrame)
     }
 }
 
-TEST(FamilyMends, TransitionsStartOnFromAndEndOnTo)
-{
+TEST(FamilyMends, TransitionsStartOnFromAndEndOnTo) {
     // Each of these left pixels of the other picture (or moved pixels) in
     // its first or last frame.
     const struct {
@@ -205,8 +196,7 @@ TEST(FamilyMends, TransitionsStartOnFromAndEndOnTo)
     EXPECT_EQ(FirstDifference(RenderCoded(16, 5, 5, 1.0), Coded(5, 5, kTo), 5, 5), "");
 }
 
-TEST(FamilyMends, SplitsRunFromTheOutgoingToTheIncomingPicture)
-{
+TEST(FamilyMends, SplitsRunFromTheOutgoingToTheIncomingPicture) {
     const int W = 40, H = 30;
     for (int index : {20, 48})
         for (LONG invert : {0, 1})
@@ -236,8 +226,7 @@ TEST(FamilyMends, SplitsRunFromTheOutgoingToTheIncomingPicture)
     EXPECT_EQ(OriginAt(slide, 720, 480, 719, 5), (Origin{kTo, 449, 5}));
 }
 
-TEST(FamilyFade, RowFadeGivesTheRuleByteForByte)
-{
+TEST(FamilyFade, RowFadeGivesTheRuleByteForByte) {
     // The row cross-fade against the rule trunc(a + (b - a) * p) evaluated
     // with the saturating helper, over every byte pair.
     Bytes a(65536), b(65536), out(65536);

@@ -17,15 +17,13 @@ namespace {
 
 // Spin drawn pixel by pixel: the composed picture, then for every pixel the
 // turned position, taken when it lies in the box and in the frame.
-Bytes SpinReference(int W, int H, const Bytes& from, const Bytes& to, bool spinIn, double p)
-{
+Bytes SpinReference(int W, int H, const Bytes& from, const Bytes& to, bool spinIn, double p) {
     const Bytes& under = spinIn ? from : to;
     const Bytes& over = spinIn ? to : from;
     Bytes dest = under;
     const double scale = spinIn ? p : 1 - p;
     const int w = trans::RoundSat(W * scale), h = trans::RoundSat(H * scale);
-    if (w == 0 || h == 0)
-        return dest;
+    if (w == 0 || h == 0) return dest;
     const int x0 = trans::Cen(W - w), y0 = trans::Cen(H - h);
     Bytes composed = under;
     trans::Frame cf{W, H, under.data(), under.data(), composed.data()};
@@ -38,8 +36,7 @@ Bytes SpinReference(int W, int H, const Bytes& from, const Bytes& to, bool spinI
             const double u = dx * std::cos(a) + dy * std::sin(a), v = dy * std::cos(a) - dx * std::sin(a);
             const int x = cx + (spinIn ? trans::RoundSat(u) : trans::TruncSat(u));
             const int y = cy + (spinIn ? trans::RoundSat(v) : trans::TruncSat(v));
-            if (x < x0 || x >= x0 + w || y < y0 || y >= y0 + h || x >= W || y >= H)
-                continue;
+            if (x < x0 || x >= x0 + w || y < y0 || y >= y0 + h || x >= W || y >= H) continue;
             std::memcpy(&dest[Offset(W, H, c, r)], &composed[Offset(W, H, x, y)], 3);
         }
     return dest;
@@ -47,8 +44,7 @@ Bytes SpinReference(int W, int H, const Bytes& from, const Bytes& to, bool spinI
 
 }  // namespace
 
-TEST(FamilyRotation, SpinMatchesThePerPixelFormula)
-{
+TEST(FamilyRotation, SpinMatchesThePerPixelFormula) {
     for (auto sz : {std::pair<int, int>{61, 47}, {40, 90}, {9, 4}}) {
         const int W = sz.first, H = sz.second;
         const Bytes from = Coded(W, H, kFrom), to = Coded(W, H, kTo);
@@ -61,8 +57,7 @@ TEST(FamilyRotation, SpinMatchesThePerPixelFormula)
     }
 }
 
-TEST(FamilyRotation, CrossRotateMatchesThePerPixelFormula)
-{
+TEST(FamilyRotation, CrossRotateMatchesThePerPixelFormula) {
     const int W = 61, H = 47;
     const Bytes from = Noise(W, H, 1), to = Noise(W, H, 2);
     const COLORREF bg = 0x00445566;
@@ -84,7 +79,8 @@ TEST(FamilyRotation, CrossRotateMatchesThePerPixelFormula)
                 }
                 const size_t so = Offset(W, H, x, y);
                 for (int i = 0; i < 3; ++i)
-                    ASSERT_EQ(got[o + i], static_cast<BYTE>(trans::TruncSat((to[so + i] - from[so + i]) * p + from[so + i])))
+                    ASSERT_EQ(got[o + i],
+                              static_cast<BYTE>(trans::TruncSat((to[so + i] - from[so + i]) * p + from[so + i])))
                         << c << "," << r << " p " << p;
             }
     }

@@ -16,8 +16,7 @@ struct Fields {
     std::optional<COLORREF> bgcolor = {};
 };
 
-inline TransSettings SettingsOf(int index, const Fields& x = {})
-{
+inline TransSettings SettingsOf(int index, const Fields& x = {}) {
     const TransCatalogueEntry& e = g_transCatalogue[index];
     TransSettings s;
     s.direction = x.direction.value_or(e.direction);
@@ -28,8 +27,7 @@ inline TransSettings SettingsOf(int index, const Fields& x = {})
     return s;
 }
 
-inline Bytes RenderWith(int index, int W, int H, const Bytes& from, const Bytes& to, const TransSettings& s, double p)
-{
+inline Bytes RenderWith(int index, int W, int H, const Bytes& from, const Bytes& to, const TransSettings& s, double p) {
     Bytes dest(from.size(), transtest::kFill);
     trans::Frame f;
     f.w = W;
@@ -42,15 +40,13 @@ inline Bytes RenderWith(int index, int W, int H, const Bytes& from, const Bytes&
 }
 
 // On the origin-coded pictures.
-inline Bytes RenderCoded(int index, int W, int H, double p, const Fields& x = {})
-{
+inline Bytes RenderCoded(int index, int W, int H, double p, const Fields& x = {}) {
     return RenderWith(index, W, H, transtest::Coded(W, H, transtest::kFrom), transtest::Coded(W, H, transtest::kTo),
                       SettingsOf(index, x), p);
 }
 
 // A picture of one colour (blue, green, red bytes).
-inline Bytes Flat(int W, int H, BYTE b, BYTE g, BYTE r)
-{
+inline Bytes Flat(int W, int H, BYTE b, BYTE g, BYTE r) {
     Bytes v(static_cast<size_t>(W) * H * 3);
     for (size_t i = 0; i < v.size(); i += 3) {
         v[i] = b;

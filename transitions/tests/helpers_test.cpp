@@ -27,24 +27,25 @@ struct Pics {
     Frame F() { return Frame{w, h, from.data(), to.data(), dest.data()}; }
 };
 
-void Put(Bytes& dst, int w, int h, int dc, int dr, const Bytes& src, int sc, int sr)
-{
-    for (int i = 0; i < 3; ++i)
-        dst[Offset(w, h, dc, dr) + i] = src[Offset(w, h, sc, sr) + i];
+void Put(Bytes& dst, int w, int h, int dc, int dr, const Bytes& src, int sc, int sr) {
+    for (int i = 0; i < 3; ++i) dst[Offset(w, h, dc, dr) + i] = src[Offset(w, h, sc, sr) + i];
 }
 
 const int kSizes[][2] = {{1, 1}, {2, 2}, {3, 5}, {17, 13}, {64, 48}};
 
 }  // namespace
 
-TEST(Numeric, RoundingSaturatesAndMapsNaNToZero)
-{
+TEST(Numeric, RoundingSaturatesAndMapsNaNToZero) {
     struct Case {
         double x;
         int round, trunc;
     } cases[] = {
-        {-1.3, 0, -1},   {-1.5, -1, -1}, {2.5, 3, 2},         {2.4999999, 2, 2},
-        {1e300, INT_MAX, INT_MAX},        {-1e300, INT_MIN, INT_MIN},
+        {-1.3, 0, -1},
+        {-1.5, -1, -1},
+        {2.5, 3, 2},
+        {2.4999999, 2, 2},
+        {1e300, INT_MAX, INT_MAX},
+        {-1e300, INT_MIN, INT_MIN},
         {std::numeric_limits<double>::quiet_NaN(), 0, 0},
         {std::numeric_limits<double>::infinity(), INT_MAX, INT_MAX},
     };
@@ -62,53 +63,50 @@ TEST(Numeric, RoundingSaturatesAndMapsNaNToZero)
     EXPECT_EQ(trans::Cen(INT_MAX), 1073741824);
 }
 
-TEST(BlendTable, GivesTheBytesOfTheRule)
-{
+TEST(BlendTable, GivesTheBytesOfTheRule) {
     for (double p : {0.001, 0.25, 0.5, 1.0 / 3, 0.999}) {
         auto rule = [p](int a, int b) { return trans::TruncSat(a + p * (b - a)); };
         trans::BlendTable t;
         t.Build(rule);
         Bytes a = Noise(40, 40, 7), b = Noise(40, 40, 8), out(a.size());
         t.Apply(a.data(), b.data(), out.data(), out.size());
-        for (size_t i = 0; i < a.size(); ++i)
-            ASSERT_EQ(out[i], rule(a[i], b[i])) << p;
+        for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(out[i], rule(a[i], b[i])) << p;
     }
 }
 
 // Per-pixel version of the scaled drawing rule.
-static void DrawScaledReference(Pics& pc, const Bytes& src, int dx, int dy, int w, int h, float rx, float ry,
-                                int sx0, int sy0, int kOff, int jOff)
-{
+static void DrawScaledReference(Pics& pc, const Bytes& src, int dx, int dy, int w, int h, float rx, float ry, int sx0,
+                                int sy0, int kOff, int jOff) {
     for (int j = 0; j < h; ++j) {
         long long r = static_cast<long long>(dy) + j;
-        if (j >= pc.h || r < 0 || r >= pc.h)
-            break;
+        if (j >= pc.h || r < 0 || r >= pc.h) break;
         int sr = sy0 + trans::RoundSat(static_cast<double>(j + jOff) * ry);
         for (int k = 0; k < w && k < pc.w; ++k) {
             long long c = static_cast<long long>(dx) + k;
             int sc = sx0 + trans::RoundSat(static_cast<double>(k + kOff) * rx);
-            if (sc < 0 || sc >= pc.w)
-                break;
-            if (c < 0 || c >= pc.w || sr < 0 || sr >= pc.h)
-                continue;
+            if (sc < 0 || sc >= pc.w) break;
+            if (c < 0 || c >= pc.w || sr < 0 || sr >= pc.h) continue;
             Put(pc.dest, pc.w, pc.h, static_cast<int>(c), static_cast<int>(r), src, sc, sr);
         }
     }
 }
 
-TEST(DrawScaled, MatchesThePerPixelRule)
-{
+TEST(DrawScaled, MatchesThePerPixelRule) {
     struct Box {
         int dx, dy, w, h, sx0, sy0, kOff, jOff;
     };
     for (auto& sz : kSizes) {
         int W = sz[0], H = sz[1];
         const Box boxes[] = {
-            {0, 0, W, H, 0, 0, 0, 0},          {1, 1, W, H, 0, 0, 0, 0},
+            {0, 0, W, H, 0, 0, 0, 0},
+            {1, 1, W, H, 0, 0, 0, 0},
             {W / 4, H / 4, W / 2 + 1, H / 2 + 1, 0, 0, 0, 0},
-            {-3, -1, W + 5, H + 2, 0, 0, 0, 0}, {W - 2, H - 1, 7, 9, 0, 0, 0, 0},
-            {0, 0, 2 * W, 2 * H, 0, 0, 1, 2},  {2, 0, W / 2 + 1, H, W / 2, 0, 0, 0},
-            {0, 0, 0, 5, 0, 0, 0, 0},          {0, 0, -4, H, 0, 0, 0, 0},
+            {-3, -1, W + 5, H + 2, 0, 0, 0, 0},
+            {W - 2, H - 1, 7, 9, 0, 0, 0, 0},
+            {0, 0, 2 * W, 2 * H, 0, 0, 1, 2},
+            {2, 0, W / 2 + 1, H, W / 2, 0, 0, 0},
+            {0, 0, 0, 5, 0, 0, 0, 0},
+            {0, 0, -4, H, 0, 0, 0, 0},
         };
         for (const Box& b : boxes) {
             float rx = trans::FloatRatio(W, std::max(b.w, 1)), ry = trans::FloatRatio(H, std::max(b.h, 1));
@@ -121,8 +119,7 @@ TEST(DrawScaled, MatchesThePerPixelRule)
     }
 }
 
-TEST(StretchPixelRect, QuarterScaledIntoItsCorner)
-{
+TEST(StretchPixelRect, QuarterScaledIntoItsCorner) {
     // The right half of a 10 x 4 picture (columns 5 ... 9) drawn 2 x 2 at (8, 2).
     Pics pc(10, 4);
     Bytes before = pc.dest;
@@ -141,30 +138,27 @@ TEST(StretchPixelRect, QuarterScaledIntoItsCorner)
 }
 
 // Per-pixel copy exactly as the rectangle copy is written.
-static void CopyRectReference(int W, int H, Bytes& dest, const Bytes& src, int l, int t, int rgt, int b, int sl, int st)
-{
+static void CopyRectReference(int W, int H, Bytes& dest, const Bytes& src, int l, int t, int rgt, int b, int sl,
+                              int st) {
     for (int r = t; r < b; ++r) {
         int s = st + (r - t);
-        if (r < 0 || r >= H || s < 0 || s >= H)
-            return;
+        if (r < 0 || r >= H || s < 0 || s >= H) return;
         for (int c = l; c < rgt; ++c) {
             int tc = sl + (c - l);
-            if (c < 0 || c >= W || tc < 0 || tc >= W)
-                break;
+            if (c < 0 || c >= W || tc < 0 || tc >= W) break;
             Put(dest, W, H, c, r, src, tc, s);
         }
     }
 }
 
-TEST(CopyPixelRect, MatchesThePerPixelRule)
-{
+TEST(CopyPixelRect, MatchesThePerPixelRule) {
     const int W = 17, H = 13;
     struct R {
         int l, t, r, b, sl, st;
     } rects[] = {
-        {0, 0, W, H, 0, 0},       {-1, 0, 5, 5, 0, 0},   {0, -1, 5, 5, 0, 0},  {2, 3, W + 5, H + 5, 0, 0},
-        {-2, 2, 6, 6, 0, 0},      {4, 4, 9, 9, 10, 8},   {4, 4, 9, 9, -1, 0},  {3, 0, 8, 4, 0, 11},
-        {5, 5, 5, 9, 0, 0},       {9, 2, 3, 6, 0, 0},    {0, 0, W, H, W - 1, 0},
+        {0, 0, W, H, 0, 0},  {-1, 0, 5, 5, 0, 0}, {0, -1, 5, 5, 0, 0},    {2, 3, W + 5, H + 5, 0, 0},
+        {-2, 2, 6, 6, 0, 0}, {4, 4, 9, 9, 10, 8}, {4, 4, 9, 9, -1, 0},    {3, 0, 8, 4, 0, 11},
+        {5, 5, 5, 9, 0, 0},  {9, 2, 3, 6, 0, 0},  {0, 0, W, H, W - 1, 0},
     };
     for (const R& c : rects) {
         Pics fast(W, H), ref(W, H);
@@ -174,8 +168,7 @@ TEST(CopyPixelRect, MatchesThePerPixelRule)
     }
 }
 
-TEST(CopyPixelRect, EdgeRules)
-{
+TEST(CopyPixelRect, EdgeRules) {
     const int W = 8, H = 6;
     Pics pc(W, H);
     Bytes before = pc.dest;
@@ -191,16 +184,14 @@ TEST(CopyPixelRect, EdgeRules)
 }
 
 // Per-pixel evaluation of swept areas.
-static void SweepReference(Pics& pc, const trans::SweepAreas& areas)
-{
+static void SweepReference(Pics& pc, const trans::SweepAreas& areas) {
     for (const trans::SweepArea& a : areas)
         for (int i = 0; i < a.rowCount; ++i) {
             long long r = a.rowOrigin + static_cast<long long>(a.rowStep) * i;
             int L = trans::SweepThreshold(a, i + a.dAdd);
             for (int k = 0; k < a.colCount; ++k) {
                 long long c = a.colOrigin + static_cast<long long>(a.colStep) * k;
-                if (r < 0 || r >= pc.h || c < 0 || c >= pc.w)
-                    continue;
+                if (r < 0 || r >= pc.h || c < 0 || c >= pc.w) continue;
                 if (trans::SweepSelects(a, k, L))
                     Put(pc.dest, pc.w, pc.h, static_cast<int>(c), static_cast<int>(r), pc.to, static_cast<int>(c),
                         static_cast<int>(r));
@@ -208,8 +199,7 @@ static void SweepReference(Pics& pc, const trans::SweepAreas& areas)
         }
 }
 
-TEST(SweepDraw, SpansMatchThePerPixelTest)
-{
+TEST(SweepDraw, SpansMatchThePerPixelTest) {
     using trans::Hand;
     for (auto& sz : kSizes) {
         int W = sz[0], H = sz[1];
@@ -219,8 +209,7 @@ TEST(SweepDraw, SpansMatchThePerPixelTest)
                     trans::SweepAreas areas(2);
                     areas[0] = {H / 2, step, H / 2 + 1, 0, W / 2, step, W / 2 + 1};
                     areas[1] = {H - 1, -1, H, 1, W - 1 - W / 3, -step, W + 3};
-                    for (auto& a : areas)
-                        trans::SetHand(a, hand, phi);
+                    for (auto& a : areas) trans::SetHand(a, hand, phi);
                     Pics fast(W, H), ref(W, H);
                     trans::SweepDraw(fast.F(), areas.data(), areas.size());
                     SweepReference(ref, areas);
@@ -229,8 +218,7 @@ TEST(SweepDraw, SpansMatchThePerPixelTest)
     }
 }
 
-TEST(RotationSampler, RowsMatchTheFormula)
-{
+TEST(RotationSampler, RowsMatchTheFormula) {
     for (auto conv : {trans::RotationSampler::Conv::Round, trans::RotationSampler::Conv::Trunc})
         for (double deg : {0.0, 3.6, 90.0, 180.0, 271.0, 360.0}) {
             const int W = 31, H = 17;
@@ -259,8 +247,7 @@ TEST(RotationSampler, RowsMatchTheFormula)
     EXPECT_EQ(y, 3);
 }
 
-TEST(TransRandom, InstalledSourceIsRepeatable)
-{
+TEST(TransRandom, InstalledSourceIsRepeatable) {
     CTransFixedRandom fixed(42);
     CTransRandom* previous = SetTransRandom(&fixed);
     TransRandom().Seed();

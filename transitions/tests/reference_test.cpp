@@ -24,15 +24,11 @@ struct Ref {
     const Bytes& to;
     Bytes& dest;
     bool In(long long c, long long r) const { return c >= 0 && c < W && r >= 0 && r < H; }
-    void Set(long long c, long long r, const Bytes& pic, long long sc, long long sr)
-    {
-        for (int i = 0; i < 3; ++i)
-            dest[Offset(W, H, (int)c, (int)r) + i] = pic[Offset(W, H, (int)sc, (int)sr) + i];
+    void Set(long long c, long long r, const Bytes& pic, long long sc, long long sr) {
+        for (int i = 0; i < 3; ++i) dest[Offset(W, H, (int)c, (int)r) + i] = pic[Offset(W, H, (int)sc, (int)sr) + i];
     }
-    void Take(long long c, long long r, const Bytes& pic)
-    {
-        if (In(c, r))
-            Set(c, r, pic, c, r);
+    void Take(long long c, long long r, const Bytes& pic) {
+        if (In(c, r)) Set(c, r, pic, c, r);
     }
     void Copy(const Bytes& pic) { dest = pic; }
 };
@@ -40,11 +36,10 @@ struct Ref {
 using RefFn = std::function<void(Ref&, const TransSettings&, double)>;
 
 const int kSizes[][2] = {{1, 1}, {2, 2}, {3, 5}, {6, 3}, {17, 13}, {40, 30}, {61, 47}};
-const double kProgress[] = {0, 0.001, 0.01, 0.1, 0.2, 0.25, 0.3, 0.45, 0.499, 0.5, 0.5005, 0.51,
-                            0.6, 0.75, 0.8, 0.9, 0.99, 0.995, 1};
+const double kProgress[] = {0,      0.001, 0.01, 0.1,  0.2, 0.25, 0.3,  0.45,  0.499, 0.5,
+                            0.5005, 0.51,  0.6,  0.75, 0.8, 0.9,  0.99, 0.995, 1};
 
-void Compare(int index, const std::vector<LONG>& codes, const RefFn& ref, LONG horz = 0, LONG vert = 0)
-{
+void Compare(int index, const std::vector<LONG>& codes, const RefFn& ref, LONG horz = 0, LONG vert = 0) {
     for (auto& sz : kSizes) {
         const int W = sz[0], H = sz[1];
         const Bytes from = Noise(W, H, 11), to = Noise(W, H, 12), fill = Noise(W, H, 13);
@@ -62,27 +57,28 @@ void Compare(int index, const std::vector<LONG>& codes, const RefFn& ref, LONG h
                     Ref r{W, H, from, to, slow};
                     ref(r, s, p);
                     ASSERT_EQ(FirstDifference(fast, slow, W, H), "")
-                        << "effect " << index << " " << W << "x" << H << " code " << code << " invert " << inv
-                        << " p " << p;
+                        << "effect " << index << " " << W << "x" << H << " code " << code << " invert " << inv << " p "
+                        << p;
                 }
     }
 }
 
 // The hand test of one pixel.
 enum HandKind { Tv, TvLe, Th, ThGt };
-bool Swept(HandKind kind, double phi, int d, long long k)
-{
-    if (phi <= 0)
-        return false;
-    if (phi >= 90)
-        return true;
+bool Swept(HandKind kind, double phi, int d, long long k) {
+    if (phi <= 0) return false;
+    if (phi >= 90) return true;
     double t = std::tan(phi * trans::kPi / 180.0);
     double m = std::max(d, 1);
     switch (kind) {
-    case Tv: return k < RoundSat(m * t);
-    case TvLe: return k <= RoundSat(m * t);
-    case Th: return k >= RoundSat(m / t);
-    default: return k > RoundSat(m / t);
+        case Tv:
+            return k < RoundSat(m * t);
+        case TvLe:
+            return k <= RoundSat(m * t);
+        case Th:
+            return k >= RoundSat(m / t);
+        default:
+            return k > RoundSat(m / t);
     }
 }
 
@@ -91,10 +87,13 @@ const std::vector<LONG> kAll = {12043, 12044, 12045, 12046, 12047, 12048, 12049,
 
 }  // namespace
 
-TEST(Reference, Clock)
-{
+TEST(Reference, Clock) {
     // quarter (0 AR, 1 BR, 2 BL, 3 AL), columns (0: hw + k, 1: hw - 1 - k, 2: hw - k), test, offset
-    struct St { int quarter, cols; HandKind kind; double off; };
+    struct St {
+        int quarter, cols;
+        HandKind kind;
+        double off;
+    };
     const St table[4][4] = {
         {{2, 1, Tv, 0}, {3, 2, Th, 0.5}, {0, 0, Tv, 1}, {1, 0, Th, 1.5}},
         {{0, 0, Tv, 0}, {1, 0, ThGt, 0.5}, {2, 1, Tv, 1}, {3, 1, Th, 1.5}},
@@ -113,14 +112,12 @@ TEST(Reference, Clock)
                 for (int k = 0; k <= hw; ++k) {
                     int row = (st.quarter == 0 || st.quarter == 3) ? n - i : n + i;
                     int col = st.cols == 0 ? hw + k : st.cols == 1 ? hw - 1 - k : hw - k;
-                    if (Swept(st.kind, (q - st.off) * 180, i, k))
-                        f.Take(col, row, f.to);
+                    if (Swept(st.kind, (q - st.off) * 180, i, k)) f.Take(col, row, f.to);
                 }
     });
 }
 
-TEST(Reference, WindShieldCorner)
-{
+TEST(Reference, WindShieldCorner) {
     Compare(44, kAll, [&](Ref& f, const TransSettings& s, double p) {
         if (p >= 1) return f.Copy(f.to);
         LONG d = s.direction;
@@ -137,8 +134,7 @@ TEST(Reference, WindShieldCorner)
     });
 }
 
-TEST(Reference, WhirlerAndPropeller)
-{
+TEST(Reference, WhirlerAndPropeller) {
     auto quads = [](Ref& f, auto&& upRightDownLeft, auto&& downRightUpLeft) {
         int cx = (f.W + 1) / 2, cy = (f.H + 1) / 2;
         for (int k = 0; k <= cy; ++k)
@@ -159,21 +155,21 @@ TEST(Reference, WhirlerAndPropeller)
         if (p < 0.01) return;
         if (p == 1) return f.Copy(f.to);
         int cx = (f.W + 1) / 2;
-        quads(f,
-              [&](int m, int j) { return j < (p < 0.5 ? RoundSat(m / std::tan((0.5 - p) * trans::kPi)) : cx); },
-              [&](int m, int j) { return p > 0.5 && j < RoundSat(m / std::tan((1.001 - p) * trans::kPi)); });
+        quads(
+            f, [&](int m, int j) { return j < (p < 0.5 ? RoundSat(m / std::tan((0.5 - p) * trans::kPi)) : cx); },
+            [&](int m, int j) { return p > 0.5 && j < RoundSat(m / std::tan((1.001 - p) * trans::kPi)); });
     });
     Compare(42, {0}, [&](Ref& f, const TransSettings&, double p) {
         f.Copy(f.from);
         if (p < 0.01) return;
         if (p == 1) return f.Copy(f.to);
-        quads(f, [&](int m, int j) { return j < RoundSat(m / std::tan((0.5005 - 0.5 * p) * trans::kPi)); },
-              [&](int m, int j) { return j >= RoundSat(m / std::tan(0.5 * p * trans::kPi)); });
+        quads(
+            f, [&](int m, int j) { return j < RoundSat(m / std::tan((0.5005 - 0.5 * p) * trans::kPi)); },
+            [&](int m, int j) { return j >= RoundSat(m / std::tan(0.5 * p * trans::kPi)); });
     });
 }
 
-TEST(Reference, Turner)
-{
+TEST(Reference, Turner) {
     Compare(39, {0}, [&](Ref& f, const TransSettings&, double p) {
         f.Copy(f.from);
         if (p < 0.01) return;
@@ -182,8 +178,8 @@ TEST(Reference, Turner)
         int h = TruncSat(f.W * p - cx + 0.5);
         for (int j = 0; j <= cy; ++j) {
             int lower = cy + j, upper = cy - 1 - j;
-            if (upper < 0 || upper >= f.H || cy - j < 0 || cy - j >= f.H || lower >= f.H || cx >= f.W ||
-                cx - h < 0 || cx - h >= f.W)
+            if (upper < 0 || upper >= f.H || cy - j < 0 || cy - j >= f.H || lower >= f.H || cx >= f.W || cx - h < 0 ||
+                cx - h >= f.W)
                 break;
             int L = p < 0.5 ? RoundSat(std::max(j, 1) / std::tan(p * trans::kPi)) : -1;
             for (int k = 0; k <= cx; ++k) {
@@ -200,8 +196,7 @@ TEST(Reference, Turner)
     });
 }
 
-TEST(Reference, CircleTunnelMulticircle)
-{
+TEST(Reference, CircleTunnelMulticircle) {
     auto circle = [](long long w, long long h, long long& cx, long long& cy) {
         cx = (w + 1) / 2;
         cy = (h + 1) / 2;
@@ -237,41 +232,66 @@ TEST(Reference, CircleTunnelMulticircle)
         long long l, t, rr, b;
         for (int y = 0; y < f.H; ++y)
             for (int x = 0; x < f.W; ++x) {
-                bool half = s.direction == 12044 ? y < cy : s.direction == 12043 ? y >= cy
-                            : s.direction == 12046 ? x < cx : x >= cx;
+                bool half = s.direction == 12044   ? y < cy
+                            : s.direction == 12043 ? y >= cy
+                            : s.direction == 12046 ? x < cx
+                                                   : x >= cx;
                 if (half && r * r - (x - cx) * (x - cx) - (y - cy) * (y - cy) > 0) f.Take(x, y, B);
             }
         switch (s.direction) {
-        case 12044: l = cx - r; rr = cx + r; t = cy; b = cy + r; break;
-        case 12043: l = cx - r; rr = cx + r; t = cy - r; b = cy; break;
-        case 12046: l = cx; rr = cx + r; t = cy - r; b = cy + r; break;
-        default: l = cx - r; rr = cx; t = cy - r; b = cy + r; break;
+            case 12044:
+                l = cx - r;
+                rr = cx + r;
+                t = cy;
+                b = cy + r;
+                break;
+            case 12043:
+                l = cx - r;
+                rr = cx + r;
+                t = cy - r;
+                b = cy;
+                break;
+            case 12046:
+                l = cx;
+                rr = cx + r;
+                t = cy - r;
+                b = cy + r;
+                break;
+            default:
+                l = cx - r;
+                rr = cx;
+                t = cy - r;
+                b = cy + r;
+                break;
         }
         for (long long y = std::max(t, 0LL); y < std::min(b, (long long)f.H); ++y)
             for (long long x = std::max(l, 0LL); x < std::min(rr, (long long)f.W); ++x) f.Take(x, y, B);
     });
     for (LONG cells : {1, 4, 15}) {
-        Compare(79, {0}, [&](Ref& f, const TransSettings& s, double p) {
-            f.Copy(f.to);
-            if (p == 1) return;
-            long long cw = std::max<LONG>(s.horzlines, 1), ch = std::max<LONG>(s.vertlines, 1);
-            long long nc = RoundSat((double)f.W / cw), nr = RoundSat((double)f.H / ch);
-            if (nc * cw < f.W) ++nc;
-            if (nr * ch < f.H) ++nr;
-            long long cx, cy, R = circle(cw, ch, cx, cy);
-            long long r = RoundSat(R * p);
-            for (long long b = 0; b < nr; ++b)
-                for (long long a = 0; a < nc; ++a)
-                    for (long long j = 0; j < ch; ++j)
-                        for (long long i = 0; i < cw; ++i)
-                            if (f.In(a * cw + i, b * ch + j) && r * r - (i - cx) * (i - cx) - (j - cy) * (j - cy) <= 0)
-                                f.Take(a * cw + i, b * ch + j, f.from);
-        }, cells, cells + 2);
+        Compare(
+            79, {0},
+            [&](Ref& f, const TransSettings& s, double p) {
+                f.Copy(f.to);
+                if (p == 1) return;
+                long long cw = std::max<LONG>(s.horzlines, 1), ch = std::max<LONG>(s.vertlines, 1);
+                long long nc = RoundSat((double)f.W / cw), nr = RoundSat((double)f.H / ch);
+                if (nc * cw < f.W) ++nc;
+                if (nr * ch < f.H) ++nr;
+                long long cx, cy, R = circle(cw, ch, cx, cy);
+                long long r = RoundSat(R * p);
+                for (long long b = 0; b < nr; ++b)
+                    for (long long a = 0; a < nc; ++a)
+                        for (long long j = 0; j < ch; ++j)
+                            for (long long i = 0; i < cw; ++i)
+                                if (f.In(a * cw + i, b * ch + j) &&
+                                    r * r - (i - cx) * (i - cx) - (j - cy) * (j - cy) <= 0)
+                                    f.Take(a * cw + i, b * ch + j, f.from);
+            },
+            cells, cells + 2);
     }
 }
 
-TEST(Reference, QuadDiagonalTwoStepReveal)
-{
+TEST(Reference, QuadDiagonalTwoStepReveal) {
     Compare(35, {0}, [&](Ref& f, const TransSettings& s, double p) {
         f.Copy(f.from);
         if (p == 0) return;
@@ -283,8 +303,14 @@ TEST(Reference, QuadDiagonalTwoStepReveal)
                 bool tri = i + j <= k;
                 bool pair1 = s.invert == 0 ? (p < 0.5 ? tri : true) : (p >= 0.5 && tri);
                 bool pair2 = s.invert == 0 ? (p >= 0.5 && tri) : (p < 0.5 ? tri : true);
-                if (pair1) { f.Take(hx + i, hy - 1 - j, f.to); f.Take(hx - 1 - i, hy + j, f.to); }
-                if (pair2) { f.Take(hx - 1 - i, hy - 1 - j, f.to); f.Take(hx + i, hy + j, f.to); }
+                if (pair1) {
+                    f.Take(hx + i, hy - 1 - j, f.to);
+                    f.Take(hx - 1 - i, hy + j, f.to);
+                }
+                if (pair2) {
+                    f.Take(hx - 1 - i, hy - 1 - j, f.to);
+                    f.Take(hx + i, hy + j, f.to);
+                }
             }
     });
     Compare(13, {0}, [&](Ref& f, const TransSettings& s, double p) {
@@ -297,8 +323,14 @@ TEST(Reference, QuadDiagonalTwoStepReveal)
             for (int j = 0; j < cw; ++j) {
                 bool first = j < l1, second = p >= 0.5 && j < l2;
                 bool ulLr = s.invert == 0 ? first : second, urLl = s.invert == 0 ? second : first;
-                if (ulLr) { f.Take(cw - 1 - j, i, f.to); f.Take(cw + j, hh + i, f.to); }
-                if (urLl) { f.Take(cw + j, i, f.to); f.Take(cw - 1 - j, hh + i, f.to); }
+                if (ulLr) {
+                    f.Take(cw - 1 - j, i, f.to);
+                    f.Take(cw + j, hh + i, f.to);
+                }
+                if (urLl) {
+                    f.Take(cw + j, i, f.to);
+                    f.Take(cw - 1 - j, hh + i, f.to);
+                }
             }
     });
     Compare(12, {0}, [&](Ref& f, const TransSettings&, double p) {
@@ -316,8 +348,7 @@ TEST(Reference, QuadDiagonalTwoStepReveal)
     });
 }
 
-TEST(Reference, FourCornersWipeAndSlide)
-{
+TEST(Reference, FourCornersWipeAndSlide) {
     Compare(22, {12048, 12049}, [&](Ref& f, const TransSettings& s, double p) {
         const Bytes& A = s.invert ? f.to : f.from;
         const Bytes& B = s.invert ? f.from : f.to;
@@ -338,18 +369,25 @@ TEST(Reference, FourCornersWipeAndSlide)
         for (int r = 0; r < H; ++r)
             for (int c = 0; c < W; ++c) {
                 long long sc, sr;
-                if (c < g && r < fr) { sc = TruncSat(hw - hw * q + c); sr = TruncSat(hh2 - hh2 * q + r); }
-                else if (c >= W - g && r < fr) { sc = TruncSat(hw * q + c - hw); sr = TruncSat(hh2 - hh2 * q + r); }
-                else if (c < g && r >= H - fr) { sc = TruncSat(hw - hw * q + c); sr = hh2 - (H - fr) + r; }
-                else if (c >= W - g && r >= H - fr) { sc = hw - (W - g) + c; sr = hh2 - (H - fr) + r; }
-                else continue;
+                if (c < g && r < fr) {
+                    sc = TruncSat(hw - hw * q + c);
+                    sr = TruncSat(hh2 - hh2 * q + r);
+                } else if (c >= W - g && r < fr) {
+                    sc = TruncSat(hw * q + c - hw);
+                    sr = TruncSat(hh2 - hh2 * q + r);
+                } else if (c < g && r >= H - fr) {
+                    sc = TruncSat(hw - hw * q + c);
+                    sr = hh2 - (H - fr) + r;
+                } else if (c >= W - g && r >= H - fr) {
+                    sc = hw - (W - g) + c;
+                    sr = hh2 - (H - fr) + r;
+                } else continue;
                 if (f.In(sc, sr)) f.Set(c, r, B, sc, sr);
             }
     });
 }
 
-TEST(Reference, LensAndFades)
-{
+TEST(Reference, LensAndFades) {
     Compare(75, {0}, [&](Ref& f, const TransSettings& s, double p) {
         if (p == 0) return f.Copy(f.from);
         if (p == 1) return f.Copy(f.to);
@@ -381,8 +419,7 @@ TEST(Reference, LensAndFades)
     });
 }
 
-TEST(Reference, ZoomAndBarnDoor)
-{
+TEST(Reference, ZoomAndBarnDoor) {
     Compare(56, kAll, [&](Ref& f, const TransSettings& s, double p) {
         bool code = (s.direction >= 12043 && s.direction <= 12050) || s.direction == 12055;
         if (code && p == 0) return f.Copy(f.from);
@@ -396,14 +433,34 @@ TEST(Reference, ZoomAndBarnDoor)
         float sx = (float)W / w, sy = (float)H / h;
         int x0 = trans::Cen(W - w), y0 = trans::Cen(H - h);
         switch (s.direction) {
-        case 12043: y0 = 0; break;
-        case 12044: y0 = H - h; break;
-        case 12045: x0 = 0; break;
-        case 12046: x0 = W - w; break;
-        case 12048: x0 = 0; y0 = 0; break;
-        case 12049: x0 = W - w; y0 = 0; break;
-        case 12050: x0 = 0; y0 = H - h; break;
-        case 12055: x0 = W - w; y0 = H - h; break;
+            case 12043:
+                y0 = 0;
+                break;
+            case 12044:
+                y0 = H - h;
+                break;
+            case 12045:
+                x0 = 0;
+                break;
+            case 12046:
+                x0 = W - w;
+                break;
+            case 12048:
+                x0 = 0;
+                y0 = 0;
+                break;
+            case 12049:
+                x0 = W - w;
+                y0 = 0;
+                break;
+            case 12050:
+                x0 = 0;
+                y0 = H - h;
+                break;
+            case 12055:
+                x0 = W - w;
+                y0 = H - h;
+                break;
         }
         for (int j = 0; j < h && y0 + j < H; ++j)
             for (int k = 0; k < w && k < W; ++k)
@@ -421,8 +478,7 @@ TEST(Reference, ZoomAndBarnDoor)
         if (fo == 0) return;
         auto line = [&](const Bytes& pic, int d, int src) {
             if (d < 0 || d >= S || src < 0 || src >= S) return;
-            for (int o = 0; o < (rows ? f.W : f.H); ++o)
-                rows ? f.Set(o, d, pic, o, src) : f.Set(d, o, pic, src, o);
+            for (int o = 0; o < (rows ? f.W : f.H); ++o) rows ? f.Set(o, d, pic, o, src) : f.Set(d, o, pic, src, o);
         };
         float ro = (float)S / std::max(fo, 1);
         for (int j = 0; j < fo; ++j) line(outer, j < fo / 2 ? j : S - fo + j, RoundSat(j * (double)ro));
@@ -436,40 +492,38 @@ TEST(Reference, ZoomAndBarnDoor)
 namespace {
 
 // The whole of src scaled to w x h, centred, pixel by pixel.
-void StretchedCentredReference(Ref& f, const Bytes& src, int w, int h)
-{
-    if (w <= 0 || h <= 0)
-        return;
+void StretchedCentredReference(Ref& f, const Bytes& src, int w, int h) {
+    if (w <= 0 || h <= 0) return;
     float sx = (float)f.W / w, sy = (float)f.H / h;
     int x0 = trans::Cen(f.W - w), y0 = trans::Cen(f.H - h);
     for (int j = 0; j < h && y0 + j < f.H && j < f.H; ++j)
         for (int k = 0; k < w && k < f.W; ++k) {
             int sc = RoundSat(k * (double)sx), sr = RoundSat(j * (double)sy);
-            if (sc >= f.W)
-                break;
-            if (x0 + k < f.W && sr < f.H)
-                f.Set(x0 + k, y0 + j, src, sc, sr);
+            if (sc >= f.W) break;
+            if (x0 + k < f.W && sr < f.H) f.Set(x0 + k, y0 + j, src, sc, sr);
         }
 }
 
 }  // namespace
 
-TEST(Reference, ZoomTrailsAndZoomOver)
-{
+TEST(Reference, ZoomTrailsAndZoomOver) {
     for (LONG copies : {1, 2, 3, 10, 40}) {
-        Compare(80, {0}, [&](Ref& f, const TransSettings& s, double p) {
-            if (p == 0) return f.Copy(f.from);
-            if (p == 1) return f.Copy(f.to);
-            f.Copy(p > 0.1 ? f.to : f.from);
-            long long N = s.horzlines, K = 2 * N - 1, Kd = std::max(K, 1LL);
-            int stepX = RoundSat((double)f.W / Kd), stepY = RoundSat((double)f.H / Kd);
-            long long n = RoundSat(K * p);
-            if (n < 0) return;
-            long long first = n >= N ? n - N + 1 : 0;
-            for (long long i = 0; i <= n; ++i)
-                if (i >= first)
-                    StretchedCentredReference(f, f.from, (int)(f.W - 2 * i * stepX), (int)(f.H - 2 * i * stepY));
-        }, copies, 0);
+        Compare(
+            80, {0},
+            [&](Ref& f, const TransSettings& s, double p) {
+                if (p == 0) return f.Copy(f.from);
+                if (p == 1) return f.Copy(f.to);
+                f.Copy(p > 0.1 ? f.to : f.from);
+                long long N = s.horzlines, K = 2 * N - 1, Kd = std::max(K, 1LL);
+                int stepX = RoundSat((double)f.W / Kd), stepY = RoundSat((double)f.H / Kd);
+                long long n = RoundSat(K * p);
+                if (n < 0) return;
+                long long first = n >= N ? n - N + 1 : 0;
+                for (long long i = 0; i <= n; ++i)
+                    if (i >= first)
+                        StretchedCentredReference(f, f.from, (int)(f.W - 2 * i * stepX), (int)(f.H - 2 * i * stepY));
+            },
+            copies, 0);
     }
     Compare(57, kAll, [&](Ref& f, const TransSettings& s, double p) {
         f.Copy(f.from);
@@ -482,14 +536,46 @@ TEST(Reference, ZoomTrailsAndZoomOver)
         auto half = [](int d) { return std::max(d, 1) / 2; };
         int cx = 0, cy = 0, x0 = 0, y0 = 0;
         switch (s.direction) {
-        case 12043: cx = half(Wz - W); x0 = trans::Cen(W - w); break;
-        case 12044: cx = half(Wz - W); cy = Hz - H; x0 = trans::Cen(W - w); y0 = H - h; break;
-        case 12045: cy = half(Hz - H); y0 = trans::Cen(H - h); break;
-        case 12046: cx = Wz - W; cy = half(Hz - H); x0 = W - w; y0 = trans::Cen(H - h); break;
-        case 12047: cx = half(Wz - W); cy = half(Hz - H); x0 = trans::Cen(W - w); y0 = trans::Cen(H - h); break;
-        case 12049: cx = Wz - W; x0 = W - w; break;
-        case 12050: cy = Hz - H; y0 = H - h; break;
-        case 12055: cx = Wz - W; cy = Hz - H; x0 = W - w; y0 = H - h; break;
+            case 12043:
+                cx = half(Wz - W);
+                x0 = trans::Cen(W - w);
+                break;
+            case 12044:
+                cx = half(Wz - W);
+                cy = Hz - H;
+                x0 = trans::Cen(W - w);
+                y0 = H - h;
+                break;
+            case 12045:
+                cy = half(Hz - H);
+                y0 = trans::Cen(H - h);
+                break;
+            case 12046:
+                cx = Wz - W;
+                cy = half(Hz - H);
+                x0 = W - w;
+                y0 = trans::Cen(H - h);
+                break;
+            case 12047:
+                cx = half(Wz - W);
+                cy = half(Hz - H);
+                x0 = trans::Cen(W - w);
+                y0 = trans::Cen(H - h);
+                break;
+            case 12049:
+                cx = Wz - W;
+                x0 = W - w;
+                break;
+            case 12050:
+                cy = Hz - H;
+                y0 = H - h;
+                break;
+            case 12055:
+                cx = Wz - W;
+                cy = Hz - H;
+                x0 = W - w;
+                y0 = H - h;
+                break;
         }
         for (int r = 0; r < std::min(Hz, H); ++r) {
             int sr = RoundSat((r + cy) * (double)syF);
@@ -511,18 +597,15 @@ namespace {
 // A hand area written out pixel by pixel: rows row(i) for i in [0, rows),
 // columns col(k) for k in [0, cols), distance d(i).
 template <class Row, class Col, class D>
-void HandArea(Ref& f, int rows, int cols, Row row, Col col, D d, HandKind kind, double phi)
-{
+void HandArea(Ref& f, int rows, int cols, Row row, Col col, D d, HandKind kind, double phi) {
     for (int i = 0; i < rows; ++i)
         for (int k = 0; k < cols; ++k)
-            if (Swept(kind, phi, d(i), k))
-                f.Take(col(k), row(i), f.to);
+            if (Swept(kind, phi, d(i), k)) f.Take(col(k), row(i), f.to);
 }
 
 }  // namespace
 
-TEST(Reference, BladeAndDoubleSweep)
-{
+TEST(Reference, BladeAndDoubleSweep) {
     Compare(41, kEdges, [&](Ref& f, const TransSettings& s, double p) {
         if (p >= 1) return f.Copy(f.to);
         if (s.direction < 12043 || s.direction > 12046) return;
@@ -545,10 +628,19 @@ TEST(Reference, BladeAndDoubleSweep)
             }
         };
         bool vertical = s.direction <= 12044;
-        if (vertical && !s.invert) { pair(true, Tv, p * 180); pair(false, ThGt, (p - 0.5) * 180); }
-        else if (vertical) { pair(false, Tv, p * 180); pair(true, ThGt, (p - 0.5) * 180); }
-        else if (!s.invert) { pair(false, Th, (p - 0.0005) * 180); pair(true, Tv, (p - 0.5005) * 180); }
-        else { pair(true, Th, p * 180); pair(false, Tv, (p - 0.5) * 180); }
+        if (vertical && !s.invert) {
+            pair(true, Tv, p * 180);
+            pair(false, ThGt, (p - 0.5) * 180);
+        } else if (vertical) {
+            pair(false, Tv, p * 180);
+            pair(true, ThGt, (p - 0.5) * 180);
+        } else if (!s.invert) {
+            pair(false, Th, (p - 0.0005) * 180);
+            pair(true, Tv, (p - 0.5005) * 180);
+        } else {
+            pair(true, Th, p * 180);
+            pair(false, Tv, (p - 0.5) * 180);
+        }
     });
     Compare(38, kEdges, [&](Ref& f, const TransSettings& s, double p) {
         if (p >= 1) return f.Copy(f.to);
@@ -585,8 +677,7 @@ TEST(Reference, BladeAndDoubleSweep)
     });
 }
 
-TEST(Reference, SwishAndWindShieldEdge)
-{
+TEST(Reference, SwishAndWindShieldEdge) {
     Compare(37, kAll, [&](Ref& f, const TransSettings& s, double p) {
         if (p >= 1) return f.Copy(f.to);
         LONG d = s.direction;
@@ -646,8 +737,13 @@ TEST(Reference, SwishAndWindShieldEdge)
         for (int j = 0; j < H; ++j)
             for (int k = 0; k < W; ++k)
                 if (Swept(horizontal ? Th : Tv, phi, j, k)) {
-                    if (tlbr) { f.Take(k, j, f.to); f.Take(W - 1 - k, H - 1 - j, f.to); }
-                    else { f.Take(k, H - 1 - j, f.to); f.Take(W - 1 - k, j, f.to); }
+                    if (tlbr) {
+                        f.Take(k, j, f.to);
+                        f.Take(W - 1 - k, H - 1 - j, f.to);
+                    } else {
+                        f.Take(k, H - 1 - j, f.to);
+                        f.Take(W - 1 - k, j, f.to);
+                    }
                 }
     });
     Compare(43, kEdges, [&](Ref& f, const TransSettings& s, double p) {
@@ -664,14 +760,24 @@ TEST(Reference, SwishAndWindShieldEdge)
             auto above = [&](int j) { return n - j; };
             auto below = [&](int j) { return n + j; };
             auto col = [](int k) { return k; };
-            if (!inv) { HandArea(f, n + 1, W, above, col, id, Tv, phi1); HandArea(f, n + 1, W, below, col, id, Th, phi2); }
-            else { HandArea(f, n + 1, W, below, col, id, Tv, phi1); HandArea(f, n + 1, W, above, col, id, Th, phi2); }
+            if (!inv) {
+                HandArea(f, n + 1, W, above, col, id, Tv, phi1);
+                HandArea(f, n + 1, W, below, col, id, Th, phi2);
+            } else {
+                HandArea(f, n + 1, W, below, col, id, Tv, phi1);
+                HandArea(f, n + 1, W, above, col, id, Th, phi2);
+            }
         } else if (d == 12046) {
             auto below = [&](int j) { return n + j; };
             auto above = [&](int j) { return n - 1 - j; };
             auto col = [&](int k) { return W - 1 - k; };
-            if (!inv) { HandArea(f, n, W, below, col, id, Tv, phi1); HandArea(f, n, W, above, col, id, Th, phi2); }
-            else { HandArea(f, n, W, above, col, id, Tv, phi1); HandArea(f, n, W, below, col, id, Th, phi2); }
+            if (!inv) {
+                HandArea(f, n, W, below, col, id, Tv, phi1);
+                HandArea(f, n, W, above, col, id, Th, phi2);
+            } else {
+                HandArea(f, n, W, above, col, id, Tv, phi1);
+                HandArea(f, n, W, below, col, id, Th, phi2);
+            }
         } else if (d == 12043) {
             auto row = [](int r) { return r; };
             std::function<int(int)> left = [&](int k) { return hw - 1 - k; };

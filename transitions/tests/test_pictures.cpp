@@ -4,13 +4,9 @@
 
 namespace transtest {
 
-size_t Offset(int w, int h, int c, int r)
-{
-    return (static_cast<size_t>(h - 1 - r) * w + c) * 3;
-}
+size_t Offset(int w, int h, int c, int r) { return (static_cast<size_t>(h - 1 - r) * w + c) * 3; }
 
-Bytes Coded(int w, int h, int pic)
-{
+Bytes Coded(int w, int h, int pic) {
     Bytes b(static_cast<size_t>(w) * h * 3);
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
@@ -23,21 +19,18 @@ Bytes Coded(int w, int h, int pic)
     return b;
 }
 
-Origin OriginAt(const Bytes& frame, int w, int h, int c, int r)
-{
+Origin OriginAt(const Bytes& frame, int w, int h, int c, int r) {
     size_t o = Offset(w, h, c, r);
     uint32_t v = frame[o] | (frame[o + 1] << 8) | (frame[o + 2] << 16);
     Origin org;
     org.pic = static_cast<int>(v >> 20);
     org.y = static_cast<int>((v >> 10) & 0x3FF);
     org.x = static_cast<int>(v & 0x3FF);
-    if (org.pic != kFrom && org.pic != kTo)
-        org = Origin{};
+    if (org.pic != kFrom && org.pic != kTo) org = Origin{};
     return org;
 }
 
-Bytes Noise(int w, int h, unsigned seed)
-{
+Bytes Noise(int w, int h, unsigned seed) {
     Bytes b(static_cast<size_t>(w) * h * 3);
     uint32_t s = seed * 2654435761u + 1;
     for (BYTE& v : b) {
@@ -47,10 +40,8 @@ Bytes Noise(int w, int h, unsigned seed)
     return b;
 }
 
-std::string FirstDifference(const Bytes& a, const Bytes& b, int w, int h)
-{
-    if (a.size() != b.size())
-        return "sizes differ";
+std::string FirstDifference(const Bytes& a, const Bytes& b, int w, int h) {
+    if (a.size() != b.size()) return "sizes differ";
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
             size_t o = Offset(w, h, c, r);

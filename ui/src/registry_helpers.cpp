@@ -5,8 +5,8 @@
 BOOL ReadRegString(HKEY hive, const char* keyPath, const char* valueName, char* out, const char* defaultText) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyEx(hive, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &key,
-                        &disposition) == ERROR_SUCCESS) {
+    if (RegCreateKeyEx(hive, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &key, &disposition) ==
+        ERROR_SUCCESS) {
         char buffer[kRegStringBufferSize];
         DWORD type = REG_SZ;
         DWORD size = sizeof(buffer);
@@ -26,8 +26,8 @@ BOOL ReadRegString(HKEY hive, const char* keyPath, const char* valueName, char* 
 BOOL ReadRegDword(HKEY hive, const char* keyPath, const char* valueName, DWORD* out, DWORD defaultValue) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyEx(hive, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &key,
-                        &disposition) == ERROR_SUCCESS) {
+    if (RegCreateKeyEx(hive, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, &key, &disposition) ==
+        ERROR_SUCCESS) {
         DWORD value = 0;
         DWORD type = REG_DWORD;
         DWORD size = sizeof(value);
@@ -46,11 +46,11 @@ BOOL ReadRegDword(HKEY hive, const char* keyPath, const char* valueName, DWORD* 
 BOOL WriteRegString(HKEY hive, const char* keyPath, const char* valueName, const char* text) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyEx(hive, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyEx(hive, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, &disposition) !=
+        ERROR_SUCCESS)
         return FALSE;
     LONG rc = RegSetValueEx(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                             static_cast<DWORD>(std::strlen(text) + 1));
+                            static_cast<DWORD>(std::strlen(text) + 1));
     RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }
@@ -58,8 +58,8 @@ BOOL WriteRegString(HKEY hive, const char* keyPath, const char* valueName, const
 BOOL WriteRegDword(HKEY hive, const char* keyPath, const char* valueName, DWORD value) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyEx(hive, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyEx(hive, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, &disposition) !=
+        ERROR_SUCCESS)
         return FALSE;
     LONG rc = RegSetValueEx(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     if (rc == ERROR_SUCCESS) RegFlushKey(key);

@@ -32,11 +32,9 @@ const LocaleCase kLocales[] = {
     {"ja_JP.UTF-8", 1, 0x2},      // NTSC_M_J
     {"fr_FR.UTF-8", 2, 0x40000},  // SECAM_L
     {"pt_BR.UTF-8", 1, 0x200},    // PAL_M with the NTSC flag
-    {"de_DE", 2, 0x10},
-    {"en_GB.UTF-8@euro", 2, 0x100},
-    {"en_US.UTF-8", 1, 0x1},
-    {"C.UTF-8", 1, 0x1},          // no country: the defaults
-    {"xx_QQ.UTF-8", 1, 0x1},      // a country the table lacks
+    {"de_DE", 2, 0x10},          {"en_GB.UTF-8@euro", 2, 0x100},
+    {"en_US.UTF-8", 1, 0x1},     {"C.UTF-8", 1, 0x1},  // no country: the defaults
+    {"xx_QQ.UTF-8", 1, 0x1},                           // a country the table lacks
 };
 
 }  // namespace

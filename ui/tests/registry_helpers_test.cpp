@@ -33,9 +33,9 @@ Stored Peek(HKEY hive, const char* key, const char* name) {
 void Put(HKEY hive, const char* name, DWORD type, const std::string& bytes) {
     HKEY h;
     ASSERT_EQ(RegCreateKeyEx(hive, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueEx(h, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                             static_cast<DWORD>(bytes.size())),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueEx(h, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())),
+        ERROR_SUCCESS);
     RegCloseKey(h);
 }
 

@@ -12,7 +12,7 @@ struct SplitCase {
     const char* source;
     const char* delimiters;  // nullptr: take the rest
     BOOL result;
-    const char* token;       // expected token ("<untouched>" when it must not change)
+    const char* token;  // expected token ("<untouched>" when it must not change)
     const char* rest;
 };
 

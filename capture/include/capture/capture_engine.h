@@ -28,11 +28,11 @@ enum CaptureKind {
 
 // How the open device gets its sound (m_audioMode). Only USB changes the chains.
 enum CaptureAudioMode {
-    CAPTURE_AUDIO_TUNER = 0,        // the video device has a TV tuner
-    CAPTURE_AUDIO_DEVICE = 1,       // the device delivers its own audio, or has no "VP" pin
-    CAPTURE_AUDIO_VIDEO_PORT = 2,   // the device has a video-port pin "VP"
-    CAPTURE_AUDIO_USB = 4,          // a separate USB audio device, 48 kHz stereo through an ACM Wrapper
-    CAPTURE_AUDIO_656_I2S = 5,      // the device has pins "656" and "I2S"
+    CAPTURE_AUDIO_TUNER = 0,       // the video device has a TV tuner
+    CAPTURE_AUDIO_DEVICE = 1,      // the device delivers its own audio, or has no "VP" pin
+    CAPTURE_AUDIO_VIDEO_PORT = 2,  // the device has a video-port pin "VP"
+    CAPTURE_AUDIO_USB = 4,         // a separate USB audio device, 48 kHz stereo through an ACM Wrapper
+    CAPTURE_AUDIO_656_I2S = 5,     // the device has pins "656" and "I2S"
     CAPTURE_AUDIO_UNCLASSIFIED = 99,
 };
 
@@ -78,8 +78,8 @@ public:
     // --- Graph and devices ---
     // audioDeviceName "NULL" (any case): no separate audio device. TRUE at once when a
     // graph is already built.
-    BOOL Open(HWND videoWnd, HWND notifyWnd, CString videoDeviceName, CString audioDeviceName,
-              int analogVideoStandard, BOOL logoEnabled, BOOL downSampleAllowed);
+    BOOL Open(HWND videoWnd, HWND notifyWnd, CString videoDeviceName, CString audioDeviceName, int analogVideoStandard,
+              BOOL logoEnabled, BOOL downSampleAllowed);
     void Close();
     BOOL Reopen(HWND videoWnd, HWND notifyWnd, CString videoDeviceName, CString audioDeviceName, int* width,
                 int* height);
@@ -201,8 +201,8 @@ public:
     void GetLogoRegionRect(int region, RECT* rect);
 
     // --- Recording (MPEG, AVI, WMV) ---
-    BOOL StartDvdMpeg(int resolutionIndex, BOOL pal, int quality, int videoBitRate, int maxFileSizeMB,
-                      const char* path, BOOL longDvd, BOOL recordAndBurn);
+    BOOL StartDvdMpeg(int resolutionIndex, BOOL pal, int quality, int videoBitRate, int maxFileSizeMB, const char* path,
+                      BOOL longDvd, BOOL recordAndBurn);
     BOOL StartVcdMpeg(int streamType, int quality, const char* path, int maxFileSizeMB, BOOL longDvd,
                       BOOL recordAndBurn);
     BOOL StopMpeg();
@@ -214,8 +214,8 @@ public:
     HRESULT BuildMpegAudioChain(int channels, int bytesPerSample, int samplesPerSec);
     HRESULT ConfigureDvdEncoder(IBaseFilter* encoder, BOOL ntsc, int resolutionIndex, int quality, int videoBitRate,
                                 int maxFileSizeMB, const char* path, BOOL longDvd, BOOL recordAndBurn);
-    HRESULT ConfigureVcdEncoder(IBaseFilter* encoder, int streamType, int quality, const char* path,
-                                int maxFileSizeMB, BOOL longDvd, BOOL recordAndBurn);
+    HRESULT ConfigureVcdEncoder(IBaseFilter* encoder, int streamType, int quality, const char* path, int maxFileSizeMB,
+                                BOOL longDvd, BOOL recordAndBurn);
 
     // A negative codec index records that stream uncompressed.
     BOOL StartAvi(const char* path, int videoCodecIndex, int audioCodecIndex);
@@ -289,22 +289,22 @@ public:
     IAMStreamConfig* m_pStreamConfig;
     IVideoWindow* m_pVideoWindow;
     CCrossbarRouting* m_pCrossbar;
-    int32_t m_isDv;            // 1 DV, 0 analog, -1 before binding
+    int32_t m_isDv;  // 1 DV, 0 analog, -1 before binding
     int32_t m_crossbarInputs;
     BOOL m_deviceAudio;
-    int32_t m_audioMode;       // CaptureAudioMode
+    int32_t m_audioMode;  // CaptureAudioMode
     DWORD m_rotRegister;
     HWND m_hVideoWnd;
     HWND m_hNotifyWnd;
     BOOL m_previewing;
     BOOL m_capturing;
     BOOL m_logoChainIn;
-    int32_t m_captureKind;     // CaptureKind
+    int32_t m_captureKind;  // CaptureKind
     BOOL m_downSampleActive;
     BOOL m_logoEnabled;
     BOOL m_downSampleAllowed;
     BOOL m_graphBuilt;
-    int32_t m_videoStandard;   // AnalogVideoStandard
+    int32_t m_videoStandard;  // AnalogVideoStandard
 
 private:
     void ResetFields();

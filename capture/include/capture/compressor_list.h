@@ -15,8 +15,8 @@ public:
     explicit CVideoCodecEntry(IMoniker* moniker);
     ~CVideoCodecEntry() override;
 
-    CString m_name;          // FriendlyName as read
-    IMoniker* m_pMoniker;    // owned
+    CString m_name;        // FriendlyName as read
+    IMoniker* m_pMoniker;  // owned
 };
 
 class CVideoCodecList : public CObject {
@@ -60,9 +60,9 @@ public:
     explicit CAudioCodecEntry(IMoniker* moniker);
     ~CAudioCodecEntry() override;
 
-    CPtrArray m_formats;     // CAudioFormatItem*, owned
+    CPtrArray m_formats;  // CAudioFormatItem*, owned
     CString m_name;
-    IMoniker* m_pMoniker;    // owned
+    IMoniker* m_pMoniker;  // owned
 };
 
 class CAudioCodecList : public CObject {

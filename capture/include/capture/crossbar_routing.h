@@ -12,12 +12,12 @@ struct RoutingRecord {
     RoutingRecord* downstream;  // the hop nearer the capture filter; null next to it
     LONG videoInputIndex;
     LONG videoOutputIndex;
-    LONG audioInputIndex;       // related pin of the input, -1 when none
-    LONG audioOutputIndex;      // related pin of the output, -1 when none
-    IAMCrossbar* crossbar;      // one reference per stored record
+    LONG audioInputIndex;   // related pin of the input, -1 when none
+    LONG audioOutputIndex;  // related pin of the output, -1 when none
+    IAMCrossbar* crossbar;  // one reference per stored record
     LONG inputPhysicalType;
     LONG outputPhysicalType;
-    LONG depth;                 // 0 next to the capture filter
+    LONG depth;  // 0 next to the capture filter
 };
 
 class CCrossbarRouting {

@@ -31,16 +31,15 @@ bool CanCreate(REFCLSID clsid) {
 
 void SetSimulatedDevice(const char* value, DWORD data) {
     HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDevices", 0, nullptr, 0,
-                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDevices", 0, nullptr, 0, KEY_ALL_ACCESS,
+                   nullptr, &key, nullptr);
     RegSetValueEx(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof(data));
     RegCloseKey(key);
 }
 
 LONG SamplesRendered(IBaseFilter* renderer) {
     IRendererStats* stats = nullptr;
-    if (!renderer || FAILED(renderer->QueryInterface(IID_IRendererStats, reinterpret_cast<void**>(&stats))))
-        return -1;
+    if (!renderer || FAILED(renderer->QueryInterface(IID_IRendererStats, reinterpret_cast<void**>(&stats)))) return -1;
     LONG count = 0;
     stats->GetSamplesRendered(&count);
     stats->Release();

@@ -33,8 +33,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // Open on a device with the fixture's windows, NTSC, no logo, down-sampling allowed.
-    BOOL OpenOn(const char* video, const char* audio = "NULL", int standard = AnalogVideo_NTSC_M,
-                BOOL logo = FALSE, BOOL downSample = TRUE);
+    BOOL OpenOn(const char* video, const char* audio = "NULL", int standard = AnalogVideo_NTSC_M, BOOL logo = FALSE,
+                BOOL downSample = TRUE);
 
     std::unique_ptr<CCaptureEngine> engine;
     HWND videoWnd = nullptr;

@@ -84,7 +84,8 @@ std::vector<FakePin> CrossbarPins(const CrossbarLayout& layout) {
     std::vector<FakePin> pins;
     auto major = [](LONG type) { return type >= PhysConn_Audio_Tuner ? MEDIATYPE_AnalogAudio : MEDIATYPE_AnalogVideo; };
     for (size_t i = 0; i < layout.inputs.size(); ++i)
-        pins.push_back({u"In " + std::u16string(1, static_cast<char16_t>(u'0' + i)), PINDIR_INPUT, major(layout.inputs[i].type)});
+        pins.push_back(
+            {u"In " + std::u16string(1, static_cast<char16_t>(u'0' + i)), PINDIR_INPUT, major(layout.inputs[i].type)});
     for (size_t i = 0; i < layout.outputs.size(); ++i)
         pins.push_back({u"Out " + std::u16string(1, static_cast<char16_t>(u'0' + i)), PINDIR_OUTPUT,
                         major(layout.outputs[i].type)});

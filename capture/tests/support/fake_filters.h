@@ -13,16 +13,16 @@ namespace capture_test {
 struct FakePin {
     std::u16string name;
     PIN_DIRECTION direction;
-    GUID major;                      // the one media type an output offers
-    GUID category = GUID_NULL;       // reported through IKsPropertySet when set
+    GUID major;                 // the one media type an output offers
+    GUID category = GUID_NULL;  // reported through IKsPropertySet when set
 };
 
 // A filter with these pins, in this order; inputs accept any type. One reference.
 IBaseFilter* CreatePinFilter(const std::vector<FakePin>& pins);
 
 struct CrossbarPinEntry {
-    LONG type;            // PhysicalConnectorType
-    LONG related = -1;    // PinIndexRelated
+    LONG type;          // PhysicalConnectorType
+    LONG related = -1;  // PinIndexRelated
 };
 
 struct RouteCall {
@@ -46,9 +46,9 @@ struct CrossbarLayout {
 IBaseFilter* CreateFakeCrossbar(const CrossbarLayout& layout, std::shared_ptr<std::vector<RouteCall>> log);
 
 struct StrictCaptureSetup {
-    std::vector<SIZE> sizes;           // the sizes SetFormat takes
-    std::vector<GUID> subtypes;        // the uncompressed subtypes SetFormat takes
-    GUID initialSubtype;               // the format the pin starts with
+    std::vector<SIZE> sizes;     // the sizes SetFormat takes
+    std::vector<GUID> subtypes;  // the uncompressed subtypes SetFormat takes
+    GUID initialSubtype;         // the format the pin starts with
     WORD initialBitCount;
     SIZE initialSize;
     bool getFormatFails = false;

@@ -23,10 +23,22 @@ public:
     }
     HRESULT Transform(IMediaSample*) override { return S_OK; }
 
-    STDMETHODIMP SetThresholdEnable(int enable) override { m_thresholdEnable = enable != 0; return S_OK; }
-    STDMETHODIMP GetThresholdEnable(int* enable) override { *enable = m_thresholdEnable; return S_OK; }
-    STDMETHODIMP SetThreshold(int threshold) override { m_threshold = threshold; return S_OK; }
-    STDMETHODIMP GetThreshold(int* threshold) override { *threshold = m_threshold; return S_OK; }
+    STDMETHODIMP SetThresholdEnable(int enable) override {
+        m_thresholdEnable = enable != 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetThresholdEnable(int* enable) override {
+        *enable = m_thresholdEnable;
+        return S_OK;
+    }
+    STDMETHODIMP SetThreshold(int threshold) override {
+        m_threshold = threshold;
+        return S_OK;
+    }
+    STDMETHODIMP GetThreshold(int* threshold) override {
+        *threshold = m_threshold;
+        return S_OK;
+    }
     STDMETHODIMP SetRegionEnable(int region, int enable) override {
         if (region < 0 || region > 2) return E_INVALIDARG;
         m_enable[region] = enable;

@@ -45,7 +45,9 @@ public:
     STDMETHODIMP_(ULONG) Release() override { return m_owner->Release(); }
 
 protected:
-    HRESULT Log(const char* name, int position, std::initializer_list<int> args) { return m_log->Add(name, position, args); }
+    HRESULT Log(const char* name, int position, std::initializer_list<int> args) {
+        return m_log->Add(name, position, args);
+    }
     IUnknown* m_owner;
     FakeEncoderLog* m_log;
 };
@@ -268,7 +270,6 @@ DWORD RegisterFakeMpegEncoder(std::shared_ptr<FakeEncoderLog> log) {
     return cookie;
 }
 
-
 namespace {
 
 // {6A1D3E40-2B7C-4F58-9E0A-7C3B5D2E8F11}
@@ -280,7 +281,9 @@ class PassThroughFilter : public CTransInPlaceFilter, public IAMVfwCompressDialo
 public:
     PassThroughFilter(const GUID& major, bool refuse, DialogLog* dialogs, HRESULT* phr)
         : CTransInPlaceFilter(TEXT("pass-through compressor"), nullptr, CLSID_PassThroughCompressor, phr, false),
-          m_major(major), m_refuse(refuse), m_dialogs(dialogs) {}
+          m_major(major),
+          m_refuse(refuse),
+          m_dialogs(dialogs) {}
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IAMVfwCompressDialogs && m_major == MEDIATYPE_Video)
@@ -318,8 +321,7 @@ private:
 // An output pin that offers its formats through IAMStreamConfig, one per capability.
 class FormatListPin : public CBaseOutputPin, public IAMStreamConfig {
 public:
-    FormatListPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, std::vector<AudioFormatEntry> formats,
-                  int failing)
+    FormatListPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, std::vector<AudioFormatEntry> formats, int failing)
         : CBaseOutputPin(TEXT("out"), filter, lock, phr, u"Out"), m_formats(std::move(formats)), m_failing(failing) {}
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {

@@ -19,9 +19,9 @@ namespace record_test {
 struct FakeEncoderLog {
     std::mutex lock;
     std::vector<std::string> calls;
-    int fileCount = 0;             // what IMpegEncoderOutput method 3 answers
-    bool failPause = false;        // the graph then refuses to run
-    bool withoutLongDvd = false;   // no IMpegEncoderLongDvd
+    int fileCount = 0;            // what IMpegEncoderOutput method 3 answers
+    bool failPause = false;       // the graph then refuses to run
+    bool withoutLongDvd = false;  // no IMpegEncoderLongDvd
     std::atomic<int> videoSamples{0};
     std::atomic<int> audioSamples{0};
 

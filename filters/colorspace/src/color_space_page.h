@@ -5,25 +5,25 @@
 #include "colorspace/colorspace.h"
 
 class CColorSpacePage : public CBasePropertyPage {
- public:
-  static CUnknown* CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
-  explicit CColorSpacePage(LPUNKNOWN pUnk);
-  ~CColorSpacePage() override;
+public:
+    static CUnknown* CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
+    explicit CColorSpacePage(LPUNKNOWN pUnk);
+    ~CColorSpacePage() override;
 
-  HRESULT OnConnect(IUnknown* pUnknown) override;
-  HRESULT OnDisconnect() override;
-  HRESULT OnActivate() override;
-  HRESULT OnDeactivate() override;
-  HRESULT OnApplyChanges() override;
-  INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    HRESULT OnConnect(IUnknown* pUnknown) override;
+    HRESULT OnDisconnect() override;
+    HRESULT OnActivate() override;
+    HRESULT OnDeactivate() override;
+    HRESULT OnApplyChanges() override;
+    INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
- private:
-  IColorSpaceSettings* m_settings = nullptr;
-  IColorSpaceSnapshot* m_snapshot = nullptr;
-  BOOL m_active = FALSE;
-  int m_inFormatType = 0;
-  int m_outFormatType = 0;
-  int m_aspect = 0;
-  int m_inSubtype = 0;
-  int m_outSubtype = 0;
+private:
+    IColorSpaceSettings* m_settings = nullptr;
+    IColorSpaceSnapshot* m_snapshot = nullptr;
+    BOOL m_active = FALSE;
+    int m_inFormatType = 0;
+    int m_outFormatType = 0;
+    int m_aspect = 0;
+    int m_inSubtype = 0;
+    int m_outSubtype = 0;
 };

@@ -8,19 +8,19 @@ namespace colorspace {
 
 // One entry of the output type table.
 struct OutputEntry {
-  const GUID* subtype;
-  DWORD compression;
-  WORD bitCount;
-  bool videoInfo2;  // FORMAT_VideoInfo2, else FORMAT_VideoInfo
-  int format;       // ColorFormatCode
+    const GUID* subtype;
+    DWORD compression;
+    WORD bitCount;
+    bool videoInfo2;  // FORMAT_VideoInfo2, else FORMAT_VideoInfo
+    int format;       // ColorFormatCode
 };
 
 // The input header as stored: exactly one of the two blocks is current.
 struct InputHeader {
-  bool videoInfo2 = false;
-  VIDEOINFOHEADER vih{};
-  VIDEOINFOHEADER2 vih2{};
-  const BITMAPINFOHEADER& Bitmap() const { return videoInfo2 ? vih2.bmiHeader : vih.bmiHeader; }
+    bool videoInfo2 = false;
+    VIDEOINFOHEADER vih{};
+    VIDEOINFOHEADER2 vih2{};
+    const BITMAPINFOHEADER& Bitmap() const { return videoInfo2 ? vih2.bmiHeader : vih.bmiHeader; }
 };
 
 // Reads the header of a VideoInfo or VideoInfo2 type; E_FAIL for any other format

@@ -184,7 +184,8 @@ void BM_ThumbnailLibav(benchmark::State& state, const std::string& name) {
         AVFrame* f = av_frame_alloc();
         bool got = false;
         while (!got && av_read_frame(fmt, pkt) >= 0) {
-            if (pkt->stream_index == index && avcodec_send_packet(ctx, pkt) == 0) got = avcodec_receive_frame(ctx, f) == 0;
+            if (pkt->stream_index == index && avcodec_send_packet(ctx, pkt) == 0)
+                got = avcodec_receive_frame(ctx, f) == 0;
             av_packet_unref(pkt);
         }
         if (!got) {
@@ -282,15 +283,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const char* s : {"mpeg2_720x480.m2v", "mpeg2_720x576.m2v"}) {
-        benchmark::RegisterBenchmark((std::string("Ours/") + s).c_str(), BM_Ours, std::string(s))->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
-        benchmark::RegisterBenchmark((std::string("Libav/") + s).c_str(), BM_Libav, std::string(s))->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark((std::string("Ours/") + s).c_str(), BM_Ours, std::string(s))
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark((std::string("Libav/") + s).c_str(), BM_Libav, std::string(s))
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", Fastest);
 #ifdef HAVE_LIBMPEG2
-        benchmark::RegisterBenchmark((std::string("Libmpeg2/") + s).c_str(), BM_Libmpeg2, std::string(s))->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark((std::string("Libmpeg2/") + s).c_str(), BM_Libmpeg2, std::string(s))
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min", Fastest);
 #endif
     }
     for (const char* s : {"mpeg2_720x576.m2v", "dvd_720x576.vob"}) {
-        benchmark::RegisterBenchmark((std::string("ThumbnailOurs/") + s).c_str(), BM_ThumbnailOurs, std::string(s))->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
-        benchmark::RegisterBenchmark((std::string("ThumbnailLibav/") + s).c_str(), BM_ThumbnailLibav, std::string(s))->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark((std::string("ThumbnailOurs/") + s).c_str(), BM_ThumbnailOurs, std::string(s))
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark((std::string("ThumbnailLibav/") + s).c_str(), BM_ThumbnailLibav, std::string(s))
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", Fastest);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -26,7 +26,7 @@ struct FastDct {
 };
 constexpr uint8_t kSpecialStep = 128;  // | kEndOfBlock, kEscape, kLongCode or kNotACode
 constexpr uint8_t kNotACode = 66;
-constexpr uint8_t kLongCode = 67;     // only in the first look-up: see the second
+constexpr uint8_t kLongCode = 67;  // only in the first look-up: see the second
 constexpr int kFastBits = 11;
 
 // Intra blocks with either code table, then non-intra blocks.
@@ -39,7 +39,9 @@ struct CoefficientTables {
     int maxShortMultiplier[3];  // over each first look-up's coefficients
 };
 
-FastDct Special(uint8_t code, uint8_t length) { return FastDct{static_cast<uint8_t>(kSpecialStep | code), length, 0, 0}; }
+FastDct Special(uint8_t code, uint8_t length) {
+    return FastDct{static_cast<uint8_t>(kSpecialStep | code), length, 0, 0};
+}
 
 FastDct ToFast(const DctEntry& d, bool nonIntra) {
     if (d.length == 0) return Special(kNotACode, 0);
@@ -208,8 +210,8 @@ __attribute__((always_inline)) inline int CachedBlock(BitCache& c, CodeSet codes
 // The same through the reader, for the last bytes of the data and of the
 // ring, where the cache cannot load.
 template <bool Mpeg2, bool Intra>
-bool ReaderBlock(MpegBitReader::Window& rd, CodeSet codes, const BYTE* scan, const int* wq, int16_t* block,
-                 intptr_t& j, int& sum) {
+bool ReaderBlock(MpegBitReader::Window& rd, CodeSet codes, const BYTE* scan, const int* wq, int16_t* block, intptr_t& j,
+                 int& sum) {
     for (;;) {
         const uint32_t w = rd.Show();
         FastDct d = codes.shortCodes[w >> (32 - kFastBits)];
@@ -413,12 +415,14 @@ int DecodeMacroblockCoefficients(BitCache& cache, MacroblockJob& job, bool mpeg2
                  : DecodeMacroblockAs<false, false>(cache, job, maxWeight);
 }
 
-bool FinishMacroblockCoefficients(MpegBitReader::Window& rd, MacroblockJob& job, bool mpeg2, bool intra, int maxWeight) {
+bool FinishMacroblockCoefficients(MpegBitReader::Window& rd, MacroblockJob& job, bool mpeg2, bool intra,
+                                  int maxWeight) {
     const int tableIndex = intra ? job.tableIndex : 0;
     if (job.block >= 0) {
         const int b = job.block;
         const int* wq = b < 4 ? job.lumaWeights : job.chromaWeights;
-        if (!DecodeBlockCoefficients(rd, mpeg2, intra, tableIndex, job.scan, wq, maxWeight, job.blocks[b], job.i, job.sum)) {
+        if (!DecodeBlockCoefficients(rd, mpeg2, intra, tableIndex, job.scan, wq, maxWeight, job.blocks[b], job.i,
+                                     job.sum)) {
             return false;
         }
         job.blockSum[b] = job.sum;

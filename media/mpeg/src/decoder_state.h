@@ -11,7 +11,7 @@ struct MpegPictureDecoder::LayerState {
     int quantiserScale = 0;
     int intraSlice = 0;
     int codedBlockPattern = 0;
-    int blockSum[12] = {};  // sum of each decoded block's coefficients
+    int blockSum[12] = {};   // sum of each decoded block's coefficients
     int lastIndex[12] = {};  // scan index of each decoded block's last coefficient
     // Matrix weights times the quantiser scale, for the last (matrix, scale)
     // used in each slot: 0 intra, 1 non-intra; 2 and 3 the same for the
@@ -60,8 +60,8 @@ struct MpegPictureDecoder::Picture {
     int sliceVerticalPositionExtension = 0;
     int priorityBreakpoint = 0;
     int dcPred[3] = {0, 0, 0};
-    int pmv[2][2][2] = {};              // [vector][forward/backward][horizontal/vertical]
-    int fieldSelect[2][2] = {};         // motion_vertical_field_select[vector][direction]
+    int pmv[2][2][2] = {};       // [vector][forward/backward][horizontal/vertical]
+    int fieldSelect[2][2] = {};  // motion_vertical_field_select[vector][direction]
     int dmvector[2] = {0, 0};
     int motionType = 2;
     int motionVectorCount = 1;

@@ -479,7 +479,8 @@ int MpegPlainFileSource::ReadForward(int writePos, int count) {
     if (fseeko(file_, static_cast<off_t>(windowEnd_), SEEK_SET) != 0) return 0;
     int first = std::min(count, size_ - writePos);
     size_t got = std::fread(buffer_ + writePos, 1, static_cast<size_t>(first), file_);
-    if (static_cast<int>(got) == first && count > first) got += std::fread(buffer_, 1, static_cast<size_t>(count - first), file_);
+    if (static_cast<int>(got) == first && count > first)
+        got += std::fread(buffer_, 1, static_cast<size_t>(count - first), file_);
     windowEnd_ += static_cast<LONGLONG>(got);
     if (windowEnd_ - windowStart_ > capacity_) windowStart_ = windowEnd_ - capacity_;
     return static_cast<int>(got);
@@ -495,8 +496,10 @@ int MpegPlainFileSource::ReadBackward(int startPos, int count) {
         if (std::fread(buffer_ + dst, 1, static_cast<size_t>(n), file_) != static_cast<size_t>(n)) return kFileError;
     } else {
         int tail = -dst;  // bytes that wrap to the ring's end
-        if (std::fread(buffer_ + size_ - tail, 1, static_cast<size_t>(tail), file_) != static_cast<size_t>(tail)) return kFileError;
-        if (std::fread(buffer_, 1, static_cast<size_t>(startPos), file_) != static_cast<size_t>(startPos)) return kFileError;
+        if (std::fread(buffer_ + size_ - tail, 1, static_cast<size_t>(tail), file_) != static_cast<size_t>(tail))
+            return kFileError;
+        if (std::fread(buffer_, 1, static_cast<size_t>(startPos), file_) != static_cast<size_t>(startPos))
+            return kFileError;
     }
     windowStart_ = from;
     if (windowEnd_ - windowStart_ > capacity_) windowEnd_ = windowStart_ + capacity_;

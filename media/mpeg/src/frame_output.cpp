@@ -24,12 +24,12 @@ const int kFieldEven[7] = {1, -7, 30, 248, -21, 5, 0};
 const int kFieldOdd[7] = {0, 7, -35, 194, 110, -24, 4};
 
 struct Geometry {
-    int width = 0;        // output pixels per row
-    int height = 0;       // output rows
-    int lumaRows = 0;     // luma rows of the source
-    int chromaCols = 0;   // chroma columns of the source
-    int chromaRows = 0;   // chroma rows of the source that are used
-    int filter = 0;       // 4:2:0 vertical filter: 0 progressive, 1 interlaced frame, 2 single field
+    int width = 0;       // output pixels per row
+    int height = 0;      // output rows
+    int lumaRows = 0;    // luma rows of the source
+    int chromaCols = 0;  // chroma columns of the source
+    int chromaRows = 0;  // chroma rows of the source that are used
+    int filter = 0;      // 4:2:0 vertical filter: 0 progressive, 1 interlaced frame, 2 single field
 };
 
 void PutLe16(BYTE* p, unsigned v) {
@@ -49,10 +49,13 @@ void HorizontalRow(const BYTE* s, BYTE* o, int cols, bool mpeg2) {
     auto edge = [&](int i) {
         if (mpeg2) {
             o[2 * i] = s[i];
-            o[2 * i + 1] = Clip8((21 * (x(i - 2) + x(i + 3)) - 52 * (x(i - 1) + x(i + 2)) + 159 * (x(i) + x(i + 1)) + 128) >> 8);
+            o[2 * i + 1] =
+                Clip8((21 * (x(i - 2) + x(i + 3)) - 52 * (x(i - 1) + x(i + 2)) + 159 * (x(i) + x(i + 1)) + 128) >> 8);
         } else {
-            o[2 * i] = Clip8((5 * x(i - 3) - 21 * x(i - 2) + 70 * x(i - 1) + 228 * x(i) - 37 * x(i + 1) + 11 * x(i + 2) + 128) >> 8);
-            o[2 * i + 1] = Clip8((11 * x(i - 2) - 37 * x(i - 1) + 228 * x(i) + 70 * x(i + 1) - 21 * x(i + 2) + 5 * x(i + 3) + 128) >> 8);
+            o[2 * i] = Clip8(
+                (5 * x(i - 3) - 21 * x(i - 2) + 70 * x(i - 1) + 228 * x(i) - 37 * x(i + 1) + 11 * x(i + 2) + 128) >> 8);
+            o[2 * i + 1] = Clip8(
+                (11 * x(i - 2) - 37 * x(i - 1) + 228 * x(i) + 70 * x(i + 1) - 21 * x(i + 2) + 5 * x(i + 3) + 128) >> 8);
         }
     };
     const int first = std::min(3, cols), last = std::max(first, cols - 3);
@@ -60,12 +63,15 @@ void HorizontalRow(const BYTE* s, BYTE* o, int cols, bool mpeg2) {
     if (mpeg2) {
         for (int i = first; i < last; ++i) {
             o[2 * i] = s[i];
-            o[2 * i + 1] = Clip8((21 * (s[i - 2] + s[i + 3]) - 52 * (s[i - 1] + s[i + 2]) + 159 * (s[i] + s[i + 1]) + 128) >> 8);
+            o[2 * i + 1] =
+                Clip8((21 * (s[i - 2] + s[i + 3]) - 52 * (s[i - 1] + s[i + 2]) + 159 * (s[i] + s[i + 1]) + 128) >> 8);
         }
     } else {
         for (int i = first; i < last; ++i) {
-            o[2 * i] = Clip8((5 * s[i - 3] - 21 * s[i - 2] + 70 * s[i - 1] + 228 * s[i] - 37 * s[i + 1] + 11 * s[i + 2] + 128) >> 8);
-            o[2 * i + 1] = Clip8((11 * s[i - 2] - 37 * s[i - 1] + 228 * s[i] + 70 * s[i + 1] - 21 * s[i + 2] + 5 * s[i + 3] + 128) >> 8);
+            o[2 * i] = Clip8(
+                (5 * s[i - 3] - 21 * s[i - 2] + 70 * s[i - 1] + 228 * s[i] - 37 * s[i + 1] + 11 * s[i + 2] + 128) >> 8);
+            o[2 * i + 1] = Clip8(
+                (11 * s[i - 2] - 37 * s[i - 1] + 228 * s[i] + 70 * s[i + 1] - 21 * s[i + 2] + 5 * s[i + 3] + 128) >> 8);
         }
     }
     for (int i = last; i < cols; ++i) edge(i);
@@ -171,7 +177,8 @@ BOOL MpegPictureDecoder::UpsampleChroma(const MpegPlanes& src, int rowStep, int 
                                         const BYTE** cb, const BYTE** cr, int* chromaStride, int* chromaRows) {
     const int chroma = setupChroma_;
     const MpegStreamHeaders& h = streams_[0]->headers;
-    Geometry g = ComputeGeometry(setupHorizontal_, setupVertical_, chroma, fieldOnly, h.progressive_frame, kOutputBitmap);
+    Geometry g =
+        ComputeGeometry(setupHorizontal_, setupVertical_, chroma, fieldOnly, h.progressive_frame, kOutputBitmap);
     (void)rows;
     const int cols = g.chromaCols;
     const int srcStride = chromaWidth * rowStep;
@@ -198,10 +205,10 @@ BOOL MpegPictureDecoder::UpsampleChroma(const MpegPlanes& src, int rowStep, int 
                     // Rows i (top) and i + 1 (bottom) make output rows 2i ... 2i + 3; each
                     // field is filtered on its own rows.
                     if (i & 1) continue;
-                    static const int top0[6] = {1, -7, 30, 248, -21, 5};      // offsets -6..+4 step 2
-                    static const int top2[6] = {7, -35, 194, 110, -24, 4};    // offsets -4..+6 step 2
-                    static const int bot1[6] = {4, -24, 110, 194, -35, 7};    // offsets -5..+5 step 2
-                    static const int bot3[6] = {5, -21, 248, 30, -7, 1};      // offsets -3..+7 step 2
+                    static const int top0[6] = {1, -7, 30, 248, -21, 5};    // offsets -6..+4 step 2
+                    static const int top2[6] = {7, -35, 194, 110, -24, 4};  // offsets -4..+6 step 2
+                    static const int bot1[6] = {4, -24, 110, 194, -35, 7};  // offsets -5..+5 step 2
+                    static const int bot3[6] = {5, -21, 248, 30, -7, 1};    // offsets -3..+7 step 2
                     auto fieldRow = [&](int row, int parity) {
                         if (row < 0) row = parity;
                         if (row >= r) row = (r - 1) - (((r - 1) - parity) & 1);
@@ -225,7 +232,7 @@ BOOL MpegPictureDecoder::UpsampleChroma(const MpegPlanes& src, int rowStep, int 
                 const BYTE* rows[7];
                 for (int t = 0; t < 7; ++t) rows[t] = at(std::clamp(i + t - 3, 0, r - 1));
                 BYTE* o0 = d + static_cast<ptrdiff_t>(2 * i) * cols;
-                MpegFilterRow(rows, even, o0, cols);          // rows -3..+2
+                MpegFilterRow(rows, even, o0, cols);                // rows -3..+2
                 MpegFilterRow(rows + 1, odd + 1, o0 + cols, cols);  // rows -2..+3
             }
         }
@@ -240,8 +247,8 @@ BOOL MpegPictureDecoder::UpsampleChroma(const MpegPlanes& src, int rowStep, int 
         const int outCols = 2 * cols;
         for (int p = 0; p < 2; ++p) {
             for (int y = 0; y < outRows; ++y) {
-                HorizontalRow(srcPlanes[p] + static_cast<ptrdiff_t>(y) * stride, dstPlanes[p] + static_cast<ptrdiff_t>(y) * outCols,
-                              cols, mpeg2);
+                HorizontalRow(srcPlanes[p] + static_cast<ptrdiff_t>(y) * stride,
+                              dstPlanes[p] + static_cast<ptrdiff_t>(y) * outCols, cols, mpeg2);
             }
         }
         planeCb = scratch_[0];
@@ -276,7 +283,8 @@ DWORD MpegPictureDecoder::Output(BYTE* out, WORD* width, WORD* height, int type,
     if (type == kOutputY || type == kOutputCb || type == kOutputCr) {
         const BYTE* plane = src.plane[type];
         const int stride = type == kOutputY ? lumaStride : chromaStride;
-        for (int y = 0; y < g.height; ++y) std::memcpy(out + static_cast<size_t>(y) * g.width, plane + static_cast<size_t>(y) * stride, g.width);
+        for (int y = 0; y < g.height; ++y)
+            std::memcpy(out + static_cast<size_t>(y) * g.width, plane + static_cast<size_t>(y) * stride, g.width);
         *width = static_cast<WORD>(g.width);
         *height = static_cast<WORD>(g.height);
         return bytes;
@@ -366,7 +374,8 @@ DWORD MpegPictureDecoder::Output(BYTE* out, WORD* width, WORD* height, int type,
     return bytes;
 }
 
-int MpegPictureDecoder::CopyPlanes(MpegPlanes* dst, WORD widths[3], WORD heights[3], const MpegPlanes* src, BOOL wholeFrame) {
+int MpegPictureDecoder::CopyPlanes(MpegPlanes* dst, WORD widths[3], WORD heights[3], const MpegPlanes* src,
+                                   BOOL wholeFrame) {
     if (setupChroma_ < 1 || setupChroma_ > 3 || dst == nullptr || src == nullptr) {
         status = kUnsupported;
         return 0;
@@ -378,7 +387,9 @@ int MpegPictureDecoder::CopyPlanes(MpegPlanes* dst, WORD widths[3], WORD heights
         (void)saved;
         Geometry g = ComputeGeometry(setupHorizontal_, setupVertical_, setupChroma_, fieldOnly, TRUE, p);
         const int stride = (p == 0 ? codedWidth : chromaWidth) * (fieldOnly ? 2 : 1);
-        for (int y = 0; y < g.height; ++y) std::memcpy(dst->plane[p] + static_cast<size_t>(y) * g.width, src->plane[p] + static_cast<size_t>(y) * stride, g.width);
+        for (int y = 0; y < g.height; ++y)
+            std::memcpy(dst->plane[p] + static_cast<size_t>(y) * g.width,
+                        src->plane[p] + static_cast<size_t>(y) * stride, g.width);
         w = static_cast<WORD>(g.width);
         h = static_cast<WORD>(g.height);
         widths[p] = w;
@@ -387,7 +398,8 @@ int MpegPictureDecoder::CopyPlanes(MpegPlanes* dst, WORD widths[3], WORD heights
     return kOk;
 }
 
-int MpegPictureDecoder::GetRgbPlanes(MpegPlanes* dst, WORD* width, WORD* height, const MpegPlanes* src, BOOL wholeFrame) {
+int MpegPictureDecoder::GetRgbPlanes(MpegPlanes* dst, WORD* width, WORD* height, const MpegPlanes* src,
+                                     BOOL wholeFrame) {
     if (setupChroma_ < 1 || setupChroma_ > 3 || dst == nullptr || src == nullptr) {
         status = kUnsupported;
         return 0;

@@ -50,7 +50,9 @@ inline void Row(const int16_t* s, int32_t* d) {
 }
 
 template <typename Acc>
-inline int16_t Clip256(Acc v) { return static_cast<int16_t>(v < -256 ? -256 : (v > 255 ? 255 : v)); }
+inline int16_t Clip256(Acc v) {
+    return static_cast<int16_t>(v < -256 ? -256 : (v > 255 ? 255 : v));
+}
 
 template <typename Acc>
 inline void Column(const int32_t* c, int16_t* out) {
@@ -212,10 +214,12 @@ inline bool AllWithin(const __m128i v[8], int16_t limit) {
 // lanes 0..3 into lo and 4..7 into hi.
 template <int DcScale, int Round, int OddRound, int OddShift, int OutShift>
 inline void Pass(const __m128i v[8], __m128i lo[8], __m128i hi[8]) {
-    Butterfly<DcScale, Round, OddRound, OddShift, OutShift>(_mm_unpacklo_epi16(v[0], v[4]), _mm_unpacklo_epi16(v[1], v[7]),
-                                                            _mm_unpacklo_epi16(v[5], v[3]), _mm_unpacklo_epi16(v[2], v[6]), lo);
-    Butterfly<DcScale, Round, OddRound, OddShift, OutShift>(_mm_unpackhi_epi16(v[0], v[4]), _mm_unpackhi_epi16(v[1], v[7]),
-                                                            _mm_unpackhi_epi16(v[5], v[3]), _mm_unpackhi_epi16(v[2], v[6]), hi);
+    Butterfly<DcScale, Round, OddRound, OddShift, OutShift>(
+        _mm_unpacklo_epi16(v[0], v[4]), _mm_unpacklo_epi16(v[1], v[7]), _mm_unpacklo_epi16(v[5], v[3]),
+        _mm_unpacklo_epi16(v[2], v[6]), lo);
+    Butterfly<DcScale, Round, OddRound, OddShift, OutShift>(
+        _mm_unpackhi_epi16(v[0], v[4]), _mm_unpackhi_epi16(v[1], v[7]), _mm_unpackhi_epi16(v[5], v[3]),
+        _mm_unpackhi_epi16(v[2], v[6]), hi);
 }
 
 // Loads the block's rows into v. A block with a coefficient outside -1024..1023
@@ -260,7 +264,7 @@ __attribute__((always_inline)) inline void IdctRows(int16_t* block, __m128i out[
         for (int k = 0; k < 8; ++k) out[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
         return;
     }
-    Transpose(v);  // v[k]: row k
+    Transpose(v);                          // v[k]: row k
     Pass<256, 8192, 4, 3, 14>(v, lo, hi);  // lo[k]/hi[k]: row k, columns 0..3 / 4..7
     const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(255);
     for (int k = 0; k < 8; ++k) {
@@ -299,9 +303,7 @@ namespace {
 
 // The same transform eight lanes at a time: one butterfly per pass instead of
 // two, with the lanes' pairs interleaved for vpmaddwd as before.
-inline __m256i Pair8(int16_t a, int16_t b) {
-    return _mm256_set_epi16(b, a, b, a, b, a, b, a, b, a, b, a, b, a, b, a);
-}
+inline __m256i Pair8(int16_t a, int16_t b) { return _mm256_set_epi16(b, a, b, a, b, a, b, a, b, a, b, a, b, a, b, a); }
 
 // Lane r (0..7): the pair (a[r], b[r]).
 inline __m256i Interleave(__m128i a, __m128i b) {
@@ -371,7 +373,7 @@ void IdctRowsAvx2(int16_t* block, __m128i out[8]) {
         for (int k = 0; k < 8; ++k) out[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * k));
         return;
     }
-    Transpose(v);  // v[k]: row k
+    Transpose(v);                      // v[k]: row k
     Pass8<256, 8192, 4, 3, 14>(v, r);  // r[k]: row k
     const __m128i low = _mm_set1_epi16(-256), high = _mm_set1_epi16(255);
     for (int k = 0; k < 8; ++k) {
@@ -478,7 +480,6 @@ void MpegIdctIntegerAddScalar(int16_t* block, BYTE* dst, ptrdiff_t step) {
     }
 }
 
-
 namespace {
 
 // The column pass gives (2048 * DC + 8192 + term) >> 14, where term comes from
@@ -573,7 +574,8 @@ inline void DcOnlyRows(const int16_t* block, __m128i out[8]) {
     }
     const __m128i q = _mm_set1_epi16(static_cast<int16_t>(dc >> 3));
     const int16_t* step = kDcOnlySteps.step[dc & 7];
-    for (int k = 0; k < 8; ++k) out[k] = _mm_add_epi16(q, _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + 8 * k)));
+    for (int k = 0; k < 8; ++k)
+        out[k] = _mm_add_epi16(q, _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + 8 * k)));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ int MpegInputStream::FinishOpen(BOOL isProgramStream, int index, int bufferSize)
 void MpegInputStream::ComputeMinimumPictureSize() {
     DWORD mbw = (headers.horizontal_size + 15u) / 16u;
     DWORD mbh = (mpeg2 && !headers.progressive_sequence) ? 2u * ((headers.vertical_size + 31u) / 32u)
-                                                          : (headers.vertical_size + 15u) / 16u;
+                                                         : (headers.vertical_size + 15u) / 16u;
     DWORD n = mbw * mbh;
     if (!mpeg2) {
         minimumPictureSize = 12 + n / 3;

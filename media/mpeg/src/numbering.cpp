@@ -399,9 +399,7 @@ int MpegInputStream::StepBack() {
     return rs < 0 ? rs : kNothing;
 }
 
-int MpegInputStream::PreviousPicture() {
-    return StepBack();
-}
+int MpegInputStream::PreviousPicture() { return StepBack(); }
 
 int MpegInputStream::PreviousFrame() {
     const MpegPicturePosition saved = current;

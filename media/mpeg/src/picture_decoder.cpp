@@ -193,11 +193,13 @@ void MpegPictureDecoder::SelectCurrentFrame() {
 
 int MpegPictureDecoder::DecodePicture() { return DecodeCommon(nullptr, 0, 0, FALSE); }
 
-int MpegPictureDecoder::DecodePictureWithLowerLayer(const MpegPlanes* lower, int lowerLumaStride, int lowerChromaStride) {
+int MpegPictureDecoder::DecodePictureWithLowerLayer(const MpegPlanes* lower, int lowerLumaStride,
+                                                    int lowerChromaStride) {
     return DecodeCommon(lower, lowerLumaStride, lowerChromaStride, TRUE);
 }
 
-int MpegPictureDecoder::DecodeCommon(const MpegPlanes* lower, int lowerLumaStride, int lowerChromaStride, BOOL haveLower) {
+int MpegPictureDecoder::DecodeCommon(const MpegPlanes* lower, int lowerLumaStride, int lowerChromaStride,
+                                     BOOL haveLower) {
     if (status == kNotOpen || streams_[0] == nullptr || frameMemory_ == nullptr) return kNothing;
     MpegInputStream& base = *streams_[0];
     const MpegStreamHeaders& h = base.headers;
@@ -255,7 +257,8 @@ int MpegPictureDecoder::DecodeCommon(const MpegPlanes* lower, int lowerLumaStrid
         // A field holds whole macroblock rows only: a field picture in a stream
         // that claims a progressive sequence of odd height may not reach past
         // the frame store.
-        pic.macroblockCount = static_cast<int>(pic.framePicture ? macroblockCount : macroblockWidth * (macroblockHeight / 2));
+        pic.macroblockCount =
+            static_cast<int>(pic.framePicture ? macroblockCount : macroblockWidth * (macroblockHeight / 2));
         for (int l = 0; l < 2; ++l) {
             layers_[l].macroblockType = 0;
             // Matrices may have been reloaded in place since the last picture.
@@ -295,7 +298,8 @@ int MpegPictureDecoder::DecodeCommon(const MpegPlanes* lower, int lowerLumaStrid
 }
 
 // Where block b of the macroblock at (x, y) goes, and the distance between its rows.
-__attribute__((always_inline)) inline BYTE* MpegPictureDecoder::BlockTarget(const Picture& pic, int b, int x, int y, int* stepOut) const {
+__attribute__((always_inline)) inline BYTE* MpegPictureDecoder::BlockTarget(const Picture& pic, int b, int x, int y,
+                                                                            int* stepOut) const {
     const BOOL fieldDct = pic.framePicture && pic.dctType;
     const int k = (b >> 1) & 1;
     BYTE* dst;

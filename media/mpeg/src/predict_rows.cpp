@@ -121,10 +121,10 @@ void Rows(const BYTE* s, ptrdiff_t lx, ptrdiff_t lx2, BYTE* d) {
 #endif
 
 // Index [w == 16][h / 8][mode]: h 4, 8 or 16.
-#define MPEG_KERNELS(W, H)                                                                                  \
-    {                                                                                                       \
-        Rows<W, H, 0, false>, Rows<W, H, 1, false>, Rows<W, H, 2, false>, Rows<W, H, 3, false>,             \
-            Rows<W, H, 0, true>, Rows<W, H, 1, true>, Rows<W, H, 2, true>, Rows<W, H, 3, true>              \
+#define MPEG_KERNELS(W, H)                                                                                           \
+    {                                                                                                                \
+        Rows<W, H, 0, false>, Rows<W, H, 1, false>, Rows<W, H, 2, false>, Rows<W, H, 3, false>, Rows<W, H, 0, true>, \
+            Rows<W, H, 1, true>, Rows<W, H, 2, true>, Rows<W, H, 3, true>                                            \
     }
 const MpegPredictKernel kMpegPredictKernels[2][3][8] = {
     {MPEG_KERNELS(8, 4), MPEG_KERNELS(8, 8), MPEG_KERNELS(8, 16)},

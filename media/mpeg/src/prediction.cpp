@@ -20,8 +20,8 @@ struct BlockPlace {
     MpegPredictKernel kernel;
 };
 
-__attribute__((always_inline)) inline BlockPlace Place(int width, int rows, int lx, int step, int w, int h, int x, int y, int dx,
-                                                       int dy, bool average) {
+__attribute__((always_inline)) inline BlockPlace Place(int width, int rows, int lx, int step, int w, int h, int x,
+                                                       int y, int dx, int dy, bool average) {
     const int xh = dx & 1, yh = dy & 1;
     int lastRow = rows - 1 - (h - 1) * step - yh;
     lastRow = lastRow < 0 ? 0 : lastRow;
@@ -42,9 +42,10 @@ __attribute__((always_inline)) inline BlockPlace Place(int width, int rows, int 
 // hold all its lines, all but the first, or half of them. Both chroma
 // planes share one placement. Inlined into its one caller, where most of
 // the arguments are constants.
-__attribute__((always_inline)) inline void MpegPictureDecoder::FormPrediction(
-    const Picture& pic, const MpegPlanes& src, int srcField, int dstField, int lx, int lx2, int w, int h, int x, int y, int dx,
-    int dy, BOOL average) {
+__attribute__((always_inline)) inline void MpegPictureDecoder::FormPrediction(const Picture& pic, const MpegPlanes& src,
+                                                                              int srcField, int dstField, int lx,
+                                                                              int lx2, int w, int h, int x, int y,
+                                                                              int dx, int dy, BOOL average) {
     const int step = lx2 == lx ? 1 : 2;
     const bool frameLines = lx == codedWidth;
     const int lumaRows = frameLines ? codedHeight - (srcField ? 1 : 0) : codedHeight / 2;
@@ -65,7 +66,8 @@ __attribute__((always_inline)) inline void MpegPictureDecoder::FormPrediction(
     }
     const int chromaRows = frameLines ? chromaHeight - (srcField ? 1 : 0) : chromaHeight / 2;
     const BlockPlace chroma = Place(chromaWidth, chromaRows, lx, step, w, h, x, y, dx, dy, average != 0);
-    const ptrdiff_t source = (srcField ? lx2 >> 1 : 0) + chroma.source, target = (dstField ? lx2 >> 1 : 0) + chroma.target;
+    const ptrdiff_t source = (srcField ? lx2 >> 1 : 0) + chroma.source,
+                    target = (dstField ? lx2 >> 1 : 0) + chroma.target;
     chroma.kernel(src.plane[1] + source, lx, lx2, currentFrame.plane[1] + target);
     chroma.kernel(src.plane[2] + source, lx, lx2, currentFrame.plane[2] + target);
 }
@@ -76,7 +78,8 @@ BOOL MpegPictureDecoder::FramePredictionAlone(const Picture& pic) const {
 
 // One direction's frame prediction of the 16x16 macroblock at (bx, by) and
 // its two 8x8 chroma blocks.
-inline void MpegPictureDecoder::PredictFrameMacroblock(const MpegPlanes& src, int bx, int by, int dx, int dy, bool average) {
+inline void MpegPictureDecoder::PredictFrameMacroblock(const MpegPlanes& src, int bx, int by, int dx, int dy,
+                                                       bool average) {
     const int W = codedWidth;
     const BlockPlace luma = Place(W, codedHeight, W, 1, 16, 16, bx, by, dx, dy, average);
     luma.kernel(src.plane[0] + luma.source, W, W, currentFrame.plane[0] + luma.target);
@@ -114,7 +117,7 @@ void MpegPictureDecoder::PredictSkippedRun(Picture& pic) {
     const int type = layers_[0].macroblockType;
     const bool forward = (type & kMbForward) || pic.type == kPictureP;
     const bool backward = (type & kMbBackward) != 0;
-    const int (&pmv)[2][2][2] = pic.pmv;
+    const int(&pmv)[2][2][2] = pic.pmv;
     // Most runs are copies of whole rows: skipped macroblocks take over the
     // vector of the one before, most often zero.
     const int count = pic.increment - 1;
@@ -160,7 +163,7 @@ void MpegPictureDecoder::FormPredictions(Picture& pic, int bx, int by) {
     const int W = codedWidth;
     int stwTop = pic.stwType == 0 ? 0 : pic.stwType % 3;
     int stwBottom = pic.stwType == 0 ? 0 : pic.stwType / 3;
-    const int (&pmv)[2][2][2] = pic.pmv;
+    const int(&pmv)[2][2][2] = pic.pmv;
     const int currentField = pic.structure == kBottomField ? 1 : 0;
     auto fieldReference = [&](int select) -> const MpegPlanes& {
         if (pic.type == kPictureP && pic.secondField && select != currentField) return backwardFrame;
@@ -182,36 +185,49 @@ void MpegPictureDecoder::FormPredictions(Picture& pic, int bx, int by) {
                 if (stwTop == 0 && stwBottom == 0) {
                     FormPrediction(pic, forwardFrame, 0, 0, W, W, 16, 16, bx, by, pmv[0][0][0], pmv[0][0][1], FALSE);
                 } else {
-                    if (stwTop < 2) FormPrediction(pic, forwardFrame, 0, 0, W, 2 * W, 16, 8, bx, by, pmv[0][0][0], pmv[0][0][1], stwTop);
-                    if (stwBottom < 2) FormPrediction(pic, forwardFrame, 1, 1, W, 2 * W, 16, 8, bx, by, pmv[0][0][0], pmv[0][0][1], stwBottom);
+                    if (stwTop < 2)
+                        FormPrediction(pic, forwardFrame, 0, 0, W, 2 * W, 16, 8, bx, by, pmv[0][0][0], pmv[0][0][1],
+                                       stwTop);
+                    if (stwBottom < 2)
+                        FormPrediction(pic, forwardFrame, 1, 1, W, 2 * W, 16, 8, bx, by, pmv[0][0][0], pmv[0][0][1],
+                                       stwBottom);
                 }
             } else if (pic.motionType == 1) {
                 if (stwTop < 2)
-                    FormPrediction(pic, forwardFrame, pic.fieldSelect[0][0], 0, 2 * W, 2 * W, 16, 8, bx, by >> 1, pmv[0][0][0], pmv[0][0][1] >> 1, stwTop);
+                    FormPrediction(pic, forwardFrame, pic.fieldSelect[0][0], 0, 2 * W, 2 * W, 16, 8, bx, by >> 1,
+                                   pmv[0][0][0], pmv[0][0][1] >> 1, stwTop);
                 if (stwBottom < 2)
-                    FormPrediction(pic, forwardFrame, pic.fieldSelect[1][0], 1, 2 * W, 2 * W, 16, 8, bx, by >> 1, pmv[1][0][0], pmv[1][0][1] >> 1, stwBottom);
+                    FormPrediction(pic, forwardFrame, pic.fieldSelect[1][0], 1, 2 * W, 2 * W, 16, 8, bx, by >> 1,
+                                   pmv[1][0][0], pmv[1][0][1] >> 1, stwBottom);
             } else if (pic.motionType == 3) {
                 int dmv[2][2];
                 DualPrimeVectors(pic, dmv, pmv[0][0][0], pmv[0][0][1] >> 1);
-                FormPrediction(pic, forwardFrame, 0, 0, 2 * W, 2 * W, 16, 8, bx, by >> 1, pmv[0][0][0], pmv[0][0][1] >> 1, FALSE);
+                FormPrediction(pic, forwardFrame, 0, 0, 2 * W, 2 * W, 16, 8, bx, by >> 1, pmv[0][0][0],
+                               pmv[0][0][1] >> 1, FALSE);
                 FormPrediction(pic, forwardFrame, 1, 0, 2 * W, 2 * W, 16, 8, bx, by >> 1, dmv[0][0], dmv[0][1], TRUE);
-                FormPrediction(pic, forwardFrame, 1, 1, 2 * W, 2 * W, 16, 8, bx, by >> 1, pmv[0][0][0], pmv[0][0][1] >> 1, FALSE);
+                FormPrediction(pic, forwardFrame, 1, 1, 2 * W, 2 * W, 16, 8, bx, by >> 1, pmv[0][0][0],
+                               pmv[0][0][1] >> 1, FALSE);
                 FormPrediction(pic, forwardFrame, 0, 1, 2 * W, 2 * W, 16, 8, bx, by >> 1, dmv[1][0], dmv[1][1], TRUE);
             }
         } else {
             if (pic.motionType == 1 || !(type & kMbForward)) {
                 int sel = pic.fieldSelect[0][0];
-                FormPrediction(pic, fieldReference(sel), sel, 0, 2 * W, 2 * W, 16, 16, bx, by, pmv[0][0][0], pmv[0][0][1], stwTop);
+                FormPrediction(pic, fieldReference(sel), sel, 0, 2 * W, 2 * W, 16, 16, bx, by, pmv[0][0][0],
+                               pmv[0][0][1], stwTop);
             } else if (pic.motionType == 2) {
                 int sel0 = pic.fieldSelect[0][0], sel1 = pic.fieldSelect[1][0];
-                FormPrediction(pic, fieldReference(sel0), sel0, 0, 2 * W, 2 * W, 16, 8, bx, by, pmv[0][0][0], pmv[0][0][1], stwTop);
-                FormPrediction(pic, fieldReference(sel1), sel1, 0, 2 * W, 2 * W, 16, 8, bx, by + 8, pmv[1][0][0], pmv[1][0][1], stwTop);
+                FormPrediction(pic, fieldReference(sel0), sel0, 0, 2 * W, 2 * W, 16, 8, bx, by, pmv[0][0][0],
+                               pmv[0][0][1], stwTop);
+                FormPrediction(pic, fieldReference(sel1), sel1, 0, 2 * W, 2 * W, 16, 8, bx, by + 8, pmv[1][0][0],
+                               pmv[1][0][1], stwTop);
             } else if (pic.motionType == 3) {
                 int dmv[2][2];
                 DualPrimeVectors(pic, dmv, pmv[0][0][0], pmv[0][0][1]);
                 const MpegPlanes& opposite = pic.secondField ? backwardFrame : forwardFrame;
-                FormPrediction(pic, forwardFrame, currentField, 0, 2 * W, 2 * W, 16, 16, bx, by, pmv[0][0][0], pmv[0][0][1], FALSE);
-                FormPrediction(pic, opposite, !currentField, 0, 2 * W, 2 * W, 16, 16, bx, by, dmv[0][0], dmv[0][1], TRUE);
+                FormPrediction(pic, forwardFrame, currentField, 0, 2 * W, 2 * W, 16, 16, bx, by, pmv[0][0][0],
+                               pmv[0][0][1], FALSE);
+                FormPrediction(pic, opposite, !currentField, 0, 2 * W, 2 * W, 16, 16, bx, by, dmv[0][0], dmv[0][1],
+                               TRUE);
             }
         }
         stwTop = stwBottom = 1;
@@ -225,21 +241,30 @@ void MpegPictureDecoder::FormPredictions(Picture& pic, int bx, int by) {
                 } else if (stwTop == 1 && stwBottom == 1) {
                     FormPrediction(pic, backwardFrame, 0, 0, W, W, 16, 16, bx, by, pmv[0][1][0], pmv[0][1][1], TRUE);
                 } else {
-                    if (stwTop < 2) FormPrediction(pic, backwardFrame, 0, 0, W, 2 * W, 16, 8, bx, by, pmv[0][1][0], pmv[0][1][1], stwTop);
-                    if (stwBottom < 2) FormPrediction(pic, backwardFrame, 1, 1, W, 2 * W, 16, 8, bx, by, pmv[0][1][0], pmv[0][1][1], stwBottom);
+                    if (stwTop < 2)
+                        FormPrediction(pic, backwardFrame, 0, 0, W, 2 * W, 16, 8, bx, by, pmv[0][1][0], pmv[0][1][1],
+                                       stwTop);
+                    if (stwBottom < 2)
+                        FormPrediction(pic, backwardFrame, 1, 1, W, 2 * W, 16, 8, bx, by, pmv[0][1][0], pmv[0][1][1],
+                                       stwBottom);
                 }
             } else if (pic.motionType == 1) {
                 if (stwTop < 2)
-                    FormPrediction(pic, backwardFrame, pic.fieldSelect[0][1], 0, 2 * W, 2 * W, 16, 8, bx, by >> 1, pmv[0][1][0], pmv[0][1][1] >> 1, stwTop);
+                    FormPrediction(pic, backwardFrame, pic.fieldSelect[0][1], 0, 2 * W, 2 * W, 16, 8, bx, by >> 1,
+                                   pmv[0][1][0], pmv[0][1][1] >> 1, stwTop);
                 if (stwBottom < 2)
-                    FormPrediction(pic, backwardFrame, pic.fieldSelect[1][1], 1, 2 * W, 2 * W, 16, 8, bx, by >> 1, pmv[1][1][0], pmv[1][1][1] >> 1, stwBottom);
+                    FormPrediction(pic, backwardFrame, pic.fieldSelect[1][1], 1, 2 * W, 2 * W, 16, 8, bx, by >> 1,
+                                   pmv[1][1][0], pmv[1][1][1] >> 1, stwBottom);
             }
         } else {
             if (pic.motionType == 1) {
-                FormPrediction(pic, backwardFrame, pic.fieldSelect[0][1], 0, 2 * W, 2 * W, 16, 16, bx, by, pmv[0][1][0], pmv[0][1][1], stwTop);
+                FormPrediction(pic, backwardFrame, pic.fieldSelect[0][1], 0, 2 * W, 2 * W, 16, 16, bx, by, pmv[0][1][0],
+                               pmv[0][1][1], stwTop);
             } else if (pic.motionType == 2) {
-                FormPrediction(pic, backwardFrame, pic.fieldSelect[0][1], 0, 2 * W, 2 * W, 16, 8, bx, by, pmv[0][1][0], pmv[0][1][1], stwTop);
-                FormPrediction(pic, backwardFrame, pic.fieldSelect[1][1], 0, 2 * W, 2 * W, 16, 8, bx, by + 8, pmv[1][1][0], pmv[1][1][1], stwTop);
+                FormPrediction(pic, backwardFrame, pic.fieldSelect[0][1], 0, 2 * W, 2 * W, 16, 8, bx, by, pmv[0][1][0],
+                               pmv[0][1][1], stwTop);
+                FormPrediction(pic, backwardFrame, pic.fieldSelect[1][1], 0, 2 * W, 2 * W, 16, 8, bx, by + 8,
+                               pmv[1][1][0], pmv[1][1][1], stwTop);
             }
         }
     }

@@ -7,7 +7,7 @@ namespace mpeg_tables {
 // Scan position -> raster index.
 extern const BYTE kZigzag[64];
 extern const BYTE kAlternate[64];
-extern const BYTE kDefaultIntraMatrix[64];    // raster order
+extern const BYTE kDefaultIntraMatrix[64];  // raster order
 extern const BYTE kNonLinearQuantiserScale[32];
 
 }  // namespace mpeg_tables

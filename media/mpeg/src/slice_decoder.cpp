@@ -52,7 +52,8 @@ int MpegPictureDecoder::ParseSliceHeader(Picture& pic) {
     MpegBitReader& r = *pic.reader[layer];
     const MpegStreamHeaders& h = *pic.h[layer];
     LayerState& ls = layers_[layer];
-    pic.sliceVerticalPositionExtension = (pic.mpeg2[layer] && h.vertical_size > 2800) ? static_cast<int>(r.ReadBits(3)) : 0;
+    pic.sliceVerticalPositionExtension =
+        (pic.mpeg2[layer] && h.vertical_size > 2800) ? static_cast<int>(r.ReadBits(3)) : 0;
     if (pic.scalableMode[layer] == kScalableDataPartitioning) pic.priorityBreakpoint = static_cast<int>(r.ReadBits(7));
     ls.quantiserScale = QuantiserScale(pic.mpeg2[layer], h.q_scale_type, static_cast<int>(r.ReadBits(5)));
     ls.intraSlice = 0;
@@ -103,7 +104,9 @@ int MpegPictureDecoder::StartSlice(Picture& pic) {
         status = kBadData;
         return kNothing;
     }
-    long address = static_cast<long>(pic.sliceVerticalPositionExtension * 128 + verticalPosition - 1) * macroblockWidth + increment - 1;
+    long address =
+        static_cast<long>(pic.sliceVerticalPositionExtension * 128 + verticalPosition - 1) * macroblockWidth +
+        increment - 1;
     // A slice that starts outside the picture is passed over.
     if (address < 0 || address >= pic.macroblockCount) {
         status = kBadData;
@@ -263,19 +266,43 @@ int MpegPictureDecoder::MacroblockModes(Picture& pic, MpegBitReader::Window& r) 
             pic.motionType = 2;
         }
         switch (pic.motionType) {
-            case 1: pic.motionVectorCount = 2; pic.fieldFormat = TRUE; break;
-            case 2: pic.motionVectorCount = 1; pic.fieldFormat = FALSE; break;
-            case 3: pic.motionVectorCount = 1; pic.fieldFormat = TRUE; pic.dualPrime = TRUE; break;
-            default: errorFlag_ = 1; return kNothing;
+            case 1:
+                pic.motionVectorCount = 2;
+                pic.fieldFormat = TRUE;
+                break;
+            case 2:
+                pic.motionVectorCount = 1;
+                pic.fieldFormat = FALSE;
+                break;
+            case 3:
+                pic.motionVectorCount = 1;
+                pic.fieldFormat = TRUE;
+                pic.dualPrime = TRUE;
+                break;
+            default:
+                errorFlag_ = 1;
+                return kNothing;
         }
         if (!h.frame_pred_frame_dct && (type & (kMbIntra | kMbPattern))) pic.dctType = static_cast<int>(r.Read(1));
     } else {
         pic.motionType = motion ? static_cast<int>(r.Read(2)) : 1;
         switch (pic.motionType) {
-            case 1: pic.motionVectorCount = 1; pic.fieldFormat = TRUE; break;
-            case 2: pic.motionVectorCount = 2; pic.fieldFormat = TRUE; break;
-            case 3: pic.motionVectorCount = 1; pic.fieldFormat = TRUE; pic.dualPrime = TRUE; break;
-            default: errorFlag_ = 1; return kNothing;
+            case 1:
+                pic.motionVectorCount = 1;
+                pic.fieldFormat = TRUE;
+                break;
+            case 2:
+                pic.motionVectorCount = 2;
+                pic.fieldFormat = TRUE;
+                break;
+            case 3:
+                pic.motionVectorCount = 1;
+                pic.fieldFormat = TRUE;
+                pic.dualPrime = TRUE;
+                break;
+            default:
+                errorFlag_ = 1;
+                return kNothing;
         }
     }
     return kOk;
@@ -497,12 +524,15 @@ BOOL MpegPictureDecoder::DecodeIntraBlock(Picture& pic, int16_t* block, int b, i
 
     const DctEntry* table = (mpeg2 && h.intra_vlc_format) ? t.dct1 : t.dct0;
     const BYTE* scan = (mpeg2 && h.alternate_scan) ? mpeg_tables::kAlternate : mpeg_tables::kZigzag;
-    const BYTE* matrix = (cc != 0 && pic.chromaFormat != 1) ? h.chroma_intra_quantiser_matrix : h.intra_quantiser_matrix;
+    const BYTE* matrix =
+        (cc != 0 && pic.chromaFormat != 1) ? h.chroma_intra_quantiser_matrix : h.intra_quantiser_matrix;
     const int* wq = layers_[0].Weights(0, matrix, layers_[0].quantiserScale);
     MpegBitReader::Window& rd = r;
     int i = 1;
     int count = 1;
-    int switchAt = (pic.dataPartitioning && currentLayer_ == 0 && pic.priorityBreakpoint > 63) ? pic.priorityBreakpoint - 63 : 1 << 20;
+    int switchAt = (pic.dataPartitioning && currentLayer_ == 0 && pic.priorityBreakpoint > 63)
+                       ? pic.priorityBreakpoint - 63
+                       : 1 << 20;
     if (switchAt == 1 << 20) {
         const int packed = table == t.dct1 ? 1 : 0;
         const int maxWeight = layers_[0].maxWeight[0];
@@ -573,7 +603,8 @@ BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b
     const MpegStreamHeaders& h = *pic.h[pic.snr ? currentLayer_ : 0];
     const BOOL mpeg2 = pic.mpeg2[0] || currentLayer_ == 1;
     const BYTE* scan = (mpeg2 && h.alternate_scan) ? mpeg_tables::kAlternate : mpeg_tables::kZigzag;
-    const BYTE* matrix = (b >= 4 && pic.chromaFormat != 1) ? h.chroma_non_intra_quantiser_matrix : h.non_intra_quantiser_matrix;
+    const BYTE* matrix =
+        (b >= 4 && pic.chromaFormat != 1) ? h.chroma_non_intra_quantiser_matrix : h.non_intra_quantiser_matrix;
     LayerState& weightLayer = layers_[currentLayer_ == 1 && pic.snr ? 1 : 0];
     const int* wq = weightLayer.Weights(1, matrix, weightLayer.quantiserScale);
     int i = 0;
@@ -582,7 +613,9 @@ BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b
     BOOL first = TRUE;
     // The coefficient count at which a partitioned block moves on to the
     // enhancement layer; beyond reach when there is no partitioning.
-    int switchAt = (pic.dataPartitioning && currentLayer_ == 0 && pic.priorityBreakpoint > 63) ? pic.priorityBreakpoint - 63 : 1 << 20;
+    int switchAt = (pic.dataPartitioning && currentLayer_ == 0 && pic.priorityBreakpoint > 63)
+                       ? pic.priorityBreakpoint - 63
+                       : 1 << 20;
     if (switchAt == 1 << 20) {
         // The first coefficient's short code "1s" (run 0, level 1) cannot be
         // an end of block; the rest go through the shared loop.
@@ -681,15 +714,16 @@ BOOL MpegPictureDecoder::DecodeCodedBlocks(Picture& pic, int cbp, BOOL intra, Mp
     const int slot = intra ? 0 : 1;
     const BYTE* const lumaMatrix = intra ? h.intra_quantiser_matrix : h.non_intra_quantiser_matrix;
     const BYTE* const chromaMatrix =
-        pic.chromaFormat == 1 ? lumaMatrix : (intra ? h.chroma_intra_quantiser_matrix : h.chroma_non_intra_quantiser_matrix);
+        pic.chromaFormat == 1 ? lumaMatrix
+                              : (intra ? h.chroma_intra_quantiser_matrix : h.chroma_non_intra_quantiser_matrix);
     const int* const lumaWeights = ls.Weights(slot, lumaMatrix, ls.quantiserScale);
     const int* const chromaWeights = ls.Weights(slot + 2, chromaMatrix, ls.quantiserScale);
     const int maxWeight = std::max(ls.maxWeight[slot], ls.maxWeight[slot + 2]);
     const int tableIndex = (intra && mpeg2 && h.intra_vlc_format) ? 1 : 0;
     const int dcShift = mpeg2 ? 3 - h.intra_dc_precision : 3;
     const bool dcOnly = pic.type == kPictureD;
-    MacroblockJob job{ls.blocks, ls.blockSum, ls.lastIndex, scan, lumaWeights, chromaWeights, tableIndex,
-                      blockCount, pic.dcPred, dcShift, dcOnly, static_cast<unsigned>(cbp)};
+    MacroblockJob job{ls.blocks,  ls.blockSum, ls.lastIndex, scan,    lumaWeights, chromaWeights,
+                      tableIndex, blockCount,  pic.dcPred,   dcShift, dcOnly,      static_cast<unsigned>(cbp)};
 
     // While the reader holds enough bytes in one run, the blocks go through
     // the cache; what it leaves, if anything, through the reader.
@@ -733,7 +767,8 @@ int MpegPictureDecoder::DecodeSnrMacroblock(Picture& pic) {
                 currentLayer_ = savedLayer;
                 return kNothing;
             }
-            pic.snrAddress = (pic.sliceVerticalPositionExtension * 128 + vertical - 1) * macroblockWidth + increment - 1;
+            pic.snrAddress =
+                (pic.sliceVerticalPositionExtension * 128 + vertical - 1) * macroblockWidth + increment - 1;
             pic.snrIncrement = 1;
         } else {
             if (pic.snrAddress >= pic.macroblockCount) {

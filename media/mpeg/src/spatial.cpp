@@ -46,7 +46,8 @@ void MpegPictureDecoder::MakeSpatialPlane(const BYTE* src, int srcStride, BYTE* 
     if (!EnsureScratch(0, static_cast<DWORD>(llw) * llh * 2)) return;
     BYTE* even = scratch_[0];
     BYTE* odd = scratch_[0] + static_cast<size_t>(llw) * llh;
-    for (int r = 0; r < llh; ++r) std::memcpy(even + static_cast<size_t>(llw) * r, src + static_cast<size_t>(srcStride) * r, llw);
+    for (int r = 0; r < llh; ++r)
+        std::memcpy(even + static_cast<size_t>(llw) * r, src + static_cast<size_t>(srcStride) * r, llw);
     std::memcpy(odd, even, static_cast<size_t>(llw) * llh);
     const BOOL lowerProgressive = h.lower_layer_progressive_frame;
     const BOOL currentProgressive = h.progressive_frame;
@@ -101,7 +102,8 @@ void MpegPictureDecoder::SpatialPrediction(const MpegPlanes& lower, int lumaStri
     for (int cc = 1; cc < 3; ++cc) {
         if (lower.plane[cc] == nullptr) continue;
         MakeSpatialPlane(lower.plane[cc], chromaStride, currentFrame.plane[cc], strideC, cw, ch,
-                         std::min<int>(chromaWidth, h.horizontal_size / 2), std::min(rowsC, static_cast<int>(h.vertical_size / 2)),
-                         h.lower_layer_horizontal_offset >> 1, h.lower_layer_vertical_offset >> 1, TRUE);
+                         std::min<int>(chromaWidth, h.horizontal_size / 2),
+                         std::min(rowsC, static_cast<int>(h.vertical_size / 2)), h.lower_layer_horizontal_offset >> 1,
+                         h.lower_layer_vertical_offset >> 1, TRUE);
     }
 }

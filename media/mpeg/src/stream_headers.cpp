@@ -14,16 +14,26 @@ constexpr DWORD kExtensionCode = 0x1B5;
 
 double FrameRateOf(int code) {
     switch (code) {
-        case 0: return 0.0;
-        case 1: return 24000.0 / 1001.0;
-        case 2: return 24.0;
-        case 3: return 25.0;
-        case 4: return 30000.0 / 1001.0;
-        case 5: return 30.0;
-        case 6: return 50.0;
-        case 7: return 60000.0 / 1001.0;
-        case 8: return 60.0;
-        default: return -1.0;  // reserved
+        case 0:
+            return 0.0;
+        case 1:
+            return 24000.0 / 1001.0;
+        case 2:
+            return 24.0;
+        case 3:
+            return 25.0;
+        case 4:
+            return 30000.0 / 1001.0;
+        case 5:
+            return 30.0;
+        case 6:
+            return 50.0;
+        case 7:
+            return 60000.0 / 1001.0;
+        case 8:
+            return 60.0;
+        default:
+            return -1.0;  // reserved
     }
 }
 
@@ -97,10 +107,14 @@ int MpegInputStream::ParseExtensions(int (MpegInputStream::*parseOne)(int id)) {
 
 int MpegInputStream::ParseSequenceExtensionById(int id) {
     switch (id) {
-        case 1: return ParseSequenceExtension();
-        case 2: return ParseSequenceDisplayExtension();
-        case 5: return ParseSequenceScalableExtension();
-        default: return kOk;
+        case 1:
+            return ParseSequenceExtension();
+        case 2:
+            return ParseSequenceDisplayExtension();
+        case 5:
+            return ParseSequenceScalableExtension();
+        default:
+            return kOk;
     }
 }
 
@@ -228,15 +242,21 @@ int MpegInputStream::ParsePictureHeader() {
 
 int MpegInputStream::ParsePictureExtensionById(int id) {
     switch (id) {
-        case 3: return ParseQuantMatrixExtension();
-        case 4: return ParseCopyrightExtension();
-        case 7: return ParsePictureDisplayExtension();
-        case 8: return ParsePictureCodingExtension();
-        case 9: return ParsePictureSpatialScalableExtension();
+        case 3:
+            return ParseQuantMatrixExtension();
+        case 4:
+            return ParseCopyrightExtension();
+        case 7:
+            return ParsePictureDisplayExtension();
+        case 8:
+            return ParsePictureCodingExtension();
+        case 9:
+            return ParsePictureSpatialScalableExtension();
         case 10:
             status = kUnsupported;
             return kUnsupported;
-        default: return kOk;
+        default:
+            return kOk;
     }
 }
 
@@ -255,9 +275,11 @@ int MpegInputStream::ParseQuantMatrixExtension() {
         std::memcpy(h.chroma_non_intra_quantiser_matrix, h.non_intra_quantiser_matrix, 64);
     }
     h.load_chroma_intra_quantiser_matrix = static_cast<BYTE>(r.GetBits(1));
-    if (h.load_chroma_intra_quantiser_matrix && ReadQuantMatrix(h.chroma_intra_quantiser_matrix) != kOk) return r.Status();
+    if (h.load_chroma_intra_quantiser_matrix && ReadQuantMatrix(h.chroma_intra_quantiser_matrix) != kOk)
+        return r.Status();
     h.load_chroma_non_intra_quantiser_matrix = static_cast<BYTE>(r.GetBits(1));
-    if (h.load_chroma_non_intra_quantiser_matrix && ReadQuantMatrix(h.chroma_non_intra_quantiser_matrix) != kOk) return r.Status();
+    if (h.load_chroma_non_intra_quantiser_matrix && ReadQuantMatrix(h.chroma_non_intra_quantiser_matrix) != kOk)
+        return r.Status();
     return r.Status() == kOk ? kOk : ParseFailed();
 }
 

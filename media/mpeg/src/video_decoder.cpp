@@ -68,7 +68,8 @@ int MpegVideoDecoder::OpenLayers(const char* basePath, const char* enhancementPa
             Close();
             return kNoMemory;
         }
-        r = OpenStream(enhancementStream, enhancementPath, enhancementType, enhancementStreamIndex, enhancementBufferSize);
+        r = OpenStream(enhancementStream, enhancementPath, enhancementType, enhancementStreamIndex,
+                       enhancementBufferSize);
         if (r != kOk) {
             Close();
             return r;
@@ -102,10 +103,28 @@ MpegSideBuffers* MpegVideoDecoder::AllocSideBuffers() {
         return nullptr;
     }
     const size_t n = pictureDecoder.macroblockCount;
-    const size_t sizes[16] = {n,     2 * n, 2 * n, 2 * n, 2 * n, 2 * n, 2 * n, 2 * n,
-                              2 * n, n,     n,     n,     n,     512 * n,
-                              (chroma == 1 ? 128 : chroma == 2 ? 256 : 512) * n,
-                              (chroma == 1 ? 128 : chroma == 2 ? 256 : 512) * n};
+    const size_t sizes[16] = {n,
+                              2 * n,
+                              2 * n,
+                              2 * n,
+                              2 * n,
+                              2 * n,
+                              2 * n,
+                              2 * n,
+                              2 * n,
+                              n,
+                              n,
+                              n,
+                              n,
+                              512 * n,
+                              (chroma == 1   ? 128
+                               : chroma == 2 ? 256
+                                             : 512) *
+                                  n,
+                              (chroma == 1   ? 128
+                               : chroma == 2 ? 256
+                                             : 512) *
+                                  n};
     MpegSideBuffers* block = new (std::nothrow) MpegSideBuffers();
     if (block == nullptr) {
         status = kNoMemory;

@@ -26,8 +26,8 @@ constexpr int kMbPattern = 2;
 constexpr int kMbBackward = 4;
 constexpr int kMbForward = 8;
 constexpr int kMbQuant = 16;
-constexpr int kMbWeightCode = 32;       // spatial_temporal_weight_code present
-constexpr int kMbPermittedClass = 64;   // spatial_temporal_weight class 4 permitted
+constexpr int kMbWeightCode = 32;      // spatial_temporal_weight_code present
+constexpr int kMbPermittedClass = 64;  // spatial_temporal_weight class 4 permitted
 
 // macroblock_address_increment values beyond 1..33
 constexpr int kMbaEscape = 34;

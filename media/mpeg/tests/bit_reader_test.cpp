@@ -103,7 +103,7 @@ TEST(MpegBitReader, BitReadsCarryIntoBytes) {
     EXPECT_EQ(r.GetBits(9), 0x50u);     // 0 0101 0000
     EXPECT_EQ(r.PeekBits(12), 0xFF0u);  // 1111 1111 0000
     EXPECT_EQ(r.GetBits(16), 0xFF01u);
-    EXPECT_EQ(r.GetByte(), 0x12u);      // the partly read byte counts whole
+    EXPECT_EQ(r.GetByte(), 0x12u);  // the partly read byte counts whole
     EXPECT_EQ(r.PeekBits(41), 0u);
     EXPECT_EQ(r.Status(), kBadState);
 }

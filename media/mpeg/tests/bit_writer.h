@@ -100,8 +100,8 @@ inline void PutPicture(BitWriter& w, int temporalReference, PictureType type, ui
     w.StartCode(0x00);
     w.Put(static_cast<uint32_t>(temporalReference), 10);
     w.Put(type, 3);
-    w.Put(0xFFFF, 16);  // vbv_delay
-    if (type != kIntraPicture) w.Put(7, 4);       // full_pel_forward_vector, forward_f_code
+    w.Put(0xFFFF, 16);                               // vbv_delay
+    if (type != kIntraPicture) w.Put(7, 4);          // full_pel_forward_vector, forward_f_code
     if (type == kBidirectionalPicture) w.Put(7, 4);  // the same backward
     w.Put(0, 1);
     w.StartCode(0xB5);  // picture coding extension
@@ -109,12 +109,12 @@ inline void PutPicture(BitWriter& w, int temporalReference, PictureType type, ui
     w.Put(fCodes, 16);
     w.Put(0, 2);  // intra_dc_precision: 8 bits
     w.Put(static_cast<uint32_t>(structure), 2);
-    w.Put(0, 1);  // top_field_first
+    w.Put(0, 1);            // top_field_first
     w.Put(progressive, 1);  // frame_pred_frame_dct
-    w.Put(0, 5);  // concealment, q_scale_type, intra_vlc_format, alternate_scan, repeat_first_field
+    w.Put(0, 5);            // concealment, q_scale_type, intra_vlc_format, alternate_scan, repeat_first_field
     w.Put(progressive, 1);  // chroma_420_type
     w.Put(progressive, 1);  // progressive_frame
-    w.Put(0, 1);  // composite_display_flag
+    w.Put(0, 1);            // composite_display_flag
 }
 
 // A slice header for macroblock row `row`.

@@ -62,7 +62,8 @@ TEST_F(MpegFieldPictures, EveryFrameMatchesTheReferenceExactly) {
     for (int row = 0; row < kHeight; ++row) EXPECT_EQ(ours[1].planes[0].data[row * kWidth + 7], 30) << row;
     for (int row = 0; row < kHeight / 2; ++row) EXPECT_EQ(ours[1].planes[2].data[row * kWidth / 2], 140) << row;
     for (size_t f = 0; f < 2; ++f) {
-        for (int p = 0; p < 3; ++p) EXPECT_EQ(mpeg_test::Compare(ours[f].planes[p], reference[f].planes[p]).maxAbs, 0) << f << " " << p;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(mpeg_test::Compare(ours[f].planes[p], reference[f].planes[p]).maxAbs, 0) << f << " " << p;
     }
 }
 

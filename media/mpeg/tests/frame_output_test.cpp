@@ -21,8 +21,8 @@ uint16_t Le16(const BYTE* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8));
 
 class MpegOutput : public testing_support::TempDirTest {
 protected:
-    std::unique_ptr<MpegVideoDecoder> OpenDecoded(const std::string& name, const std::string& size, const std::string& args,
-                                                  const std::string& source = "testsrc2") {
+    std::unique_ptr<MpegVideoDecoder> OpenDecoded(const std::string& name, const std::string& size,
+                                                  const std::string& args, const std::string& source = "testsrc2") {
         const std::string path = tmp.file(name);
         EXPECT_TRUE(MakeStream(path, size, 2, args, source));
         auto d = std::make_unique<MpegVideoDecoder>();
@@ -65,7 +65,8 @@ TEST_F(MpegOutput, SizeTable) {
         EXPECT_EQ(h, c.height);
         // A frame picture's field output is the whole frame.
         std::vector<BYTE> field(out.size());
-        EXPECT_EQ(d->pictureDecoder.GetFieldFrame(field.data(), &w, &h, c.type, static_cast<DWORD>(field.size())), c.bytes);
+        EXPECT_EQ(d->pictureDecoder.GetFieldFrame(field.data(), &w, &h, c.type, static_cast<DWORD>(field.size())),
+                  c.bytes);
         EXPECT_EQ(std::memcmp(out.data(), field.data(), c.bytes), 0);
     }
 }
@@ -94,7 +95,8 @@ TEST_F(MpegOutput, BitmapRowsArePadded) {
     const DWORD stride = 488;  // 3 * 162 = 486, padded
     std::vector<BYTE> out(54 + stride * 96, 0xEE);
     WORD w = 0, h = 0;
-    ASSERT_EQ(d->pictureDecoder.GetFrame(out.data(), &w, &h, kOutputBitmap, static_cast<DWORD>(out.size())), 54 + stride * 96);
+    ASSERT_EQ(d->pictureDecoder.GetFrame(out.data(), &w, &h, kOutputBitmap, static_cast<DWORD>(out.size())),
+              54 + stride * 96);
     EXPECT_EQ(Le32(&out[2]), 54 + stride * 96);
     EXPECT_EQ(Le32(&out[34]), stride * 96);
     for (int y = 0; y < 96; ++y) {
@@ -149,7 +151,8 @@ TEST_F(MpegOutput, BlackAndWhiteAreExact) {
                 WORD w, h;
                 DWORD n = d->pictureDecoder.GetFrame(out.data(), &w, &h, kOutputPpm, static_cast<DWORD>(out.size()));
                 ASSERT_EQ(n, 3u * 64 * 48 + 13);
-                for (DWORD i = 13; i < n; ++i) ASSERT_EQ(out[i], c.expected) << c.colour << " " << pixFmt << " row " << m;
+                for (DWORD i = 13; i < n; ++i)
+                    ASSERT_EQ(out[i], c.expected) << c.colour << " " << pixFmt << " row " << m;
             }
         }
     }
@@ -220,7 +223,8 @@ TEST_F(MpegOutput, RgbAgreesWithAnIndependentConversion) {
         ASSERT_EQ(d.pictureDecoder.DecodePicture(), kOk);
         std::vector<BYTE> ppm(3 * 176 * 144 + 15);
         WORD ow, oh;
-        ASSERT_EQ(d.pictureDecoder.GetFrame(ppm.data(), &ow, &oh, kOutputPpm, static_cast<DWORD>(ppm.size())), ppm.size());
+        ASSERT_EQ(d.pictureDecoder.GetFrame(ppm.data(), &ow, &oh, kOutputPpm, static_cast<DWORD>(ppm.size())),
+                  ppm.size());
         double sum = 0;
         for (size_t i = 0; i < expected.size(); ++i) sum += std::abs(int(ppm[15 + i]) - int(expected[i]));
         EXPECT_LT(sum / static_cast<double>(expected.size()), c.meanDifference) << args;

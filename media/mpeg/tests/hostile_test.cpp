@@ -109,18 +109,27 @@ TEST_F(MpegHostile, MutatedStreamsAreSurvived) {
                     at = rng() % b.size();
                 }
                 switch (kind) {
-                    case 0: b[at] ^= static_cast<uint8_t>(1u << (rng() % 8)); break;
-                    case 1: b[at] = static_cast<uint8_t>(rng()); break;
-                    case 2: b[at] = (rng() % 2) ? 0xFF : 0x00; break;
+                    case 0:
+                        b[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                        break;
+                    case 1:
+                        b[at] = static_cast<uint8_t>(rng());
+                        break;
+                    case 2:
+                        b[at] = (rng() % 2) ? 0xFF : 0x00;
+                        break;
                     case 3: {
                         const uint8_t code[4] = {0, 0, 1, static_cast<uint8_t>(rng())};
                         b.insert(b.begin() + static_cast<ptrdiff_t>(at), code, code + 4);
                         break;
                     }
-                    case 4: b.resize(at); break;
+                    case 4:
+                        b.resize(at);
+                        break;
                     default: {
                         size_t len = std::min<size_t>(b.size() - at, 1 + rng() % 300);
-                        Bytes chunk(b.begin() + static_cast<ptrdiff_t>(at), b.begin() + static_cast<ptrdiff_t>(at + len));
+                        Bytes chunk(b.begin() + static_cast<ptrdiff_t>(at),
+                                    b.begin() + static_cast<ptrdiff_t>(at + len));
                         b.insert(b.begin() + static_cast<ptrdiff_t>(rng() % b.size()), chunk.begin(), chunk.end());
                         break;
                     }
@@ -169,7 +178,12 @@ TEST_F(MpegHostile, ForbiddenHeaderValues) {
         // frame_rate_code 0 (forbidden)
         {"frame_rate_0", [](Bytes& b, size_t s, size_t) { b[s + 7] &= 0xF0; }, kOk},
         // horizontal_size 0
-        {"width_0", [](Bytes& b, size_t s, size_t) { b[s + 4] = 0; b[s + 5] &= 0x0F; }, kUnsupported},
+        {"width_0",
+         [](Bytes& b, size_t s, size_t) {
+             b[s + 4] = 0;
+             b[s + 5] &= 0x0F;
+         },
+         kUnsupported},
         // every f_code 0
         {"f_code_0",
          [](Bytes& b, size_t, size_t) {
@@ -228,13 +242,13 @@ TEST_F(MpegHostile, ZeroSubsamplingFactorsAreRefused) {
     const size_t seqExt = FindExtensions(good, 1).at(0);
     BitWriter w;
     w.Put(0x000001B5, 32);
-    w.Put(5, 4);      // sequence scalable extension
-    w.Put(1, 2);      // spatial scalability
-    w.Put(0, 4);      // layer_id
-    w.Put(32, 14);    // lower_layer_prediction_horizontal_size
+    w.Put(5, 4);    // sequence scalable extension
+    w.Put(1, 2);    // spatial scalability
+    w.Put(0, 4);    // layer_id
+    w.Put(32, 14);  // lower_layer_prediction_horizontal_size
     w.Put(1, 1);
-    w.Put(24, 14);    // lower_layer_prediction_vertical_size
-    w.Put(0, 20);     // every subsampling factor 0
+    w.Put(24, 14);  // lower_layer_prediction_vertical_size
+    w.Put(0, 20);   // every subsampling factor 0
     Bytes b = good;
     b.insert(b.begin() + static_cast<ptrdiff_t>(seqExt + 10), w.bytes.begin(), w.bytes.end());
     Save(tmp.file("spatial.m2v"), b);
@@ -246,7 +260,8 @@ TEST_F(MpegHostile, ZeroSubsamplingFactorsAreRefused) {
 // number of macroblock rows: the slices of the lower field rows lie outside
 // the frame store and are passed over.
 TEST_F(MpegHostile, FieldPicturesOfAProgressiveOddHeightSequence) {
-    std::vector<uint8_t> b = mpeg_test::FieldStream({{200, 100, 150}, {60, 160, 90}, {30, 120, 140}, {220, 90, 110}}, 48, true, true);
+    std::vector<uint8_t> b =
+        mpeg_test::FieldStream({{200, 100, 150}, {60, 160, 90}, {30, 120, 140}, {220, 90, 110}}, 48, true, true);
     Save(tmp.file("odd.m2v"), b);
     EXPECT_EQ(DecodeEverything(tmp.file("odd.m2v")), 2);
 }

@@ -19,7 +19,8 @@ void ForwardDct(const int in[64], double out[64]) {
     static bool ready = false;
     if (!ready) {
         for (int u = 0; u < 8; ++u) {
-            for (int x = 0; x < 8; ++x) c[u][x] = 0.5 * (u == 0 ? std::sqrt(0.5) : 1.0) * std::cos((2 * x + 1) * u * M_PI / 16);
+            for (int x = 0; x < 8; ++x)
+                c[u][x] = 0.5 * (u == 0 ? std::sqrt(0.5) : 1.0) * std::cos((2 * x + 1) * u * M_PI / 16);
         }
         ready = true;
     }
@@ -193,7 +194,8 @@ TEST(MpegIdct, DcOnlyPutAndAddEqualTheScalarDefinitionByteForByte) {
                     MpegIdctDcOnlyPutScalar(block, expected + 5, 16);
                     MpegIdctDcOnlyPut(block, actual + 5, 16);
                 }
-                ASSERT_EQ(std::memcmp(expected, actual, sizeof expected), 0) << "dc " << dc << " last " << last << (add ? " add" : " put");
+                ASSERT_EQ(std::memcmp(expected, actual, sizeof expected), 0)
+                    << "dc " << dc << " last " << last << (add ? " add" : " put");
             }
         }
     }

@@ -28,8 +28,8 @@ const StreamCase kCases[] = {
     {"mpeg2_422", "352x288", 12, "-c:v mpeg2video -pix_fmt yuv422p -g 6 -bf 1 -q:v 4", "a.m2v"},
     {"mpeg2_alternate_scan_intra_vlc", "352x288", 12,
      "-c:v mpeg2video -alternate_scan 1 -intra_vlc 1 -g 6 -bf 2 -q:v 4", "a.m2v"},
-    {"mpeg2_non_linear_dc10", "352x288", 12, "-c:v mpeg2video -non_linear_quant 1 -qmax 28 -dc 10 -g 6 -bf 2 -qscale:v 3",
-     "a.m2v"},
+    {"mpeg2_non_linear_dc10", "352x288", 12,
+     "-c:v mpeg2video -non_linear_quant 1 -qmax 28 -dc 10 -g 6 -bf 2 -qscale:v 3", "a.m2v"},
     {"mpeg2_custom_matrices", "176x144", 12,
      "-c:v mpeg2video -g 6 -bf 1 -q:v 3 "
      "-intra_matrix 8,16,16,18,18,20,20,22,16,16,18,18,20,20,22,24,16,18,18,20,20,22,24,26,18,18,20,20,22,24,26,28,"
@@ -96,7 +96,8 @@ TEST_P(SmallRing, PicturesMatchTheLargeRing) {
     ASSERT_EQ(large.size(), static_cast<size_t>(c.frames));
     ASSERT_EQ(small.size(), large.size());
     for (size_t f = 0; f < small.size(); ++f) {
-        for (int p = 0; p < 3; ++p) EXPECT_EQ(Compare(small[f].planes[p], large[f].planes[p]).maxAbs, 0) << f << " " << p;
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(Compare(small[f].planes[p], large[f].planes[p]).maxAbs, 0) << f << " " << p;
     }
 }
 

@@ -23,7 +23,8 @@ TEST(MpegPredictRows, KernelEqualsScalarDefinitionByteForByte) {
     for (int pattern = 0; pattern < 3; ++pattern) {
         // Random samples, then the extremes where rounding carries most.
         std::vector<BYTE> source(64 * 40);
-        for (BYTE& v : source) v = static_cast<BYTE>(pattern == 0 ? byte(rng) : (pattern == 1 ? 255 : (byte(rng) & 1) * 255));
+        for (BYTE& v : source)
+            v = static_cast<BYTE>(pattern == 0 ? byte(rng) : (pattern == 1 ? 255 : (byte(rng) & 1) * 255));
         for (const Layout& l : layouts) {
             for (int w : {8, 16}) {
                 for (int h : heights) {
@@ -34,10 +35,12 @@ TEST(MpegPredictRows, KernelEqualsScalarDefinitionByteForByte) {
                         for (BYTE& v : expected) v = static_cast<BYTE>(byte(rng));
                         std::vector<BYTE> actual = expected;
                         const int offset = 64 + 3;  // away from the edges, unaligned
-                        MpegPredictRowsScalar(source.data() + offset, l.lx, l.lx2, expected.data() + offset, w, h, xh, yh, average);
-                        MpegPredictRows(source.data() + offset, l.lx, l.lx2, actual.data() + offset, w, h, xh, yh, average);
-                        ASSERT_EQ(expected, actual) << "pattern " << pattern << " lx " << l.lx << " lx2 " << l.lx2 << " w " << w
-                                                    << " h " << h << " mode " << mode;
+                        MpegPredictRowsScalar(source.data() + offset, l.lx, l.lx2, expected.data() + offset, w, h, xh,
+                                              yh, average);
+                        MpegPredictRows(source.data() + offset, l.lx, l.lx2, actual.data() + offset, w, h, xh, yh,
+                                        average);
+                        ASSERT_EQ(expected, actual) << "pattern " << pattern << " lx " << l.lx << " lx2 " << l.lx2
+                                                    << " w " << w << " h " << h << " mode " << mode;
                     }
                 }
             }

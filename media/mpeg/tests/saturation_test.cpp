@@ -39,9 +39,9 @@ struct CodedBlock {
 
 const CodedBlock kCodedBlocks[] = {
     // Intra, weight 255 * 62: level * 15810 >> 4.
-    {0, 0, 0, "0000 1100", 2047},          // run 0, level 4, short: 3952
-    {0, 0, 1, "0000 1101", -2048},         // run 0, level -4, short
-    {0, 0, 2, "0000 0001 1101 0", 2047},   // run 0, level 8, long: 7905
+    {0, 0, 0, "0000 1100", 2047},         // run 0, level 4, short: 3952
+    {0, 0, 1, "0000 1101", -2048},        // run 0, level -4, short
+    {0, 0, 2, "0000 0001 1101 0", 2047},  // run 0, level 8, long: 7905
     // Non-intra: (2 * level + 1) * 15810 >> 5, just beyond the range.
     {1, 0, 0, "0001 100", 2047},   // run 1, level 2, short: 2470
     {1, 1, 0, "0001 101", -2048},  // run 1, level -2
@@ -92,7 +92,8 @@ void AddExactBlock(const double (&f)[8][8], uint8_t* samples, int stride) {
             for (int v = 0; v < 8; ++v) {
                 for (int u = 0; u < 8; ++u) {
                     const double cu = u == 0 ? std::sqrt(0.5) : 1.0, cv = v == 0 ? std::sqrt(0.5) : 1.0;
-                    sum += cu * cv * f[v][u] * std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
+                    sum +=
+                        cu * cv * f[v][u] * std::cos((2 * x + 1) * u * pi / 16) * std::cos((2 * y + 1) * v * pi / 16);
                 }
             }
             const double value = samples[y * stride + x] + sum / 4.0;

@@ -46,10 +46,23 @@ void PutIntraPicture(BitWriter& w, int temporalReference, int seed) {
 
 // One motion vector component, as a difference from its predictor.
 void PutMotionComponent(BitWriter& w, int delta) {
-    static const char* codes[] = {"1",          "01",          "001",         "0001",        "0000 11",
-                                  "0000 101",   "0000 100",    "0000 011",    "0000 0101 1", "0000 0101 0",
-                                  "0000 0100 1", "0000 0100 01", "0000 0100 00", "0000 0011 11", "0000 0011 10",
-                                  "0000 0011 01", "0000 0011 00"};
+    static const char* codes[] = {"1",
+                                  "01",
+                                  "001",
+                                  "0001",
+                                  "0000 11",
+                                  "0000 101",
+                                  "0000 100",
+                                  "0000 011",
+                                  "0000 0101 1",
+                                  "0000 0101 0",
+                                  "0000 0100 1",
+                                  "0000 0100 01",
+                                  "0000 0100 00",
+                                  "0000 0011 11",
+                                  "0000 0011 10",
+                                  "0000 0011 01",
+                                  "0000 0011 00"};
     constexpr int r = kFCode - 1;
     if (delta == 0) {
         w.Code(codes[0]);
@@ -139,7 +152,8 @@ TEST_P(SkippedRuns, DecodeAsTheSameMacroblocksCoded) {
     // The B picture was decoded: a zero vector in one direction copies that
     // reference, anything else makes a picture of its own.
     const std::vector<uint8_t>& picture = decoded[0][1].planes[0].data;
-    const bool zero = c.forwardVector.x == 0 && c.forwardVector.y == 0 && c.backwardVector.x == 0 && c.backwardVector.y == 0;
+    const bool zero =
+        c.forwardVector.x == 0 && c.forwardVector.y == 0 && c.backwardVector.x == 0 && c.backwardVector.y == 0;
     if (zero && !c.backward) {
         EXPECT_EQ(picture, decoded[0][0].planes[0].data);
     } else if (zero && !c.forward) {

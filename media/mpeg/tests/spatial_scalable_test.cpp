@@ -125,7 +125,8 @@ TEST(MpegSpatialScalability, PredictedAndBidirectionalPicturesDecodeWithTheLower
         {kLowerCr, kIntra[2], (kLowerCr + 128 + 1) / 2, 128},
     };
     for (int cc = 0; cc < 3; ++cc) {
-        for (int mb = 0; mb < 4; ++mb) EXPECT_EQ(Sample(pd, cc, mb), expectedP[cc][mb]) << "P, plane " << cc << ", macroblock " << mb;
+        for (int mb = 0; mb < 4; ++mb)
+            EXPECT_EQ(Sample(pd, cc, mb), expectedP[cc][mb]) << "P, plane " << cc << ", macroblock " << mb;
     }
 
     // The B picture predicts backward from the P picture, forward from black.
@@ -136,7 +137,8 @@ TEST(MpegSpatialScalability, PredictedAndBidirectionalPicturesDecodeWithTheLower
         const int lowerValue = cc == 0 ? kLowerY : (cc == 1 ? kLowerCb : kLowerCr);
         const int expectedB[4] = {lowerValue, kIntra[cc], (lowerValue + expectedP[cc][2] + 1) / 2,
                                   (expectedP[cc][3] + (cc == 0 ? 16 : 128) + 1) / 2};
-        for (int mb = 0; mb < 4; ++mb) EXPECT_EQ(Sample(pd, cc, mb), expectedB[mb]) << "B, plane " << cc << ", macroblock " << mb;
+        for (int mb = 0; mb < 4; ++mb)
+            EXPECT_EQ(Sample(pd, cc, mb), expectedB[mb]) << "B, plane " << cc << ", macroblock " << mb;
     }
 }
 

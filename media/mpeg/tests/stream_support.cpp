@@ -24,8 +24,9 @@ int Run(const std::string& command) {
 
 bool MakeStream(const std::string& path, const std::string& size, int frames, const std::string& args,
                 const std::string& source) {
-    std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i " + source + (source.find('=') == std::string::npos ? "=" : ":") + "size=" + size +
-                      ":rate=25 -frames:v " + std::to_string(frames) + " " + args + " '" + path + "'";
+    std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i " + source +
+                      (source.find('=') == std::string::npos ? "=" : ":") + "size=" + size + ":rate=25 -frames:v " +
+                      std::to_string(frames) + " " + args + " '" + path + "'";
     return Run(cmd) == 0;
 }
 

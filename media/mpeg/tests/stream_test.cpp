@@ -243,7 +243,8 @@ TEST_F(MpegDecodeOne, ThumbnailRoutine) {
     const int hs = d.headers[0]->horizontal_size, vs = d.headers[0]->vertical_size;
     std::vector<BYTE> image(3 * hs * vs + 54);
     WORD w = 0, h = 0;
-    EXPECT_EQ(d.pictureDecoder.GetFrame(image.data(), &w, &h, kOutputBitmap, static_cast<DWORD>(image.size())), 253494u);
+    EXPECT_EQ(d.pictureDecoder.GetFrame(image.data(), &w, &h, kOutputBitmap, static_cast<DWORD>(image.size())),
+              253494u);
     EXPECT_EQ(w, 352);
     EXPECT_EQ(h, 240);
 }

@@ -22,7 +22,7 @@ TEST(MpegVlcTables, CompleteCodesFillTheirSpace) {
     EXPECT_DOUBLE_EQ(Coverage(t.dcSizeLuma), 1.0);
     EXPECT_DOUBLE_EQ(Coverage(t.dcSizeChroma), 1.0);
     EXPECT_DOUBLE_EQ(Coverage(t.dmvector), 1.0);
-    EXPECT_DOUBLE_EQ(Coverage(t.mbTypeI), 0.75);    // "00" is forbidden
+    EXPECT_DOUBLE_EQ(Coverage(t.mbTypeI), 0.75);  // "00" is forbidden
 }
 
 // The macroblock_type codes leave out only what starts with six zeros, which
@@ -75,10 +75,9 @@ TEST(MpegVlcTables, DctCodesSpotChecks) {
         uint32_t word;  // left-aligned
         int run, level, length;
     } cases[] = {
-        {0xC0000000u, 0, 1, 3},     // 11 s=0
-        {0x60000000u, 1, 1, 4},     // 011 s
-        {0x04000000u, kEscape, 0, 6},
-        {0x80000000u, kEndOfBlock, 0, 2},
+        {0xC0000000u, 0, 1, 3},  // 11 s=0
+        {0x60000000u, 1, 1, 4},  // 011 s
+        {0x04000000u, kEscape, 0, 6}, {0x80000000u, kEndOfBlock, 0, 2},
         {0x00108000u, 1, -18, 17},  // 0000 0000 0001 0000 s=1
         {0x01D00000u, 0, 8, 13},    // 0000 0001 1101 s=0
     };

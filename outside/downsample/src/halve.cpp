@@ -42,7 +42,7 @@ void Halve(const GUID& subtype, const BYTE* src, LONG width, LONG height, BYTE* 
             // second luma byte, which comes from the first luma byte of macropixel 2k+1.
             const bool yFirst = IsEqualGUID(subtype, MEDIASUBTYPE_YUY2);
             const uint32_t keep = yFirst ? 0xFF00FFFFu : 0x00FFFFFFu;
-            const int lumaAt = yFirst ? 0 : 8;  // first luma byte's bit position
+            const int lumaAt = yFirst ? 0 : 8;    // first luma byte's bit position
             const int lumaTo = yFirst ? 16 : 24;  // second luma byte's bit position
             for (LONG k = 0; k < outW / 2; ++k) {
                 uint32_t m0, m1;

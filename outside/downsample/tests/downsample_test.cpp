@@ -72,8 +72,8 @@ TEST(HalveTest, UnsupportedFormatsHaveNoPixelSize) {
 }
 
 bool RegisterModule() {
-    std::string command = "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() +
-                          "/KVVideoDownSampler.so'";
+    std::string command =
+        "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/KVVideoDownSampler.so'";
     return std::system(command.c_str()) == 0;
 }
 

@@ -14,8 +14,8 @@ using namespace dshow_test;
 class InvertGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string command = "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() +
-                              "/KVInvert.so'";
+        std::string command =
+            "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/KVInvert.so'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,

@@ -32,11 +32,16 @@ const int kInputChannels = 2;
 
 AVPixelFormat PixelFormatOf(PixelLayout layout) {
     switch (layout) {
-        case PixelLayout::Yuy2: return AV_PIX_FMT_YUYV422;
-        case PixelLayout::Uyvy: return AV_PIX_FMT_UYVY422;
-        case PixelLayout::Rgb24: return AV_PIX_FMT_BGR24;
-        case PixelLayout::Rgb32: return AV_PIX_FMT_BGR0;
-        default: return AV_PIX_FMT_YUV420P;
+        case PixelLayout::Yuy2:
+            return AV_PIX_FMT_YUYV422;
+        case PixelLayout::Uyvy:
+            return AV_PIX_FMT_UYVY422;
+        case PixelLayout::Rgb24:
+            return AV_PIX_FMT_BGR24;
+        case PixelLayout::Rgb32:
+            return AV_PIX_FMT_BGR0;
+        default:
+            return AV_PIX_FMT_YUV420P;
     }
 }
 
@@ -44,10 +49,14 @@ size_t FrameBytes(const VideoInput& in) {
     size_t w = static_cast<size_t>(in.width), h = static_cast<size_t>(in.height);
     switch (in.layout) {
         case PixelLayout::Yuy2:
-        case PixelLayout::Uyvy: return ((w * 2 + 3) & ~size_t{3}) * h;
-        case PixelLayout::Rgb24: return ((w * 3 + 3) & ~size_t{3}) * h;
-        case PixelLayout::Rgb32: return w * 4 * h;
-        default: return w * h + 2 * ((w / 2) * (h / 2));
+        case PixelLayout::Uyvy:
+            return ((w * 2 + 3) & ~size_t{3}) * h;
+        case PixelLayout::Rgb24:
+            return ((w * 3 + 3) & ~size_t{3}) * h;
+        case PixelLayout::Rgb32:
+            return w * 4 * h;
+        default:
+            return w * h + 2 * ((w / 2) * (h / 2));
     }
 }
 
@@ -350,9 +359,15 @@ struct EncoderSession::Impl {
         const int w = input.width, h = input.height;
         switch (input.layout) {
             case PixelLayout::Yuy2:
-            case PixelLayout::Uyvy: strides[0] = (w * 2 + 3) & ~3; break;
-            case PixelLayout::Rgb24: strides[0] = (w * 3 + 3) & ~3; break;
-            case PixelLayout::Rgb32: strides[0] = w * 4; break;
+            case PixelLayout::Uyvy:
+                strides[0] = (w * 2 + 3) & ~3;
+                break;
+            case PixelLayout::Rgb24:
+                strides[0] = (w * 3 + 3) & ~3;
+                break;
+            case PixelLayout::Rgb32:
+                strides[0] = w * 4;
+                break;
             case PixelLayout::I420:
             case PixelLayout::Yv12: {
                 const uint8_t* second = data + w * h;
@@ -476,18 +491,16 @@ struct EncoderSession::Impl {
                 if (videoOut.packets.empty()) {
                     video = false;
                 } else if (!audioOut.packets.empty()) {
-                    video = av_compare_ts(videoOut.packets.front()->dts, venc->time_base,
-                                          audioOut.packets.front()->dts, aenc->time_base) <= 0;
+                    video = av_compare_ts(videoOut.packets.front()->dts, venc->time_base, audioOut.packets.front()->dts,
+                                          aenc->time_base) <= 0;
                 }
                 PacketQueue& q = video ? videoOut : audioOut;
                 pkt = q.packets.front();
                 q.packets.pop_front();
             }
             if (!failed) {
-                if (settings.elementaryStreams)
-                    WriteElementary(pkt, video);
-                else
-                    WriteProgramStream(pkt, video);
+                if (settings.elementaryStreams) WriteElementary(pkt, video);
+                else WriteProgramStream(pkt, video);
             }
             av_packet_free(&pkt);
         }

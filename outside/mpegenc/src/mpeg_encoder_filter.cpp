@@ -45,8 +45,7 @@ bool VideoInputOf(const CMediaType& mt, VideoInput* out) {
 
 bool IsOurAudio(const CMediaType& mt) {
     if (!IsEqualGUID(*mt.Type(), MEDIATYPE_Audio) || !IsEqualGUID(*mt.Subtype(), MEDIASUBTYPE_PCM) ||
-        !IsEqualGUID(*mt.FormatType(), FORMAT_WaveFormatEx) || mt.FormatLength() < sizeof(WAVEFORMATEX) ||
-        !mt.Format())
+        !IsEqualGUID(*mt.FormatType(), FORMAT_WaveFormatEx) || mt.FormatLength() < sizeof(WAVEFORMATEX) || !mt.Format())
         return false;
     const auto* wfx = reinterpret_cast<const WAVEFORMATEX*>(mt.Format());
     return wfx->wFormatTag == WAVE_FORMAT_PCM && wfx->nChannels == kAudioChannels &&
@@ -59,7 +58,8 @@ bool IsOurAudio(const CMediaType& mt) {
 
 CMpegEncoderPin::CMpegEncoderPin(CMpegEncoder* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, bool video)
     : CBaseInputPin(video ? TEXT("MPEG encoder video pin") : TEXT("MPEG encoder audio pin"), filter, lock, phr, name),
-      m_encoder(filter), m_video(video) {}
+      m_encoder(filter),
+      m_video(video) {}
 
 HRESULT CMpegEncoderPin::CheckMediaType(const CMediaType* pmt) {
     if (m_video) {
@@ -200,10 +200,8 @@ HRESULT CMpegEncoder::OnEndOfStream(bool video) {
         CAutoLock lock(&m_receiveLock);
         (video ? m_videoEnded : m_audioEnded) = true;
         if (m_session) {
-            if (video)
-                m_session->EndVideo();
-            else
-                m_session->EndAudio();
+            if (video) m_session->EndVideo();
+            else m_session->EndAudio();
         }
         complete = m_videoEnded && (m_audioEnded || !m_audioPin->IsConnected());
     }

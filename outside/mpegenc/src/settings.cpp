@@ -14,15 +14,14 @@ struct StreamTypeRow {
 
 // The stream types the engine passes, declared once.
 const StreamTypeRow kStreamTypes[] = {
-    {7, Container::Dvd, false, 720, 480},  {8, Container::Dvd, true, 720, 576},
-    {2, Container::Dvd, false, 352, 480},  {12, Container::Dvd, true, 352, 576},
-    {3, Container::Vcd, false, 352, 240},  {4, Container::Vcd, true, 352, 288},
+    {7, Container::Dvd, false, 720, 480},  {8, Container::Dvd, true, 720, 576},   {2, Container::Dvd, false, 352, 480},
+    {12, Container::Dvd, true, 352, 576},  {3, Container::Vcd, false, 352, 240},  {4, Container::Vcd, true, 352, 288},
     {9, Container::Svcd, false, 480, 480}, {10, Container::Svcd, true, 480, 576},
 };
 
 // MPEG frame-rate codes 1 to 8.
-const int kFrameRates[9][2] = {{0, 0},         {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001},
-                               {30, 1},        {50, 1},       {60000, 1001}, {60, 1}};
+const int kFrameRates[9][2] = {{0, 0},  {24000, 1001}, {24, 1},       {25, 1}, {30000, 1001},
+                               {30, 1}, {50, 1},       {60000, 1001}, {60, 1}};
 
 const int kDvdMaxRate = 9000000;
 const int kDvdBufferBits = 1835008;  // 224 KiB
@@ -31,9 +30,12 @@ const int kDvdBufferBits = 1835008;  // 224 KiB
 
 const char* MuxerName(Container c) {
     switch (c) {
-        case Container::Svcd: return "svcd";
-        case Container::Vcd: return "vcd";
-        default: return "dvd";
+        case Container::Svcd:
+            return "svcd";
+        case Container::Vcd:
+            return "vcd";
+        default:
+            return "dvd";
     }
 }
 

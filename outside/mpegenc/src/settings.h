@@ -6,10 +6,10 @@
 namespace mpegenc {
 
 struct EncoderSettings {
-    int streamType = -1;        // -1: none given
-    int videoBitRate = 0;       // 0: the profile's
-    int frameRateCode = 0;      // 0: from the stream type
-    int maxFileSizeMB = 0;      // 0: one file
+    int streamType = -1;    // -1: none given
+    int videoBitRate = 0;   // 0: the profile's
+    int frameRateCode = 0;  // 0: from the stream type
+    int maxFileSizeMB = 0;  // 0: one file
     bool elementaryStreams = false;
     int audioBitRateK = 224;
     int audioSampleRate = 48000;
@@ -20,10 +20,10 @@ struct EncoderSettings {
     bool rateDistortion = false;
     bool trellis = false;
     int searchRange = 16;
-    int pieceSizeMB = 0;        // elementary streams: 0 is one file each
+    int pieceSizeMB = 0;  // elementary streams: 0 is one file each
     int flushFrames = 0;
     bool longDvd = false;
-    std::string path;           // UTF-8
+    std::string path;  // UTF-8
 };
 
 enum class Container { Dvd, Svcd, Vcd };

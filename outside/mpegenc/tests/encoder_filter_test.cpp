@@ -48,14 +48,18 @@ TEST_F(EncoderFilterTest, EachUsedPositionDoesWhatItsValueAsks) {
         {&IID_IMpegEncoderConfig, 27, {192}, [](const EncoderSettings& s) { return s.audioBitRateK == 192; }},
         {&IID_IMpegEncoderConfig, 29, {48000}, [](const EncoderSettings& s) { return s.audioSampleRate == 48000; }},
         {&IID_IMpegEncoderConfig, 31, {2}, [](const EncoderSettings& s) { return s.audioChannels == 2; }},
-        {&IID_IMpegEncoderConfig, 54, {352, 576},
+        {&IID_IMpegEncoderConfig,
+         54,
+         {352, 576},
          [](const EncoderSettings& s) { return s.width == 352 && s.height == 576; }},
         {&IID_IMpegEncoderQuality, 3, {0}, [](const EncoderSettings& s) { return !s.closedGop; }},
         {&IID_IMpegEncoderQuality, 5, {0}, [](const EncoderSettings& s) { return !s.bFrames; }},
         {&IID_IMpegEncoderQuality, 7, {1}, [](const EncoderSettings& s) { return s.rateDistortion; }},
         {&IID_IMpegEncoderQuality, 9, {1}, [](const EncoderSettings& s) { return s.trellis; }},
         {&IID_IMpegEncoderQuality, 15, {32, 32, 16, 16}, [](const EncoderSettings& s) { return s.searchRange == 32; }},
-        {&IID_IMpegEncoderStreamOptions, 3, {100, 10},
+        {&IID_IMpegEncoderStreamOptions,
+         3,
+         {100, 10},
          [](const EncoderSettings& s) { return s.pieceSizeMB == 100 && s.flushFrames == 10; }},
         {&IID_IMpegEncoderLongDvd, 3, {1}, [](const EncoderSettings& s) { return s.longDvd; }},
     };
@@ -123,7 +127,9 @@ TEST_F(EncoderFilterTest, FileSinkKeepsThePath) {
     LPOLESTR name = nullptr;
     EXPECT_EQ(sink->GetCurFile(&name, nullptr), E_FAIL);
     EXPECT_EQ(sink->SetFileName(u"/tmp/Récit 1.mpg", nullptr), S_OK);
-    EXPECT_EQ(encoder->Settings().path, "/tmp/R\xC3\xA9" "cit 1.mpg");
+    EXPECT_EQ(encoder->Settings().path,
+              "/tmp/R\xC3\xA9"
+              "cit 1.mpg");
     AM_MEDIA_TYPE mt;
     ASSERT_EQ(sink->GetCurFile(&name, &mt), S_OK);
     EXPECT_EQ(std::u16string(name), u"/tmp/Récit 1.mpg");
@@ -156,15 +162,15 @@ TEST_F(EncoderFilterTest, VideoOnPinZeroAndPcmStereo48kOnPinOne) {
 }
 
 TEST(EncoderRegistrationTest, CreatedByItsClsidAfterRegsvr32) {
-    std::string command = "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() +
-                          "/kvmpeg2enc.so'";
+    std::string command =
+        "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/kvmpeg2enc.so'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     IBaseFilter* filter = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_MpegEncoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                reinterpret_cast<void**>(&filter)),
               S_OK);
-    const GUID* iids[] = {&IID_IMpegEncoderConfig,        &IID_IMpegEncoderOutput, &IID_IMpegEncoderQuality,
+    const GUID* iids[] = {&IID_IMpegEncoderConfig,        &IID_IMpegEncoderOutput,  &IID_IMpegEncoderQuality,
                           &IID_IMpegEncoderStreamOptions, &IID_IMpegEncoderLongDvd, &IID_IFileSinkFilter};
     for (const GUID* iid : iids) {
         IUnknown* p = nullptr;

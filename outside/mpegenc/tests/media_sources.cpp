@@ -116,9 +116,8 @@ CMediaType MakeVideoType(const GUID& subtype, LONG width, LONG height, REFERENCE
     vih->bmiHeader.biPlanes = 1;
     WORD bits = GetBitCount(&subtype);
     vih->bmiHeader.biBitCount = bits;
-    vih->bmiHeader.biCompression = IsEqualGUID(subtype, MEDIASUBTYPE_RGB24) || IsEqualGUID(subtype, MEDIASUBTYPE_RGB32)
-                                       ? BI_RGB
-                                       : subtype.Data1;
+    vih->bmiHeader.biCompression =
+        IsEqualGUID(subtype, MEDIASUBTYPE_RGB24) || IsEqualGUID(subtype, MEDIASUBTYPE_RGB32) ? BI_RGB : subtype.Data1;
     vih->bmiHeader.biSizeImage = static_cast<DWORD>(((width * bits / 8 + 3) & ~3) * height);
     mt.SetSampleSize(vih->bmiHeader.biSizeImage);
     return mt;

@@ -26,15 +26,15 @@ using testing_support::FileSize;
 using testing_support::Probe;
 
 struct Recording {
-    int streamType = -1;           // -1: not set
-    int frameRateCode = 0;         // 0: not set
-    int width = 0, height = 0;     // frame size; 0: not set
-    int videoBitRate = 0;          // 0: not set
+    int streamType = -1;        // -1: not set
+    int frameRateCode = 0;      // 0: not set
+    int width = 0, height = 0;  // frame size; 0: not set
+    int videoBitRate = 0;       // 0: not set
     int maxFileSizeMB = 0;
     bool elementary = false;
     int pieceSizeMB = 0;
     VideoSourceSetup video{&MEDIASUBTYPE_YUY2, 720, 480, kNtscFrame, 60, 0};
-    LONG audioBlocks = 50;         // 40 ms each; 0: no audio
+    LONG audioBlocks = 50;  // 40 ms each; 0: no audio
 };
 
 class RecordingTest : public testing_support::TempDirTest {
@@ -152,13 +152,32 @@ TEST_F(RecordingTest, EachStandardGivesItsStreams) {
         {"DVD NTSC 720", {7, 4, 720, 480, 8000000}, "mpeg2video", 720, 480, "30000/1001", "48000"},
         {"DVD PAL 352x288 from bottom-up RGB",
          {12, 3, 352, 288, 4000000, 0, false, 0, {&MEDIASUBTYPE_RGB24, 720, 576, kPalFrame, 50, 0}},
-         "mpeg2video", 352, 288, "25/1", "48000"},
-        {"DVD, no stream type", {-1, 4, 0, 0, 5000000, 0, false, 0, {&MEDIASUBTYPE_YUY2, 640, 480, kNtscFrame, 60, 0}},
-         "mpeg2video", 640, 480, "30000/1001", "48000"},
-        {"VCD NTSC", {3, 0, 0, 0, 0, 0, false, 0, {&MEDIASUBTYPE_UYVY, 640, 480, kNtscFrame, 60, 0}}, "mpeg1video", 352,
-         240, "30000/1001", "44100"},
-        {"SVCD PAL", {10, 0, 0, 0, 0, 0, false, 0, {&MEDIASUBTYPE_YUY2, 720, 576, kPalFrame, 50, 0}}, "mpeg2video", 480,
-         576, "25/1", "44100"},
+         "mpeg2video",
+         352,
+         288,
+         "25/1",
+         "48000"},
+        {"DVD, no stream type",
+         {-1, 4, 0, 0, 5000000, 0, false, 0, {&MEDIASUBTYPE_YUY2, 640, 480, kNtscFrame, 60, 0}},
+         "mpeg2video",
+         640,
+         480,
+         "30000/1001",
+         "48000"},
+        {"VCD NTSC",
+         {3, 0, 0, 0, 0, 0, false, 0, {&MEDIASUBTYPE_UYVY, 640, 480, kNtscFrame, 60, 0}},
+         "mpeg1video",
+         352,
+         240,
+         "30000/1001",
+         "44100"},
+        {"SVCD PAL",
+         {10, 0, 0, 0, 0, 0, false, 0, {&MEDIASUBTYPE_YUY2, 720, 576, kPalFrame, 50, 0}},
+         "mpeg2video",
+         480,
+         576,
+         "25/1",
+         "44100"},
     };
     for (const StandardCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,7 +39,8 @@ TEST(EncoderSessionTest, EachSlotHoldsThePicturePushedForIt) {
     settings.height = kHeight;
     settings.path = tmp.file("session.mpg");
     std::string error;
-    auto session = EncoderSession::Create(settings, VideoInput{PixelLayout::Yuy2, kWidth, kHeight, false}, false, &error);
+    auto session =
+        EncoderSession::Create(settings, VideoInput{PixelLayout::Yuy2, kWidth, kHeight, false}, false, &error);
     ASSERT_TRUE(session) << error;
 
     // Flat grey pictures, one luma each; picture 6 comes three slots late and fills the gap.

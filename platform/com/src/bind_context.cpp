@@ -63,7 +63,9 @@ public:
         opts->cbStruct = size;
         return S_OK;
     }
-    STDMETHODIMP GetRunningObjectTable(IRunningObjectTable** pprot) override { return ::GetRunningObjectTable(0, pprot); }
+    STDMETHODIMP GetRunningObjectTable(IRunningObjectTable** pprot) override {
+        return ::GetRunningObjectTable(0, pprot);
+    }
     STDMETHODIMP RegisterObjectParam(LPOLESTR key, IUnknown* punk) override {
         if (!key || !punk) return E_INVALIDARG;
         std::lock_guard<std::mutex> guard(lock_);

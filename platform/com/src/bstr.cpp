@@ -14,10 +14,8 @@ BSTR AllocBytes(const void* data, UINT bytes) {
     DWORD length = bytes;
     std::memcpy(block, &length, sizeof length);
     BYTE* chars = block + sizeof(DWORD);
-    if (data)
-        std::memcpy(chars, data, bytes);
-    else
-        std::memset(chars, 0, bytes);
+    if (data) std::memcpy(chars, data, bytes);
+    else std::memset(chars, 0, bytes);
     chars[bytes] = 0;
     chars[bytes + 1] = 0;
     chars[bytes + 2] = 0;

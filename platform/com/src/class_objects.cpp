@@ -70,7 +70,8 @@ HRESULT FromInprocServer(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
             t.modules[path] = module;
         }
     }
-    auto entry = reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    auto entry =
+        reinterpret_cast<LPFNGETCLASSOBJECT>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
     if (!entry) return CO_E_ERRORINDLL;
     return entry(rclsid, riid, ppv);
 }

@@ -9,20 +9,20 @@ extern "C" void ReleaseStgMedium(LPSTGMEDIUM pmedium) {
         pmedium->pUnkForRelease->Release();
     } else {
         switch (pmedium->tymed) {
-        case TYMED_HGLOBAL:
-            if (pmedium->hGlobal) GlobalFree(pmedium->hGlobal);
-            break;
-        case TYMED_ISTREAM:
-            if (pmedium->pstm) pmedium->pstm->Release();
-            break;
-        case TYMED_ISTORAGE:
-            if (pmedium->pstg) reinterpret_cast<IUnknown*>(pmedium->pstg)->Release();
-            break;
-        case TYMED_FILE:
-            CoTaskMemFree(pmedium->lpszFileName);
-            break;
-        default:
-            break;
+            case TYMED_HGLOBAL:
+                if (pmedium->hGlobal) GlobalFree(pmedium->hGlobal);
+                break;
+            case TYMED_ISTREAM:
+                if (pmedium->pstm) pmedium->pstm->Release();
+                break;
+            case TYMED_ISTORAGE:
+                if (pmedium->pstg) reinterpret_cast<IUnknown*>(pmedium->pstg)->Release();
+                break;
+            case TYMED_FILE:
+                CoTaskMemFree(pmedium->lpszFileName);
+                break;
+            default:
+                break;
         }
     }
     pmedium->tymed = TYMED_NULL;

@@ -17,10 +17,17 @@ namespace {
 bool NewPosition(LONGLONG current, LONGLONG size, LARGE_INTEGER move, DWORD origin, LONGLONG* result) {
     LONGLONG base = 0;
     switch (origin) {
-        case STREAM_SEEK_SET: base = 0; break;
-        case STREAM_SEEK_CUR: base = current; break;
-        case STREAM_SEEK_END: base = size; break;
-        default: return false;
+        case STREAM_SEEK_SET:
+            base = 0;
+            break;
+        case STREAM_SEEK_CUR:
+            base = current;
+            break;
+        case STREAM_SEEK_END:
+            base = size;
+            break;
+        default:
+            return false;
     }
     LONGLONG pos;
     if (__builtin_add_overflow(base, move.QuadPart, &pos) || pos < 0) return false;
@@ -32,7 +39,8 @@ class StreamBase : public com::detail::RefCounted<IStream> {
 public:
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) || IsEqualIID(riid, IID_IStream)) {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISequentialStream) ||
+            IsEqualIID(riid, IID_IStream)) {
             *ppv = static_cast<IStream*>(this);
             AddRef();
             return S_OK;
@@ -40,7 +48,8 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    STDMETHODIMP CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten) override {
+    STDMETHODIMP CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
+                        ULARGE_INTEGER* pcbWritten) override {
         if (!pstm) return STG_E_INVALIDPOINTER;
         ULONGLONG remaining = cb.QuadPart, read = 0, written = 0;
         BYTE buffer[16384];
@@ -205,7 +214,8 @@ public:
         out->grfMode = mode_;
         if (!(flags & STATFLAG_NONAME)) {
             size_t slash = path_.find_last_of('/');
-            out->pwcsName = com::CoTaskStrDup(com::Utf8ToUtf16(slash == std::string::npos ? path_ : path_.substr(slash + 1)));
+            out->pwcsName =
+                com::CoTaskStrDup(com::Utf8ToUtf16(slash == std::string::npos ? path_ : path_.substr(slash + 1)));
         }
         return S_OK;
     }
@@ -233,19 +243,28 @@ extern "C" HRESULT SHCreateStreamOnFileA(LPCSTR pszFile, DWORD grfMode, IStream*
     if (!pszFile || !*pszFile) return E_INVALIDARG;
     int flags = O_CLOEXEC;
     switch (grfMode & 3) {
-        case STGM_READ: flags |= O_RDONLY; break;
-        case STGM_WRITE: flags |= O_WRONLY; break;
-        default: flags |= O_RDWR; break;
+        case STGM_READ:
+            flags |= O_RDONLY;
+            break;
+        case STGM_WRITE:
+            flags |= O_WRONLY;
+            break;
+        default:
+            flags |= O_RDWR;
+            break;
     }
     if (grfMode & STGM_CREATE) flags |= O_CREAT | O_TRUNC;
     int fd = ::open(pszFile, flags, 0666);
     if (fd < 0) {
         switch (errno) {
-            case ENOENT: return STG_E_FILENOTFOUND;
+            case ENOENT:
+                return STG_E_FILENOTFOUND;
             case EACCES:
             case EPERM:
-            case EROFS: return STG_E_ACCESSDENIED;
-            default: return HRESULT_FROM_WIN32(ERROR_CANTOPEN);
+            case EROFS:
+                return STG_E_ACCESSDENIED;
+            default:
+                return HRESULT_FROM_WIN32(ERROR_CANTOPEN);
         }
     }
     *ppstm = new FileStream(fd, grfMode, pszFile);

@@ -39,8 +39,8 @@ extern "C" HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc
     VARIANT copy = *pvargSrc;
     if (!(copy.vt & VT_BYREF)) {
         if (copy.vt == VT_BSTR && copy.bstrVal) {
-            copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(pvargSrc->bstrVal),
-                                                 SysStringByteLen(pvargSrc->bstrVal));
+            copy.bstrVal =
+                SysAllocStringByteLen(reinterpret_cast<LPCSTR>(pvargSrc->bstrVal), SysStringByteLen(pvargSrc->bstrVal));
             if (!copy.bstrVal) return E_OUTOFMEMORY;
         } else if ((copy.vt == VT_UNKNOWN || copy.vt == VT_DISPATCH) && copy.punkVal) {
             copy.punkVal->AddRef();
@@ -65,22 +65,67 @@ struct Value {
 Value Read(const VARIANT& v) {
     Value out;
     switch (v.vt) {
-        case VT_EMPTY: out.kind = Kind::Empty; break;
-        case VT_I1: out.kind = Kind::Signed; out.i = v.cVal; break;
-        case VT_I2: out.kind = Kind::Signed; out.i = v.iVal; break;
-        case VT_I4: case VT_ERROR: out.kind = Kind::Signed; out.i = v.lVal; break;
-        case VT_INT: out.kind = Kind::Signed; out.i = v.intVal; break;
-        case VT_I8: out.kind = Kind::Signed; out.i = v.llVal; break;
-        case VT_UI1: out.kind = Kind::Unsigned; out.u = v.bVal; break;
-        case VT_UI2: out.kind = Kind::Unsigned; out.u = v.uiVal; break;
-        case VT_UI4: out.kind = Kind::Unsigned; out.u = v.ulVal; break;
-        case VT_UINT: out.kind = Kind::Unsigned; out.u = v.uintVal; break;
-        case VT_UI8: out.kind = Kind::Unsigned; out.u = v.ullVal; break;
-        case VT_R4: out.kind = Kind::Real; out.r = v.fltVal; break;
-        case VT_R8: out.kind = Kind::Real; out.r = v.dblVal; break;
-        case VT_BOOL: out.kind = Kind::Bool; out.i = v.boolVal ? -1 : 0; break;
-        case VT_BSTR: out.kind = Kind::Text; break;
-        default: break;
+        case VT_EMPTY:
+            out.kind = Kind::Empty;
+            break;
+        case VT_I1:
+            out.kind = Kind::Signed;
+            out.i = v.cVal;
+            break;
+        case VT_I2:
+            out.kind = Kind::Signed;
+            out.i = v.iVal;
+            break;
+        case VT_I4:
+        case VT_ERROR:
+            out.kind = Kind::Signed;
+            out.i = v.lVal;
+            break;
+        case VT_INT:
+            out.kind = Kind::Signed;
+            out.i = v.intVal;
+            break;
+        case VT_I8:
+            out.kind = Kind::Signed;
+            out.i = v.llVal;
+            break;
+        case VT_UI1:
+            out.kind = Kind::Unsigned;
+            out.u = v.bVal;
+            break;
+        case VT_UI2:
+            out.kind = Kind::Unsigned;
+            out.u = v.uiVal;
+            break;
+        case VT_UI4:
+            out.kind = Kind::Unsigned;
+            out.u = v.ulVal;
+            break;
+        case VT_UINT:
+            out.kind = Kind::Unsigned;
+            out.u = v.uintVal;
+            break;
+        case VT_UI8:
+            out.kind = Kind::Unsigned;
+            out.u = v.ullVal;
+            break;
+        case VT_R4:
+            out.kind = Kind::Real;
+            out.r = v.fltVal;
+            break;
+        case VT_R8:
+            out.kind = Kind::Real;
+            out.r = v.dblVal;
+            break;
+        case VT_BOOL:
+            out.kind = Kind::Bool;
+            out.i = v.boolVal ? -1 : 0;
+            break;
+        case VT_BSTR:
+            out.kind = Kind::Text;
+            break;
+        default:
+            break;
     }
     return out;
 }
@@ -137,13 +182,17 @@ template <class T>
 HRESULT StoreInteger(const Value& v, T* dest) {
     using L = std::numeric_limits<T>;
     switch (v.kind) {
-        case Kind::Empty: *dest = 0; return S_OK;
+        case Kind::Empty:
+            *dest = 0;
+            return S_OK;
         case Kind::Signed:
         case Kind::Bool:
             if constexpr (L::is_signed) {
-                if (v.i < static_cast<long long>(L::min()) || v.i > static_cast<long long>(L::max())) return DISP_E_OVERFLOW;
+                if (v.i < static_cast<long long>(L::min()) || v.i > static_cast<long long>(L::max()))
+                    return DISP_E_OVERFLOW;
             } else {
-                if (v.i < 0 || static_cast<unsigned long long>(v.i) > static_cast<unsigned long long>(L::max())) return DISP_E_OVERFLOW;
+                if (v.i < 0 || static_cast<unsigned long long>(v.i) > static_cast<unsigned long long>(L::max()))
+                    return DISP_E_OVERFLOW;
             }
             *dest = static_cast<T>(v.i);
             return S_OK;
@@ -158,22 +207,31 @@ HRESULT StoreInteger(const Value& v, T* dest) {
             *dest = static_cast<T>(r);
             return S_OK;
         }
-        default: return DISP_E_TYPEMISMATCH;
+        default:
+            return DISP_E_TYPEMISMATCH;
     }
 }
 
 std::u16string FormatNumber(const Value& v, VARTYPE sourceType, USHORT flags) {
     char buf[64];
     switch (v.kind) {
-        case Kind::Signed: std::snprintf(buf, sizeof buf, "%lld", v.i); break;
-        case Kind::Unsigned: std::snprintf(buf, sizeof buf, "%llu", v.u); break;
-        case Kind::Real: std::snprintf(buf, sizeof buf, sourceType == VT_R4 ? "%.7g" : "%.15g", v.r); break;
+        case Kind::Signed:
+            std::snprintf(buf, sizeof buf, "%lld", v.i);
+            break;
+        case Kind::Unsigned:
+            std::snprintf(buf, sizeof buf, "%llu", v.u);
+            break;
+        case Kind::Real:
+            std::snprintf(buf, sizeof buf, sourceType == VT_R4 ? "%.7g" : "%.15g", v.r);
+            break;
         case Kind::Bool:
             // Booleans read as numbers unless the caller asks for words.
             if (flags & VARIANT_ALPHABOOL) std::snprintf(buf, sizeof buf, "%s", v.i ? "True" : "False");
             else std::snprintf(buf, sizeof buf, "%lld", v.i);
             break;
-        default: buf[0] = 0; break;
+        default:
+            buf[0] = 0;
+            break;
     }
     return com::Utf8ToUtf16(buf);
 }
@@ -196,17 +254,38 @@ extern "C" HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pv
         if (FAILED(hr)) return hr;
     }
     switch (vt) {
-        case VT_EMPTY: break;
-        case VT_I1: hr = StoreInteger(value, &result.cVal); break;
-        case VT_I2: hr = StoreInteger(value, &result.iVal); break;
-        case VT_I4: hr = StoreInteger(value, &result.lVal); break;
-        case VT_INT: hr = StoreInteger(value, &result.intVal); break;
-        case VT_I8: hr = StoreInteger(value, &result.llVal); break;
-        case VT_UI1: hr = StoreInteger(value, &result.bVal); break;
-        case VT_UI2: hr = StoreInteger(value, &result.uiVal); break;
-        case VT_UI4: hr = StoreInteger(value, &result.ulVal); break;
-        case VT_UINT: hr = StoreInteger(value, &result.uintVal); break;
-        case VT_UI8: hr = StoreInteger(value, &result.ullVal); break;
+        case VT_EMPTY:
+            break;
+        case VT_I1:
+            hr = StoreInteger(value, &result.cVal);
+            break;
+        case VT_I2:
+            hr = StoreInteger(value, &result.iVal);
+            break;
+        case VT_I4:
+            hr = StoreInteger(value, &result.lVal);
+            break;
+        case VT_INT:
+            hr = StoreInteger(value, &result.intVal);
+            break;
+        case VT_I8:
+            hr = StoreInteger(value, &result.llVal);
+            break;
+        case VT_UI1:
+            hr = StoreInteger(value, &result.bVal);
+            break;
+        case VT_UI2:
+            hr = StoreInteger(value, &result.uiVal);
+            break;
+        case VT_UI4:
+            hr = StoreInteger(value, &result.ulVal);
+            break;
+        case VT_UINT:
+            hr = StoreInteger(value, &result.uintVal);
+            break;
+        case VT_UI8:
+            hr = StoreInteger(value, &result.ullVal);
+            break;
         case VT_R4:
         case VT_R8: {
             double r = value.kind == Kind::Real       ? value.r
@@ -221,17 +300,21 @@ extern "C" HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pv
             break;
         }
         case VT_BOOL: {
-            bool nonzero = value.kind == Kind::Real ? value.r != 0 : value.kind == Kind::Unsigned ? value.u != 0 : value.i != 0;
+            bool nonzero = value.kind == Kind::Real       ? value.r != 0
+                           : value.kind == Kind::Unsigned ? value.u != 0
+                                                          : value.i != 0;
             result.boolVal = nonzero ? VARIANT_TRUE : VARIANT_FALSE;
             break;
         }
         case VT_BSTR: {
-            std::u16string text = value.kind == Kind::Empty ? std::u16string() : FormatNumber(value, pvarSrc->vt, wFlags);
+            std::u16string text =
+                value.kind == Kind::Empty ? std::u16string() : FormatNumber(value, pvarSrc->vt, wFlags);
             result.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
             if (!result.bstrVal) return E_OUTOFMEMORY;
             break;
         }
-        default: return DISP_E_BADVARTYPE;
+        default:
+            return DISP_E_BADVARTYPE;
     }
     if (FAILED(hr)) return hr;
     VariantClear(pvargDest);

@@ -61,23 +61,38 @@ VARIANT Make(const Conversion& c) {
     VariantInit(&v);
     v.vt = c.from;
     switch (c.from) {
-        case VT_I4: v.lVal = static_cast<LONG>(c.value); break;
-        case VT_UI4: v.ulVal = static_cast<ULONG>(c.value); break;
-        case VT_BOOL: v.boolVal = c.value ? VARIANT_TRUE : VARIANT_FALSE; break;
-        case VT_BSTR: v.bstrVal = SysAllocString(c.text); break;
-        default: break;
+        case VT_I4:
+            v.lVal = static_cast<LONG>(c.value);
+            break;
+        case VT_UI4:
+            v.ulVal = static_cast<ULONG>(c.value);
+            break;
+        case VT_BOOL:
+            v.boolVal = c.value ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        case VT_BSTR:
+            v.bstrVal = SysAllocString(c.text);
+            break;
+        default:
+            break;
     }
     return v;
 }
 
 LONGLONG Integer(const VARIANT& v) {
     switch (v.vt) {
-        case VT_I4: return v.lVal;
-        case VT_UI4: return v.ulVal;
-        case VT_I2: return v.iVal;
-        case VT_UI1: return v.bVal;
-        case VT_BOOL: return v.boolVal;
-        default: return 0x7777;
+        case VT_I4:
+            return v.lVal;
+        case VT_UI4:
+            return v.ulVal;
+        case VT_I2:
+            return v.iVal;
+        case VT_UI1:
+            return v.bVal;
+        case VT_BOOL:
+            return v.boolVal;
+        default:
+            return 0x7777;
     }
 }
 

@@ -73,9 +73,9 @@ TEST_F(ComServer, RegisterCreateUnregister) {
 
     // The module is loaded once: a second object shares the module's count.
     ITestCounter* second = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_ComTestObject, nullptr, CLSCTX_ALL, IID_ITestCounter,
-                               reinterpret_cast<void**>(&second)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_ComTestObject, nullptr, CLSCTX_ALL, IID_ITestCounter, reinterpret_cast<void**>(&second)),
+        S_OK);
     second->LiveObjects(&live);
     EXPECT_EQ(live, 2);
     EXPECT_EQ(second->Release(), 0u);
@@ -172,7 +172,8 @@ struct LocalFactory : IClassFactory {
 TEST_F(ComServer, ClassTableComesBeforeTheRegistry) {
     LocalFactory factory;
     DWORD cookie = 0;
-    ASSERT_EQ(CoRegisterClassObject(CLSID_ComTestObject, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+    ASSERT_EQ(CoRegisterClassObject(CLSID_ComTestObject, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+              S_OK);
     IUnknown* p = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_ComTestObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                reinterpret_cast<void**>(&p)),

@@ -46,7 +46,8 @@ bool ReadString(HKEY key, const char* name, std::string& value) {
 
 bool ReadSimulatedDriveSettings(std::string& image, std::string& medium, std::string& state) {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDrive", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDrive", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
         return false;
     const bool ok = ReadString(key, "Image", image);
     ReadString(key, "Medium", medium);
@@ -68,7 +69,8 @@ std::vector<DeviceInfo> ListOpticalDrives(const std::string& sysBlock, const std
             std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return NodeNumber(a) < NodeNumber(b); });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return NodeNumber(a) < NodeNumber(b); });
     for (const auto& name : names) {
         DeviceInfo info;
         info.path = devDir + "/" + name;

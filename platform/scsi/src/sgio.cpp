@@ -33,16 +33,31 @@ int SystemIoctl(int fd, unsigned long request, void* argument) { return ::ioctl(
 
 DWORD Win32ErrorFromErrno(int error) {
     switch (error) {
-    case ENOENT: case ENODEV: case ENXIO: return kErrorFileNotFound;
-    case EACCES: case EPERM: case EROFS: return kErrorAccessDenied;
-    case EBADF: return kErrorInvalidHandle;
-    case ENOMEM: return kErrorNotEnoughMemory;
-    case ENOMEDIUM: return kErrorNotReady;
-    case EINVAL: return kErrorInvalidParameter;
-    case ETIMEDOUT: return kErrorSemTimeout;
-    case EBUSY: return kErrorBusy;
-    case ENOTTY: case EOPNOTSUPP: return kErrorNotSupported;
-    default: return kErrorIoDevice;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return kErrorFileNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kErrorAccessDenied;
+        case EBADF:
+            return kErrorInvalidHandle;
+        case ENOMEM:
+            return kErrorNotEnoughMemory;
+        case ENOMEDIUM:
+            return kErrorNotReady;
+        case EINVAL:
+            return kErrorInvalidParameter;
+        case ETIMEDOUT:
+            return kErrorSemTimeout;
+        case EBUSY:
+            return kErrorBusy;
+        case ENOTTY:
+        case EOPNOTSUPP:
+            return kErrorNotSupported;
+        default:
+            return kErrorIoDevice;
     }
 }
 
@@ -66,9 +81,15 @@ BOOL SgIoTransport::Execute(const Request& request, Reply& reply) {
     std::memcpy(cdb, request.cdb, sizeof(cdb));
     h.interface_id = 'S';
     switch (request.direction) {
-    case Direction::In: h.dxfer_direction = SG_DXFER_FROM_DEV; break;
-    case Direction::Out: h.dxfer_direction = SG_DXFER_TO_DEV; break;
-    case Direction::None: h.dxfer_direction = SG_DXFER_NONE; break;
+        case Direction::In:
+            h.dxfer_direction = SG_DXFER_FROM_DEV;
+            break;
+        case Direction::Out:
+            h.dxfer_direction = SG_DXFER_TO_DEV;
+            break;
+        case Direction::None:
+            h.dxfer_direction = SG_DXFER_NONE;
+            break;
     }
     h.cmd_len = request.cdbLength;
     h.cmdp = cdb;
@@ -93,7 +114,7 @@ BOOL SgIoTransport::Execute(const Request& request, Reply& reply) {
     reply.transferred = static_cast<DWORD>(resid) >= h.dxfer_len ? 0 : h.dxfer_len - resid;
     if (h.host_status != 0) {
         // The command did not complete at the drive.
-        reply.osError = h.host_status == kDidTimeOut ? kErrorSemTimeout
+        reply.osError = h.host_status == kDidTimeOut   ? kErrorSemTimeout
                         : h.host_status == kDidBusBusy ? kErrorBusy
                                                        : kErrorIoDevice;
         return FALSE;

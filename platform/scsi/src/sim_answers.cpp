@@ -279,7 +279,10 @@ void SimulatedDrive::ReadDiscInformation(const Request& rq, Reply& rp) {
     d[6] = static_cast<BYTE>(lastInLast);
     if (medium_ == SimMedium::DvdPlusRw) {
         if (backgroundFormat_ == 2 && --backgroundLeft_ <= 0) backgroundFormat_ = 3;
-        d[7] = static_cast<BYTE>(backgroundFormat_ == 3 ? 3 : backgroundFormat_ == 2 ? 2 : backgroundFormat_ == 1 ? 1 : 0);
+        d[7] = static_cast<BYTE>(backgroundFormat_ == 3   ? 3
+                                 : backgroundFormat_ == 2 ? 2
+                                 : backgroundFormat_ == 1 ? 1
+                                                          : 0);
     }
     Put32(d + 16, 0xFFFFFFFF);  // last session lead-in start
     Put32(d + 20, 0xFFFFFFFF);  // last possible lead-out start
@@ -351,14 +354,19 @@ void SimulatedDrive::ReadFormatCapacities(const Request& rq, Reply& rp) {
     } else {
         add(capacity_, formatted_ || Sequential() ? 0x02 : 0x01, kBlock);
         switch (medium_) {
-        case SimMedium::DvdPlusRw: add(capacity_, 0x26 << 2, 0); break;
-        case SimMedium::DvdRam: add(capacity_, 0x00, kBlock); break;
-        case SimMedium::DvdRwRestricted:
-        case SimMedium::DvdRwSequential:
-            add(capacity_, 0x00, kBlock);
-            add(capacity_, 0x15 << 2, kBlock);
-            break;
-        default: break;
+            case SimMedium::DvdPlusRw:
+                add(capacity_, 0x26 << 2, 0);
+                break;
+            case SimMedium::DvdRam:
+                add(capacity_, 0x00, kBlock);
+                break;
+            case SimMedium::DvdRwRestricted:
+            case SimMedium::DvdRwSequential:
+                add(capacity_, 0x00, kBlock);
+                add(capacity_, 0x15 << 2, kBlock);
+                break;
+            default:
+                break;
         }
     }
     out[3] = static_cast<BYTE>(out.size() - 4);

@@ -21,11 +21,22 @@ namespace {
 
 bool NeedsNoMedium(BYTE op) {
     switch (op) {
-    case 0x03: case 0x12: case 0x1B: case 0x1E: case 0x35: case 0x46: case 0x4A:
-    case 0x55: case 0x5A: case 0x5C: case 0xB6: case 0xBB: case 0x01:
-        return true;
-    default:
-        return false;
+        case 0x03:
+        case 0x12:
+        case 0x1B:
+        case 0x1E:
+        case 0x35:
+        case 0x46:
+        case 0x4A:
+        case 0x55:
+        case 0x5A:
+        case 0x5C:
+        case 0xB6:
+        case 0xBB:
+        case 0x01:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -334,16 +345,16 @@ bool SimulatedDrive::ApplyFault(const Request& rq, Reply& rp) {
         }
         --f.times;
         switch (f.kind) {
-        case SimFaultKind::Busy:
-            rp.status = kStatusBusy;
-            break;
-        case SimFaultKind::CheckCondition:
-            Fail(rp, f.key, f.asc, f.ascq);
-            break;
-        case SimFaultKind::Transport:
-            rp.delivered = FALSE;
-            rp.osError = f.osError ? f.osError : 1117;  // ERROR_IO_DEVICE
-            break;
+            case SimFaultKind::Busy:
+                rp.status = kStatusBusy;
+                break;
+            case SimFaultKind::CheckCondition:
+                Fail(rp, f.key, f.asc, f.ascq);
+                break;
+            case SimFaultKind::Transport:
+                rp.delivered = FALSE;
+                rp.osError = f.osError ? f.osError : 1117;  // ERROR_IO_DEVICE
+                break;
         }
         return true;
     }
@@ -357,8 +368,15 @@ BOOL SimulatedDrive::Execute(const Request& rq, Reply& rp) {
     if (!ApplyFault(rq, rp)) Dispatch(rq, rp);
     if (persist_ && rp.Good()) {
         switch (rq.cdb[0]) {
-        case 0x04: case 0x2A: case 0x53: case 0x5B: case 0xA1: SaveState(); break;
-        default: break;
+            case 0x04:
+            case 0x2A:
+            case 0x53:
+            case 0x5B:
+            case 0xA1:
+                SaveState();
+                break;
+            default:
+                break;
         }
     }
     SimLogEntry e;
@@ -397,32 +415,74 @@ void SimulatedDrive::Dispatch(const Request& rq, Reply& rp) {
         return;
     }
     switch (op) {
-    case 0x00:  // TEST UNIT READY
-    case 0x01:  // REZERO UNIT
-        break;
-    case 0x04: FormatUnit(rq, rp); break;
-    case 0x12: Inquiry(rq, rp); break;
-    case 0x1B: StartStopUnit(rq, rp); break;
-    case 0x1E: locked_ = (rq.cdb[4] & 0x01) != 0; break;
-    case 0x23: ReadFormatCapacities(rq, rp); break;
-    case 0x28: Read10(rq, rp); break;
-    case 0x2A: Write10(rq, rp); break;
-    case 0x35:  // SYNCHRONIZE CACHE: writes go straight to the image
-        break;
-    case 0x43: ReadToc(rq, rp); break;
-    case 0x46: GetConfiguration(rq, rp); break;
-    case 0x51: ReadDiscInformation(rq, rp); break;
-    case 0x52: ReadTrackInformation(rq, rp); break;
-    case 0x53: ReserveTrack(rq, rp); break;
-    case 0x55: ModeSelect(rq, rp); break;
-    case 0x5A: ModeSense(rq, rp); break;
-    case 0x5B: CloseTrackSession(rq, rp); break;
-    case 0x5C: ReadBufferCapacity(rq, rp); break;
-    case 0xA1: Blank(rq, rp); break;
-    case 0xB6: SetStreaming(rq, rp); break;
-    case 0xBB: writeSpeed_ = Get16(rq.cdb + 4); break;
-    case 0xBF: SendDvdStructure(rq, rp); break;
-    default: Fail(rp, 5, 0x20, 0x00); break;
+        case 0x00:  // TEST UNIT READY
+        case 0x01:  // REZERO UNIT
+            break;
+        case 0x04:
+            FormatUnit(rq, rp);
+            break;
+        case 0x12:
+            Inquiry(rq, rp);
+            break;
+        case 0x1B:
+            StartStopUnit(rq, rp);
+            break;
+        case 0x1E:
+            locked_ = (rq.cdb[4] & 0x01) != 0;
+            break;
+        case 0x23:
+            ReadFormatCapacities(rq, rp);
+            break;
+        case 0x28:
+            Read10(rq, rp);
+            break;
+        case 0x2A:
+            Write10(rq, rp);
+            break;
+        case 0x35:  // SYNCHRONIZE CACHE: writes go straight to the image
+            break;
+        case 0x43:
+            ReadToc(rq, rp);
+            break;
+        case 0x46:
+            GetConfiguration(rq, rp);
+            break;
+        case 0x51:
+            ReadDiscInformation(rq, rp);
+            break;
+        case 0x52:
+            ReadTrackInformation(rq, rp);
+            break;
+        case 0x53:
+            ReserveTrack(rq, rp);
+            break;
+        case 0x55:
+            ModeSelect(rq, rp);
+            break;
+        case 0x5A:
+            ModeSense(rq, rp);
+            break;
+        case 0x5B:
+            CloseTrackSession(rq, rp);
+            break;
+        case 0x5C:
+            ReadBufferCapacity(rq, rp);
+            break;
+        case 0xA1:
+            Blank(rq, rp);
+            break;
+        case 0xB6:
+            SetStreaming(rq, rp);
+            break;
+        case 0xBB:
+            writeSpeed_ = Get16(rq.cdb + 4);
+            break;
+        case 0xBF:
+            SendDvdStructure(rq, rp);
+            break;
+        default:
+            Fail(rp, 5, 0x20, 0x00);
+            break;
     }
 }
 

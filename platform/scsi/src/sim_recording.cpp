@@ -136,52 +136,54 @@ void SimulatedDrive::CloseTrackSession(const Request& rq, Reply& rp) {
     const bool plus = medium_ == SimMedium::DvdPlusR || medium_ == SimMedium::DvdPlusRDl;
     if (complete_) return;  // closing a finalized disc changes nothing
     switch (function) {
-    case 1: {
-        SimTrack* t = nullptr;
-        if (number == 0xFF) {
-            t = OpenTrack();
-        } else if (number >= 1 && number <= tracks_.size()) {
-            t = &tracks_[number - 1];
-        } else {
-            InvalidField(rp);
+        case 1: {
+            SimTrack* t = nullptr;
+            if (number == 0xFF) {
+                t = OpenTrack();
+            } else if (number >= 1 && number <= tracks_.size()) {
+                t = &tracks_[number - 1];
+            } else {
+                InvalidField(rp);
+                return;
+            }
+            if (!t || t->closed || (!t->written && !t->reserved)) return;
+            const bool wasInvisible = !t->reserved;
+            closeTrack(*t);
+            if (wasInvisible && t == &tracks_.back()) OpenInvisibleTrack(t->session);
             return;
         }
-        if (!t || t->closed || (!t->written && !t->reserved)) return;
-        const bool wasInvisible = !t->reserved;
-        closeTrack(*t);
-        if (wasInvisible && t == &tracks_.back()) OpenInvisibleTrack(t->session);
-        return;
-    }
-    case 2: {
-        const int session = tracks_.empty() ? 1 : tracks_.back().session;
-        bool any = false;
-        for (const auto& t : tracks_)
-            if (t.session == session && (t.written || t.reserved || t.closed)) any = true;
-        if (!any) return;  // an empty session has nothing to close
-        dropEmptyTail();
-        for (auto& t : tracks_)
-            if (t.session == session) closeTrack(t);
-        const bool multi = (page05_[3] & 0xC0) == 0xC0;
-        if (!plus && !multi) {
+        case 2: {
+            const int session = tracks_.empty() ? 1 : tracks_.back().session;
+            bool any = false;
+            for (const auto& t : tracks_)
+                if (t.session == session && (t.written || t.reserved || t.closed)) any = true;
+            if (!any) return;  // an empty session has nothing to close
+            dropEmptyTail();
+            for (auto& t : tracks_)
+                if (t.session == session) closeTrack(t);
+            const bool multi = (page05_[3] & 0xC0) == 0xC0;
+            if (!plus && !multi) {
+                complete_ = true;
+                return;
+            }
+            OpenInvisibleTrack(session + 1);
+            return;
+        }
+        case 3:
+        case 5:
+        case 6: {
+            if ((function == 3) == plus || Facts(medium_).cd) {
+                InvalidField(rp);
+                return;
+            }
+            dropEmptyTail();
+            for (auto& t : tracks_) closeTrack(t);
             complete_ = true;
             return;
         }
-        OpenInvisibleTrack(session + 1);
-        return;
-    }
-    case 3:
-    case 5:
-    case 6: {
-        if ((function == 3) == plus || Facts(medium_).cd) {
+        default:
             InvalidField(rp);
             return;
-        }
-        dropEmptyTail();
-        for (auto& t : tracks_) closeTrack(t);
-        complete_ = true;
-        return;
-    }
-    default: InvalidField(rp); return;
     }
 }
 
@@ -229,7 +231,8 @@ void SimulatedDrive::FormatUnit(const Request& rq, Reply& rp) {
         backgroundLeft_ = model_.backgroundPolls;
     } else if (type == 0x00 && (medium_ == SimMedium::DvdRam || medium_ == SimMedium::DvdRwRestricted ||
                                 medium_ == SimMedium::DvdRwSequential)) {
-        ResetMedium(medium_ == SimMedium::DvdRam ? SimMedium::DvdRam : SimMedium::DvdRwRestricted, SimMediumState::Blank);
+        ResetMedium(medium_ == SimMedium::DvdRam ? SimMedium::DvdRam : SimMedium::DvdRwRestricted,
+                    SimMediumState::Blank);
     } else {
         InvalidParameter(rp);
         return;

@@ -76,7 +76,8 @@ TEST_F(DevicesTest, RegisteredDriveKeepsItsMediumAcrossRuns) {
         auto t = scsi::OpenDevice(list[0], &error);
         ASSERT_TRUE(t);
         std::vector<BYTE> data(2048 * 16, 0x5A);
-        ASSERT_TRUE(Send(*t, {0x2A, 0, 0, 0, 0, 0, 0, 0, 16, 0}, scsi::Direction::Out, data.data(), static_cast<DWORD>(data.size())));
+        ASSERT_TRUE(Send(*t, {0x2A, 0, 0, 0, 0, 0, 0, 0, 16, 0}, scsi::Direction::Out, data.data(),
+                         static_cast<DWORD>(data.size())));
         ASSERT_TRUE(Send(*t, {0x5B, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
     }
     // Another run of a program finds the medium as it was left.

@@ -37,7 +37,8 @@ int Fake(int, unsigned long request, void* argument) {
     h->sb_len_wr = g_fake.senseLength;
     std::memcpy(h->sbp, g_fake.sense, g_fake.senseLength);
     h->resid = g_fake.resid;
-    if (h->dxfer_direction == SG_DXFER_FROM_DEV && h->dxfer_len) std::memset(h->dxferp, 0xAB, h->dxfer_len - g_fake.resid);
+    if (h->dxfer_direction == SG_DXFER_FROM_DEV && h->dxfer_len)
+        std::memset(h->dxferp, 0xAB, h->dxfer_len - g_fake.resid);
     return 0;
 }
 
@@ -73,7 +74,9 @@ TEST(SgIoTransport, DirectionsMapToSgConstants) {
     struct Case {
         scsi::Direction direction;
         int expected;
-    } cases[] = {{scsi::Direction::None, SG_DXFER_NONE}, {scsi::Direction::Out, SG_DXFER_TO_DEV}, {scsi::Direction::In, SG_DXFER_FROM_DEV}};
+    } cases[] = {{scsi::Direction::None, SG_DXFER_NONE},
+                 {scsi::Direction::Out, SG_DXFER_TO_DEV},
+                 {scsi::Direction::In, SG_DXFER_FROM_DEV}};
     for (const auto& c : cases) {
         g_fake = FakeIoctl();
         scsi::SgIoTransport t(DummyFd(), Fake);
@@ -189,7 +192,8 @@ TEST(OpticalDriveList, ReadsNodesAndAddressesFromSysfs) {
 // Runs only on a machine with an optical drive: INQUIRY reports a CD/DVD device.
 TEST(SgIoTransport, RealDriveAnswersInquiry) {
     auto list = scsi::ListOpticalDrives();
-    if (list.empty() || !std::getenv("LUMETRA_REAL_DRIVE_TEST")) GTEST_SKIP() << "no optical drive (or LUMETRA_REAL_DRIVE_TEST unset)";
+    if (list.empty() || !std::getenv("LUMETRA_REAL_DRIVE_TEST"))
+        GTEST_SKIP() << "no optical drive (or LUMETRA_REAL_DRIVE_TEST unset)";
     DWORD error = 0;
     auto t = scsi::OpenDevice(list[0], &error);
     ASSERT_TRUE(t) << error;

@@ -47,12 +47,15 @@ protected:
     }
     Result Write(DWORD lba, DWORD blocks, BYTE fill) {
         std::vector<BYTE> b(blocks * 2048, fill);
-        return Send({0x2A, 0, int(lba >> 24), int(lba >> 16 & 255), int(lba >> 8 & 255), int(lba & 255), 0, int(blocks >> 8), int(blocks & 255), 0},
+        return Send({0x2A, 0, int(lba >> 24), int(lba >> 16 & 255), int(lba >> 8 & 255), int(lba & 255), 0,
+                     int(blocks >> 8), int(blocks & 255), 0},
                     scsi::Direction::Out, b.data(), static_cast<DWORD>(b.size()));
     }
     std::vector<BYTE> DiscInfo() { return In({0x51, 0, 0, 0, 0, 0, 0, 0, 42, 0}, 42); }
     std::vector<BYTE> TrackInfo(int track) { return In({0x52, 1, 0, 0, 0, track, 0, 0, 38, 0}, 38); }
-    static DWORD Be32(const std::vector<BYTE>& b, size_t at) { return (DWORD(b[at]) << 24) | (DWORD(b[at + 1]) << 16) | (DWORD(b[at + 2]) << 8) | b[at + 3]; }
+    static DWORD Be32(const std::vector<BYTE>& b, size_t at) {
+        return (DWORD(b[at]) << 24) | (DWORD(b[at + 1]) << 16) | (DWORD(b[at + 2]) << 8) | b[at + 3];
+    }
 };
 
 TEST_F(SimDriveTest, InquiryNamesAnOpticalDevice) {
@@ -69,9 +72,16 @@ TEST_F(SimDriveTest, CurrentProfileFollowsTheMedium) {
     struct Case {
         SimMedium medium;
         WORD profile;
-    } cases[] = {{SimMedium::CdR, 0x09}, {SimMedium::CdRw, 0x0A}, {SimMedium::DvdR, 0x11}, {SimMedium::DvdRam, 0x12},
-                 {SimMedium::DvdRwRestricted, 0x13}, {SimMedium::DvdRwSequential, 0x14}, {SimMedium::DvdPlusRw, 0x1A},
-                 {SimMedium::DvdPlusR, 0x1B}, {SimMedium::DvdPlusRDl, 0x2B}, {SimMedium::None, 0}};
+    } cases[] = {{SimMedium::CdR, 0x09},
+                 {SimMedium::CdRw, 0x0A},
+                 {SimMedium::DvdR, 0x11},
+                 {SimMedium::DvdRam, 0x12},
+                 {SimMedium::DvdRwRestricted, 0x13},
+                 {SimMedium::DvdRwSequential, 0x14},
+                 {SimMedium::DvdPlusRw, 0x1A},
+                 {SimMedium::DvdPlusR, 0x1B},
+                 {SimMedium::DvdPlusRDl, 0x2B},
+                 {SimMedium::None, 0}};
     for (const auto& c : cases) {
         Make(c.medium);
         auto d = In({0x46, 2, 0, 0, 0, 0, 0, 0, 115, 0}, 115);
@@ -175,7 +185,7 @@ TEST_F(SimDriveTest, DvdPlusRSessionsStayAppendableUntilFinalized) {
     drive->SetRecordedBlocks(1000, 2);
     auto info = DiscInfo();
     EXPECT_EQ(info[2] & 0x03, 1);
-    EXPECT_EQ(info[4], 3);               // two closed sessions and the empty third
+    EXPECT_EQ(info[4], 3);                // two closed sessions and the empty third
     EXPECT_EQ((info[2] >> 2) & 0x03, 0);  // last session empty
     EXPECT_EQ(Be32(TrackInfo(3), 12), 2000u);
     EXPECT_TRUE(Write(2000, 16, 0x33).ok);

@@ -21,7 +21,9 @@ HBITMAP FromMemory(const uint8_t* data, size_t size, bool dibSection) {
         BITMAPINFOHEADER h;
         memcpy(&h, dib, sizeof h);
         if (h.biSize < sizeof h || h.biSize > dibSize || h.biBitCount > 32) return nullptr;
-        size_t ncolors = h.biBitCount <= 8 ? (h.biClrUsed ? std::min<size_t>(h.biClrUsed, 1u << h.biBitCount) : (1u << h.biBitCount)) : 0;
+        size_t ncolors = h.biBitCount <= 8
+                             ? (h.biClrUsed ? std::min<size_t>(h.biClrUsed, 1u << h.biBitCount) : (1u << h.biBitCount))
+                             : 0;
         if (h.biCompression == BI_BITFIELDS) ncolors = 3;
         size_t table = h.biSize + ncolors * 4;
         if (table > dibSize) return nullptr;
@@ -35,9 +37,12 @@ HBITMAP FromMemory(const uint8_t* data, size_t size, bool dibSection) {
     memcpy(&h, data, sizeof h);
     if (h.biSize < sizeof h || h.biSize > size || h.biWidth <= 0 || h.biHeight == 0 || h.biPlanes != 1) return nullptr;
     if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return nullptr;
-    if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32)
+    if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 &&
+        h.biBitCount != 32)
         return nullptr;
-    size_t ncolors = h.biBitCount <= 8 ? (h.biClrUsed ? std::min<size_t>(h.biClrUsed, 1u << h.biBitCount) : (1u << h.biBitCount)) : 0;
+    size_t ncolors = h.biBitCount <= 8
+                         ? (h.biClrUsed ? std::min<size_t>(h.biClrUsed, 1u << h.biBitCount) : (1u << h.biBitCount))
+                         : 0;
     if (h.biCompression == BI_BITFIELDS) ncolors = 3;
     size_t table = h.biSize + ncolors * 4;
     uint64_t stride = ((uint64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4;
@@ -94,7 +99,8 @@ HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int, int, UINT flag
         std::vector<uint8_t> bytes;
         uint8_t buf[65536];
         size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < (size_t(1) << 30)) bytes.insert(bytes.end(), buf, buf + n);
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < (size_t(1) << 30))
+            bytes.insert(bytes.end(), buf, buf + n);
         fclose(f);
         HBITMAP b = FromMemory(bytes.data(), bytes.size(), dib);
         if (!b) SetLastError(ERROR_BAD_FORMAT);

@@ -96,10 +96,12 @@ QMimeData* MakeMimeData(const MimeMap& mime) {
 
 std::string MimeTypeOf(UINT format) {
     switch (format) {
-    case CF_TEXT:
-    case CF_OEMTEXT:
-    case CF_UNICODETEXT: return "text/plain";
-    case CF_HDROP: return "text/uri-list";
+        case CF_TEXT:
+        case CF_OEMTEXT:
+        case CF_UNICODETEXT:
+            return "text/plain";
+        case CF_HDROP:
+            return "text/uri-list";
     }
     std::string name = NameOf(format);
     if (!name.empty()) return kRegisteredPrefix + name + "\"";
@@ -111,27 +113,27 @@ HGLOBAL BlockFromMime(const MimeMap& mime, UINT format) {
     if (it == mime.end()) return nullptr;
     const std::string& bytes = it->second;
     switch (format) {
-    case CF_TEXT:
-    case CF_OEMTEXT: {
-        std::string text(bytes.c_str());  // up to the first NUL
-        return BlockOf(text.c_str(), text.size() + 1);
-    }
-    case CF_UNICODETEXT: {
-        QString text = QString::fromUtf8(bytes.c_str());
-        std::u16string wide(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-        return BlockOf(wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
-    }
-    case CF_HDROP: {
-        std::vector<std::string> paths;
-        for (const QByteArray& line : QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).split('\n')) {
-            QByteArray entry = line.trimmed();
-            if (entry.isEmpty() || entry.startsWith('#')) continue;
-            QUrl url = QUrl::fromEncoded(entry);
-            if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths.push_back(url.toLocalFile().toStdString());
+        case CF_TEXT:
+        case CF_OEMTEXT: {
+            std::string text(bytes.c_str());  // up to the first NUL
+            return BlockOf(text.c_str(), text.size() + 1);
         }
-        if (paths.empty()) return nullptr;
-        return DropFilesBlock(paths, POINT{0, 0});
-    }
+        case CF_UNICODETEXT: {
+            QString text = QString::fromUtf8(bytes.c_str());
+            std::u16string wide(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+            return BlockOf(wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+        }
+        case CF_HDROP: {
+            std::vector<std::string> paths;
+            for (const QByteArray& line : QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).split('\n')) {
+                QByteArray entry = line.trimmed();
+                if (entry.isEmpty() || entry.startsWith('#')) continue;
+                QUrl url = QUrl::fromEncoded(entry);
+                if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths.push_back(url.toLocalFile().toStdString());
+            }
+            if (paths.empty()) return nullptr;
+            return DropFilesBlock(paths, POINT{0, 0});
+        }
     }
     return BlockOf(bytes.data(), bytes.size());
 }
@@ -160,27 +162,27 @@ void AddBlockToMime(MimeMap* mime, UINT format, HGLOBAL block) {
     if (!block) return;
     std::string bytes = BytesOf(block);
     switch (format) {
-    case CF_TEXT:
-    case CF_OEMTEXT:
-        (*mime)["text/plain"] = std::string(bytes.c_str());
-        return;
-    case CF_UNICODETEXT: {
-        std::u16string wide(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-        wide = wide.c_str();
-        (*mime)["text/plain"] = QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size())).toStdString();
-        return;
-    }
-    case CF_HDROP: {
-        std::vector<std::string> paths;
-        if (!DropFilesPaths(block, &paths)) return;
-        std::string list;
-        for (const std::string& p : paths) {
-            list += QUrl::fromLocalFile(QString::fromStdString(p)).toEncoded().toStdString();
-            list += "\r\n";
+        case CF_TEXT:
+        case CF_OEMTEXT:
+            (*mime)["text/plain"] = std::string(bytes.c_str());
+            return;
+        case CF_UNICODETEXT: {
+            std::u16string wide(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+            wide = wide.c_str();
+            (*mime)["text/plain"] = QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size())).toStdString();
+            return;
         }
-        (*mime)["text/uri-list"] = list;
-        return;
-    }
+        case CF_HDROP: {
+            std::vector<std::string> paths;
+            if (!DropFilesPaths(block, &paths)) return;
+            std::string list;
+            for (const std::string& p : paths) {
+                list += QUrl::fromLocalFile(QString::fromStdString(p)).toEncoded().toStdString();
+                list += "\r\n";
+            }
+            (*mime)["text/uri-list"] = list;
+            return;
+        }
     }
     (*mime)[MimeTypeOf(format)] = bytes;
 }

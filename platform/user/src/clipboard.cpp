@@ -17,7 +17,7 @@ struct Clipboard {
     HWND owner = nullptr;
     std::map<UINT, HGLOBAL> blocks;  // the clipboard's own, freed when replaced or emptied
     bool changed = false;
-    bool foreign = false;            // the content is another program's
+    bool foreign = false;  // the content is another program's
     const QMimeData* published = nullptr;
 };
 

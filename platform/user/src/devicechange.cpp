@@ -22,8 +22,8 @@ constexpr int kMaxDrives = 26;  // the unit mask's bits
 struct WatchState {
     std::mutex m;
     std::string folder = "/sys/block";
-    bool known = false;     // a first look has been taken
-    DWORD withMedium = 0;   // drives holding a medium at the last look
+    bool known = false;    // a first look has been taken
+    DWORD withMedium = 0;  // drives holding a medium at the last look
 };
 
 WatchState& Watch() {
@@ -96,7 +96,9 @@ int UserBroadcastVolumeChange(UINT event, DWORD unitMask, WORD flags) {
     for (HWND hwnd : TopLevelWindows()) {
         if (!IsWindow(hwnd)) continue;
         DWORD_PTR answer = 0;
-        if (SendMessageTimeout(hwnd, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 5000, &answer)) ++told;
+        if (SendMessageTimeout(hwnd, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&volume), SMTO_ABORTIFHUNG, 5000,
+                               &answer))
+            ++told;
     }
     return told;
 }

@@ -275,38 +275,38 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
         HWND focus = GetFocus();
         LRESULT code = focus ? SendMessage(focus, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;
         switch (msg->wParam) {
-        case VK_TAB:
-            if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
-            if (HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0)) {
-                SetFocus(next);
-                if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(next, EM_SETSEL, 0, -1);
+            case VK_TAB:
+                if (code & (DLGC_WANTTAB | DLGC_WANTALLKEYS)) break;
+                if (HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) < 0)) {
+                    SetFocus(next);
+                    if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(next, EM_SETSEL, 0, -1);
+                }
+                return TRUE;
+            case VK_RETURN: {
+                if (code & DLGC_WANTALLKEYS) break;
+                UINT kind;
+                if (focus && IsPushButton(focus, &kind) && IsChild(dialog, focus)) {
+                    Click(dialog, GetDlgCtrlID(focus));
+                } else {
+                    LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
+                    Click(dialog, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
+                }
+                return TRUE;
             }
-            return TRUE;
-        case VK_RETURN: {
-            if (code & DLGC_WANTALLKEYS) break;
-            UINT kind;
-            if (focus && IsPushButton(focus, &kind) && IsChild(dialog, focus)) {
-                Click(dialog, GetDlgCtrlID(focus));
-            } else {
-                LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
-                Click(dialog, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK);
-            }
-            return TRUE;
-        }
-        case VK_ESCAPE:
-            if (code & DLGC_WANTALLKEYS) break;
-            Click(dialog, IDCANCEL);
-            return TRUE;
-        case VK_LEFT:
-        case VK_UP:
-        case VK_RIGHT:
-        case VK_DOWN:
-            if (code & DLGC_WANTARROWS) break;
-            if (HWND next = GetNextDlgGroupItem(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP)) {
-                SetFocus(next);
-                if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessage(next, BM_CLICK, 0, 0);
-            }
-            return TRUE;
+            case VK_ESCAPE:
+                if (code & DLGC_WANTALLKEYS) break;
+                Click(dialog, IDCANCEL);
+                return TRUE;
+            case VK_LEFT:
+            case VK_UP:
+            case VK_RIGHT:
+            case VK_DOWN:
+                if (code & DLGC_WANTARROWS) break;
+                if (HWND next = GetNextDlgGroupItem(dialog, focus, msg->wParam == VK_LEFT || msg->wParam == VK_UP)) {
+                    SetFocus(next);
+                    if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessage(next, BM_CLICK, 0, 0);
+                }
+                return TRUE;
         }
     }
     if (msg->message == WM_CHAR && (msg->wParam == '\r' || msg->wParam == 27 || msg->wParam == '\t')) {
@@ -326,61 +326,64 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         INT_PTR r = proc(dialog, msg, wParam, lParam);
         if (r) {
             switch (msg) {
-            case WM_CTLCOLORMSGBOX:
-            case WM_CTLCOLOREDIT:
-            case WM_CTLCOLORLISTBOX:
-            case WM_CTLCOLORBTN:
-            case WM_CTLCOLORDLG:
-            case WM_CTLCOLORSCROLLBAR:
-            case WM_CTLCOLORSTATIC:
-            case WM_COMPAREITEM:
-            case WM_VKEYTOITEM:
-            case WM_CHARTOITEM:
-            case WM_INITDIALOG:
-                return r;
+                case WM_CTLCOLORMSGBOX:
+                case WM_CTLCOLOREDIT:
+                case WM_CTLCOLORLISTBOX:
+                case WM_CTLCOLORBTN:
+                case WM_CTLCOLORDLG:
+                case WM_CTLCOLORSCROLLBAR:
+                case WM_CTLCOLORSTATIC:
+                case WM_COMPAREITEM:
+                case WM_VKEYTOITEM:
+                case WM_CHARTOITEM:
+                case WM_INITDIALOG:
+                    return r;
             }
             return IsWindow(dialog) ? GetWindowLongPtr(dialog, DWLP_MSGRESULT) : 0;
         }
         if (!IsWindow(dialog)) return 0;
     }
     switch (msg) {
-    case WM_CLOSE:
-        Click(dialog, IDCANCEL);
-        return 0;
-    case WM_ERASEBKGND: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        HBRUSH b = reinterpret_cast<HBRUSH>(SendMessage(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
-        if (!b) b = GetSysColorBrush(COLOR_BTNFACE);
-        RECT r;
-        GetClientRect(dialog, &r);
-        FillRect(dc, &r, b);
-        return 1;
-    }
-    case DM_GETDEFID: {
-        DialogState* st = StateOf(dialog);
-        return st ? MAKELRESULT(st->defId, DC_HASDEFID) : 0;
-    }
-    case DM_SETDEFID: {
-        DialogState* st = StateOf(dialog);
-        if (!st) return FALSE;
-        HWND old = GetDlgItem(dialog, st->defId);
-        st->defId = static_cast<int>(wParam);
-        UINT kind;
-        if (old && IsPushButton(old, &kind) && kind == BS_DEFPUSHBUTTON) SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        HWND now = GetDlgItem(dialog, st->defId);
-        if (now && IsPushButton(now, &kind) && kind == BS_PUSHBUTTON) SendMessage(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-        return TRUE;
-    }
-    case WM_SETFOCUS:
-        if (HWND f = FirstTabStop(dialog)) SetFocus(f);
-        return 0;
-    case WM_NCDESTROY: {
-        DialogState* st = StateOf(dialog);
-        if (st && st->ownFont) DeleteObject(st->ownFont);
-        return DefWindowProc(dialog, msg, wParam, lParam);
-    }
-    case WM_GETDLGCODE:
-        return 0;
+        case WM_CLOSE:
+            Click(dialog, IDCANCEL);
+            return 0;
+        case WM_ERASEBKGND: {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            HBRUSH b =
+                reinterpret_cast<HBRUSH>(SendMessage(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+            if (!b) b = GetSysColorBrush(COLOR_BTNFACE);
+            RECT r;
+            GetClientRect(dialog, &r);
+            FillRect(dc, &r, b);
+            return 1;
+        }
+        case DM_GETDEFID: {
+            DialogState* st = StateOf(dialog);
+            return st ? MAKELRESULT(st->defId, DC_HASDEFID) : 0;
+        }
+        case DM_SETDEFID: {
+            DialogState* st = StateOf(dialog);
+            if (!st) return FALSE;
+            HWND old = GetDlgItem(dialog, st->defId);
+            st->defId = static_cast<int>(wParam);
+            UINT kind;
+            if (old && IsPushButton(old, &kind) && kind == BS_DEFPUSHBUTTON)
+                SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+            HWND now = GetDlgItem(dialog, st->defId);
+            if (now && IsPushButton(now, &kind) && kind == BS_PUSHBUTTON)
+                SendMessage(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+            return TRUE;
+        }
+        case WM_SETFOCUS:
+            if (HWND f = FirstTabStop(dialog)) SetFocus(f);
+            return 0;
+        case WM_NCDESTROY: {
+            DialogState* st = StateOf(dialog);
+            if (st && st->ownFont) DeleteObject(st->ownFont);
+            return DefWindowProc(dialog, msg, wParam, lParam);
+        }
+        case WM_GETDLGCODE:
+            return 0;
     }
     return DefWindowProc(dialog, msg, wParam, lParam);
 }

@@ -99,7 +99,8 @@ LPCDLGLAYOUT ParseDialogLayout(const char* text, size_t size) {
             long long x, y, cx, cy, style, ex, pt;
             std::string caption, cls, face;
             if (!t.number(&x) || !t.number(&y) || !t.number(&cx) || !t.number(&cy) || !t.number(&style) ||
-                !t.number(&ex) || !t.text(&caption) || !t.text(&cls) || !t.text(&face) || !t.number(&pt) || !t.atLineEnd())
+                !t.number(&ex) || !t.text(&caption) || !t.text(&cls) || !t.text(&face) || !t.number(&pt) ||
+                !t.atLineEnd())
                 return nullptr;
             DLGLAYOUT& l = owned->layout;
             if (!Short(x, &l.x) || !Short(y, &l.y) || !Short(cx, &l.cx) || !Short(cy, &l.cy) || pt < 0 || pt > 200)
@@ -118,7 +119,8 @@ LPCDLGLAYOUT ParseDialogLayout(const char* text, size_t size) {
                 !t.number(&x) || !t.number(&y) || !t.number(&cx) || !t.number(&cy) || !t.atLineEnd())
                 return nullptr;
             DLGITEMLAYOUT it{};
-            if (id < 0 || id > 0xFFFF || !Short(x, &it.x) || !Short(y, &it.y) || !Short(cx, &it.cx) || !Short(cy, &it.cy))
+            if (id < 0 || id > 0xFFFF || !Short(x, &it.x) || !Short(y, &it.y) || !Short(cx, &it.cx) ||
+                !Short(cy, &it.cy))
                 return nullptr;
             it.id = static_cast<WORD>(id);
             it.className = owned->keep(cls);

@@ -52,7 +52,8 @@ struct Entry {
 
 std::string Folder() {
     const char* run = std::getenv("XDG_RUNTIME_DIR");
-    std::string dir = (run && *run) ? std::string(run) + "/lumetra-windows" : "/tmp/lumetra-windows-" + std::to_string(getuid());
+    std::string dir =
+        (run && *run) ? std::string(run) + "/lumetra-windows" : "/tmp/lumetra-windows-" + std::to_string(getuid());
     mkdir(dir.c_str(), 0700);
     return dir;
 }
@@ -185,7 +186,8 @@ void Serve(int client) {
                                            SMTO_NORMAL, std::min<uint32_t>(rq.timeoutMs, 60000), &r) != 0;
                 rp.result = static_cast<int64_t>(r);
             } else if (rq.op == kActivate && QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [hwnd] { SetActiveWindow(hwnd); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [hwnd] { SetActiveWindow(hwnd); }, Qt::QueuedConnection);
                 rp.ok = 1;
             }
         }

@@ -103,18 +103,22 @@ BOOL Run(LPOPENFILENAME ofn, bool save) {
         }
         QStringList filters = Filters(ofn->lpstrFilter);
         QString chosenFilter = ofn->nFilterIndex > 0 && static_cast<int>(ofn->nFilterIndex) <= filters.size()
-                                   ? filters[static_cast<int>(ofn->nFilterIndex) - 1] : QString();
+                                   ? filters[static_cast<int>(ofn->nFilterIndex) - 1]
+                                   : QString();
         QString caption = ofn->lpstrTitle ? QString::fromUtf8(ofn->lpstrTitle) : QString();
         QFileDialog::Options opts;
         if (!(ofn->Flags & OFN_OVERWRITEPROMPT)) opts |= QFileDialog::DontConfirmOverwrite;
         QStringList names;
         if (save) {
-            QString n = QFileDialog::getSaveFileName(nullptr, caption, dir, filters.join(QStringLiteral(";;")), &chosenFilter, opts);
+            QString n = QFileDialog::getSaveFileName(nullptr, caption, dir, filters.join(QStringLiteral(";;")),
+                                                     &chosenFilter, opts);
             if (!n.isEmpty()) names << n;
         } else if (ofn->Flags & OFN_ALLOWMULTISELECT) {
-            names = QFileDialog::getOpenFileNames(nullptr, caption, dir, filters.join(QStringLiteral(";;")), &chosenFilter, opts);
+            names = QFileDialog::getOpenFileNames(nullptr, caption, dir, filters.join(QStringLiteral(";;")),
+                                                  &chosenFilter, opts);
         } else {
-            QString n = QFileDialog::getOpenFileName(nullptr, caption, dir, filters.join(QStringLiteral(";;")), &chosenFilter, opts);
+            QString n = QFileDialog::getOpenFileName(nullptr, caption, dir, filters.join(QStringLiteral(";;")),
+                                                     &chosenFilter, opts);
             if (!n.isEmpty()) names << n;
         }
         for (const QString& n : names) answer.push_back(n.toStdString());

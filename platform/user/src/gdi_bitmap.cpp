@@ -76,8 +76,15 @@ bool DibToImage(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const void* bi
     if (h.biWidth <= 0 || h.biHeight == 0 || !bits) return false;
     if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
     switch (h.biBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            break;
+        default:
+            return false;
     }
     int w = h.biWidth, ht = std::abs(h.biHeight);
     if (int64_t(w) * ht > (int64_t(1) << 28)) return false;
@@ -120,7 +127,8 @@ static int Nearest(const RGBQUAD* colors, size_t n, uint32_t v) {
     long bestD = -1;
     int r = (v >> 16) & 0xff, g = (v >> 8) & 0xff, b = v & 0xff;
     for (size_t i = 0; i < n; ++i) {
-        long d = long(colors[i].rgbRed - r) * (colors[i].rgbRed - r) + long(colors[i].rgbGreen - g) * (colors[i].rgbGreen - g) +
+        long d = long(colors[i].rgbRed - r) * (colors[i].rgbRed - r) +
+                 long(colors[i].rgbGreen - g) * (colors[i].rgbGreen - g) +
                  long(colors[i].rgbBlue - b) * (colors[i].rgbBlue - b);
         if (bestD < 0 || d < bestD) bestD = d, best = int(i);
     }
@@ -128,7 +136,8 @@ static int Nearest(const RGBQUAD* colors, size_t n, uint32_t v) {
 }
 
 // Writes scan lines [first, first + count) of the image (top row 0) as DIB rows.
-bool ImageToDib(const QImage& img, const BITMAPINFOHEADER& h, const RGBQUAD* colors, void* bits, int firstDibRow, int count) {
+bool ImageToDib(const QImage& img, const BITMAPINFOHEADER& h, const RGBQUAD* colors, void* bits, int firstDibRow,
+                int count) {
     int w = h.biWidth, ht = std::abs(h.biHeight);
     if (w != img.width() || ht != img.height()) return false;
     bool topDown = h.biHeight < 0;
@@ -145,32 +154,33 @@ bool ImageToDib(const QImage& img, const BITMAPINFOHEADER& h, const RGBQUAD* col
         for (int x = 0; x < w; ++x) {
             uint32_t v = src[x];
             switch (h.biBitCount) {
-            case 1:
-            case 4:
-            case 8: {
-                int bpp = h.biBitCount;
-                int idx = colors && ncolors ? Nearest(colors, ncolors, v) : ((v & 0xFFFFFF) ? 1 : 0);
-                int bit = x * bpp;
-                row[bit / 8] |= uint8_t(idx << (8 - bpp - bit % 8));
-                break;
-            }
-            case 16: {
-                uint16_t p = uint16_t((((v >> 19) & 0x1f) << 10) | (((v >> 11) & 0x1f) << 5) | ((v >> 3) & 0x1f));
-                row[2 * x] = p & 0xff;
-                row[2 * x + 1] = p >> 8;
-                break;
-            }
-            case 24:
-                row[3 * x] = v & 0xff;
-                row[3 * x + 1] = (v >> 8) & 0xff;
-                row[3 * x + 2] = (v >> 16) & 0xff;
-                break;
-            case 32: {
-                uint32_t p = v & 0xFFFFFF;
-                memcpy(row + 4 * x, &p, 4);
-                break;
-            }
-            default: return false;
+                case 1:
+                case 4:
+                case 8: {
+                    int bpp = h.biBitCount;
+                    int idx = colors && ncolors ? Nearest(colors, ncolors, v) : ((v & 0xFFFFFF) ? 1 : 0);
+                    int bit = x * bpp;
+                    row[bit / 8] |= uint8_t(idx << (8 - bpp - bit % 8));
+                    break;
+                }
+                case 16: {
+                    uint16_t p = uint16_t((((v >> 19) & 0x1f) << 10) | (((v >> 11) & 0x1f) << 5) | ((v >> 3) & 0x1f));
+                    row[2 * x] = p & 0xff;
+                    row[2 * x + 1] = p >> 8;
+                    break;
+                }
+                case 24:
+                    row[3 * x] = v & 0xff;
+                    row[3 * x + 1] = (v >> 8) & 0xff;
+                    row[3 * x + 2] = (v >> 16) & 0xff;
+                    break;
+                case 32: {
+                    uint32_t p = v & 0xFFFFFF;
+                    memcpy(row + 4 * x, &p, 4);
+                    break;
+                }
+                default:
+                    return false;
             }
         }
     }
@@ -205,8 +215,15 @@ HBITMAP NewBitmap(int w, int h, bool mono) {
 bool ValidHeader(const BITMAPINFOHEADER* h) {
     if (!h || h->biSize < sizeof(BITMAPINFOHEADER) || h->biWidth <= 0 || h->biHeight == 0) return false;
     switch (h->biBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            break;
+        default:
+            return false;
     }
     if (h->biCompression != BI_RGB && h->biCompression != BI_BITFIELDS) return false;
     return int64_t(h->biWidth) * std::abs(int64_t(h->biHeight)) <= (int64_t(1) << 28);
@@ -233,15 +250,24 @@ uint32_t BrushColorAt(BrushObj* b, DCObj* d, int x, int y) {
 // result for pattern, source and destination bits (P << 2 | S << 1 | D).
 inline uint32_t Rop3(uint8_t index, uint32_t p, uint32_t s, uint32_t d) {
     switch (index) {
-    case 0xCC: return s;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x66: return s ^ d;
-    case 0xF0: return p;
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFF;
-    case 0x55: return ~d;
-    case 0x33: return ~s;
+        case 0xCC:
+            return s;
+        case 0x88:
+            return s & d;
+        case 0xEE:
+            return s | d;
+        case 0x66:
+            return s ^ d;
+        case 0xF0:
+            return p;
+        case 0x00:
+            return 0;
+        case 0xFF:
+            return 0xFFFFFF;
+        case 0x55:
+            return ~d;
+        case 0x33:
+            return ~s;
     }
     uint32_t r = 0;
     for (int i = 0; i < 8; ++i) {
@@ -296,7 +322,8 @@ bool Apply(HDC dst, QRect dest, const QImage* src, bool srcMono, COLORREF srcBk,
                 if (in) {
                     s = in[x - dest.left()] & 0xFFFFFF;
                     if (skip && (*skip)(s)) continue;
-                    if (srcMono && !dstMono) s = s ? bg : fg;  // white takes the background colour, black the text colour
+                    if (srcMono && !dstMono)
+                        s = s ? bg : fg;  // white takes the background colour, black the text colour
                     else if (dstMono && !srcMono) s = s == srcKey ? 0xFFFFFF : 0;
                 }
                 uint32_t p = pattern ? BrushColorAt(brush, d, x - Offset(d).x(), y - Offset(d).y()) : 0;
@@ -322,8 +349,8 @@ bool SourceImage(HDC src, QRect rect, QImage& out, bool* mono, COLORREF* bk) {
     out.fill(0xff000000u);
     QRect inside = rect.intersected(img->rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
-        memcpy(out.scanLine(y - rect.top()) + 4 * (inside.left() - rect.left()), img->constScanLine(y) + 4 * inside.left(),
-               4 * inside.width());
+        memcpy(out.scanLine(y - rect.top()) + 4 * (inside.left() - rect.left()),
+               img->constScanLine(y) + 4 * inside.left(), 4 * inside.width());
     return true;
 }
 
@@ -351,7 +378,8 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
-    if (width < 0 || height < 0 || planes != 1 || (bitCount != 1 && bitCount != 24 && bitCount != 32 && bitCount != 16 && bitCount != 8)) {
+    if (width < 0 || height < 0 || planes != 1 ||
+        (bitCount != 1 && bitCount != 24 && bitCount != 32 && bitCount != 16 && bitCount != 8)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -435,7 +463,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     return static_cast<HBITMAP>(AddObject(b));
 }
 
-HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info, UINT) {
+HBITMAP CreateDIBitmap(HDC, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT) {
     if (!header || header->biWidth <= 0 || header->biHeight == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -479,8 +508,9 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAP
         h.biSizeImage = DWORD(((h.biWidth * h.biBitCount + 31) / 32) * 4) * std::abs(h.biHeight);
         return ht;
     }
-    if (h.biWidth != w || std::abs(h.biHeight) != ht || (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 &&
-                                                          h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32)) {
+    if (h.biWidth != w || std::abs(h.biHeight) != ht ||
+        (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 &&
+         h.biBitCount != 32)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -564,8 +594,8 @@ BOOL StretchBlt(HDC dst, int xDest, int yDest, int destWidth, int destHeight, HD
                         QSize(std::abs(srcWidth), std::abs(srcHeight)));
     if (!SourceImage(src, srect, part, &mono, &bk)) return FALSE;
     bool flipX = (srcWidth < 0) != (destWidth < 0), flipY = (srcHeight < 0) != (destHeight < 0);
-    QImage scaled = Scale(part, flipX ? -std::abs(destWidth) : std::abs(destWidth), flipY ? -std::abs(destHeight) : std::abs(destHeight),
-                          d->s.stretchMode);
+    QImage scaled = Scale(part, flipX ? -std::abs(destWidth) : std::abs(destWidth),
+                          flipY ? -std::abs(destHeight) : std::abs(destHeight), d->s.stretchMode);
     QRect dest(QPoint(std::min(xDest, xDest + destWidth), std::min(yDest, yDest + destHeight)) + Offset(d),
                QSize(std::abs(destWidth), std::abs(destHeight)));
     return Apply(dst, dest, &scaled, mono, bk, rop);
@@ -579,10 +609,12 @@ BOOL TransparentBlt(HDC dst, int xDest, int yDest, int destWidth, int destHeight
     bool mono;
     COLORREF bk;
     if (!SourceImage(src, QRect(xSrc, ySrc, srcWidth, srcHeight), part, &mono, &bk)) return FALSE;
-    QImage scaled = (destWidth == srcWidth && destHeight == srcHeight) ? part : Scale(part, destWidth, destHeight, COLORONCOLOR);
+    QImage scaled =
+        (destWidth == srcWidth && destHeight == srcHeight) ? part : Scale(part, destWidth, destHeight, COLORONCOLOR);
     uint32_t key = ToRgb32(transparent) & 0xFFFFFF;
     std::function<bool(uint32_t)> skip = [key](uint32_t s) { return s == key; };
-    return Apply(dst, QRect(QPoint(xDest, yDest) + Offset(d), QSize(destWidth, destHeight)), &scaled, false, bk, SRCCOPY, &skip);
+    return Apply(dst, QRect(QPoint(xDest, yDest) + Offset(d), QSize(destWidth, destHeight)), &scaled, false, bk,
+                 SRCCOPY, &skip);
 }
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
@@ -642,12 +674,12 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
         UINT count = std::min<UINT>(scanLines, UINT(ht) - startScan);
         std::vector<uint8_t> full(size_t(stride) * ht, 0);
         memcpy(full.data() + size_t(startScan) * stride, bits, size_t(count) * stride);
-        int r = StretchDIBits(dc, xDest, yDest, int(width), int(height), xSrc, ySrc, int(width), int(height), full.data(),
-                              info, usage, SRCCOPY);
+        int r = StretchDIBits(dc, xDest, yDest, int(width), int(height), xSrc, ySrc, int(width), int(height),
+                              full.data(), info, usage, SRCCOPY);
         return r ? int(count) : 0;
     }
-    return StretchDIBits(dc, xDest, yDest, int(width), int(height), xSrc, ySrc, int(width), int(height), bits, info, usage,
-                         SRCCOPY);
+    return StretchDIBits(dc, xDest, yDest, int(width), int(height), xSrc, ySrc, int(width), int(height), bits, info,
+                         usage, SRCCOPY);
 }
 
 // ---- pixels ----

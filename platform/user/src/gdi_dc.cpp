@@ -59,9 +59,7 @@ int RegionKind(const QRegion& r) {
     return r.isEmpty() ? NULLREGION : r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-QPoint Offset(DCObj* d) {
-    return QPoint(d->s.viewport.x - d->s.windowOrg.x, d->s.viewport.y - d->s.windowOrg.y);
-}
+QPoint Offset(DCObj* d) { return QPoint(d->s.viewport.x - d->s.windowOrg.x, d->s.viewport.y - d->s.windowOrg.y); }
 }  // namespace
 
 namespace user_impl {
@@ -96,22 +94,23 @@ void FreeDC(HDC dc) {
 QImage* Target(DCObj* dc, BitmapObj** bitmap) {
     if (bitmap) *bitmap = nullptr;
     switch (dc->kind) {
-    case DCObj::WindowDC: {
-        std::lock_guard<std::recursive_mutex> g(Lock());
-        Window* w = Find(dc->hwnd);
-        return w ? &w->surface : nullptr;
-    }
-    case DCObj::MemoryDC: {
-        BitmapObj* b = GetBitmap(dc->s.bitmap);
-        if (!b) {
-            dc->s.bitmap = DefaultBitmap();
-            b = GetBitmap(dc->s.bitmap);
+        case DCObj::WindowDC: {
+            std::lock_guard<std::recursive_mutex> g(Lock());
+            Window* w = Find(dc->hwnd);
+            return w ? &w->surface : nullptr;
         }
-        b->pull();
-        if (bitmap) *bitmap = b;
-        return &b->image;
-    }
-    case DCObj::ScreenDC: return &ScreenImage();
+        case DCObj::MemoryDC: {
+            BitmapObj* b = GetBitmap(dc->s.bitmap);
+            if (!b) {
+                dc->s.bitmap = DefaultBitmap();
+                b = GetBitmap(dc->s.bitmap);
+            }
+            b->pull();
+            if (bitmap) *bitmap = b;
+            return &b->image;
+        }
+        case DCObj::ScreenDC:
+            return &ScreenImage();
     }
     return nullptr;
 }
@@ -149,7 +148,8 @@ void ReleaseBitmapSelection(BitmapObj* bitmap) { bitmap->selectedInto = nullptr;
 void FillWithBrush(QImage& img, const QRegion& area, BrushObj* brush, POINT brushOrg, COLORREF dcBrush) {
     if (!brush || brush->style == BS_NULL || area.isEmpty()) return;
     if (brush->style == BS_SOLID) {
-        uint32_t v = ToRgb32(brush->dcBrush ? dcBrush : (brush->sysColor >= 0 ? GetSysColor(brush->sysColor) : brush->color));
+        uint32_t v =
+            ToRgb32(brush->dcBrush ? dcBrush : (brush->sysColor >= 0 ? GetSysColor(brush->sysColor) : brush->color));
         for (const QRect& r : area) {
             QRect c = r.intersected(img.rect());
             for (int y = c.top(); y <= c.bottom(); ++y) {
@@ -183,12 +183,24 @@ void FillWithBrush(QImage& img, const QRegion& area, BrushObj* brush, POINT brus
                     int hx = ((x - brushOrg.x) % 8 + 8) % 8, hy = ((y - brushOrg.y) % 8 + 8) % 8;
                     bool on = false;
                     switch (brush->hatch) {
-                    case HS_HORIZONTAL: on = hy == 4; break;
-                    case HS_VERTICAL: on = hx == 4; break;
-                    case HS_FDIAGONAL: on = hx == hy; break;
-                    case HS_BDIAGONAL: on = hx == 7 - hy; break;
-                    case HS_CROSS: on = hx == 4 || hy == 4; break;
-                    case HS_DIAGCROSS: on = hx == hy || hx == 7 - hy; break;
+                        case HS_HORIZONTAL:
+                            on = hy == 4;
+                            break;
+                        case HS_VERTICAL:
+                            on = hx == 4;
+                            break;
+                        case HS_FDIAGONAL:
+                            on = hx == hy;
+                            break;
+                        case HS_BDIAGONAL:
+                            on = hx == 7 - hy;
+                            break;
+                        case HS_CROSS:
+                            on = hx == 4 || hy == 4;
+                            break;
+                        case HS_DIAGCROSS:
+                            on = hx == hy || hx == 7 - hy;
+                            break;
                     }
                     if (on) p[x] = v;
                 }
@@ -244,24 +256,38 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     }
     HGDIOBJ old = nullptr;
     switch (o->type) {
-    case OBJ_PEN: old = d->s.pen; d->s.pen = static_cast<HPEN>(object); break;
-    case OBJ_BRUSH: old = d->s.brush; d->s.brush = static_cast<HBRUSH>(object); break;
-    case OBJ_FONT: old = d->s.font; d->s.font = static_cast<HFONT>(object); break;
-    case OBJ_PAL: old = d->s.palette; d->s.palette = static_cast<HPALETTE>(object); break;
-    case OBJ_REGION: return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(dc, static_cast<HRGN>(object))));
-    case OBJ_BITMAP: {
-        if (d->kind != DCObj::MemoryDC) return nullptr;
-        auto* b = static_cast<BitmapObj*>(o);
-        if (b->selectedInto && b->selectedInto != dc && GetDC_(b->selectedInto) && !b->stock) return nullptr;
-        old = d->s.bitmap;
-        if (old == object) return old;
-        if (BitmapObj* ob = GetBitmap(static_cast<HBITMAP>(old)); ob && !ob->stock) ob->selectedInto = nullptr;
-        d->s.bitmap = static_cast<HBITMAP>(object);
-        if (!b->stock) b->selectedInto = dc;
-        d->s.hasClip = false;
-        break;
-    }
-    default: return nullptr;
+        case OBJ_PEN:
+            old = d->s.pen;
+            d->s.pen = static_cast<HPEN>(object);
+            break;
+        case OBJ_BRUSH:
+            old = d->s.brush;
+            d->s.brush = static_cast<HBRUSH>(object);
+            break;
+        case OBJ_FONT:
+            old = d->s.font;
+            d->s.font = static_cast<HFONT>(object);
+            break;
+        case OBJ_PAL:
+            old = d->s.palette;
+            d->s.palette = static_cast<HPALETTE>(object);
+            break;
+        case OBJ_REGION:
+            return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(dc, static_cast<HRGN>(object))));
+        case OBJ_BITMAP: {
+            if (d->kind != DCObj::MemoryDC) return nullptr;
+            auto* b = static_cast<BitmapObj*>(o);
+            if (b->selectedInto && b->selectedInto != dc && GetDC_(b->selectedInto) && !b->stock) return nullptr;
+            old = d->s.bitmap;
+            if (old == object) return old;
+            if (BitmapObj* ob = GetBitmap(static_cast<HBITMAP>(old)); ob && !ob->stock) ob->selectedInto = nullptr;
+            d->s.bitmap = static_cast<HBITMAP>(object);
+            if (!b->stock) b->selectedInto = dc;
+            d->s.hasClip = false;
+            break;
+        }
+        default:
+            return nullptr;
     }
     return old;
 }
@@ -270,11 +296,16 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
     DCObj* d = GetDC_(dc);
     if (!d) return nullptr;
     switch (type) {
-    case OBJ_PEN: return d->s.pen;
-    case OBJ_BRUSH: return d->s.brush;
-    case OBJ_FONT: return d->s.font;
-    case OBJ_BITMAP: return d->s.bitmap;
-    case OBJ_PAL: return d->s.palette;
+        case OBJ_PEN:
+            return d->s.pen;
+        case OBJ_BRUSH:
+            return d->s.brush;
+        case OBJ_FONT:
+            return d->s.font;
+        case OBJ_BITMAP:
+            return d->s.bitmap;
+        case OBJ_PAL:
+            return d->s.palette;
     }
     return nullptr;
 }
@@ -282,30 +313,37 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
 int GetDeviceCaps(HDC dc, int index) {
     DCObj* d = GetDC_(dc);
     switch (index) {
-    case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
-    case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
-    case BITSPIXEL: {
-        if (d && d->kind == DCObj::MemoryDC)
-            if (BitmapObj* b = GetBitmap(d->s.bitmap)) return b->mono ? 1 : 32;
-        return 32;
-    }
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case RASTERCAPS: return 0;
-    case SIZEPALETTE: return 0;
+        case HORZRES:
+            return GetSystemMetrics(SM_CXSCREEN);
+        case VERTRES:
+            return GetSystemMetrics(SM_CYSCREEN);
+        case BITSPIXEL: {
+            if (d && d->kind == DCObj::MemoryDC)
+                if (BitmapObj* b = GetBitmap(d->s.bitmap)) return b->mono ? 1 : 32;
+            return 32;
+        }
+        case PLANES:
+            return 1;
+        case NUMCOLORS:
+            return -1;
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return 96;
+        case RASTERCAPS:
+            return 0;
+        case SIZEPALETTE:
+            return 0;
     }
     return 0;
 }
 
-#define DC_SETTER(Type, Name, Field)              \
-    Type Name(HDC dc, Type value) {               \
-        DCObj* d = GetDC_(dc);                    \
-        if (!d) return 0;                         \
-        Type old = d->s.Field;                    \
-        d->s.Field = value;                       \
-        return old;                               \
+#define DC_SETTER(Type, Name, Field) \
+    Type Name(HDC dc, Type value) {  \
+        DCObj* d = GetDC_(dc);       \
+        if (!d) return 0;            \
+        Type old = d->s.Field;       \
+        d->s.Field = value;          \
+        return old;                  \
     }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
@@ -364,13 +402,13 @@ COLORREF SetDCPenColor(HDC dc, COLORREF color) {
     return old;
 }
 
-#define DC_POINT(Name, Field)                         \
-    BOOL Name(HDC dc, int x, int y, LPPOINT old) {    \
-        DCObj* d = GetDC_(dc);                        \
-        if (!d) return FALSE;                         \
-        if (old) *old = d->s.Field;                   \
-        d->s.Field = POINT{x, y};                     \
-        return TRUE;                                  \
+#define DC_POINT(Name, Field)                      \
+    BOOL Name(HDC dc, int x, int y, LPPOINT old) { \
+        DCObj* d = GetDC_(dc);                     \
+        if (!d) return FALSE;                      \
+        if (old) *old = d->s.Field;                \
+        d->s.Field = POINT{x, y};                  \
+        return TRUE;                               \
     }
 DC_POINT(SetBrushOrgEx, brushOrg)
 DC_POINT(SetViewportOrgEx, viewport)
@@ -416,12 +454,23 @@ int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
     QRegion all = img ? QRegion(img->rect()) : QRegion();
     QRegion cur = d->s.hasClip ? d->s.clip : all;
     switch (mode) {
-    case RGN_COPY: cur = r->rgn; break;
-    case RGN_AND: cur &= r->rgn; break;
-    case RGN_OR: cur |= r->rgn; break;
-    case RGN_XOR: cur ^= r->rgn; break;
-    case RGN_DIFF: cur -= r->rgn; break;
-    default: return ERROR;
+        case RGN_COPY:
+            cur = r->rgn;
+            break;
+        case RGN_AND:
+            cur &= r->rgn;
+            break;
+        case RGN_OR:
+            cur |= r->rgn;
+            break;
+        case RGN_XOR:
+            cur ^= r->rgn;
+            break;
+        case RGN_DIFF:
+            cur -= r->rgn;
+            break;
+        default:
+            return ERROR;
     }
     d->s.hasClip = true;
     d->s.clip = cur;

@@ -57,10 +57,18 @@ struct Canvas {
         q.setWidth(std::max(1, o->width));
         q.setCosmetic(o->width <= 1);
         switch (o->style) {
-        case PS_DASH: q.setStyle(Qt::DashLine); break;
-        case PS_DOT: q.setStyle(Qt::DotLine); break;
-        case PS_DASHDOT: q.setStyle(Qt::DashDotLine); break;
-        case PS_DASHDOTDOT: q.setStyle(Qt::DashDotDotLine); break;
+            case PS_DASH:
+                q.setStyle(Qt::DashLine);
+                break;
+            case PS_DOT:
+                q.setStyle(Qt::DotLine);
+                break;
+            case PS_DASHDOT:
+                q.setStyle(Qt::DashDotLine);
+                break;
+            case PS_DASHDOTDOT:
+                q.setStyle(Qt::DashDotDotLine);
+                break;
         }
         q.setJoinStyle(Qt::MiterJoin);
         q.setCapStyle(Qt::FlatCap);
@@ -78,11 +86,20 @@ struct Canvas {
         if (!clip.contains(q)) return;
         auto& px = reinterpret_cast<uint32_t*>(img->scanLine(q.y()))[q.x()];
         switch (d->s.rop2) {
-        case R2_XORPEN: px = 0xff000000u | ((px ^ color) & 0xFFFFFF); break;
-        case R2_NOT: px = 0xff000000u | (~px & 0xFFFFFF); break;
-        case R2_BLACK: px = 0xff000000u; break;
-        case R2_WHITE: px = 0xffffffffu; break;
-        default: px = color;
+            case R2_XORPEN:
+                px = 0xff000000u | ((px ^ color) & 0xFFFFFF);
+                break;
+            case R2_NOT:
+                px = 0xff000000u | (~px & 0xFFFFFF);
+                break;
+            case R2_BLACK:
+                px = 0xff000000u;
+                break;
+            case R2_WHITE:
+                px = 0xffffffffu;
+                break;
+            default:
+                px = color;
         }
     }
 };
@@ -242,7 +259,8 @@ int DrawTextImpl(HDC dc, const std::string& raw, LPRECT rect, UINT format) {
     }
     Canvas c(dc);
     if (!c.ok()) return 0;
-    if (!(format & DT_NOCLIP)) c.p.setClipRect(QRect(rect->left, rect->top, width, rect->bottom - rect->top), Qt::IntersectClip);
+    if (!(format & DT_NOCLIP))
+        c.p.setClipRect(QRect(rect->left, rect->top, width, rect->bottom - rect->top), Qt::IntersectClip);
     c.p.setFont(st.font);
     c.p.setPen(ToQColor(st.color));
     int y = top;
@@ -292,7 +310,8 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
     QPolygon poly;
     for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
     c.fill(QRegion(poly, c.d->s.polyFill == WINDING ? Qt::WindingFill : Qt::OddEvenFill));
-    for (int i = 0; i < count; ++i) Line(c, points[i].x, points[i].y, points[(i + 1) % count].x, points[(i + 1) % count].y);
+    for (int i = 0; i < count; ++i)
+        Line(c, points[i].x, points[i].y, points[(i + 1) % count].x, points[(i + 1) % count].y);
     return TRUE;
 }
 
@@ -385,7 +404,9 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     if (!rect || !b) return 0;
     Canvas c(dc);
     if (!c.ok()) return 0;
-    QRegion dev = QRegion(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top).translated(Offset(c.d)) & c.clip;
+    QRegion dev =
+        QRegion(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top).translated(Offset(c.d)) &
+        c.clip;
     FillWithBrush(*c.img, dev, b, c.d->s.brushOrg, c.d->s.dcBrushColor);
     return 1;
 }
@@ -433,8 +454,9 @@ BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
         int light[2], dark[2];  // colour index for raised / sunken
     };
     // Outer ring then inner ring; raised rings are light on the top-left.
-    const Ring rings[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, {COLOR_3DLIGHT, COLOR_BTNSHADOW}, {COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT}},
-                           {BDR_RAISEDINNER, BDR_SUNKENINNER, {COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW}, {COLOR_BTNSHADOW, COLOR_3DLIGHT}}};
+    const Ring rings[2] = {
+        {BDR_RAISEDOUTER, BDR_SUNKENOUTER, {COLOR_3DLIGHT, COLOR_BTNSHADOW}, {COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT}},
+        {BDR_RAISEDINNER, BDR_SUNKENINNER, {COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW}, {COLOR_BTNSHADOW, COLOR_3DLIGHT}}};
     for (const Ring& ring : rings) {
         bool raised = edge & ring.raised, sunken = edge & ring.sunken;
         if (!raised && !sunken) continue;
@@ -459,7 +481,6 @@ BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags) {
     return TRUE;
 }
 
-
 // ---- text ----
 
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length, const INT*) {
@@ -471,7 +492,8 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR tex
     if (rect && (options & ETO_OPAQUE))
         c.p.fillRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), ToQColor(st.bk));
     if (rect && (options & ETO_CLIPPED))
-        c.p.setClipRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top), Qt::IntersectClip);
+        c.p.setClipRect(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top),
+                        Qt::IntersectClip);
     UINT align = c.d->s.textAlign;
     if (align & TA_UPDATECP) x = c.d->s.pos.x, y = c.d->s.pos.y;
     int w = fm.horizontalAdvance(s);
@@ -480,7 +502,8 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR tex
     int baseline = y + fm.ascent();
     if ((align & TA_BASELINE) == TA_BASELINE) baseline = y;
     else if (align & TA_BOTTOM) baseline = y - fm.descent();
-    if (st.opaque && !(options & ETO_OPAQUE)) c.p.fillRect(QRect(x, baseline - fm.ascent(), w, fm.height()), ToQColor(st.bk));
+    if (st.opaque && !(options & ETO_OPAQUE))
+        c.p.fillRect(QRect(x, baseline - fm.ascent(), w, fm.height()), ToQColor(st.bk));
     c.p.setFont(st.font);
     c.p.setPen(ToQColor(st.color));
     c.p.drawText(QPoint(x, baseline), s);

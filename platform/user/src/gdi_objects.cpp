@@ -125,12 +125,13 @@ QFont MakeQFont(const LOGFONT& lf) {
     QFont f;
     const char* face = lf.lfFaceName;
     std::string name(face, strnlen(face, LF_FACESIZE));
-    if (name.empty() || name == "System" || name == "MS Shell Dlg" || name == "MS Shell Dlg 2" || name == "MS Sans Serif")
+    if (name.empty() || name == "System" || name == "MS Shell Dlg" || name == "MS Shell Dlg 2" ||
+        name == "MS Sans Serif")
         f.setFamilies({QString::fromUtf8(name.c_str()), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     else if (name == "Monospace" || name == "Courier New" || name == "Courier")
-        f.setFamilies({QString::fromUtf8(name.c_str()), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
-    else
-        f.setFamilies({QString::fromUtf8(name.c_str()), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+        f.setFamilies(
+            {QString::fromUtf8(name.c_str()), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
+    else f.setFamilies({QString::fromUtf8(name.c_str()), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     LONG h = lf.lfHeight;
     if (h < 0) {
         f.setPixelSize(std::max<LONG>(1, -h));
@@ -174,7 +175,8 @@ BOOL DeleteObject(HGDIOBJ object) {
         return FALSE;
     }
     if (o->stock) return TRUE;
-    if (o->type == OBJ_BITMAP && static_cast<BitmapObj*>(o)->selectedInto && GetDC_(static_cast<BitmapObj*>(o)->selectedInto)) {
+    if (o->type == OBJ_BITMAP && static_cast<BitmapObj*>(o)->selectedInto &&
+        GetDC_(static_cast<BitmapObj*>(o)->selectedInto)) {
         // Still selected into a DC: deleting it would leave the DC drawing into nothing.
         SetLastError(ERROR_BUSY);
         return FALSE;
@@ -192,62 +194,62 @@ int GetObject(HGDIOBJ object, int size, LPVOID buffer) {
     GdiObject* o = GetGdi(object);
     if (!o) return 0;
     switch (o->type) {
-    case OBJ_BITMAP: {
-        auto* b = static_cast<BitmapObj*>(o);
-        if (b->dib && size >= int(sizeof(DIBSECTION))) {
-            if (!buffer) return sizeof(DIBSECTION);
-            DIBSECTION ds{};
-            ds.dsBm.bmWidth = b->header.biWidth;
-            ds.dsBm.bmHeight = std::abs(b->header.biHeight);
-            ds.dsBm.bmWidthBytes = b->stride();
-            ds.dsBm.bmPlanes = 1;
-            ds.dsBm.bmBitsPixel = b->header.biBitCount;
-            ds.dsBm.bmBits = b->bits;
-            ds.dsBmih = b->header;
-            memcpy(buffer, &ds, sizeof ds);
-            return sizeof ds;
+        case OBJ_BITMAP: {
+            auto* b = static_cast<BitmapObj*>(o);
+            if (b->dib && size >= int(sizeof(DIBSECTION))) {
+                if (!buffer) return sizeof(DIBSECTION);
+                DIBSECTION ds{};
+                ds.dsBm.bmWidth = b->header.biWidth;
+                ds.dsBm.bmHeight = std::abs(b->header.biHeight);
+                ds.dsBm.bmWidthBytes = b->stride();
+                ds.dsBm.bmPlanes = 1;
+                ds.dsBm.bmBitsPixel = b->header.biBitCount;
+                ds.dsBm.bmBits = b->bits;
+                ds.dsBmih = b->header;
+                memcpy(buffer, &ds, sizeof ds);
+                return sizeof ds;
+            }
+            if (!buffer) return sizeof(BITMAP);
+            if (size < int(sizeof(BITMAP))) return 0;
+            BITMAP bm{};
+            bm.bmWidth = b->dib ? b->header.biWidth : b->image.width();
+            bm.bmHeight = b->dib ? std::abs(b->header.biHeight) : b->image.height();
+            bm.bmPlanes = 1;
+            bm.bmBitsPixel = static_cast<WORD>(b->bitsPixel);
+            bm.bmWidthBytes = b->dib ? b->stride() : ((bm.bmWidth * b->bitsPixel + 15) / 16) * 2;
+            bm.bmBits = b->dib ? b->bits : nullptr;
+            memcpy(buffer, &bm, sizeof bm);
+            return sizeof bm;
         }
-        if (!buffer) return sizeof(BITMAP);
-        if (size < int(sizeof(BITMAP))) return 0;
-        BITMAP bm{};
-        bm.bmWidth = b->dib ? b->header.biWidth : b->image.width();
-        bm.bmHeight = b->dib ? std::abs(b->header.biHeight) : b->image.height();
-        bm.bmPlanes = 1;
-        bm.bmBitsPixel = static_cast<WORD>(b->bitsPixel);
-        bm.bmWidthBytes = b->dib ? b->stride() : ((bm.bmWidth * b->bitsPixel + 15) / 16) * 2;
-        bm.bmBits = b->dib ? b->bits : nullptr;
-        memcpy(buffer, &bm, sizeof bm);
-        return sizeof bm;
-    }
-    case OBJ_PEN: {
-        if (!buffer) return sizeof(LOGPEN);
-        if (size < int(sizeof(LOGPEN))) return 0;
-        auto* p = static_cast<PenObj*>(o);
-        LOGPEN lp{static_cast<UINT>(p->style), POINT{p->width, 0}, p->color};
-        memcpy(buffer, &lp, sizeof lp);
-        return sizeof lp;
-    }
-    case OBJ_BRUSH: {
-        if (!buffer) return sizeof(LOGBRUSH);
-        if (size < int(sizeof(LOGBRUSH))) return 0;
-        auto* b = static_cast<BrushObj*>(o);
-        LOGBRUSH lb{static_cast<UINT>(b->style), b->color, static_cast<ULONG_PTR>(b->hatch)};
-        memcpy(buffer, &lb, sizeof lb);
-        return sizeof lb;
-    }
-    case OBJ_FONT: {
-        auto* f = static_cast<FontObj*>(o);
-        if (!buffer) return sizeof(LOGFONT);
-        int n = std::min<int>(size, sizeof(LOGFONT));
-        memcpy(buffer, &f->lf, n);
-        return n;
-    }
-    case OBJ_PAL: {
-        if (!buffer || size < 2) return 2;
-        WORD n = static_cast<WORD>(static_cast<PaletteObj*>(o)->entries.size());
-        memcpy(buffer, &n, 2);
-        return 2;
-    }
+        case OBJ_PEN: {
+            if (!buffer) return sizeof(LOGPEN);
+            if (size < int(sizeof(LOGPEN))) return 0;
+            auto* p = static_cast<PenObj*>(o);
+            LOGPEN lp{static_cast<UINT>(p->style), POINT{p->width, 0}, p->color};
+            memcpy(buffer, &lp, sizeof lp);
+            return sizeof lp;
+        }
+        case OBJ_BRUSH: {
+            if (!buffer) return sizeof(LOGBRUSH);
+            if (size < int(sizeof(LOGBRUSH))) return 0;
+            auto* b = static_cast<BrushObj*>(o);
+            LOGBRUSH lb{static_cast<UINT>(b->style), b->color, static_cast<ULONG_PTR>(b->hatch)};
+            memcpy(buffer, &lb, sizeof lb);
+            return sizeof lb;
+        }
+        case OBJ_FONT: {
+            auto* f = static_cast<FontObj*>(o);
+            if (!buffer) return sizeof(LOGFONT);
+            int n = std::min<int>(size, sizeof(LOGFONT));
+            memcpy(buffer, &f->lf, n);
+            return n;
+        }
+        case OBJ_PAL: {
+            if (!buffer || size < 2) return 2;
+            WORD n = static_cast<WORD>(static_cast<PaletteObj*>(o)->entries.size());
+            memcpy(buffer, &n, 2);
+            return 2;
+        }
     }
     return 0;
 }
@@ -297,7 +299,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 namespace user_impl {
 bool DibToImage(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const void* bits, QImage& out);
 size_t DibColorCount(const BITMAPINFOHEADER& h);
-}
+}  // namespace user_impl
 
 HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT) {
     if (!packedDib) return nullptr;
@@ -317,11 +319,16 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     if (!brush) return nullptr;
     switch (brush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
-    case BS_NULL: return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
-    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
-    case BS_DIBPATTERNPT: return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(brush->lbHatch), DIB_RGB_COLORS);
+        case BS_SOLID:
+            return CreateSolidBrush(brush->lbColor);
+        case BS_NULL:
+            return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+        case BS_HATCHED:
+            return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
+        case BS_PATTERN:
+            return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
+        case BS_DIBPATTERNPT:
+            return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(brush->lbHatch), DIB_RGB_COLORS);
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -343,8 +350,7 @@ HPALETTE CreateHalftonePalette(HDC) {
     auto* p = new PaletteObj;
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b)
-                p->entries.push_back(PALETTEENTRY{BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0});
+            for (int b = 0; b < 6; ++b) p->entries.push_back(PALETTEENTRY{BYTE(r * 51), BYTE(g * 51), BYTE(b * 51), 0});
     while (p->entries.size() < 256) {
         BYTE v = static_cast<BYTE>((p->entries.size() - 216) * 255 / 39);
         p->entries.push_back(PALETTEENTRY{v, v, v, 0});

@@ -100,12 +100,23 @@ int CombineRgn(HRGN dst, HRGN src1, HRGN src2, int mode) {
     if (!d || !a || (mode != RGN_COPY && !b)) return ERROR;
     QRegion r;
     switch (mode) {
-    case RGN_AND: r = a->rgn.intersected(b->rgn); break;
-    case RGN_OR: r = a->rgn.united(b->rgn); break;
-    case RGN_XOR: r = a->rgn.xored(b->rgn); break;
-    case RGN_DIFF: r = a->rgn.subtracted(b->rgn); break;
-    case RGN_COPY: r = a->rgn; break;
-    default: return ERROR;
+        case RGN_AND:
+            r = a->rgn.intersected(b->rgn);
+            break;
+        case RGN_OR:
+            r = a->rgn.united(b->rgn);
+            break;
+        case RGN_XOR:
+            r = a->rgn.xored(b->rgn);
+            break;
+        case RGN_DIFF:
+            r = a->rgn.subtracted(b->rgn);
+            break;
+        case RGN_COPY:
+            r = a->rgn;
+            break;
+        default:
+            return ERROR;
     }
     d->rgn = r;
     return Kind(r);
@@ -162,7 +173,8 @@ BOOL PtInRegion(HRGN region, int x, int y) {
 
 BOOL RectInRegion(HRGN region, const RECT* rect) {
     RegionObj* r = GetRegion(region);
-    return r && rect && r->rgn.intersects(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    return r && rect &&
+           r->rgn.intersects(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
 }
 
 BOOL EqualRgn(HRGN a, HRGN b) {

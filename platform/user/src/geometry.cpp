@@ -60,7 +60,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             ScheduleRepaint(hwnd);
         } else {
             SyncWidget(hwnd);
-            if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE) SetActiveWindow(hwnd);
+            if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE)
+                SetActiveWindow(hwnd);
         }
     }
     return wasVisible;
@@ -145,14 +146,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
     if (!child) SyncWidget(hwnd);
-    if (!(flags & SWP_NOACTIVATE) && !child && !(flags & SWP_HIDEWINDOW) && IsWindowVisible(hwnd)) SetActiveWindow(hwnd);
+    if (!(flags & SWP_NOACTIVATE) && !child && !(flags & SWP_HIDEWINDOW) && IsWindowVisible(hwnd))
+        SetActiveWindow(hwnd);
     wp.flags = flags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE);
     SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     return TRUE;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
@@ -225,7 +228,8 @@ HWND Descend(HWND hwnd, POINT screen, bool skipDisabled) {
         if (!cw || !(cw->style & WS_VISIBLE)) continue;
         if (skipDisabled && (cw->style & WS_DISABLED)) continue;
         QPoint q(screen.x - o.x - cw->rect.left, screen.y - o.y - cw->rect.top);
-        if (q.x() < 0 || q.y() < 0 || q.x() >= cw->rect.right - cw->rect.left || q.y() >= cw->rect.bottom - cw->rect.top)
+        if (q.x() < 0 || q.y() < 0 || q.x() >= cw->rect.right - cw->rect.left ||
+            q.y() >= cw->rect.bottom - cw->rect.top)
             continue;
         if (cw->hasRegion && !cw->region.contains(q)) continue;
         return Descend(c, screen, skipDisabled);
@@ -257,7 +261,8 @@ HWND ChildWindowFromPoint(HWND parent, POINT point) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     Window* w = FindOrFail(parent);
     if (!w) return nullptr;
-    if (point.x < 0 || point.y < 0 || point.x >= w->rect.right - w->rect.left || point.y >= w->rect.bottom - w->rect.top)
+    if (point.x < 0 || point.y < 0 || point.x >= w->rect.right - w->rect.left ||
+        point.y >= w->rect.bottom - w->rect.top)
         return nullptr;
     for (HWND c : w->children) {
         Window* cw = Find(c);
@@ -270,9 +275,7 @@ HWND ChildWindowFromPoint(HWND parent, POINT point) {
     return parent;
 }
 
-BOOL BringWindowToTop(HWND hwnd) {
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 HWND GetActiveWindow() { return MyQueue()->active; }
 
@@ -434,10 +437,13 @@ BOOL OffsetRect(LPRECT r, int dx, int dy) {
     return TRUE;
 }
 BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
-BOOL PtInRect(const RECT* r, POINT p) { return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom; }
+BOOL PtInRect(const RECT* r, POINT p) {
+    return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
 BOOL IntersectRect(LPRECT dst, const RECT* a, const RECT* b) {
     if (!dst || !a || !b) return FALSE;
-    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+           std::min(a->bottom, b->bottom)};
     if (IsRectEmpty(&r)) {
         SetRectEmpty(dst);
         return FALSE;
@@ -452,7 +458,8 @@ BOOL UnionRect(LPRECT dst, const RECT* a, const RECT* b) {
     } else if (IsRectEmpty(b)) {
         *dst = *a;
     } else {
-        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                    std::max(a->bottom, b->bottom)};
     }
     return !IsRectEmpty(dst);
 }

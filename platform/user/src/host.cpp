@@ -35,33 +35,62 @@ UINT VirtualKey(int key, const QString& text) {
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>(key);
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Pause: return VK_PAUSE;
-    case Qt::Key_CapsLock: return VK_CAPITAL;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Help: return VK_HELP;
-    case Qt::Key_Asterisk: return VK_MULTIPLY;
-    case Qt::Key_Plus: return VK_ADD;
-    case Qt::Key_Minus: return 0xBD;
-    case Qt::Key_Period: return 0xBE;
-    case Qt::Key_Comma: return 0xBC;
-    case Qt::Key_Slash: return 0xBF;
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Pause:
+            return VK_PAUSE;
+        case Qt::Key_CapsLock:
+            return VK_CAPITAL;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        case Qt::Key_Help:
+            return VK_HELP;
+        case Qt::Key_Asterisk:
+            return VK_MULTIPLY;
+        case Qt::Key_Plus:
+            return VK_ADD;
+        case Qt::Key_Minus:
+            return 0xBD;
+        case Qt::Key_Period:
+            return 0xBE;
+        case Qt::Key_Comma:
+            return 0xBC;
+        case Qt::Key_Slash:
+            return 0xBF;
     }
     if (!text.isEmpty()) return text.at(0).toUpper().unicode() & 0xFF;
     return 0;
@@ -92,7 +121,8 @@ HWND HitChild(HWND hwnd, POINT p /* client coordinates of hwnd */, POINT* local)
         Window* cw = Find(c);
         if (!cw || !(cw->style & WS_VISIBLE)) continue;
         QPoint q(p.x - cw->rect.left, p.y - cw->rect.top);
-        if (q.x() < 0 || q.y() < 0 || q.x() >= cw->rect.right - cw->rect.left || q.y() >= cw->rect.bottom - cw->rect.top)
+        if (q.x() < 0 || q.y() < 0 || q.x() >= cw->rect.right - cw->rect.left ||
+            q.y() >= cw->rect.bottom - cw->rect.top)
             continue;
         if (cw->hasRegion && !cw->region.contains(q)) continue;
         return HitChild(c, POINT{q.x(), q.y()}, local);
@@ -143,13 +173,14 @@ void UpdateWidget(HWND top, QRect area) {
         if (area.isEmpty()) w->widget->update();
         else w->widget->update(area);
     };
-    if (IsGuiThread())
-        run();
+    if (IsGuiThread()) run();
     else if (QCoreApplication::instance())
         QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::QueuedConnection);
 }
 
-QRect SizeOf(const Window* w) { return QRect(0, 0, int(w->rect.right - w->rect.left), int(w->rect.bottom - w->rect.top)); }
+QRect SizeOf(const Window* w) {
+    return QRect(0, 0, int(w->rect.right - w->rect.left), int(w->rect.bottom - w->rect.top));
+}
 
 }  // namespace
 
@@ -196,7 +227,8 @@ void FlushGraveyard() {
 void SyncWidget(HWND hwnd) {
     if (!IsGuiThread()) {
         if (QCoreApplication::instance())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [hwnd] { SyncWidget(hwnd); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [hwnd] { SyncWidget(hwnd); }, Qt::QueuedConnection);
         return;
     }
     std::lock_guard<std::recursive_mutex> g(Lock());
@@ -225,10 +257,8 @@ void SyncWidget(HWND hwnd) {
     widget->applyingGeometry = true;
     widget->setWindowTitle(QString::fromUtf8(w->text.c_str()));
     widget->setGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
-    if (w->hasRegion)
-        widget->setMask(w->region);
-    else
-        widget->clearMask();
+    if (w->hasRegion) widget->setMask(w->region);
+    else widget->clearMask();
     widget->show();
     widget->applyingGeometry = false;
     widget->update();
@@ -237,11 +267,11 @@ void SyncWidget(HWND hwnd) {
 void SetCursorShape(HCURSOR cursor) {
     if (!IsGuiThread()) return;
     static const std::pair<uintptr_t, Qt::CursorShape> shapes[] = {
-        {32512, Qt::ArrowCursor},   {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
-        {32515, Qt::CrossCursor},   {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
-        {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor}, {32645, Qt::SizeVerCursor},
-        {32646, Qt::SizeAllCursor}, {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
-        {32650, Qt::BusyCursor},    {32651, Qt::WhatsThisCursor},
+        {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+        {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
+        {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},
+        {32646, Qt::SizeAllCursor},   {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+        {32650, Qt::BusyCursor},      {32651, Qt::WhatsThisCursor},
     };
     Qt::CursorShape shape = Qt::ArrowCursor;
     for (auto& [id, s] : shapes)
@@ -321,8 +351,9 @@ void HostWidget::DeliverMouse(UINT kind, QPoint pos, Qt::MouseButtons buttons, Q
         Window* w = Find(target);
         if (w && !(w->cls->style & CS_DBLCLKS)) kind = kind == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
     }
-    PostInput(target, kind, MouseFlags(buttons, mods),
-              MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(local.x)), static_cast<WORD>(static_cast<SHORT>(local.y))));
+    PostInput(
+        target, kind, MouseFlags(buttons, mods),
+        MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(local.x)), static_cast<WORD>(static_cast<SHORT>(local.y))));
 }
 
 void HostWidget::DeliverKey(UINT kind, int qtKey, const QString& text, Qt::KeyboardModifiers mods, bool autoRepeat) {
@@ -357,19 +388,25 @@ void HostWidget::DeliverKey(UINT kind, int qtKey, const QString& text, Qt::Keybo
 
 void HostWidget::mousePressEvent(QMouseEvent* e) {
     HandlerScope s;
-    UINT k = e->button() == Qt::RightButton ? WM_RBUTTONDOWN : e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+    UINT k = e->button() == Qt::RightButton    ? WM_RBUTTONDOWN
+             : e->button() == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                               : WM_LBUTTONDOWN;
     DeliverMouse(k, e->position().toPoint(), e->buttons(), e->modifiers());
 }
 
 void HostWidget::mouseReleaseEvent(QMouseEvent* e) {
     HandlerScope s;
-    UINT k = e->button() == Qt::RightButton ? WM_RBUTTONUP : e->button() == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP;
+    UINT k = e->button() == Qt::RightButton    ? WM_RBUTTONUP
+             : e->button() == Qt::MiddleButton ? WM_MBUTTONUP
+                                               : WM_LBUTTONUP;
     DeliverMouse(k, e->position().toPoint(), e->buttons(), e->modifiers());
 }
 
 void HostWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     HandlerScope s;
-    UINT k = e->button() == Qt::RightButton ? WM_RBUTTONDBLCLK : e->button() == Qt::MiddleButton ? WM_MBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+    UINT k = e->button() == Qt::RightButton    ? WM_RBUTTONDBLCLK
+             : e->button() == Qt::MiddleButton ? WM_MBUTTONDBLCLK
+                                               : WM_LBUTTONDBLCLK;
     DeliverMouse(k, e->position().toPoint(), e->buttons(), e->modifiers());
 }
 
@@ -383,7 +420,9 @@ void HostWidget::wheelEvent(QWheelEvent* e) {
     ThreadQueue* q = MyQueue();
     HWND target = q->focus && TopLevelOf(q->focus) == hwnd_ ? q->focus : hwnd_;
     QPoint g = e->globalPosition().toPoint();
-    PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseFlags(e->buttons(), e->modifiers()), static_cast<WORD>(static_cast<SHORT>(e->angleDelta().y()))),
+    PostInput(target, WM_MOUSEWHEEL,
+              MAKEWPARAM(MouseFlags(e->buttons(), e->modifiers()),
+                         static_cast<WORD>(static_cast<SHORT>(e->angleDelta().y()))),
               MAKELPARAM(g.x(), g.y()));
 }
 
@@ -502,19 +541,44 @@ BOOL UserSimulateKey(HWND topLevel, UINT kind, UINT virtualKey, const char* text
     if (!w) return FALSE;
     int key = static_cast<int>(virtualKey);
     switch (virtualKey) {
-    case VK_RETURN: key = Qt::Key_Return; break;
-    case VK_ESCAPE: key = Qt::Key_Escape; break;
-    case VK_TAB: key = Qt::Key_Tab; break;
-    case VK_BACK: key = Qt::Key_Backspace; break;
-    case VK_SPACE: key = Qt::Key_Space; break;
-    case VK_LEFT: key = Qt::Key_Left; break;
-    case VK_RIGHT: key = Qt::Key_Right; break;
-    case VK_UP: key = Qt::Key_Up; break;
-    case VK_DOWN: key = Qt::Key_Down; break;
-    case VK_DELETE: key = Qt::Key_Delete; break;
-    case VK_HOME: key = Qt::Key_Home; break;
-    case VK_END: key = Qt::Key_End; break;
+        case VK_RETURN:
+            key = Qt::Key_Return;
+            break;
+        case VK_ESCAPE:
+            key = Qt::Key_Escape;
+            break;
+        case VK_TAB:
+            key = Qt::Key_Tab;
+            break;
+        case VK_BACK:
+            key = Qt::Key_Backspace;
+            break;
+        case VK_SPACE:
+            key = Qt::Key_Space;
+            break;
+        case VK_LEFT:
+            key = Qt::Key_Left;
+            break;
+        case VK_RIGHT:
+            key = Qt::Key_Right;
+            break;
+        case VK_UP:
+            key = Qt::Key_Up;
+            break;
+        case VK_DOWN:
+            key = Qt::Key_Down;
+            break;
+        case VK_DELETE:
+            key = Qt::Key_Delete;
+            break;
+        case VK_HOME:
+            key = Qt::Key_Home;
+            break;
+        case VK_END:
+            key = Qt::Key_End;
+            break;
     }
-    w->DeliverKey(kind == WM_KEYUP ? WM_KEYUP : WM_KEYDOWN, key, QString::fromUtf8(text ? text : ""), Qt::NoModifier, false);
+    w->DeliverKey(kind == WM_KEYUP ? WM_KEYUP : WM_KEYDOWN, key, QString::fromUtf8(text ? text : ""), Qt::NoModifier,
+                  false);
     return TRUE;
 }

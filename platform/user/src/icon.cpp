@@ -33,31 +33,37 @@ QImage StockImage(uintptr_t id) {
         p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString::fromLatin1(glyph));
     };
     switch (id) {
-    case 32513: badge(QColor(200, 40, 40), "\xD7"); break;   // IDI_HAND: a cross
-    case 32514: badge(QColor(40, 90, 200), "?"); break;      // IDI_QUESTION
-    case 32516: badge(QColor(40, 90, 200), "i"); break;      // IDI_ASTERISK
-    case 32515: {                                            // IDI_EXCLAMATION: a yellow triangle
-        QPainterPath tri;
-        tri.moveTo(16, 2.5);
-        tri.lineTo(30, 29);
-        tri.lineTo(2, 29);
-        tri.closeSubpath();
-        p.setPen(QPen(QColor(150, 110, 0), 1.5));
-        p.setBrush(QColor(250, 200, 30));
-        p.drawPath(tri);
-        p.setPen(Qt::black);
-        font.setPixelSize(18);
-        p.setFont(font);
-        p.drawText(QRect(0, 7, 32, 24), Qt::AlignCenter, QStringLiteral("!"));
-        break;
-    }
-    default: {  // IDI_APPLICATION and anything else: a small window
-        p.setPen(QPen(QColor(60, 60, 60), 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(3.5, 5.5, 25, 21));
-        p.fillRect(QRectF(4, 6, 24, 5), QColor(40, 90, 200));
-        break;
-    }
+        case 32513:
+            badge(QColor(200, 40, 40), "\xD7");
+            break;  // IDI_HAND: a cross
+        case 32514:
+            badge(QColor(40, 90, 200), "?");
+            break;  // IDI_QUESTION
+        case 32516:
+            badge(QColor(40, 90, 200), "i");
+            break;     // IDI_ASTERISK
+        case 32515: {  // IDI_EXCLAMATION: a yellow triangle
+            QPainterPath tri;
+            tri.moveTo(16, 2.5);
+            tri.lineTo(30, 29);
+            tri.lineTo(2, 29);
+            tri.closeSubpath();
+            p.setPen(QPen(QColor(150, 110, 0), 1.5));
+            p.setBrush(QColor(250, 200, 30));
+            p.drawPath(tri);
+            p.setPen(Qt::black);
+            font.setPixelSize(18);
+            p.setFont(font);
+            p.drawText(QRect(0, 7, 32, 24), Qt::AlignCenter, QStringLiteral("!"));
+            break;
+        }
+        default: {  // IDI_APPLICATION and anything else: a small window
+            p.setPen(QPen(QColor(60, 60, 60), 1));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(3.5, 5.5, 25, 21));
+            p.fillRect(QRectF(4, 6, 24, 5), QColor(40, 90, 200));
+            break;
+        }
     }
     return img;
 }

@@ -220,7 +220,8 @@ BOOL ImageList_Remove(HIMAGELIST himl, int i) {
     return TRUE;
 }
 
-BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg, UINT style) {
+BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg,
+                      UINT style) {
     QImage img;
     COLORREF listBk;
     {

@@ -76,16 +76,16 @@ struct Window {
     bool destroying = false;
     bool redrawOff = false;
     std::map<std::string, HANDLE> props;
-    std::shared_ptr<void> control;  // state of a built-in control or dialog
+    std::shared_ptr<void> control;      // state of a built-in control or dialog
     const void* controlKind = nullptr;  // which state type `control` holds
-    HFONT font = nullptr;           // WM_SETFONT of built-in classes and dialogs
+    HFONT font = nullptr;               // WM_SETFONT of built-in classes and dialogs
     HCURSOR cursorOverride = nullptr;
 };
 
 // The one lock over the window table and every window's fields. Never held
 // while a window procedure runs.
 std::recursive_mutex& Lock();
-Window* Find(HWND hwnd);  // under Lock()
+Window* Find(HWND hwnd);        // under Lock()
 Window* FindOrFail(HWND hwnd);  // sets ERROR_INVALID_WINDOW_HANDLE
 std::vector<HWND> TopLevelWindows();
 std::vector<HWND> AllWindows();
@@ -140,20 +140,20 @@ void RemoveTimersOf(HWND hwnd);
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- the window directory (other processes' windows) ----
-void DirectoryChanged();             // republishes this process's top-level windows
-bool IsRemoteWindow(HWND hwnd);      // a window of another live process of the suite
+void DirectoryChanged();         // republishes this process's top-level windows
+bool IsRemoteWindow(HWND hwnd);  // a window of another live process of the suite
 bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result);
 bool RemoteActivate(HWND hwnd);
 bool RemoteText(HWND hwnd, std::string* text);
 
 // ---- painting and widgets ----
-void ScheduleRepaint(HWND hwnd);        // asks the top-level widget to refresh
-void ScheduleRepaintWithin(HWND hwnd);  // the same for the window's own area: its pixels changed
+void ScheduleRepaint(HWND hwnd);              // asks the top-level widget to refresh
+void ScheduleRepaintWithin(HWND hwnd);        // the same for the window's own area: its pixels changed
 void PaintPending(HWND hwnd, bool children);  // sends WM_PAINT where needed
-QImage Compose(HWND hwnd);              // the window with its children and regions
-void ComposeOnto(QPainter& p, HWND hwnd);  // the same, drawn straight onto a painter
-void SyncWidget(HWND hwnd);             // geometry, visibility, mask of a top-level widget
+QImage Compose(HWND hwnd);                    // the window with its children and regions
+void ComposeOnto(QPainter& p, HWND hwnd);     // the same, drawn straight onto a painter
+void SyncWidget(HWND hwnd);                   // geometry, visibility, mask of a top-level widget
 void DestroyWidget(Window* w);
 void ResizeSurface(Window* w);
 void SetCursorShape(HCURSOR cursor);
@@ -181,7 +181,7 @@ struct BrushObj : GdiObject {
     int style = BS_SOLID;
     COLORREF color = 0;
     int hatch = 0;
-    QImage pattern;   // BS_PATTERN / BS_DIBPATTERN
+    QImage pattern;  // BS_PATTERN / BS_DIBPATTERN
     bool monoPattern = false;
     int sysColor = -1;  // brushes of GetSysColorBrush follow the system colour
     bool dcBrush = false;
@@ -196,7 +196,7 @@ struct FontObj : GdiObject {
 struct BitmapObj : GdiObject {
     BitmapObj() : GdiObject(OBJ_BITMAP) {}
     ~BitmapObj() override;
-    QImage image;           // Format_RGB32 working pixels
+    QImage image;  // Format_RGB32 working pixels
     int bitsPixel = 32;
     bool mono = false;
     // DIB sections: the caller-visible bits in DIB layout.

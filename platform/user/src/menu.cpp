@@ -65,7 +65,9 @@ MenuItem* ItemOf(MenuObj* m, UINT item, UINT flags, MenuObj** owner = nullptr, s
 }
 
 MenuItem Make(UINT flags, UINT_PTR id, LPCSTR text) {
-    MenuItem it{flags, id, (text && !(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && !IS_INTRESOURCE(text)) ? text : "", nullptr};
+    MenuItem it{flags, id,
+                (text && !(flags & (MF_SEPARATOR | MF_BITMAP | MF_OWNERDRAW)) && !IS_INTRESOURCE(text)) ? text : "",
+                nullptr};
     if (flags & MF_POPUP) it.sub = reinterpret_cast<HMENU>(id);
     return it;
 }
@@ -155,7 +157,8 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCST
             at = m->items.size();
         }
     }
-    owner->items.insert(owner->items.begin() + static_cast<ptrdiff_t>(at), Make(flags & ~MF_BYPOSITION, idNewItem, text));
+    owner->items.insert(owner->items.begin() + static_cast<ptrdiff_t>(at),
+                        Make(flags & ~MF_BYPOSITION, idNewItem, text));
     return TRUE;
 }
 

@@ -62,7 +62,8 @@ void RunBarItem(HWND top, HMENU bar, int pos) {
     RECT r{};
     GetWindowRect(top, &r);
     // TrackPopupMenu sends WM_INITMENUPOPUP for the popup.
-    UINT chosen = static_cast<UINT>(TrackPopupMenu(GetSubMenu(bar, pos), TPM_LEFTALIGN | TPM_RETURNCMD, r.left, r.top, 0, top, nullptr));
+    UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(GetSubMenu(bar, pos), TPM_LEFTALIGN | TPM_RETURNCMD, r.left, r.top, 0, top, nullptr));
     if (chosen) PostMessage(top, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
 }
 
@@ -73,7 +74,8 @@ void KeyMenu(HWND hwnd, int key) {
         if (!(GetWindowLong(top, GWL_STYLE) & WS_SYSMENU)) return;
         RECT r{};
         GetWindowRect(top, &r);
-        UINT chosen = static_cast<UINT>(TrackPopupMenu(GetSystemMenu(top, FALSE), TPM_LEFTALIGN | TPM_RETURNCMD, r.left, r.top, 0, top, nullptr));
+        UINT chosen = static_cast<UINT>(
+            TrackPopupMenu(GetSystemMenu(top, FALSE), TPM_LEFTALIGN | TPM_RETURNCMD, r.left, r.top, 0, top, nullptr));
         if (chosen) PostMessage(top, WM_SYSCOMMAND, chosen, 0);
         return;
     }
@@ -99,26 +101,26 @@ namespace user_impl {
 bool MenuBarDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     (void)lParam;
     switch (msg) {
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) != SC_KEYMENU) return false;
-        KeyMenu(hwnd, static_cast<int>(lParam));
-        *result = 0;
-        return true;
-    case WM_SYSCHAR:
-        if (GetMenu(GetAncestor(hwnd, GA_ROOT)) == nullptr && wParam != ' ') return false;
-        PostMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
-        *result = 0;
-        return true;
-    case WM_SYSKEYDOWN:
-    case WM_KEYDOWN:
-        if (wParam != VK_F10 || !GetMenu(GetAncestor(hwnd, GA_ROOT))) return false;
-        PostMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
-        *result = 0;
-        return true;
-    case WM_NCDESTROY:
-        // The window takes its menu bar with it.
-        if (HMENU bar = static_cast<HMENU>(RemoveProp(hwnd, kMenuBarProp))) DestroyMenu(bar);
-        return false;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) != SC_KEYMENU) return false;
+            KeyMenu(hwnd, static_cast<int>(lParam));
+            *result = 0;
+            return true;
+        case WM_SYSCHAR:
+            if (GetMenu(GetAncestor(hwnd, GA_ROOT)) == nullptr && wParam != ' ') return false;
+            PostMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+            *result = 0;
+            return true;
+        case WM_SYSKEYDOWN:
+        case WM_KEYDOWN:
+            if (wParam != VK_F10 || !GetMenu(GetAncestor(hwnd, GA_ROOT))) return false;
+            PostMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+            *result = 0;
+            return true;
+        case WM_NCDESTROY:
+            // The window takes its menu bar with it.
+            if (HMENU bar = static_cast<HMENU>(RemoveProp(hwnd, kMenuBarProp))) DestroyMenu(bar);
+            return false;
     }
     return false;
 }

@@ -83,13 +83,13 @@ struct VkName {
     WORD key;
 };
 const VkName kVirtualKeys[] = {
-    {"VK_BACK", VK_BACK},     {"VK_TAB", VK_TAB},       {"VK_RETURN", VK_RETURN}, {"VK_ESCAPE", VK_ESCAPE},
-    {"VK_SPACE", VK_SPACE},   {"VK_PRIOR", VK_PRIOR},   {"VK_NEXT", VK_NEXT},     {"VK_END", VK_END},
-    {"VK_HOME", VK_HOME},     {"VK_LEFT", VK_LEFT},     {"VK_UP", VK_UP},         {"VK_RIGHT", VK_RIGHT},
-    {"VK_DOWN", VK_DOWN},     {"VK_INSERT", VK_INSERT}, {"VK_DELETE", VK_DELETE}, {"VK_HELP", VK_HELP},
-    {"VK_F1", VK_F1},         {"VK_F2", VK_F2},         {"VK_F3", VK_F3},         {"VK_F4", VK_F4},
-    {"VK_F5", VK_F5},         {"VK_F6", VK_F6},         {"VK_F7", VK_F7},         {"VK_F8", VK_F8},
-    {"VK_F9", VK_F9},         {"VK_F10", VK_F10},       {"VK_F11", VK_F11},       {"VK_F12", VK_F12},
+    {"VK_BACK", VK_BACK},   {"VK_TAB", VK_TAB},       {"VK_RETURN", VK_RETURN}, {"VK_ESCAPE", VK_ESCAPE},
+    {"VK_SPACE", VK_SPACE}, {"VK_PRIOR", VK_PRIOR},   {"VK_NEXT", VK_NEXT},     {"VK_END", VK_END},
+    {"VK_HOME", VK_HOME},   {"VK_LEFT", VK_LEFT},     {"VK_UP", VK_UP},         {"VK_RIGHT", VK_RIGHT},
+    {"VK_DOWN", VK_DOWN},   {"VK_INSERT", VK_INSERT}, {"VK_DELETE", VK_DELETE}, {"VK_HELP", VK_HELP},
+    {"VK_F1", VK_F1},       {"VK_F2", VK_F2},         {"VK_F3", VK_F3},         {"VK_F4", VK_F4},
+    {"VK_F5", VK_F5},       {"VK_F6", VK_F6},         {"VK_F7", VK_F7},         {"VK_F8", VK_F8},
+    {"VK_F9", VK_F9},       {"VK_F10", VK_F10},       {"VK_F11", VK_F11},       {"VK_F12", VK_F12},
 };
 
 }  // namespace

@@ -19,8 +19,9 @@ std::vector<ShownMessageBox> g_shown;
 int g_auto = -1;  // -1: decided by the platform
 
 int DefaultAnswer(UINT type) {
-    static const int buttons[6][3] = {{IDOK, 0, 0},        {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE},
-                                      {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},  {IDRETRY, IDCANCEL, 0}};
+    static const int buttons[6][3] = {
+        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},   {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
     UINT kind = type & MB_TYPEMASK;
     if (kind > 5) kind = 0;
     UINT def = (type & MB_DEFMASK) >> 8;
@@ -42,7 +43,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         }
         autoAnswer = g_auto >= 0 ? g_auto != 0 : true;
     }
-    if (!answered && g_auto < 0) autoAnswer = !EnsureApp() || QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (!answered && g_auto < 0)
+        autoAnswer = !EnsureApp() || QGuiApplication::platformName() == QLatin1String("offscreen");
     if (!answered && autoAnswer) {
         box.answer = DefaultAnswer(type);
     } else if (!answered && IsGuiThread()) {
@@ -55,8 +57,11 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         int answer = DefaultAnswer(type);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [&] { answer = ShowMessageBoxDialog(IsWindow(owner) && GetWindowThreadProcessId(owner, nullptr) == CurrentThreadId() ? owner : nullptr,
-                                                box.text, box.caption, type); },
+            [&] {
+                answer = ShowMessageBoxDialog(
+                    IsWindow(owner) && GetWindowThreadProcessId(owner, nullptr) == CurrentThreadId() ? owner : nullptr,
+                    box.text, box.caption, type);
+            },
             Qt::BlockingQueuedConnection);
         box.answer = answer;
     }

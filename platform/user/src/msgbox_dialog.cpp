@@ -12,21 +12,21 @@ struct Box {
 
 INT_PTR CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongPtr(hwnd, DWLP_USER, lParam);
-        return TRUE;
-    case WM_COMMAND: {
-        int id = LOWORD(wParam);
-        const Box* box = reinterpret_cast<const Box*>(GetWindowLongPtr(hwnd, DWLP_USER));
-        if (id == IDCANCEL && box && !box->hasCancel) {
-            // Escape and the close button answer only a box that can be cancelled;
-            // a box with just OK answers OK.
-            if (box->kind == MB_OK) EndDialog(hwnd, IDOK);
+        case WM_INITDIALOG:
+            SetWindowLongPtr(hwnd, DWLP_USER, lParam);
+            return TRUE;
+        case WM_COMMAND: {
+            int id = LOWORD(wParam);
+            const Box* box = reinterpret_cast<const Box*>(GetWindowLongPtr(hwnd, DWLP_USER));
+            if (id == IDCANCEL && box && !box->hasCancel) {
+                // Escape and the close button answer only a box that can be cancelled;
+                // a box with just OK answers OK.
+                if (box->kind == MB_OK) EndDialog(hwnd, IDOK);
+                return TRUE;
+            }
+            if (id >= IDOK && id <= IDNO) EndDialog(hwnd, id);
             return TRUE;
         }
-        if (id >= IDOK && id <= IDNO) EndDialog(hwnd, id);
-        return TRUE;
-    }
     }
     return FALSE;
 }
@@ -65,7 +65,8 @@ int ShowMessageBoxDialog(HWND owner, const std::string& text, const std::string&
     for (int i = 0; i < count; ++i) {
         DWORD style = WS_VISIBLE | WS_TABSTOP | (static_cast<UINT>(i) == def ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         items.push_back(DLGITEMLAYOUT{static_cast<WORD>(sets[kind].ids[i]), "Button", sets[kind].names[i], style, 0,
-                                      static_cast<short>(w - buttonsW - 12 + i * 88), static_cast<short>(h - 36), 80, 24});
+                                      static_cast<short>(w - buttonsW - 12 + i * 88), static_cast<short>(h - 36), 80,
+                                      24});
     }
     // The default button comes first in tab order, so that it has the focus.
     if (def) std::swap(items[1], items[1 + def]);

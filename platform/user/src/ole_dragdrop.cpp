@@ -219,7 +219,8 @@ public:
             target_ = target;
             effect_ = allowed;
             if (target_) {
-                if (FAILED(target_->DragEnter(data_, keys, POINTL{screen.x, screen.y}, &effect_))) effect_ = DROPEFFECT_NONE;
+                if (FAILED(target_->DragEnter(data_, keys, POINTL{screen.x, screen.y}, &effect_)))
+                    effect_ = DROPEFFECT_NONE;
             } else {
                 effect_ = FilesEffect(allowed);
             }
@@ -308,7 +309,8 @@ bool TakePath(std::vector<UserDragStep>* path) {
     return true;
 }
 
-HRESULT RunPath(const std::vector<UserDragStep>& path, IDataObject* data, IDropSource* source, DWORD allowed, DWORD* effect) {
+HRESULT RunPath(const std::vector<UserDragStep>& path, IDataObject* data, IDropSource* source, DWORD allowed,
+                DWORD* effect) {
     DropTracker tracker(data);
     POINT last{};
     for (const UserDragStep& step : path) {
@@ -332,11 +334,15 @@ HRESULT RunPath(const std::vector<UserDragStep>& path, IDataObject* data, IDropS
 
 DWORD EffectOfAction(Qt::DropAction action) {
     switch (action) {
-    case Qt::CopyAction: return DROPEFFECT_COPY;
-    case Qt::MoveAction:
-    case Qt::TargetMoveAction: return DROPEFFECT_MOVE;
-    case Qt::LinkAction: return DROPEFFECT_LINK;
-    default: return DROPEFFECT_NONE;
+        case Qt::CopyAction:
+            return DROPEFFECT_COPY;
+        case Qt::MoveAction:
+        case Qt::TargetMoveAction:
+            return DROPEFFECT_MOVE;
+        case Qt::LinkAction:
+            return DROPEFFECT_LINK;
+        default:
+            return DROPEFFECT_NONE;
     }
 }
 
@@ -436,71 +442,71 @@ namespace user_impl {
 bool HandleDragEvent(HWND topLevel, QEvent* event) {
     DesktopDrag& drag = g_desktopDrag;
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop: {
-        auto* e = static_cast<QDropEvent*>(event);
-        if (event->type() == QEvent::DragEnter || !drag.tracker) {
-            ComPtr<IDataObject> data;
-            drag.source.Release();
-            if (auto* own = dynamic_cast<const OleMimeData*>(e->mimeData())) {
-                data = own->data;
-                drag.source = own->source;
-            } else {
-                data.Attach(new MimeDataObject(SnapshotMime(e->mimeData())));
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (event->type() == QEvent::DragEnter || !drag.tracker) {
+                ComPtr<IDataObject> data;
+                drag.source.Release();
+                if (auto* own = dynamic_cast<const OleMimeData*>(e->mimeData())) {
+                    data = own->data;
+                    drag.source = own->source;
+                } else {
+                    data.Attach(new MimeDataObject(SnapshotMime(e->mimeData())));
+                }
+                drag.tracker = std::make_unique<DropTracker>(data.Get());
             }
-            drag.tracker = std::make_unique<DropTracker>(data.Get());
-        }
-        QPoint at = e->position().toPoint();
-        POINT screen{at.x(), at.y()};
-        ClientToScreen(topLevel, &screen);
-        DWORD keys = KeysOf(e->buttons(), e->modifiers());
-        DWORD allowed = EffectsOf(e->possibleActions());
-        if (event->type() == QEvent::Drop) {
-            bool dropped;
-            DWORD effect = drag.tracker->Drop(screen, keys, allowed, &dropped);
-            drag.tracker.reset();
-            drag.source.Release();
-            Qt::DropAction action = dropped ? ActionOf(effect, e->proposedAction()) : Qt::IgnoreAction;
-            if (action == Qt::IgnoreAction) {
+            QPoint at = e->position().toPoint();
+            POINT screen{at.x(), at.y()};
+            ClientToScreen(topLevel, &screen);
+            DWORD keys = KeysOf(e->buttons(), e->modifiers());
+            DWORD allowed = EffectsOf(e->possibleActions());
+            if (event->type() == QEvent::Drop) {
+                bool dropped;
+                DWORD effect = drag.tracker->Drop(screen, keys, allowed, &dropped);
+                drag.tracker.reset();
+                drag.source.Release();
+                Qt::DropAction action = dropped ? ActionOf(effect, e->proposedAction()) : Qt::IgnoreAction;
+                if (action == Qt::IgnoreAction) {
+                    e->ignore();
+                } else {
+                    e->setDropAction(action);
+                    e->accept();
+                }
+                return true;
+            }
+            // A drag of our own asks its source whether to go on, as DoDragDrop would.
+            if (drag.source && drag.source->QueryContinueDrag(FALSE, keys) == DRAGDROP_S_CANCEL) {
+                drag.tracker.reset();
+                drag.source.Release();
+                QDrag::cancel();
                 e->ignore();
+                return true;
+            }
+            DWORD effect = drag.tracker->Over(screen, keys, allowed);
+            if (drag.source) drag.source->GiveFeedback(effect);
+            Qt::DropAction action = ActionOf(effect, e->proposedAction());
+            if (action == Qt::IgnoreAction) {
+                // Refused here, but the moves keep coming: another child may take the drop.
+                if (event->type() == QEvent::DragEnter) {
+                    e->setDropAction(Qt::IgnoreAction);
+                    e->accept();
+                } else {
+                    static_cast<QDragMoveEvent*>(e)->ignore(QRect());
+                }
             } else {
                 e->setDropAction(action);
                 e->accept();
             }
             return true;
         }
-        // A drag of our own asks its source whether to go on, as DoDragDrop would.
-        if (drag.source && drag.source->QueryContinueDrag(FALSE, keys) == DRAGDROP_S_CANCEL) {
+        case QEvent::DragLeave:
             drag.tracker.reset();
             drag.source.Release();
-            QDrag::cancel();
-            e->ignore();
             return true;
-        }
-        DWORD effect = drag.tracker->Over(screen, keys, allowed);
-        if (drag.source) drag.source->GiveFeedback(effect);
-        Qt::DropAction action = ActionOf(effect, e->proposedAction());
-        if (action == Qt::IgnoreAction) {
-            // Refused here, but the moves keep coming: another child may take the drop.
-            if (event->type() == QEvent::DragEnter) {
-                e->setDropAction(Qt::IgnoreAction);
-                e->accept();
-            } else {
-                static_cast<QDragMoveEvent*>(e)->ignore(QRect());
-            }
-        } else {
-            e->setDropAction(action);
-            e->accept();
-        }
-        return true;
-    }
-    case QEvent::DragLeave:
-        drag.tracker.reset();
-        drag.source.Release();
-        return true;
-    default:
-        return false;
+        default:
+            return false;
     }
 }
 

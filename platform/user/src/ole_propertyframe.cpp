@@ -79,7 +79,8 @@ void Select(Frame* f, int index) {
     p.page->Show(SW_SHOW);
     f->current = index;
     for (size_t i = 0; i < f->pages.size(); ++i)
-        CheckDlgButton(f->hwnd, IDC_FRAME_TAB_FIRST + static_cast<int>(i), static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(f->hwnd, IDC_FRAME_TAB_FIRST + static_cast<int>(i),
+                       static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // Applies every shown page that says it is dirty; false when one refuses.
@@ -93,62 +94,62 @@ bool ApplyDirty(Frame* f) {
 INT_PTR CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* f = reinterpret_cast<Frame*>(GetWindowLongPtr(hwnd, DWLP_USER));
     switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongPtr(hwnd, DWLP_USER, lParam);
-        f = reinterpret_cast<Frame*>(lParam);
-        f->hwnd = hwnd;
-        EnableWindow(GetDlgItem(hwnd, IDC_FRAME_APPLY), FALSE);
-        Select(f, 0);
-        PostMessage(hwnd, kRunStep, 0, 0);
-        return TRUE;
-    case WM_COMMAND: {
-        if (!f) return FALSE;
-        int id = LOWORD(wParam);
-        if (id >= IDC_FRAME_TAB_FIRST && id < IDC_FRAME_TAB_FIRST + static_cast<int>(f->pages.size())) {
-            Select(f, id - IDC_FRAME_TAB_FIRST);
+        case WM_INITDIALOG:
+            SetWindowLongPtr(hwnd, DWLP_USER, lParam);
+            f = reinterpret_cast<Frame*>(lParam);
+            f->hwnd = hwnd;
+            EnableWindow(GetDlgItem(hwnd, IDC_FRAME_APPLY), FALSE);
+            Select(f, 0);
+            PostMessage(hwnd, kRunStep, 0, 0);
             return TRUE;
-        }
-        switch (id) {
-        case IDOK:
-            if (ApplyDirty(f)) EndDialog(hwnd, IDOK);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(hwnd, IDCANCEL);
-            return TRUE;
-        case IDC_FRAME_APPLY:
-            if (ApplyDirty(f)) EnableWindow(GetDlgItem(hwnd, IDC_FRAME_APPLY), FALSE);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_DESTROY:
-        // The pages leave while their windows still exist.
-        if (f) {
-            for (Page& p : f->pages)
-                if (p.active) {
-                    p.page->Deactivate();
-                    p.active = false;
-                }
-            f->current = -1;
-        }
-        return FALSE;
-    case kRunStep: {
-        std::function<void(HWND)> step;
-        {
-            std::lock_guard<std::mutex> g(g_lock);
-            if (!g_steps.empty()) {
-                step = std::move(g_steps.front());
-                g_steps.pop_front();
+        case WM_COMMAND: {
+            if (!f) return FALSE;
+            int id = LOWORD(wParam);
+            if (id >= IDC_FRAME_TAB_FIRST && id < IDC_FRAME_TAB_FIRST + static_cast<int>(f->pages.size())) {
+                Select(f, id - IDC_FRAME_TAB_FIRST);
+                return TRUE;
             }
+            switch (id) {
+                case IDOK:
+                    if (ApplyDirty(f)) EndDialog(hwnd, IDOK);
+                    return TRUE;
+                case IDCANCEL:
+                    EndDialog(hwnd, IDCANCEL);
+                    return TRUE;
+                case IDC_FRAME_APPLY:
+                    if (ApplyDirty(f)) EnableWindow(GetDlgItem(hwnd, IDC_FRAME_APPLY), FALSE);
+                    return TRUE;
+            }
+            return FALSE;
         }
-        if (!step) {
-            if (QGuiApplication::platformName() == QLatin1String("offscreen")) EndDialog(hwnd, IDCANCEL);
+        case WM_DESTROY:
+            // The pages leave while their windows still exist.
+            if (f) {
+                for (Page& p : f->pages)
+                    if (p.active) {
+                        p.page->Deactivate();
+                        p.active = false;
+                    }
+                f->current = -1;
+            }
+            return FALSE;
+        case kRunStep: {
+            std::function<void(HWND)> step;
+            {
+                std::lock_guard<std::mutex> g(g_lock);
+                if (!g_steps.empty()) {
+                    step = std::move(g_steps.front());
+                    g_steps.pop_front();
+                }
+            }
+            if (!step) {
+                if (QGuiApplication::platformName() == QLatin1String("offscreen")) EndDialog(hwnd, IDCANCEL);
+                return TRUE;
+            }
+            step(hwnd);
+            if (IsWindow(hwnd) && IsWindowVisible(hwnd)) PostMessage(hwnd, kRunStep, 0, 0);
             return TRUE;
         }
-        step(hwnd);
-        if (IsWindow(hwnd) && IsWindowVisible(hwnd)) PostMessage(hwnd, kRunStep, 0, 0);
-        return TRUE;
-    }
     }
     return FALSE;
 }
@@ -160,7 +161,8 @@ void UserQueuePropertyFrameStep(std::function<void(HWND frame)> step) {
 }
 
 extern "C" HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption, ULONG cObjects,
-                                          LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID, LCID lcid, DWORD, LPVOID) {
+                                          LPUNKNOWN* ppUnk, ULONG cPages, LPCLSID pPageClsID, LCID lcid, DWORD,
+                                          LPVOID) {
     if ((cObjects && !ppUnk) || (cPages && !pPageClsID)) return E_INVALIDARG;
     if (!EnsureApp()) return E_FAIL;
     Frame frame;
@@ -202,16 +204,19 @@ extern "C" HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLE
     int tabX = kMargin;
     for (size_t i = 0; i < titles.size(); ++i) {
         short tabWidth = static_cast<short>(std::max<size_t>(60, titles[i].size() * 7 + 16));
-        items.push_back({static_cast<WORD>(IDC_FRAME_TAB_FIRST + i), "Button", titles[i].c_str(),
-                         static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_PUSHLIKE | (i == 0 ? WS_GROUP : 0)), 0,
-                         static_cast<short>(tabX), kMargin, tabWidth, kTabHeight});
+        items.push_back(
+            {static_cast<WORD>(IDC_FRAME_TAB_FIRST + i), "Button", titles[i].c_str(),
+             static_cast<DWORD>(WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | BS_PUSHLIKE | (i == 0 ? WS_GROUP : 0)),
+             0, static_cast<short>(tabX), kMargin, tabWidth, kTabHeight});
         tabX += tabWidth + 2;
     }
     const short buttonsY = static_cast<short>(cy - kMargin - kButtonHeight);
     items.push_back({IDOK, "Button", "OK", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0,
-                     static_cast<short>(cx - 3 * (kButtonWidth + 6) - kMargin + 6), buttonsY, kButtonWidth, kButtonHeight});
+                     static_cast<short>(cx - 3 * (kButtonWidth + 6) - kMargin + 6), buttonsY, kButtonWidth,
+                     kButtonHeight});
     items.push_back({IDCANCEL, "Button", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
-                     static_cast<short>(cx - 2 * (kButtonWidth + 6) - kMargin + 6), buttonsY, kButtonWidth, kButtonHeight});
+                     static_cast<short>(cx - 2 * (kButtonWidth + 6) - kMargin + 6), buttonsY, kButtonWidth,
+                     kButtonHeight});
     items.push_back({IDC_FRAME_APPLY, "Button", "&Apply", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
                      static_cast<short>(cx - kButtonWidth - kMargin), buttonsY, kButtonWidth, kButtonHeight});
     std::string caption = Utf8(lpszCaption);

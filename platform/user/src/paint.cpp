@@ -20,9 +20,7 @@ void PixelsChanged(HWND hwnd) {
     ScheduleRepaintWithin(hwnd);
 }
 
-QRegion ClientArea(Window* w) {
-    return QRegion(0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
-}
+QRegion ClientArea(Window* w) { return QRegion(0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top); }
 
 void InvalidateTree(HWND hwnd, const QRegion& area, bool erase) {
     std::vector<std::pair<HWND, QRegion>> children;
@@ -46,7 +44,8 @@ void InvalidateTree(HWND hwnd, const QRegion& area, bool erase) {
 // window's top-left corner at the painter's origin and nothing outside its rectangle.
 // The caller holds the window lock.
 void DrawTree(QPainter& p, Window* w) {
-    const QRect area(0, 0, std::max(1, int(w->rect.right - w->rect.left)), std::max(1, int(w->rect.bottom - w->rect.top)));
+    const QRect area(0, 0, std::max(1, int(w->rect.right - w->rect.left)),
+                     std::max(1, int(w->rect.bottom - w->rect.top)));
     p.setClipRect(area, Qt::IntersectClip);
     std::vector<Window*> shown;
     QRegion uncovered(area);  // what no rectangular child hides
@@ -54,7 +53,8 @@ void DrawTree(QPainter& p, Window* w) {
         Window* c = Find(*it);
         if (!c || !(c->style & WS_VISIBLE) || c->rect.right <= c->rect.left || c->rect.bottom <= c->rect.top) continue;
         shown.push_back(c);
-        if (!c->hasRegion) uncovered -= QRect(c->rect.left, c->rect.top, c->rect.right - c->rect.left, c->rect.bottom - c->rect.top);
+        if (!c->hasRegion)
+            uncovered -= QRect(c->rect.left, c->rect.top, c->rect.right - c->rect.left, c->rect.bottom - c->rect.top);
     }
     p.save();
     p.setClipRegion(uncovered, Qt::IntersectClip);
@@ -74,7 +74,8 @@ QImage ComposeNoPaint(HWND hwnd) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     Window* w = Find(hwnd);
     if (!w) return QImage();
-    const int width = std::max(1, int(w->rect.right - w->rect.left)), height = std::max(1, int(w->rect.bottom - w->rect.top));
+    const int width = std::max(1, int(w->rect.right - w->rect.left)),
+              height = std::max(1, int(w->rect.bottom - w->rect.top));
     // A window without children is its own surface: shared, not copied.
     if (w->children.empty() && w->surface.width() == width && w->surface.height() == height) return w->surface;
     QImage img(width, height, QImage::Format_RGB32);
@@ -149,7 +150,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
         std::lock_guard<std::recursive_mutex> g(Lock());
         Window* w = FindOrFail(hwnd);
         if (!w) return FALSE;
-        area = rect ? QRegion(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : ClientArea(w);
+        area =
+            rect ? QRegion(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : ClientArea(w);
     }
     InvalidateTree(hwnd, area, erase != FALSE);
     ScheduleRepaintWithin(hwnd);
@@ -240,7 +242,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
             if (Window* p = Find(w->parent)) {
                 QPainter painter(&w->surface);
                 painter.setClipRegion(area);
-                painter.drawImage(QPoint(0, 0), p->surface, QRect(w->rect.left, w->rect.top, w->surface.width(), w->surface.height()));
+                painter.drawImage(QPoint(0, 0), p->surface,
+                                  QRect(w->rect.left, w->rect.top, w->surface.width(), w->surface.height()));
             }
         }
     }

@@ -134,8 +134,7 @@ void PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (msg == WM_MOUSEMOVE && !q->posted.empty() && q->posted.back().message == WM_MOUSEMOVE &&
             q->posted.back().hwnd == hwnd)
             q->posted.back() = m;
-        else
-            q->posted.push_back(m);
+        else q->posted.push_back(m);
     }
     Wake(q);
 }
@@ -241,10 +240,8 @@ void WaitForWork(ThreadQueue* q, DWORD limit) {
     }
     std::unique_lock<std::mutex> g(q->m);
     if (!q->posted.empty() || !q->sent.empty() || q->quit) return;
-    if (wait == INFINITE)
-        q->cv.wait(g);
-    else
-        q->cv.wait_for(g, std::chrono::milliseconds(wait));
+    if (wait == INFINITE) q->cv.wait(g);
+    else q->cv.wait_for(g, std::chrono::milliseconds(wait));
 }
 
 void Remember(ThreadQueue* q, const MSG* m) { q->current = *m; }
@@ -457,7 +454,8 @@ DWORD GetQueueStatus(UINT flags) {
     {
         std::lock_guard<std::mutex> g(q->m);
         for (const MSG& p : q->posted) {
-            if (p.message >= WM_MOUSEFIRST && p.message <= WM_MOUSELAST) status |= p.message == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON;
+            if (p.message >= WM_MOUSEFIRST && p.message <= WM_MOUSELAST)
+                status |= p.message == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON;
             else if (p.message >= WM_KEYFIRST && p.message <= WM_KEYLAST) status |= QS_KEY;
             else status |= QS_POSTMESSAGE;
         }
@@ -630,7 +628,8 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
             if (r != WAIT_TIMEOUT) return r;
         }
         if (GetQueueStatus(wakeMask) & 0xFFFF) return WAIT_OBJECT_0 + count;
-        DWORD elapsed = static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        DWORD elapsed = static_cast<DWORD>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         if (milliseconds != INFINITE && elapsed >= milliseconds) return WAIT_TIMEOUT;
         // Handles are looked at again every few milliseconds; messages wake the wait at once.
         DWORD slice = 5;

@@ -132,11 +132,11 @@ constexpr int kWidth = 340, kHeight = 360;
 
 struct Chooser {
     LPBROWSEINFOA info = nullptr;
-    std::string root = "/";     // the user stays at or below it
-    std::string current;        // the folder whose subfolders are listed
-    std::string selection;      // the folder chosen in the list
+    std::string root = "/";         // the user stays at or below it
+    std::string current;            // the folder whose subfolders are listed
+    std::string selection;          // the folder chosen in the list
     std::vector<std::string> rows;  // the folder each list row stands for
-    std::string result;         // what OK accepted
+    std::string result;             // what OK accepted
 };
 
 Chooser* Of(HWND hwnd) { return reinterpret_cast<Chooser*>(GetWindowLongPtr(hwnd, DWLP_USER)); }
@@ -262,34 +262,35 @@ void RunStep(HWND hwnd, Chooser* c) {
         return;
     }
     switch (step.kind) {
-    case Step::Select: {
-        // As a click in the list would: the row of the folder when listed, else the folder shown.
-        auto it = std::find(c->rows.begin(), c->rows.end(), Normal(step.text));
-        if (it != c->rows.end() && it != c->rows.begin()) {
-            SendDlgItemMessage(hwnd, IDC_BROWSE_FOLDERS, LB_SETCURSEL, static_cast<WPARAM>(it - c->rows.begin()), 0);
-            RowChosen(hwnd, c, false);
-        } else {
-            SelectFolder(hwnd, c, step.text, true);
+        case Step::Select: {
+            // As a click in the list would: the row of the folder when listed, else the folder shown.
+            auto it = std::find(c->rows.begin(), c->rows.end(), Normal(step.text));
+            if (it != c->rows.end() && it != c->rows.begin()) {
+                SendDlgItemMessage(hwnd, IDC_BROWSE_FOLDERS, LB_SETCURSEL, static_cast<WPARAM>(it - c->rows.begin()),
+                                   0);
+                RowChosen(hwnd, c, false);
+            } else {
+                SelectFolder(hwnd, c, step.text, true);
+            }
+            break;
         }
-        break;
-    }
-    case Step::Type:
-        // The edit box may be the chooser's own or one its caller added.
-        if (HWND edit = GetDlgItem(hwnd, IDC_BROWSE_EDIT)) {
-            if (IsWindowEnabled(edit)) SetWindowText(edit, step.text.c_str());
+        case Step::Type:
+            // The edit box may be the chooser's own or one its caller added.
+            if (HWND edit = GetDlgItem(hwnd, IDC_BROWSE_EDIT)) {
+                if (IsWindowEnabled(edit)) SetWindowText(edit, step.text.c_str());
+            }
+            break;
+        case Step::Ok:
+        case Step::Cancel: {
+            int id = step.kind == Step::Ok ? IDOK : IDCANCEL;
+            HWND button = GetDlgItem(hwnd, id);
+            if (button && IsWindowEnabled(button))
+                SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            break;
         }
-        break;
-    case Step::Ok:
-    case Step::Cancel: {
-        int id = step.kind == Step::Ok ? IDOK : IDCANCEL;
-        HWND button = GetDlgItem(hwnd, id);
-        if (button && IsWindowEnabled(button))
-            SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-        break;
-    }
-    case Step::Inspect:
-        if (step.look) step.look(hwnd);
-        break;
+        case Step::Inspect:
+            if (step.look) step.look(hwnd);
+            break;
     }
     if (IsWindow(hwnd) && IsWindowVisible(hwnd)) PostMessage(hwnd, kRunStep, 0, 0);
 }
@@ -297,53 +298,57 @@ void RunStep(HWND hwnd, Chooser* c) {
 INT_PTR CALLBACK ChooserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Chooser* c = Of(hwnd);
     switch (msg) {
-    case WM_INITDIALOG: {
-        SetWindowLongPtr(hwnd, DWLP_USER, lParam);
-        c = reinterpret_cast<Chooser*>(lParam);
-        if (!(c->info->ulFlags & BIF_STATUSTEXT)) ShowWindow(GetDlgItem(hwnd, IDC_BROWSE_STATUS), SW_HIDE);
-        std::string start = c->root;
-        SelectFolder(hwnd, c, start, false);
-        Callback(hwnd, c, BFFM_INITIALIZED, 0);
-        // The first selection is announced once, unless the callback chose another.
-        if (c->selection == start) SelectionChanged(hwnd, c);
-        PostMessage(hwnd, kRunStep, 0, 0);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (!c) return FALSE;
-        switch (LOWORD(wParam)) {
-        case IDOK: PressedOk(hwnd, c); return TRUE;
-        case IDCANCEL: EndDialog(hwnd, IDCANCEL); return TRUE;
-        case IDC_BROWSE_FOLDERS:
-            if (HIWORD(wParam) == LBN_SELCHANGE) RowChosen(hwnd, c, false);
-            if (HIWORD(wParam) == LBN_DBLCLK) RowChosen(hwnd, c, true);
+        case WM_INITDIALOG: {
+            SetWindowLongPtr(hwnd, DWLP_USER, lParam);
+            c = reinterpret_cast<Chooser*>(lParam);
+            if (!(c->info->ulFlags & BIF_STATUSTEXT)) ShowWindow(GetDlgItem(hwnd, IDC_BROWSE_STATUS), SW_HIDE);
+            std::string start = c->root;
+            SelectFolder(hwnd, c, start, false);
+            Callback(hwnd, c, BFFM_INITIALIZED, 0);
+            // The first selection is announced once, unless the callback chose another.
+            if (c->selection == start) SelectionChanged(hwnd, c);
+            PostMessage(hwnd, kRunStep, 0, 0);
             return TRUE;
         }
-        return FALSE;
-    case BFFM_SETSTATUSTEXTA:
-        SetDlgItemText(hwnd, IDC_BROWSE_STATUS, reinterpret_cast<LPCSTR>(lParam));
-        return TRUE;
-    case BFFM_ENABLEOK:
-        EnableWindow(GetDlgItem(hwnd, IDOK), lParam != 0);
-        return TRUE;
-    case BFFM_SETOKTEXT:
-        SetDlgItemText(hwnd, IDOK, reinterpret_cast<LPCSTR>(lParam));
-        return TRUE;
-    case BFFM_SETSELECTIONA:
-    case BFFM_SETEXPANDED: {
-        if (!c) return FALSE;
-        std::string path;
-        if (wParam) {
-            if (lParam) path = reinterpret_cast<LPCSTR>(lParam);
-        } else if (!PathOf(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), &path)) {
+        case WM_COMMAND:
+            if (!c) return FALSE;
+            switch (LOWORD(wParam)) {
+                case IDOK:
+                    PressedOk(hwnd, c);
+                    return TRUE;
+                case IDCANCEL:
+                    EndDialog(hwnd, IDCANCEL);
+                    return TRUE;
+                case IDC_BROWSE_FOLDERS:
+                    if (HIWORD(wParam) == LBN_SELCHANGE) RowChosen(hwnd, c, false);
+                    if (HIWORD(wParam) == LBN_DBLCLK) RowChosen(hwnd, c, true);
+                    return TRUE;
+            }
+            return FALSE;
+        case BFFM_SETSTATUSTEXTA:
+            SetDlgItemText(hwnd, IDC_BROWSE_STATUS, reinterpret_cast<LPCSTR>(lParam));
+            return TRUE;
+        case BFFM_ENABLEOK:
+            EnableWindow(GetDlgItem(hwnd, IDOK), lParam != 0);
+            return TRUE;
+        case BFFM_SETOKTEXT:
+            SetDlgItemText(hwnd, IDOK, reinterpret_cast<LPCSTR>(lParam));
+            return TRUE;
+        case BFFM_SETSELECTIONA:
+        case BFFM_SETEXPANDED: {
+            if (!c) return FALSE;
+            std::string path;
+            if (wParam) {
+                if (lParam) path = reinterpret_cast<LPCSTR>(lParam);
+            } else if (!PathOf(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), &path)) {
+                return TRUE;
+            }
+            if (path != c->selection) SelectFolder(hwnd, c, path, true);
             return TRUE;
         }
-        if (path != c->selection) SelectFolder(hwnd, c, path, true);
-        return TRUE;
-    }
-    case kRunStep:
-        if (c) RunStep(hwnd, c);
-        return TRUE;
+        case kRunStep:
+            if (c) RunStep(hwnd, c);
+            return TRUE;
     }
     return FALSE;
 }
@@ -367,17 +372,21 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(LPBROWSEINFOA lpbi) {
     const bool edit = (lpbi->ulFlags & BIF_EDITBOX) != 0;
     const short listBottom = edit ? 270 : 300;
     std::vector<DLGITEMLAYOUT> items = {
-        {IDC_BROWSE_PROMPT, "Static", lpbi->lpszTitle ? lpbi->lpszTitle : "", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 12, 10, kWidth - 24, 32},
+        {IDC_BROWSE_PROMPT, "Static", lpbi->lpszTitle ? lpbi->lpszTitle : "", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 12,
+         10, kWidth - 24, 32},
         {IDC_BROWSE_STATUS, "Static", "", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 12, 46, kWidth - 24, 16},
-        {IDC_BROWSE_FOLDERS, "ListBox", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS,
-         0, 12, 100, kWidth - 24, static_cast<short>(listBottom - 100)},
+        {IDC_BROWSE_FOLDERS, "ListBox", "",
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS, 0, 12, 100, kWidth - 24,
+         static_cast<short>(listBottom - 100)},
     };
     if (edit) {
-        items.push_back({IDC_BROWSE_EDIT, "Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-                         12, 280, kWidth - 24, 22});
+        items.push_back({IDC_BROWSE_EDIT, "Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL,
+                         WS_EX_CLIENTEDGE, 12, 280, kWidth - 24, 22});
     }
-    items.push_back({IDOK, "Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, kWidth - 184, kHeight - 40, 80, 26});
-    items.push_back({IDCANCEL, "Button", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, kWidth - 92, kHeight - 40, 80, 26});
+    items.push_back(
+        {IDOK, "Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, kWidth - 184, kHeight - 40, 80, 26});
+    items.push_back(
+        {IDCANCEL, "Button", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, kWidth - 92, kHeight - 40, 80, 26});
     DLGLAYOUT layout{};
     layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
     layout.cx = kWidth;
@@ -386,7 +395,8 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(LPBROWSEINFOA lpbi) {
     layout.items = items.data();
     layout.itemCount = static_cast<UINT>(items.size());
 
-    INT_PTR answer = DialogBoxIndirectParam(nullptr, &layout, lpbi->hwndOwner, ChooserProc, reinterpret_cast<LPARAM>(&chooser));
+    INT_PTR answer =
+        DialogBoxIndirectParam(nullptr, &layout, lpbi->hwndOwner, ChooserProc, reinterpret_cast<LPARAM>(&chooser));
     if (answer != IDOK) return nullptr;
     // A caller that ended the chooser itself (through its own OK handling) gets the selection.
     std::string folder = chooser.result.empty() ? chooser.selection : chooser.result;

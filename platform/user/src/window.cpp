@@ -278,17 +278,22 @@ ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
     if (!w) return 0;
     WndClass* c = w->cls.get();
     switch (index) {
-    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c->background);
-    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c->cursor);
-    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c->icon);
-    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c->proc);
-    case GCL_STYLE: return c->style;
-    default:
-        if (index >= 0 && index + sizeof(ULONG_PTR) <= c->extra.size()) {
-            ULONG_PTR v;
-            memcpy(&v, c->extra.data() + index, sizeof v);
-            return v;
-        }
+        case GCLP_HBRBACKGROUND:
+            return reinterpret_cast<ULONG_PTR>(c->background);
+        case GCLP_HCURSOR:
+            return reinterpret_cast<ULONG_PTR>(c->cursor);
+        case GCLP_HICON:
+            return reinterpret_cast<ULONG_PTR>(c->icon);
+        case GCLP_WNDPROC:
+            return reinterpret_cast<ULONG_PTR>(c->proc);
+        case GCL_STYLE:
+            return c->style;
+        default:
+            if (index >= 0 && index + sizeof(ULONG_PTR) <= c->extra.size()) {
+                ULONG_PTR v;
+                memcpy(&v, c->extra.data() + index, sizeof v);
+                return v;
+            }
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -303,14 +308,24 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
     ULONG_PTR old = GetClassLongPtr(hwnd, index);
     WndClass* c = w->cls.get();
     switch (index) {
-    case GCLP_HBRBACKGROUND: c->background = reinterpret_cast<HBRUSH>(value); break;
-    case GCLP_HCURSOR: c->cursor = reinterpret_cast<HCURSOR>(value); break;
-    case GCLP_HICON: c->icon = reinterpret_cast<HICON>(value); break;
-    case GCLP_WNDPROC: c->proc = reinterpret_cast<WNDPROC>(value); break;
-    case GCL_STYLE: c->style = static_cast<UINT>(value); break;
-    default:
-        if (index >= 0 && index + sizeof(ULONG_PTR) <= c->extra.size())
-            memcpy(c->extra.data() + index, &value, sizeof value);
+        case GCLP_HBRBACKGROUND:
+            c->background = reinterpret_cast<HBRUSH>(value);
+            break;
+        case GCLP_HCURSOR:
+            c->cursor = reinterpret_cast<HCURSOR>(value);
+            break;
+        case GCLP_HICON:
+            c->icon = reinterpret_cast<HICON>(value);
+            break;
+        case GCLP_WNDPROC:
+            c->proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        case GCL_STYLE:
+            c->style = static_cast<UINT>(value);
+            break;
+        default:
+            if (index >= 0 && index + sizeof(ULONG_PTR) <= c->extra.size())
+                memcpy(c->extra.data() + index, &value, sizeof value);
     }
     return old;
 }
@@ -652,16 +667,18 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
     Window* w = FindOrFail(hwnd);
     if (!w) return nullptr;
     switch (flags) {
-    case GA_PARENT: return (w->style & WS_CHILD) ? w->parent : nullptr;
-    case GA_ROOT: return TopLevelOf(hwnd);
-    case GA_ROOTOWNER: {
-        HWND root = TopLevelOf(hwnd);
-        while (Window* r = Find(root)) {
-            if (!r->owner) break;
-            root = r->owner;
+        case GA_PARENT:
+            return (w->style & WS_CHILD) ? w->parent : nullptr;
+        case GA_ROOT:
+            return TopLevelOf(hwnd);
+        case GA_ROOTOWNER: {
+            HWND root = TopLevelOf(hwnd);
+            while (Window* r = Find(root)) {
+                if (!r->owner) break;
+                root = r->owner;
+            }
+            return root;
         }
-        return root;
-    }
     }
     return nullptr;
 }
@@ -676,7 +693,8 @@ HWND SetParent(HWND child, HWND newParent) {
     }
     HWND old = (w->style & WS_CHILD) ? w->parent : nullptr;
     auto& t = T();
-    if (Window* p = Find(w->parent)) p->children.erase(std::remove(p->children.begin(), p->children.end(), child), p->children.end());
+    if (Window* p = Find(w->parent))
+        p->children.erase(std::remove(p->children.begin(), p->children.end(), child), p->children.end());
     t.topLevels.erase(std::remove(t.topLevels.begin(), t.topLevels.end(), child), t.topLevels.end());
     if (newParent) {
         DestroyWidget(w);
@@ -709,10 +727,14 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
     if (!list || list->empty()) return nullptr;
     auto it = std::find(list->begin(), list->end(), hwnd);
     switch (cmd) {
-    case GW_HWNDFIRST: return list->front();
-    case GW_HWNDLAST: return list->back();
-    case GW_HWNDNEXT: return (it == list->end() || it + 1 == list->end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV: return (it == list->end() || it == list->begin()) ? nullptr : *(it - 1);
+        case GW_HWNDFIRST:
+            return list->front();
+        case GW_HWNDLAST:
+            return list->back();
+        case GW_HWNDNEXT:
+            return (it == list->end() || it + 1 == list->end()) ? nullptr : *(it + 1);
+        case GW_HWNDPREV:
+            return (it == list->end() || it == list->begin()) ? nullptr : *(it - 1);
     }
     return nullptr;
 }
@@ -783,24 +805,31 @@ LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
     Window* w = FindOrFail(hwnd);
     if (!w) return 0;
     switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
-    case GWLP_ID: return w->id;
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWLP_USERDATA: return w->userData;
-    default:
-        if (index >= 0 && size_t(index) + sizeof(LONG_PTR) <= w->extra.size()) {
-            LONG_PTR v;
-            memcpy(&v, w->extra.data() + index, sizeof v);
-            return v;
-        }
-        if (index >= 0 && size_t(index) + sizeof(LONG) <= w->extra.size()) {
-            LONG v;
-            memcpy(&v, w->extra.data() + index, sizeof v);
-            return v;
-        }
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWLP_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWLP_HWNDPARENT:
+            return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) ? w->parent : w->owner);
+        case GWLP_ID:
+            return w->id;
+        case GWL_STYLE:
+            return static_cast<LONG>(w->style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(w->exStyle);
+        case GWLP_USERDATA:
+            return w->userData;
+        default:
+            if (index >= 0 && size_t(index) + sizeof(LONG_PTR) <= w->extra.size()) {
+                LONG_PTR v;
+                memcpy(&v, w->extra.data() + index, sizeof v);
+                return v;
+            }
+            if (index >= 0 && size_t(index) + sizeof(LONG) <= w->extra.size()) {
+                LONG v;
+                memcpy(&v, w->extra.data() + index, sizeof v);
+                return v;
+            }
     }
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
@@ -817,30 +846,40 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         SetLastError(0);
         old = GetWindowLongPtr(hwnd, index);
         switch (index) {
-        case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
-        case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
-        case GWLP_HWNDPARENT:
-            if (!(w->style & WS_CHILD)) w->owner = reinterpret_cast<HWND>(value);
-            break;
-        case GWLP_ID: w->id = value; break;
-        case GWL_STYLE:
-            ss.styleOld = w->style;
-            w->style = static_cast<DWORD>(value);
-            ss.styleNew = w->style;
-            styleChanged = true;
-            break;
-        case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); break;
-        case GWLP_USERDATA: w->userData = value; break;
-        default:
-            if (index >= 0 && size_t(index) + sizeof(LONG_PTR) <= w->extra.size())
-                memcpy(w->extra.data() + index, &value, sizeof value);
-            else if (index >= 0 && size_t(index) + sizeof(LONG) <= w->extra.size()) {
-                LONG v = static_cast<LONG>(value);
-                memcpy(w->extra.data() + index, &v, sizeof v);
-            } else {
-                SetLastError(ERROR_INVALID_INDEX);
-                return 0;
-            }
+            case GWLP_WNDPROC:
+                w->proc = reinterpret_cast<WNDPROC>(value);
+                break;
+            case GWLP_HINSTANCE:
+                w->instance = reinterpret_cast<HINSTANCE>(value);
+                break;
+            case GWLP_HWNDPARENT:
+                if (!(w->style & WS_CHILD)) w->owner = reinterpret_cast<HWND>(value);
+                break;
+            case GWLP_ID:
+                w->id = value;
+                break;
+            case GWL_STYLE:
+                ss.styleOld = w->style;
+                w->style = static_cast<DWORD>(value);
+                ss.styleNew = w->style;
+                styleChanged = true;
+                break;
+            case GWL_EXSTYLE:
+                w->exStyle = static_cast<DWORD>(value);
+                break;
+            case GWLP_USERDATA:
+                w->userData = value;
+                break;
+            default:
+                if (index >= 0 && size_t(index) + sizeof(LONG_PTR) <= w->extra.size())
+                    memcpy(w->extra.data() + index, &value, sizeof value);
+                else if (index >= 0 && size_t(index) + sizeof(LONG) <= w->extra.size()) {
+                    LONG v = static_cast<LONG>(value);
+                    memcpy(w->extra.data() + index, &v, sizeof v);
+                } else {
+                    SetLastError(ERROR_INVALID_INDEX);
+                    return 0;
+                }
         }
     }
     if (styleChanged) {
@@ -994,6 +1033,7 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 
 BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
     for (int id = firstId; id <= lastId; ++id)
-        if (HWND c = GetDlgItem(dialog, id)) SendMessage(c, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
+        if (HWND c = GetDlgItem(dialog, id))
+            SendMessage(c, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
     return TRUE;
 }

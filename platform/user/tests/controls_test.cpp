@@ -11,7 +11,8 @@ class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log().clear();
-        parent = CreateWindowEx(0, RecorderClass(), "parent", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        parent =
+            CreateWindowEx(0, RecorderClass(), "parent", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
         ShowWindow(parent, SW_SHOW);
     }
     void TearDown() override { DestroyWindow(parent); }

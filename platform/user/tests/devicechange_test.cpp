@@ -22,7 +22,8 @@ LRESULT CALLBACK DeviceProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_DEVICECHANGE) {
         Heard h{hwnd, wParam, {}};
         auto* hdr = reinterpret_cast<DEV_BROADCAST_HDR*>(lParam);
-        if (hdr && hdr->dbch_devicetype == DBT_DEVTYP_VOLUME) h.volume = *reinterpret_cast<DEV_BROADCAST_VOLUME*>(lParam);
+        if (hdr && hdr->dbch_devicetype == DBT_DEVTYP_VOLUME)
+            h.volume = *reinterpret_cast<DEV_BROADCAST_VOLUME*>(lParam);
         HeardList().push_back(h);
         return TRUE;
     }
@@ -40,8 +41,10 @@ protected:
             return RegisterClass(&wc) != 0;
         }();
         (void)registered;
-        first = CreateWindowEx(0, "DeviceListener", "first", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        second = CreateWindowEx(0, "DeviceListener", "second", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        first =
+            CreateWindowEx(0, "DeviceListener", "first", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        second =
+            CreateWindowEx(0, "DeviceListener", "second", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         child = CreateWindowEx(0, "DeviceListener", "child", WS_CHILD, 0, 0, 5, 5, first, nullptr, nullptr, nullptr);
         Drive(0, 0);
         Drive(1, 4000);
@@ -110,7 +113,8 @@ TEST_F(DeviceChangeTest, WindowsOfOtherThreadsAreTold) {
     HWND other = nullptr;
     std::atomic<bool> stop{false};
     std::thread worker([&] {
-        other = CreateWindowEx(0, "DeviceListener", "worker", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        other =
+            CreateWindowEx(0, "DeviceListener", "worker", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         MSG m;
         while (!stop) {
             while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);

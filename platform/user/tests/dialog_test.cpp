@@ -29,20 +29,20 @@ Script* g_script = nullptr;
 
 INT_PTR CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_INITDIALOG:
-        g_script->param = lParam;
-        if (g_script->onInit) g_script->onInit(hwnd);
-        return TRUE;
-    case WM_COMMAND:
-        g_script->commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(hwnd, LOWORD(wParam));
-        return TRUE;
-    case WM_FINISH:
-        EndDialog(hwnd, static_cast<INT_PTR>(wParam));
-        return TRUE;
-    case WM_TIMER:
-        if (++g_script->ticks == 3) EndDialog(hwnd, 300);
-        return TRUE;
+        case WM_INITDIALOG:
+            g_script->param = lParam;
+            if (g_script->onInit) g_script->onInit(hwnd);
+            return TRUE;
+        case WM_COMMAND:
+            g_script->commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(hwnd, LOWORD(wParam));
+            return TRUE;
+        case WM_FINISH:
+            EndDialog(hwnd, static_cast<INT_PTR>(wParam));
+            return TRUE;
+        case WM_TIMER:
+            if (++g_script->ticks == 3) EndDialog(hwnd, 300);
+            return TRUE;
     }
     return FALSE;
 }
@@ -121,7 +121,7 @@ TEST_F(DialogTest, EnterEscapeAndTabWorkThroughIsDialogMessage) {
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDCANCEL));
     key(VK_TAB);
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_NAME));  // wraps around
-    key(VK_RETURN);  // from the edit: the default button
+    key(VK_RETURN);                                    // from the edit: the default button
     key(VK_ESCAPE);
     std::vector<std::pair<UINT, WPARAM>> expected = {{IDC_GO, BN_CLICKED}, {IDOK, BN_CLICKED}, {IDCANCEL, BN_CLICKED}};
     std::vector<std::pair<UINT, WPARAM>> clicks;

@@ -39,7 +39,8 @@ TEST(WindowDirectory, ChildSide) {
     if (!shared) GTEST_SKIP() << "started by TwoProcessesFindEachOther";
     // The parent's runtime folder holds the directory both use.
     setenv("XDG_RUNTIME_DIR", shared, 1);
-    DLGLAYOUT layout{WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 100, 50, "Child Window", nullptr, nullptr, 0, nullptr, 0};
+    DLGLAYOUT layout{
+        WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 100, 50, "Child Window", nullptr, nullptr, 0, nullptr, 0};
     HWND dlg = CreateDialogIndirectParam(nullptr, &layout, nullptr, ChildProc, 0);
     ASSERT_TRUE(dlg);
     ASSERT_TRUE(PumpUntil([] { return g_childDone; }, 20000));
@@ -54,7 +55,8 @@ TEST(WindowDirectory, ChildSide) {
 TEST(WindowDirectory, TwoProcessesFindEachOtherAndExchangeMessages) {
     if (std::getenv("LUMETRA_DIRECTORY_CHILD")) GTEST_SKIP();
     Log().clear();
-    HWND mine = CreateWindowEx(0, RecorderClass(), "Parent Window", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND mine =
+        CreateWindowEx(0, RecorderClass(), "Parent Window", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(mine);
 
     std::vector<std::string> env;
@@ -98,7 +100,8 @@ TEST(WindowDirectory, TwoProcessesFindEachOtherAndExchangeMessages) {
     EXPECT_EQ(FindWindow("#32770", "Child Window"), nullptr);
     EXPECT_FALSE(IsWindow(theirs));
     EXPECT_FALSE(PostMessage(theirs, WM_HELLO, 0, 0));
-    std::string list = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/lumetra-windows/" + std::to_string(pid) + ".list";
+    std::string list =
+        std::string(std::getenv("XDG_RUNTIME_DIR")) + "/lumetra-windows/" + std::to_string(pid) + ".list";
     EXPECT_NE(access(list.c_str(), F_OK), 0);  // and its entry is cleaned away
     DestroyWindow(mine);
 }

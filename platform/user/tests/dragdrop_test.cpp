@@ -172,8 +172,9 @@ TEST_F(DragDrop, FilesFromTheDesktopReachTheTargetUnderThePointAsCfHdrop) {
     Target target;
     ASSERT_EQ(RegisterDragDrop(right, &target), S_OK);
     Mime files{{"text/uri-list", "file:///video/a%20b.mpg\r\nfile:///video/c.avi\r\nhttp://example.org/x\r\n"}};
-    EXPECT_EQ(UserSimulateDesktopDrop(top, 250, 40, files, MK_LBUTTON | MK_CONTROL, DROPEFFECT_COPY | DROPEFFECT_MOVE, TRUE),
-              static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(
+        UserSimulateDesktopDrop(top, 250, 40, files, MK_LBUTTON | MK_CONTROL, DROPEFFECT_COPY | DROPEFFECT_MOVE, TRUE),
+        static_cast<DWORD>(DROPEFFECT_COPY));
     EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "over", "drop"}));
     EXPECT_EQ(target.droppedFiles, (std::vector<std::string>{"/video/a b.mpg", "/video/c.avi"}));
     POINT expected = Screen(top, 250, 40);
@@ -183,7 +184,8 @@ TEST_F(DragDrop, FilesFromTheDesktopReachTheTargetUnderThePointAsCfHdrop) {
 
     // Over the other child there is no target: nothing is called, nothing taken.
     target.calls.clear();
-    EXPECT_EQ(UserSimulateDesktopDrop(top, 50, 40, files, MK_LBUTTON, DROPEFFECT_COPY, TRUE), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(UserSimulateDesktopDrop(top, 50, 40, files, MK_LBUTTON, DROPEFFECT_COPY, TRUE),
+              static_cast<DWORD>(DROPEFFECT_NONE));
     EXPECT_TRUE(target.calls.empty());
     EXPECT_EQ(RevokeDragDrop(right), S_OK);
     EXPECT_EQ(target.refs.load(), 1u);
@@ -194,11 +196,13 @@ TEST_F(DragDrop, ATargetRefusingIsLeftInsteadOfDroppedOn) {
     target.answer = DROPEFFECT_NONE;
     ASSERT_EQ(RegisterDragDrop(top, &target), S_OK);  // the parent takes drops over its children
     Mime files{{"text/uri-list", "file:///video/a.mpg\r\n"}};
-    EXPECT_EQ(UserSimulateDesktopDrop(top, 50, 40, files, MK_LBUTTON, DROPEFFECT_COPY, TRUE), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(UserSimulateDesktopDrop(top, 50, 40, files, MK_LBUTTON, DROPEFFECT_COPY, TRUE),
+              static_cast<DWORD>(DROPEFFECT_NONE));
     EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "over", "leave"}));
     target.calls.clear();
     target.answer = DROPEFFECT_COPY;
-    EXPECT_EQ(UserSimulateDesktopDrop(top, 50, 40, files, MK_LBUTTON, DROPEFFECT_COPY, FALSE), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(UserSimulateDesktopDrop(top, 50, 40, files, MK_LBUTTON, DROPEFFECT_COPY, FALSE),
+              static_cast<DWORD>(DROPEFFECT_COPY));
     EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "over", "leave"}));
     RevokeDragDrop(top);
 }
@@ -209,7 +213,8 @@ TEST_F(DragDrop, PrivateFormatsTravelByNameAsRawBytes) {
     ASSERT_EQ(RegisterDragDrop(left, &target), S_OK);
     std::string bytes("\x01\x00\x02\xFF", 4);
     Mime data{{"application/x-qt-windows-mime;value=\"KavrionControl\"", bytes}};
-    EXPECT_EQ(UserSimulateDesktopDrop(top, 20, 20, data, MK_LBUTTON, DROPEFFECT_COPY, TRUE), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(UserSimulateDesktopDrop(top, 20, 20, data, MK_LBUTTON, DROPEFFECT_COPY, TRUE),
+              static_cast<DWORD>(DROPEFFECT_COPY));
     EXPECT_EQ(target.droppedPrivate, bytes);
     EXPECT_TRUE(target.droppedFiles.empty());
     RevokeDragDrop(left);
@@ -260,7 +265,8 @@ TEST_F(DragDrop, DoDragDropFollowsThePathOverTheTargets) {
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
     EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "leave", "enter", "over", "drop"}));
     EXPECT_EQ(target.droppedFiles, std::vector<std::string>{"/video/a.mpg"});
-    EXPECT_EQ(source.feedback, (std::vector<DWORD>{DROPEFFECT_MOVE, DROPEFFECT_NONE, DROPEFFECT_MOVE, DROPEFFECT_MOVE}));
+    EXPECT_EQ(source.feedback,
+              (std::vector<DWORD>{DROPEFFECT_MOVE, DROPEFFECT_NONE, DROPEFFECT_MOVE, DROPEFFECT_MOVE}));
 
     // Escape cancels and leaves the target.
     target.calls.clear();

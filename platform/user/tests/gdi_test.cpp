@@ -233,9 +233,9 @@ TEST(Gdi, ShapesFollowTheirPenAndBrushAndLeaveTheEndPoint) {
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     HGDIOBJ oldBrush = SelectObject(c.dc, red);
     Rectangle(c.dc, 2, 2, 10, 10);
-    EXPECT_EQ(GetPixel(c.dc, 2, 2), RGB(0, 0, 0));     // the pen's border
+    EXPECT_EQ(GetPixel(c.dc, 2, 2), RGB(0, 0, 0));  // the pen's border
     EXPECT_EQ(GetPixel(c.dc, 9, 9), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(c.dc, 5, 5), RGB(255, 0, 0));   // the brush inside
+    EXPECT_EQ(GetPixel(c.dc, 5, 5), RGB(255, 0, 0));  // the brush inside
     EXPECT_EQ(GetPixel(c.dc, 10, 10), RGB(255, 255, 255));
     HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
     HGDIOBJ oldPen = SelectObject(c.dc, blue);
@@ -269,7 +269,8 @@ TEST(Gdi, ClipRegionLimitsDrawing) {
 
 TEST(Gdi, TextMeasuresDrawsCentredAndWraps) {
     Canvas c(200, 60, RGB(255, 255, 255));
-    HFONT font = CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
+    HFONT font =
+        CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
     HGDIOBJ old = SelectObject(c.dc, font);
     SIZE s;
     ASSERT_TRUE(GetTextExtentPoint32(c.dc, "Record", 6, &s));
@@ -339,9 +340,9 @@ TEST(Gdi, FillAndFrameRegions) {
     HRGN rgn = CreateRectRgn(2, 2, 10, 10);
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     FrameRgn(c.dc, rgn, black, 2, 1);
-    EXPECT_EQ(GetPixel(c.dc, 3, 5), RGB(0, 0, 0));        // 2 wide at the sides
+    EXPECT_EQ(GetPixel(c.dc, 3, 5), RGB(0, 0, 0));  // 2 wide at the sides
     EXPECT_EQ(GetPixel(c.dc, 4, 5), RGB(255, 255, 255));
-    EXPECT_EQ(GetPixel(c.dc, 5, 2), RGB(0, 0, 0));        // 1 high at top and bottom
+    EXPECT_EQ(GetPixel(c.dc, 5, 2), RGB(0, 0, 0));  // 1 high at top and bottom
     EXPECT_EQ(GetPixel(c.dc, 5, 3), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(c.dc, 1, 1), RGB(255, 255, 255));
     FillRgn(c.dc, rgn, black);

@@ -74,7 +74,8 @@ HRGN RegionFromBitmap(HBITMAP bmp, COLORREF key) {
         }
     std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
     auto* rd = reinterpret_cast<RGNDATA*>(data.data());
-    rd->rdh = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(rects.size()), 0, {0, 0, bm.bmWidth, bm.bmHeight}};
+    rd->rdh = RGNDATAHEADER{
+        sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(rects.size()), 0, {0, 0, bm.bmWidth, bm.bmHeight}};
     memcpy(rd->Buffer, rects.data(), rects.size() * sizeof(RECT));
     return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), rd);
 }
@@ -96,7 +97,7 @@ TEST(Grab, ChildrenAndRegionsShapeTheImage) {
     EXPECT_EQ(At(g, 20, 20), RGB(0, 0, 200));  // the child's centre
     EXPECT_EQ(At(g, 10, 10), RGB(200, 0, 0));  // its cut-off corner shows the parent
     EXPECT_EQ(At(g, 45, 15), RGB(200, 0, 0));
-    EXPECT_EQ(At(g, 57, 5), RGB(0, 0, 0));     // outside the top window's region
+    EXPECT_EQ(At(g, 57, 5), RGB(0, 0, 0));  // outside the top window's region
     DeleteObject(g);
     (void)clear;
 
@@ -139,7 +140,7 @@ TEST(Grab, RegionFromAStripCellShapesAChild) {
     SetWindowRgn(button, shape, TRUE);
     ShowWindow(top, SW_SHOW);
     HBITMAP g = UserGrabWindow(top);
-    EXPECT_EQ(At(g, 5, 5), RGB(255, 255, 255));   // cut corner
+    EXPECT_EQ(At(g, 5, 5), RGB(255, 255, 255));  // cut corner
     EXPECT_EQ(At(g, 6, 5), RGB(0, 128, 0));
     EXPECT_EQ(At(g, 14, 10), RGB(255, 255, 255));
     EXPECT_EQ(At(g, 10, 8), RGB(0, 128, 0));
@@ -154,4 +155,3 @@ TEST(Grab, RegionFromAStripCellShapesAChild) {
 }
 
 }  // namespace
-

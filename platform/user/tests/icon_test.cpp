@@ -83,7 +83,8 @@ TEST(Icons, StockIconsAreSharedAndDrawn) {
 }
 
 TEST(Icons, WindowsKeepTheirBigAndSmallIcons) {
-    HWND w = CreateWindowEx(0, ui_test::RecorderClass(), "w", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    HWND w =
+        CreateWindowEx(0, ui_test::RecorderClass(), "w", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(w, SW_SHOW);
     HICON big = LoadIcon(nullptr, IDI_APPLICATION), small = LoadIcon(nullptr, IDI_QUESTION);
     EXPECT_EQ(SendMessage(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)), 0);
@@ -96,9 +97,11 @@ TEST(Icons, WindowsKeepTheirBigAndSmallIcons) {
 }
 
 TEST(Icons, IconStaticsDrawTheirIcon) {
-    HWND parent = CreateWindowEx(0, ui_test::RecorderClass(), "p", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND parent =
+        CreateWindowEx(0, ui_test::RecorderClass(), "p", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(parent, SW_SHOW);
-    HWND label = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 32, 32, parent, nullptr, nullptr, nullptr);
+    HWND label = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 32, 32, parent, nullptr,
+                                nullptr, nullptr);
     HICON icon = HoledIcon();
     SendMessage(label, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     Canvas grab(UserGrabWindow(parent));

@@ -25,8 +25,8 @@ struct ParentScript {
     int vetoItem = -1;                  // LVN_ITEMCHANGING for this item is refused
     LRESULT prepaint = CDRF_DODEFAULT;  // answer to CDDS_PREPAINT
     LRESULT itemPrepaint = CDRF_DODEFAULT;
-    COLORREF paintItems = CLR_NONE;     // custom drawing fills each item with this
-    std::vector<UINT> drawItems;        // WM_DRAWITEM item ids (owner-drawn header items)
+    COLORREF paintItems = CLR_NONE;  // custom drawing fills each item with this
+    std::vector<UINT> drawItems;     // WM_DRAWITEM item ids (owner-drawn header items)
 };
 
 ParentScript& Script() {
@@ -44,55 +44,59 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* nm = reinterpret_cast<NMHDR*>(lParam);
     Heard h{nm->code, -1, -1, 0, 0, 0, {0, 0}, 0, 0};
     switch (nm->code) {
-    case LVN_ITEMCHANGING:
-    case LVN_ITEMCHANGED:
-    case LVN_INSERTITEM:
-    case LVN_DELETEITEM:
-    case LVN_DELETEALLITEMS:
-    case LVN_BEGINDRAG:
-    case LVN_COLUMNCLICK: {
-        auto* lv = reinterpret_cast<NMLISTVIEW*>(lParam);
-        h.item = lv->iItem;
-        h.subItem = lv->iSubItem;
-        h.newState = lv->uNewState;
-        h.oldState = lv->uOldState;
-        h.changed = lv->uChanged;
-        h.pt = lv->ptAction;
-        break;
-    }
-    case NM_CLICK:
-    case NM_DBLCLK:
-    case NM_RCLICK: {
-        auto* ia = reinterpret_cast<NMITEMACTIVATE*>(lParam);
-        h.item = ia->iItem;
-        h.subItem = ia->iSubItem;
-        h.pt = ia->ptAction;
-        break;
-    }
-    case LVN_KEYDOWN: h.key = reinterpret_cast<NMLVKEYDOWN*>(lParam)->wVKey; break;
-    case NM_CUSTOMDRAW: {
-        auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
-        h.stage = cd->nmcd.dwDrawStage;
-        h.item = static_cast<int>(cd->nmcd.dwItemSpec);
-        if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) {
-            Script().heard.push_back(h);
-            return Script().prepaint;
+        case LVN_ITEMCHANGING:
+        case LVN_ITEMCHANGED:
+        case LVN_INSERTITEM:
+        case LVN_DELETEITEM:
+        case LVN_DELETEALLITEMS:
+        case LVN_BEGINDRAG:
+        case LVN_COLUMNCLICK: {
+            auto* lv = reinterpret_cast<NMLISTVIEW*>(lParam);
+            h.item = lv->iItem;
+            h.subItem = lv->iSubItem;
+            h.newState = lv->uNewState;
+            h.oldState = lv->uOldState;
+            h.changed = lv->uChanged;
+            h.pt = lv->ptAction;
+            break;
         }
-        if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
-            Script().heard.push_back(h);
-            if (Script().paintItems != CLR_NONE) {
-                HBRUSH b = CreateSolidBrush(Script().paintItems);
-                FillRect(cd->nmcd.hdc, &cd->nmcd.rc, b);
-                DeleteObject(b);
+        case NM_CLICK:
+        case NM_DBLCLK:
+        case NM_RCLICK: {
+            auto* ia = reinterpret_cast<NMITEMACTIVATE*>(lParam);
+            h.item = ia->iItem;
+            h.subItem = ia->iSubItem;
+            h.pt = ia->ptAction;
+            break;
+        }
+        case LVN_KEYDOWN:
+            h.key = reinterpret_cast<NMLVKEYDOWN*>(lParam)->wVKey;
+            break;
+        case NM_CUSTOMDRAW: {
+            auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+            h.stage = cd->nmcd.dwDrawStage;
+            h.item = static_cast<int>(cd->nmcd.dwItemSpec);
+            if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) {
+                Script().heard.push_back(h);
+                return Script().prepaint;
             }
-            return Script().itemPrepaint;
+            if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+                Script().heard.push_back(h);
+                if (Script().paintItems != CLR_NONE) {
+                    HBRUSH b = CreateSolidBrush(Script().paintItems);
+                    FillRect(cd->nmcd.hdc, &cd->nmcd.rc, b);
+                    DeleteObject(b);
+                }
+                return Script().itemPrepaint;
+            }
+            break;
         }
-        break;
-    }
-    case HDN_ITEMCLICK:
-    case HDN_ITEMCHANGING:
-    case HDN_ITEMCHANGED:
-    case HDN_ENDTRACK: h.item = reinterpret_cast<NMHEADER*>(lParam)->iItem; break;
+        case HDN_ITEMCLICK:
+        case HDN_ITEMCHANGING:
+        case HDN_ITEMCHANGED:
+        case HDN_ENDTRACK:
+            h.item = reinterpret_cast<NMHEADER*>(lParam)->iItem;
+            break;
     }
     Script().heard.push_back(h);
     if ((nm->code == LVN_ITEMCHANGING || nm->code == HDN_ITEMCHANGING) && h.item == Script().vetoItem) return TRUE;
@@ -116,7 +120,8 @@ protected:
     void SetUp() override {
         Script() = ParentScript{};
         InitCommonControls();
-        parent = CreateWindowEx(0, ParentClass(), "parent", WS_POPUP, 0, 0, 420, 320, nullptr, nullptr, nullptr, nullptr);
+        parent =
+            CreateWindowEx(0, ParentClass(), "parent", WS_POPUP, 0, 0, 420, 320, nullptr, nullptr, nullptr, nullptr);
         ShowWindow(parent, SW_SHOW);
     }
     void TearDown() override { DestroyWindow(parent); }
@@ -154,11 +159,13 @@ protected:
         LVITEM it{};
         it.state = state;
         it.stateMask = mask;
-        return static_cast<BOOL>(SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it)));
+        return static_cast<BOOL>(
+            SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it)));
     }
     std::vector<int> Selected() {
         std::vector<int> out;
-        for (int i = -1; (i = static_cast<int>(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
+        for (int i = -1;
+             (i = static_cast<int>(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
             out.push_back(i);
         return out;
     }
@@ -260,7 +267,8 @@ TEST_F(ListViewTest, FindItemMatchesLabelsAndParams) {
         f.flags = c.flags;
         f.psz = c.text;
         f.lParam = c.param;
-        EXPECT_EQ(SendMessage(list, LVM_FINDITEM, static_cast<WPARAM>(c.start), reinterpret_cast<LPARAM>(&f)), c.expected)
+        EXPECT_EQ(SendMessage(list, LVM_FINDITEM, static_cast<WPARAM>(c.start), reinterpret_cast<LPARAM>(&f)),
+                  c.expected)
             << (c.text ? c.text : "param");
     }
 }
@@ -471,7 +479,8 @@ TEST_F(ListViewTest, CheckBoxesStartUncheckedAndToggleOnTheirBox) {
     EXPECT_EQ(SendMessage(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     AddColumn(0, "File", 200);
     Insert(0, "file");
-    EXPECT_EQ(SendMessage(list, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK), static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(1)));
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK),
+              static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(1)));
     LVHITTESTINFO hit{};
     RECT r = ItemRect(0);
     for (int x = r.left; x < r.left + 40; ++x) {
@@ -484,7 +493,8 @@ TEST_F(ListViewTest, CheckBoxesStartUncheckedAndToggleOnTheirBox) {
     UserSimulateMouse(parent, WM_LBUTTONDOWN, p.x, p.y);
     UserSimulateMouse(parent, WM_LBUTTONUP, p.x, p.y);
     Drain();
-    EXPECT_EQ(SendMessage(list, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK), static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(2)));
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK),
+              static_cast<LRESULT>(INDEXTOSTATEIMAGEMASK(2)));
 }
 
 TEST_F(ListViewTest, IconViewLaysItemsOnAGridOfTheIconSpacing) {
@@ -582,7 +592,8 @@ TEST_F(ListViewTest, SortItemsOrdersByTheCallersComparison) {
     Insert(1, "c", 3);
     Insert(2, "a", 1);
     auto byParamDescending = [](LPARAM a, LPARAM b, LPARAM) -> int { return static_cast<int>(b - a); };
-    ASSERT_TRUE(SendMessage(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(static_cast<PFNLVCOMPARE>(byParamDescending))));
+    ASSERT_TRUE(
+        SendMessage(list, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(static_cast<PFNLVCOMPARE>(byParamDescending))));
     EXPECT_EQ(Text(0), "c");
     EXPECT_EQ(Text(2), "a");
 }
@@ -603,7 +614,8 @@ protected:
         h.cxy = width;
         h.fmt = fmt;
         h.lParam = at * 10;
-        return static_cast<int>(SendMessage(header, HDM_INSERTITEM, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&h)));
+        return static_cast<int>(
+            SendMessage(header, HDM_INSERTITEM, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&h)));
     }
     HWND header = nullptr;
 };

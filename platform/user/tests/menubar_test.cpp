@@ -25,7 +25,8 @@ protected:
     void SetUp() override {
         Log().clear();
         UserTakeShownMenus();
-        top = CreateWindowEx(0, RecorderClass(), "top", WS_POPUP | WS_SYSMENU, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        top = CreateWindowEx(0, RecorderClass(), "top", WS_POPUP | WS_SYSMENU, 0, 0, 300, 200, nullptr, nullptr,
+                             nullptr, nullptr);
         ShowWindow(top, SW_SHOW);
     }
     void TearDown() override {
@@ -86,7 +87,8 @@ TEST_F(MenuBarTest, TheBarBelongsToItsTopLevelWindow) {
     DestroyWindow(top);
     EXPECT_TRUE(IsMenu(menu));
     // Left on a window, it goes with it.
-    HWND other = CreateWindowEx(0, RecorderClass(), "other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND other =
+        CreateWindowEx(0, RecorderClass(), "other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     SetMenu(other, menu);
     DestroyWindow(other);
     EXPECT_FALSE(IsMenu(menu));
@@ -156,12 +158,8 @@ TEST_F(AcceleratorTest, MatchingKeysBecomeCommands) {
         WPARAM key;
         int handled;
     } cases[] = {
-        {WM_KEYDOWN, VK_F5, 1},
-        {WM_KEYUP, VK_F5, 0},
-        {WM_KEYDOWN, 'O', 0},  // Control is not down
-        {WM_CHAR, 'x', 1},
-        {WM_CHAR, 'X', 0},
-        {WM_CHAR, 'y', 0},  // needs Alt: a WM_SYSCHAR
+        {WM_KEYDOWN, VK_F5, 1}, {WM_KEYUP, VK_F5, 0}, {WM_KEYDOWN, 'O', 0},  // Control is not down
+        {WM_CHAR, 'x', 1},      {WM_CHAR, 'X', 0},    {WM_CHAR, 'y', 0},     // needs Alt: a WM_SYSCHAR
         {WM_SYSCHAR, 'y', 1},
     };
     for (const Case& c : cases) {
@@ -188,7 +186,8 @@ TEST_F(AcceleratorTest, DisabledMenuCommandsAreSwallowed) {
 }
 
 TEST_F(AcceleratorTest, TextFormNamesKeysAndModifiers) {
-    HACCEL accel = LoadAcceleratorsFromText("# keys\nVK_F1 17 VIRTKEY\n\"O\" 502 VIRTKEY CONTROL\n\"x\" 503\n0x2E 504 VIRTKEY SHIFT\n");
+    HACCEL accel = LoadAcceleratorsFromText(
+        "# keys\nVK_F1 17 VIRTKEY\n\"O\" 502 VIRTKEY CONTROL\n\"x\" 503\n0x2E 504 VIRTKEY SHIFT\n");
     ASSERT_NE(accel, nullptr);
     ACCEL out[4] = {};
     ASSERT_EQ(CopyAcceleratorTable(accel, out, 4), 4);

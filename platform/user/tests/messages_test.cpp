@@ -228,7 +228,8 @@ TEST_F(MessagesTest, InvalidationProducesOnePaintAndUpdateWindowPaintsAtOnce) {
 
 TEST_F(MessagesTest, MouseGoesToTheChildUnderThePointerOrToTheCapture) {
     HWND top = Top();
-    HWND child = CreateWindowEx(0, RecorderClass(), "", WS_CHILD | WS_VISIBLE, 50, 20, 40, 40, top, nullptr, nullptr, nullptr);
+    HWND child =
+        CreateWindowEx(0, RecorderClass(), "", WS_CHILD | WS_VISIBLE, 50, 20, 40, 40, top, nullptr, nullptr, nullptr);
     // The child is a circle: its corners belong to the parent.
     SetWindowRgn(child, CreateEllipticRgn(0, 0, 40, 40), FALSE);
     ShowWindow(top, SW_SHOW);
@@ -263,8 +264,10 @@ TEST_F(MessagesTest, MouseGoesToTheChildUnderThePointerOrToTheCapture) {
 
 TEST_F(MessagesTest, KeysGoToTheFocusAndTranslateMakesCharacters) {
     HWND top = Top();
-    HWND a = CreateWindowEx(0, RecorderClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
-    HWND b = CreateWindowEx(0, RecorderClass(), "", WS_CHILD | WS_VISIBLE, 10, 0, 10, 10, top, nullptr, nullptr, nullptr);
+    HWND a =
+        CreateWindowEx(0, RecorderClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top, nullptr, nullptr, nullptr);
+    HWND b =
+        CreateWindowEx(0, RecorderClass(), "", WS_CHILD | WS_VISIBLE, 10, 0, 10, 10, top, nullptr, nullptr, nullptr);
     ShowWindow(top, SW_SHOW);
     SetFocus(a);
     Log().clear();

@@ -173,19 +173,17 @@ TEST_F(PropertyFrame, PagesAreShownByTabAndDirtyOnesAppliedOnApplyAndOk) {
     EXPECT_EQ(pageRect.bottom, 120);
     EXPECT_EQ(Journal(), (std::vector<std::string>{
                              "A site", "A objects 1", "B site", "B objects 1",  // made and given the object
-                             "A activate", "A show",                              // the first page only
-                             "A apply",                                           // Apply
-                             "A hide", "B activate", "B show",                    // the second tab
-                             "B apply",                                           // OK: only B is dirty
-                             "A deactivate", "B deactivate",                      // closing
+                             "A activate", "A show",                            // the first page only
+                             "A apply",                                         // Apply
+                             "A hide", "B activate", "B show",                  // the second tab
+                             "B apply",                                         // OK: only B is dirty
+                             "A deactivate", "B deactivate",                    // closing
                              "A objects 0", "A site null", "A gone", "B objects 0", "B site null", "B gone"}));
 }
 
 TEST_F(PropertyFrame, CancelAppliesNothingAndUnknownPagesAreLeftOut) {
     CLSID pages[] = {CLSID_Missing, CLSID_PageA};
-    UserQueuePropertyFrameStep([](HWND) {
-        g_lastA->Change();
-    });
+    UserQueuePropertyFrameStep([](HWND) { g_lastA->Change(); });
     UserQueuePropertyFrameStep([](HWND frame) { Click(frame, IDCANCEL); });
     ASSERT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 0, nullptr, 2, pages, 0, 0, nullptr), S_OK);
     for (const std::string& entry : Journal()) EXPECT_EQ(entry.find("apply"), std::string::npos) << entry;

@@ -97,10 +97,19 @@ TEST_F(FolderChooser, OpeningRowsWalksDownAndUpButNotAboveTheRoot) {
     auto count = [&counts](HWND chooser) {
         counts.push_back(static_cast<int>(SendDlgItemMessage(chooser, IDC_BROWSE_FOLDERS, LB_GETCOUNT, 0, 0)));
     };
-    UserQueueFolderChooserInspect(count);                                    // root, a, b
-    UserQueueFolderChooserInspect([&](HWND h) { open(h, 2); count(h); });    // b, deep
-    UserQueueFolderChooserInspect([&](HWND h) { open(h, 0); count(h); });    // up: root, a, b
-    UserQueueFolderChooserInspect([&](HWND h) { open(h, 0); count(h); });    // already at the root
+    UserQueueFolderChooserInspect(count);  // root, a, b
+    UserQueueFolderChooserInspect([&](HWND h) {
+        open(h, 2);
+        count(h);
+    });  // b, deep
+    UserQueueFolderChooserInspect([&](HWND h) {
+        open(h, 0);
+        count(h);
+    });  // up: root, a, b
+    UserQueueFolderChooserInspect([&](HWND h) {
+        open(h, 0);
+        count(h);
+    });  // already at the root
     UserQueueFolderChooserOk();
     EXPECT_EQ(Run(), base);
     EXPECT_EQ(counts, (std::vector<int>{3, 2, 3, 3}));

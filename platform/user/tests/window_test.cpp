@@ -49,7 +49,8 @@ TEST_F(WindowTest, UnknownClassAndRefusedCreateGiveNoWindow) {
     EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), 1407u);
     // A child without a parent is refused too.
-    EXPECT_EQ(CreateWindowEx(0, RecorderClass(), "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowEx(0, RecorderClass(), "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
 
     WNDCLASS wc{};
     wc.lpfnWndProc = RefuseCreate;
@@ -69,9 +70,9 @@ TEST_F(WindowTest, DestroySendsDestroyParentFirstAndNcDestroyChildFirst) {
     std::vector<std::pair<HWND, UINT>> order;
     for (const Seen& s : Log())
         if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY) order.emplace_back(s.hwnd, s.msg);
-    std::vector<std::pair<HWND, UINT>> expected = {{top, WM_DESTROY},          {child, WM_DESTROY},
-                                                   {grandchild, WM_DESTROY},   {grandchild, WM_NCDESTROY},
-                                                   {child, WM_NCDESTROY},      {top, WM_NCDESTROY}};
+    std::vector<std::pair<HWND, UINT>> expected = {{top, WM_DESTROY},        {child, WM_DESTROY},
+                                                   {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY},
+                                                   {child, WM_NCDESTROY},    {top, WM_NCDESTROY}};
     EXPECT_EQ(order, expected);
     for (HWND h : {top, child, grandchild}) EXPECT_FALSE(IsWindow(h));
     SetLastError(0);
@@ -97,10 +98,13 @@ TEST_F(WindowTest, TreeLookupsAndEnumerationFollowCreationOrder) {
     EXPECT_EQ(GetAncestor(inner, GA_ROOT), top);
 
     std::vector<HWND> seen;
-    EnumChildWindows(top, [](HWND h, LPARAM l) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&seen));
+    EnumChildWindows(
+        top,
+        [](HWND h, LPARAM l) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
     EXPECT_EQ(seen, (std::vector<HWND>{a, inner, b}));
     DestroyWindow(top);
 }

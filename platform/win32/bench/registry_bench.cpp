@@ -22,7 +22,8 @@ void MakeHive() {
     // A hive of a realistic size around the value read.
     for (int i = 0; i < 40; ++i) {
         std::string name = "Value" + std::to_string(i), text = "/some/folder/of/the/suite/" + std::to_string(i);
-        RegSetValueEx(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), DWORD(text.size() + 1));
+        RegSetValueEx(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                      DWORD(text.size() + 1));
     }
     const char path[] = "/opt/lumetra/";
     RegSetValueEx(key, "AppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path);

@@ -37,12 +37,8 @@ namespace {
 
 std::shared_ptr<FileObject> LookupFile(HANDLE handle) { return LookupAs<FileObject>(handle, ObjectKind::File); }
 
-bool WantsRead(DWORD access) {
-    return access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA);
-}
-bool WantsWrite(DWORD access) {
-    return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA);
-}
+bool WantsRead(DWORD access) { return access & (GENERIC_READ | GENERIC_ALL | GENERIC_EXECUTE | FILE_READ_DATA); }
+bool WantsWrite(DWORD access) { return access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA); }
 
 void Completed(LPOVERLAPPED overlapped, DWORD bytes) {
     if (!overlapped) return;
@@ -68,8 +64,8 @@ off_t OverlappedOffset(const OVERLAPPED* overlapped) {
 
 extern "C" {
 
-HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                  DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
+                  DWORD dwFlagsAndAttributes, HANDLE) {
     if (lpFileName == nullptr || *lpFileName == '\0') {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -90,23 +86,29 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_AT
             return INVALID_HANDLE_VALUE;
         }
         SetLastError(dwCreationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-        return AddHandle(std::make_shared<FileObject>(
-            fd, path, (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0, true));
+        return AddHandle(
+            std::make_shared<FileObject>(fd, path, (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0, true));
     }
 
     int flags = O_CLOEXEC;
     const bool read = WantsRead(dwDesiredAccess);
     const bool write = WantsWrite(dwDesiredAccess);
     flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-    if (dwDesiredAccess & FILE_APPEND_DATA && !(dwDesiredAccess & (GENERIC_WRITE | FILE_WRITE_DATA)))
-        flags |= O_APPEND;
+    if (dwDesiredAccess & FILE_APPEND_DATA && !(dwDesiredAccess & (GENERIC_WRITE | FILE_WRITE_DATA))) flags |= O_APPEND;
     if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
 
     switch (dwCreationDisposition) {
-        case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-        case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-        case OPEN_EXISTING: break;
-        case OPEN_ALWAYS: flags |= O_CREAT; break;
+        case CREATE_NEW:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case CREATE_ALWAYS:
+            flags |= O_CREAT | O_TRUNC;
+            break;
+        case OPEN_EXISTING:
+            break;
+        case OPEN_ALWAYS:
+            flags |= O_CREAT;
+            break;
         case TRUNCATE_EXISTING:
             if (!write) {
                 SetLastError(ERROR_INVALID_PARAMETER);
@@ -114,7 +116,9 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_AT
             }
             flags |= O_TRUNC;
             break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
     }
     // A read-only file may still be created with write access, as on Windows.
     mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
@@ -128,8 +132,8 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_AT
         return INVALID_HANDLE_VALUE;
     }
     bool reportExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
-    HANDLE handle =
-        AddHandle(std::make_shared<FileObject>(fd, path, (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0, false));
+    HANDLE handle = AddHandle(
+        std::make_shared<FileObject>(fd, path, (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0, false));
     SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
@@ -233,8 +237,9 @@ BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEG
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
     LARGE_INTEGER distance;
     if (lpDistanceToMoveHigh) {
-        distance.QuadPart = static_cast<LONGLONG>((static_cast<unsigned long long>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
-                                                  static_cast<DWORD>(lDistanceToMove));
+        distance.QuadPart =
+            static_cast<LONGLONG>((static_cast<unsigned long long>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
+                                  static_cast<DWORD>(lDistanceToMove));
     } else {
         distance.QuadPart = lDistanceToMove;
     }
@@ -304,9 +309,9 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime
     if (!file) return FALSE;
     auto toTimespec = [](const FILETIME* ft) {
         if (!ft) return timespec{0, UTIME_OMIT};
-        long long ticks = static_cast<long long>((static_cast<unsigned long long>(ft->dwHighDateTime) << 32) |
-                                                 ft->dwLowDateTime) -
-                          116444736000000000LL;
+        long long ticks =
+            static_cast<long long>((static_cast<unsigned long long>(ft->dwHighDateTime) << 32) | ft->dwLowDateTime) -
+            116444736000000000LL;
         long long seconds = ticks / 10000000LL;
         long long rest = ticks % 10000000LL;
         if (rest < 0) {

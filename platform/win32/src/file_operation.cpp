@@ -43,9 +43,7 @@ std::vector<std::string> Expand(const std::string& name, bool filesOnly) {
     return out;
 }
 
-DWORD ErrorOf(const std::error_code& ec, const std::string& path) {
-    return ErrorFromErrno(ec.value(), path.c_str());
-}
+DWORD ErrorOf(const std::error_code& ec, const std::string& path) { return ErrorFromErrno(ec.value(), path.c_str()); }
 
 DWORD DeleteOne(const std::string& path, bool toTrash) {
     if (toTrash) return win32::MoveToTrash(path.c_str()) ? ERROR_SUCCESS : GetLastError();
@@ -66,7 +64,8 @@ DWORD Transfer(UINT function, const std::string& from, const std::string& to, bo
         return ec ? ErrorOf(ec, from) : ERROR_SUCCESS;
     }
     if (Exists(target) && !silentReplace) return ERROR_ALREADY_EXISTS;
-    if (MoveFileEx(from.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | (silentReplace ? MOVEFILE_REPLACE_EXISTING : 0)))
+    if (MoveFileEx(from.c_str(), target.c_str(),
+                   MOVEFILE_COPY_ALLOWED | (silentReplace ? MOVEFILE_REPLACE_EXISTING : 0)))
         return ERROR_SUCCESS;
     return GetLastError();
 }
@@ -123,7 +122,8 @@ int SHFileOperation(LPSHFILEOPSTRUCTA lpFileOp) {
             }
             break;
         }
-        default: result = ERROR_INVALID_PARAMETER;
+        default:
+            result = ERROR_INVALID_PARAMETER;
     }
     if (result != ERROR_SUCCESS) {
         SetLastError(result);

@@ -24,8 +24,8 @@ bool MatchPattern(const char* pattern, const char* name) {
         if (p == '*') {
             star = pattern++;
             resume = name;
-        } else if (p != '\0' && (p == '?' || tolower(static_cast<unsigned char>(p)) ==
-                                                 tolower(static_cast<unsigned char>(*name)))) {
+        } else if (p != '\0' &&
+                   (p == '?' || tolower(static_cast<unsigned char>(p)) == tolower(static_cast<unsigned char>(*name)))) {
             ++pattern;
             ++name;
         } else if (star) {

@@ -108,7 +108,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
                 SetLastError(ERROR_NOT_ENOUGH_MEMORY);
                 return nullptr;
             }
-            if ((uFlags & GMEM_ZEROINIT) != 0) std::memset(static_cast<char*>(data) + block.size, 0, dwBytes - block.size);
+            if ((uFlags & GMEM_ZEROINIT) != 0)
+                std::memset(static_cast<char*>(data) + block.size, 0, dwBytes - block.size);
         }
         // Shrinking keeps the data where it is.
         void* oldHandle = hMem;
@@ -174,7 +175,8 @@ HGLOBAL GlobalHandle(LPCVOID pMem) {
 }
 
 UINT GlobalFlags(HGLOBAL hMem) {
-    return WithBlock<UINT>(hMem, GMEM_INVALID_HANDLE, [](Table&, Block& block) { return block.locks & GMEM_LOCKCOUNT; });
+    return WithBlock<UINT>(hMem, GMEM_INVALID_HANDLE,
+                           [](Table&, Block& block) { return block.locks & GMEM_LOCKCOUNT; });
 }
 
 }  // extern "C"

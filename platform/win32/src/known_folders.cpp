@@ -59,17 +59,34 @@ HRESULT SHGetFolderPath(HWND, int csidl, HANDLE, DWORD, LPSTR pszPath) {
     pszPath[0] = '\0';
     std::string folder;
     switch (csidl & ~CSIDL_FLAG_MASK) {
-        case CSIDL_PERSONAL: folder = UserFolder("XDG_DOCUMENTS_DIR", "Documents"); break;
+        case CSIDL_PERSONAL:
+            folder = UserFolder("XDG_DOCUMENTS_DIR", "Documents");
+            break;
         case CSIDL_DESKTOP:
-        case CSIDL_DESKTOPDIRECTORY: folder = UserFolder("XDG_DESKTOP_DIR", "Desktop"); break;
-        case CSIDL_MYMUSIC: folder = UserFolder("XDG_MUSIC_DIR", "Music"); break;
-        case CSIDL_MYVIDEO: folder = UserFolder("XDG_VIDEOS_DIR", "Videos"); break;
-        case CSIDL_MYPICTURES: folder = UserFolder("XDG_PICTURES_DIR", "Pictures"); break;
-        case CSIDL_APPDATA: folder = EnvOr("XDG_CONFIG_HOME", Home() + "/.config"); break;
+        case CSIDL_DESKTOPDIRECTORY:
+            folder = UserFolder("XDG_DESKTOP_DIR", "Desktop");
+            break;
+        case CSIDL_MYMUSIC:
+            folder = UserFolder("XDG_MUSIC_DIR", "Music");
+            break;
+        case CSIDL_MYVIDEO:
+            folder = UserFolder("XDG_VIDEOS_DIR", "Videos");
+            break;
+        case CSIDL_MYPICTURES:
+            folder = UserFolder("XDG_PICTURES_DIR", "Pictures");
+            break;
+        case CSIDL_APPDATA:
+            folder = EnvOr("XDG_CONFIG_HOME", Home() + "/.config");
+            break;
         case CSIDL_LOCAL_APPDATA:
-        case CSIDL_COMMON_APPDATA: folder = EnvOr("XDG_DATA_HOME", Home() + "/.local/share"); break;
-        case CSIDL_PROGRAM_FILES: folder = win32::InstallationFolder(); break;
-        default: return E_INVALIDARG;
+        case CSIDL_COMMON_APPDATA:
+            folder = EnvOr("XDG_DATA_HOME", Home() + "/.local/share");
+            break;
+        case CSIDL_PROGRAM_FILES:
+            folder = win32::InstallationFolder();
+            break;
+        default:
+            return E_INVALIDARG;
     }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);

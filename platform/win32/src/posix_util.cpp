@@ -12,38 +12,58 @@ namespace win32_internal {
 
 DWORD ErrorFromErrno(int error, const char* path) {
     switch (error) {
-        case 0: return ERROR_SUCCESS;
+        case 0:
+            return ERROR_SUCCESS;
         case ENOENT:
             if (path) {
                 std::string folder = FolderOf(path);
                 if (!folder.empty() && !IsDirectory(folder)) return ERROR_PATH_NOT_FOUND;
             }
             return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
         case EACCES:
         case EPERM:
         case EROFS:
-        case EISDIR: return ERROR_ACCESS_DENIED;
-        case EEXIST: return ERROR_ALREADY_EXISTS;
-        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
         case ENOSPC:
-        case EDQUOT: return ERROR_DISK_FULL;
+        case EDQUOT:
+            return ERROR_DISK_FULL;
         case EMFILE:
-        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
         case EBUSY:
-        case ETXTBSY: return ERROR_BUSY;
-        case EINVAL: return ERROR_INVALID_PARAMETER;
-        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-        case EXDEV: return ERROR_NOT_SAME_DEVICE;
-        case EBADF: return ERROR_INVALID_HANDLE;
-        case ENOMEDIUM: return ERROR_NO_MEDIA_IN_DRIVE;
-        case EPIPE: return ERROR_BROKEN_PIPE;
-        case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
-        case ESPIPE: return ERROR_INVALID_FUNCTION;
-        case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
-        case EIO: return ERROR_GEN_FAILURE;
-        default: return ERROR_GEN_FAILURE;
+        case ETXTBSY:
+            return ERROR_BUSY;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case EXDEV:
+            return ERROR_NOT_SAME_DEVICE;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case ENOMEDIUM:
+            return ERROR_NO_MEDIA_IN_DRIVE;
+        case EPIPE:
+            return ERROR_BROKEN_PIPE;
+        case ENOEXEC:
+            return ERROR_BAD_EXE_FORMAT;
+        case ESPIPE:
+            return ERROR_INVALID_FUNCTION;
+        case ELOOP:
+            return ERROR_CANT_RESOLVE_FILENAME;
+        case EIO:
+            return ERROR_GEN_FAILURE;
+        default:
+            return ERROR_GEN_FAILURE;
     }
 }
 

@@ -113,8 +113,7 @@ HANDLE SpawnProcess(const SpawnRequest& request, DWORD* processId) {
     for (int i = 0; i < 3; ++i) {
         if (request.stdio[i] >= 0) posix_spawn_file_actions_adddup2(&actions, request.stdio[i], i);
     }
-    if (!request.workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
+    if (!request.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -152,17 +151,16 @@ HANDLE SpawnProcess(const SpawnRequest& request, DWORD* processId) {
 
 extern "C" {
 
-BOOL CreateProcess(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                   BOOL, DWORD, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
+BOOL CreateProcess(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                   DWORD, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
                    LPPROCESS_INFORMATION lpProcessInformation) {
     if ((!lpApplicationName || !*lpApplicationName) && (!lpCommandLine || !*lpCommandLine)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     SpawnRequest request;
-    request.argv = win32::SplitCommandLine(lpCommandLine && *lpCommandLine
-                                               ? lpCommandLine
-                                               : win32::QuoteArgument(lpApplicationName).c_str());
+    request.argv = win32::SplitCommandLine(
+        lpCommandLine && *lpCommandLine ? lpCommandLine : win32::QuoteArgument(lpApplicationName).c_str());
     if (request.argv.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -8,12 +8,12 @@
 namespace win32_internal {
 
 struct SpawnRequest {
-    std::string program;             // a path, or a bare name looked up along PATH
-    std::vector<std::string> argv;   // argv[0] included
-    std::string workingFolder;       // empty: the caller's
-    bool ownEnvironment = false;     // false: the caller's environment
+    std::string program;            // a path, or a bare name looked up along PATH
+    std::vector<std::string> argv;  // argv[0] included
+    std::string workingFolder;      // empty: the caller's
+    bool ownEnvironment = false;    // false: the caller's environment
     std::vector<std::string> environment;
-    int stdio[3] = {-1, -1, -1};     // descriptors for 0, 1, 2; -1 keeps the caller's
+    int stdio[3] = {-1, -1, -1};  // descriptors for 0, 1, 2; -1 keeps the caller's
 };
 
 // Starts the program; returns a waitable process handle (and its id), or NULL with the

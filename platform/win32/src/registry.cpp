@@ -199,7 +199,7 @@ LONG CheckSubKey(LPCSTR subKey, std::string_view* out) {
 
 // found, when known, is the key in the hive's current tree.
 LONG AddOpenKey(Hive& hive, int hiveIndex, const Target& parent, std::string_view subKey, const RegKey* found,
-               REGSAM access, HKEY* result) {
+                REGSAM access, HKEY* result) {
     uint32_t index;
     if (!hive.freeSlots.empty()) {
         index = hive.freeSlots.back();
@@ -403,8 +403,8 @@ LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey) {
     });
 }
 
-LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
-                  LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass, LPDWORD lpcchClass,
+                  PFILETIME lpftLastWriteTime) {
     if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
     return WithKey(hKey, [&](Hive&, Target& target) -> LONG {
         if (!target.Allows(KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
@@ -453,9 +453,8 @@ LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValu
 }
 
 LONG RegQueryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPDWORD lpcSubKeys,
-                     LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
-                     LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
-                     PFILETIME lpftLastWriteTime) {
+                     LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
+                     LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
     return WithKey(hKey, [&](Hive&, Target& target) -> LONG {
         if (!target.Allows(KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
         const RegKey* key = nullptr;

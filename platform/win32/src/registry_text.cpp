@@ -157,8 +157,8 @@ bool ParseValueData(std::string_view s, DWORD* type, std::vector<BYTE>* data) {
         DWORD v = 0;
         if (!ParseHexNumber(TrimRight(s.substr(6)), 8, &v)) return false;
         *type = REG_DWORD;
-        data->assign({static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
-                      static_cast<BYTE>(v >> 24)});
+        data->assign(
+            {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24)});
         return true;
     }
     if (StartsWithNoCase(s, "hex:")) {
@@ -276,8 +276,7 @@ private:
             }
             rest = joined;
         }
-        if (!current_)
-            return Keep(kept, number, inBadSection_ ? nullptr : "line outside any section");
+        if (!current_) return Keep(kept, number, inBadSection_ ? nullptr : "line outside any section");
         DWORD type = REG_NONE;
         std::vector<BYTE> data;
         if (!nameRead) return Keep(kept, number, "unreadable value name");

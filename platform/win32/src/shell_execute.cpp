@@ -38,11 +38,16 @@ bool EndsWithExe(const std::string& name) {
 
 INT_PTR ErrorToShellCode(DWORD error) {
     switch (error) {
-        case ERROR_FILE_NOT_FOUND: return SE_ERR_FNF;
-        case ERROR_PATH_NOT_FOUND: return SE_ERR_PNF;
-        case ERROR_ACCESS_DENIED: return SE_ERR_ACCESSDENIED;
-        case ERROR_NOT_ENOUGH_MEMORY: return SE_ERR_OOM;
-        default: return SE_ERR_NOASSOC;
+        case ERROR_FILE_NOT_FOUND:
+            return SE_ERR_FNF;
+        case ERROR_PATH_NOT_FOUND:
+            return SE_ERR_PNF;
+        case ERROR_ACCESS_DENIED:
+            return SE_ERR_ACCESSDENIED;
+        case ERROR_NOT_ENOUGH_MEMORY:
+            return SE_ERR_OOM;
+        default:
+            return SE_ERR_NOASSOC;
     }
 }
 

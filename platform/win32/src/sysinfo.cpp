@@ -84,9 +84,8 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
     lpBuffer->ullTotalVirtual = 0x7FFFFFFE0000ull;
     lpBuffer->ullAvailVirtual = 0x7FFFFFFE0000ull;
     lpBuffer->ullAvailExtendedVirtual = 0;
-    lpBuffer->dwMemoryLoad = lpBuffer->ullTotalPhys
-                                 ? static_cast<DWORD>(100 - lpBuffer->ullAvailPhys * 100 / lpBuffer->ullTotalPhys)
-                                 : 0;
+    lpBuffer->dwMemoryLoad =
+        lpBuffer->ullTotalPhys ? static_cast<DWORD>(100 - lpBuffer->ullAvailPhys * 100 / lpBuffer->ullTotalPhys) : 0;
     return TRUE;
 }
 

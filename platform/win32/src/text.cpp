@@ -155,8 +155,8 @@ std::string WideToUtf8(std::u16string_view text) {
 
 extern "C" {
 
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar) {
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar) {
     if (!KnownCodePage(CodePage) || lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 ||
         cchWideChar < 0 || (cchWideChar > 0 && lpWideCharStr == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -197,8 +197,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
     }
     std::string out;
     bool usedDefault = false;
-    if (!ToUtf8(std::u16string_view(lpWideCharStr, length), out, (dwFlags & WC_ERR_INVALID_CHARS) != 0,
-                &usedDefault)) {
+    if (!ToUtf8(std::u16string_view(lpWideCharStr, length), out, (dwFlags & WC_ERR_INVALID_CHARS) != 0, &usedDefault)) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
     }
@@ -222,8 +221,9 @@ int MulDiv(int nNumber, int nNumerator, int nDenominator) {
     bool negative = (product < 0) != (nDenominator < 0);
     unsigned long long magnitude =
         product < 0 ? 0ULL - static_cast<unsigned long long>(product) : static_cast<unsigned long long>(product);
-    unsigned long long divisor = nDenominator < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(nDenominator))
-                                                  : static_cast<unsigned long long>(nDenominator);
+    unsigned long long divisor = nDenominator < 0
+                                     ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(nDenominator))
+                                     : static_cast<unsigned long long>(nDenominator);
     // Half away from zero: add half the divisor to the magnitude before dividing.
     unsigned long long quotient = (magnitude + divisor / 2) / divisor;
     if (negative ? quotient > 2147483648ULL : quotient > 2147483647ULL) return -1;

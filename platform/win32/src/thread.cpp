@@ -52,11 +52,16 @@ int NiceOf(int priority) {
     if (priority <= THREAD_PRIORITY_IDLE) return 19;
     if (priority >= THREAD_PRIORITY_TIME_CRITICAL) return -20;
     switch (priority) {
-        case THREAD_PRIORITY_LOWEST: return 10;
-        case THREAD_PRIORITY_BELOW_NORMAL: return 5;
-        case THREAD_PRIORITY_ABOVE_NORMAL: return -5;
-        case THREAD_PRIORITY_HIGHEST: return -10;
-        default: return 0;
+        case THREAD_PRIORITY_LOWEST:
+            return 10;
+        case THREAD_PRIORITY_BELOW_NORMAL:
+            return 5;
+        case THREAD_PRIORITY_ABOVE_NORMAL:
+            return -5;
+        case THREAD_PRIORITY_HIGHEST:
+            return -10;
+        default:
+            return 0;
     }
 }
 

@@ -84,8 +84,8 @@ BOOL GetVolumeInformation(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD
     }
     const long type = static_cast<long>(fs.f_type);
     const char* name = "NTFS";  // holds files of 4 GiB and more
-    DWORD flags = FILE_CASE_SENSITIVE_SEARCH | FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK |
-                  FILE_PERSISTENT_ACLS | FILE_SUPPORTS_SPARSE_FILES;
+    DWORD flags = FILE_CASE_SENSITIVE_SEARCH | FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK | FILE_PERSISTENT_ACLS |
+                  FILE_SUPPORTS_SPARSE_FILES;
     if (type == kMsdosMagic) {
         name = "FAT32";
         flags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;

@@ -7,7 +7,10 @@
 TEST(LastError, IsPerThread) {
     SetLastError(ERROR_ACCESS_DENIED);
     DWORD seenInOther = 12345;
-    std::thread t([&] { seenInOther = GetLastError(); SetLastError(ERROR_FILE_NOT_FOUND); });
+    std::thread t([&] {
+        seenInOther = GetLastError();
+        SetLastError(ERROR_FILE_NOT_FOUND);
+    });
     t.join();
     EXPECT_EQ(seenInOther, static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));

@@ -55,8 +55,8 @@ TEST_F(Files, CreationDispositions) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.disposition);
         ASSERT_EQ(GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES, step.exists);
-        HANDLE file = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 step.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, step.disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_EQ(file != INVALID_HANDLE_VALUE, step.succeeds);
         EXPECT_EQ(GetLastError(), step.error);
         if (file != INVALID_HANDLE_VALUE) {
@@ -111,8 +111,8 @@ TEST_F(Files, ReadWriteSeekAndTruncate) {
 }
 
 TEST_F(Files, SizesAndPositionsBeyondFourGigabytes) {
-    HANDLE file = CreateFile(Path("sparse").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                             nullptr);
+    HANDLE file =
+        CreateFile(Path("sparse").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     const LONGLONG target = 5LL * 1024 * 1024 * 1024 + 3;  // past 4 GiB, sparse
     LARGE_INTEGER distance, position;
@@ -165,8 +165,8 @@ TEST_F(Files, FoldersOpenOnlyWithBackupSemantics) {
 }
 
 TEST_F(Files, DeleteOnCloseRemovesTheFile) {
-    HANDLE file = CreateFile(Path("gone").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
-                             nullptr);
+    HANDLE file =
+        CreateFile(Path("gone").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_NE(GetFileAttributes(Path("gone").c_str()), INVALID_FILE_ATTRIBUTES);
     CloseHandle(file);
@@ -312,8 +312,8 @@ TEST_F(Files, DiskSpaceIsSixtyFourBitAndConsistent) {
     EXPECT_LE(available.QuadPart, free.QuadPart);
     EXPECT_LE(free.QuadPart, total.QuadPart);
     DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
-    ASSERT_TRUE(GetDiskFreeSpace(tmp.path().c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters,
-                                 &totalClusters));
+    ASSERT_TRUE(
+        GetDiskFreeSpace(tmp.path().c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters));
     ULONGLONG cluster = static_cast<ULONGLONG>(sectorsPerCluster) * bytesPerSector;
     EXPECT_GT(cluster, 0u);
     if (totalClusters != 0xFFFFFFFFu) {

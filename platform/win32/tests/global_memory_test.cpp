@@ -111,7 +111,7 @@ TEST(GlobalMemory, ReAllocNeverMovesDataSomeoneHolds) {
     HGLOBAL moveable = GlobalAlloc(GMEM_MOVEABLE, 4);
     ASSERT_NE(GlobalLock(moveable), nullptr);
     EXPECT_EQ(GlobalReAlloc(moveable, 1 << 20, 0), nullptr);  // locked: may not move
-    EXPECT_EQ(GlobalReAlloc(moveable, 2, 0), moveable);        // shrinking stays in place
+    EXPECT_EQ(GlobalReAlloc(moveable, 2, 0), moveable);       // shrinking stays in place
     EXPECT_EQ(GlobalSize(moveable), 2u);
     GlobalUnlock(moveable);
     GlobalFree(moveable);

@@ -21,8 +21,8 @@ long long RunProgram(const std::string& application, std::string commandLine, co
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION info{};
-    if (!CreateProcess(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr, nullptr,
-                       FALSE, CREATE_NO_WINDOW, nullptr, folder, &startup, &info))
+    if (!CreateProcess(application.empty() ? nullptr : application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_NO_WINDOW, nullptr, folder, &startup, &info))
         return -1;
     EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
     DWORD code = 0;
@@ -51,13 +51,13 @@ TEST(CommandLine, SplitsByTheWindowsRules) {
         {"  prog   a\t\tb  ", {"prog", "a", "b"}},
         {"\"C:/Program Files/x.exe\" arg", {"C:/Program Files/x.exe", "arg"}},
         {"p \"a b\" c", {"p", "a b", "c"}},
-        {"p a\\\\b", {"p", "a\\\\b"}},               // backslashes without a quote are plain
-        {"p a\\\"b", {"p", "a\"b"}},                  // \" is a quote
-        {"p a\\\\\"b c\"", {"p", "a\\b c"}},          // \\" is a backslash, then quoting
-        {"p \"\"", {"p", ""}},                         // an empty argument
-        {"p \"a\"\"b\"", {"p", "a\"b"}},              // "" inside quotes
+        {"p a\\\\b", {"p", "a\\\\b"}},        // backslashes without a quote are plain
+        {"p a\\\"b", {"p", "a\"b"}},          // \" is a quote
+        {"p a\\\\\"b c\"", {"p", "a\\b c"}},  // \\" is a backslash, then quoting
+        {"p \"\"", {"p", ""}},                // an empty argument
+        {"p \"a\"\"b\"", {"p", "a\"b"}},      // "" inside quotes
         {"p \"unterminated arg", {"p", "unterminated arg"}},
-        {"\"pro\\\"g", {"pro\\", "g"}},               // the program name keeps its backslashes
+        {"\"pro\\\"g", {"pro\\", "g"}},  // the program name keeps its backslashes
         {"p -r -d 3", {"p", "-r", "-d", "3"}},
         {"", {}},
     };
@@ -67,8 +67,8 @@ TEST(CommandLine, SplitsByTheWindowsRules) {
 }
 
 TEST(CommandLine, QuotingRoundTrips) {
-    const std::vector<std::string> args = {"p", "plain", "with space", "", "quote\"inside", "trailing\\",
-                                           "both \\\" here\\\\", "tab\there"};
+    const std::vector<std::string> args = {
+        "p", "plain", "with space", "", "quote\"inside", "trailing\\", "both \\\" here\\\\", "tab\there"};
     std::string line;
     for (const std::string& arg : args) line += (line.empty() ? "" : " ") + win32::QuoteArgument(arg);
     EXPECT_EQ(win32::SplitCommandLine(line.c_str()), args) << line;
@@ -131,8 +131,8 @@ TEST(CreateProcess, EnvironmentBlockReplacesTheCallers) {
 
 TEST(CreateProcess, StandardHandlesAreHandedOver) {
     TempDir tmp;
-    HANDLE out = CreateFile(tmp.file("out.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0,
-                            nullptr);
+    HANDLE out =
+        CreateFile(tmp.file("out.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(out, INVALID_HANDLE_VALUE);
     STARTUPINFO startup{};
     startup.cb = sizeof startup;
@@ -140,8 +140,8 @@ TEST(CreateProcess, StandardHandlesAreHandedOver) {
     startup.hStdOutput = out;
     PROCESS_INFORMATION info{};
     std::string line = "c echo captured";
-    ASSERT_TRUE(CreateProcess(Child().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                              &info));
+    ASSERT_TRUE(
+        CreateProcess(Child().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info));
     EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
@@ -163,8 +163,8 @@ TEST(CreateProcess, StillActiveUntilTerminated) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
     std::string line = "Win32TestChild sleep 20000";
-    ASSERT_TRUE(CreateProcess(Child().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                              &info));
+    ASSERT_TRUE(
+        CreateProcess(Child().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
     EXPECT_GT(info.dwProcessId, 0u);
     EXPECT_EQ(GetProcessId(info.hProcess), info.dwProcessId);
     DWORD code = 0;
@@ -208,8 +208,8 @@ protected:
 
 TEST_F(ShellExecuteTest, FilesAndUrlsGoToXdgOpen) {
     TempDir::WriteFile(tmp.file("doc; rm -rf x.html"), "<html/>");
-    HINSTANCE result = ShellExecute(nullptr, "open", tmp.file("doc; rm -rf x.html").c_str(), nullptr, nullptr,
-                                    SW_SHOWNORMAL);
+    HINSTANCE result =
+        ShellExecute(nullptr, "open", tmp.file("doc; rm -rf x.html").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
     EXPECT_EQ(WaitForOpened(), tmp.file("doc; rm -rf x.html") + "\n");
 
@@ -229,8 +229,8 @@ TEST_F(ShellExecuteTest, ProgramsOfTheInstallationFolderGetArguments) {
 }
 
 TEST_F(ShellExecuteTest, FailuresReturnSmallCodes) {
-    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "open", tmp.file("missing.txt").c_str(), nullptr,
-                                                     nullptr, SW_SHOW)),
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(
+                  ShellExecute(nullptr, "open", tmp.file("missing.txt").c_str(), nullptr, nullptr, SW_SHOW)),
               SE_ERR_FNF);
     EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "open", "Missing.exe", nullptr, nullptr, SW_SHOW)),
               SE_ERR_FNF);

@@ -23,7 +23,9 @@ protected:
     }
     void TearDown() override { RegResetCacheForTesting(); }
 
-    std::string HiveText(const char* root) { return testing_support::TempDir::ReadFile(tmp.file(std::string(root) + ".reg")); }
+    std::string HiveText(const char* root) {
+        return testing_support::TempDir::ReadFile(tmp.file(std::string(root) + ".reg"));
+    }
 
     static HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS, DWORD* disposition = nullptr) {
         HKEY key = nullptr;
@@ -262,9 +264,9 @@ TEST_F(RegistryApiTest, ClassesRootIsTheClassesKeyOfTheMachineHive) {
     ASSERT_EQ(SetSz(HKEY_CLASSES_ROOT, "", "classes default"), ERROR_SUCCESS);
 
     HKEY viaMachine = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID\\{1234}\\InprocServer32", 0, KEY_READ,
-                           &viaMachine),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID\\{1234}\\InprocServer32", 0, KEY_READ, &viaMachine),
+        ERROR_SUCCESS);
     EXPECT_EQ(GetSz(viaMachine, ""), "/opt/lumetra/KVMp3Enc.so");
     RegCloseKey(viaMachine);
     ASSERT_EQ(RegEnumKey(HKEY_CLASSES_ROOT, 0, name, sizeof name), ERROR_SUCCESS);
@@ -352,8 +354,8 @@ TEST_F(RegistryApiTest, ValuesSurviveTheFile) {
     HKEY key = Create(HKEY_CURRENT_USER, "Types");
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::string name = "v" + std::to_string(i);
-        ASSERT_EQ(RegSetValueEx(key, name.c_str(), 0, cases[i].type, reinterpret_cast<const BYTE*>(cases[i].data.data()),
-                                DWORD(cases[i].data.size())),
+        ASSERT_EQ(RegSetValueEx(key, name.c_str(), 0, cases[i].type,
+                                reinterpret_cast<const BYTE*>(cases[i].data.data()), DWORD(cases[i].data.size())),
                   ERROR_SUCCESS);
     }
     RegCloseKey(key);

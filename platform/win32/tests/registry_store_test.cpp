@@ -197,10 +197,10 @@ TEST_F(RegistryStoreTest, DamagedFileKeepsItsGoodKeysAndItsBadLines) {
     RegCloseKey(also);
     std::vector<std::string> problems = RegGetHiveProblems(HKEY_LOCAL_MACHINE);
     const std::string file = MachineFile() + ": line ";
-    EXPECT_EQ(problems, (std::vector<std::string>{file + "2: line outside any section",
-                                                  file + "6: unreadable value data",
-                                                  file + "9: unreadable section header; its lines are kept aside",
-                                                  file + "14: binary data"}));
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{file + "2: line outside any section", file + "6: unreadable value data",
+                                        file + "9: unreadable section header; its lines are kept aside",
+                                        file + "14: binary data"}));
 
     // A write keeps every unreadable line as it was and every good value.
     ASSERT_EQ(SetSz(HKEY_LOCAL_MACHINE, "SOFTWARE\\Good", "New", "value"), ERROR_SUCCESS);
@@ -233,7 +233,11 @@ TEST_F(RegistryStoreTest, UnreadableFileIsNeverRewritten) {
         void (*make)(const std::string& path);
     } cases[] = {
         {"a folder", [](const std::string& path) { mkdir(path.c_str(), 0700); }},
-        {"too large", [](const std::string& path) { TempDir::WriteFile(path, ""); EXPECT_EQ(truncate(path.c_str(), 65 << 20), 0); }},
+        {"too large",
+         [](const std::string& path) {
+             TempDir::WriteFile(path, "");
+             EXPECT_EQ(truncate(path.c_str(), 65 << 20), 0);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,9 +22,7 @@ std::vector<BYTE> Sz(std::string_view s) {
     b.push_back(0);
     return b;
 }
-std::vector<BYTE> Dword(DWORD v) {
-    return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)};
-}
+std::vector<BYTE> Dword(DWORD v) { return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}; }
 
 struct NameLess {
     bool operator()(const std::string& a, const std::string& b) const { return CompareNames(a, b) < 0; }
@@ -220,11 +218,8 @@ TEST(RegistryText, DamagedLinesAreKeptAndReported) {
 TEST(RegistryText, UnreadableSectionKeepsItsLinesApart) {
     const std::string headers[] = {
         "[HKEY_CURRENT_USER\\K]",  // another hive's root
-        "[HKEY_LOCAL_MACHINE\\K",
-        "[HKEY_LOCAL_MACHINE\\]",
-        "[HKEY_LOCAL_MACHINE\\A\\\\B]",
-        "[-HKEY_LOCAL_MACHINE\\K]",
-        "[HKEY_LOCAL_MACHINE\\K] trailing",
+        "[HKEY_LOCAL_MACHINE\\K",   "[HKEY_LOCAL_MACHINE\\]",           "[HKEY_LOCAL_MACHINE\\A\\\\B]",
+        "[-HKEY_LOCAL_MACHINE\\K]", "[HKEY_LOCAL_MACHINE\\K] trailing",
     };
     for (const std::string& header : headers) {
         SCOPED_TRACE(header);
@@ -244,8 +239,8 @@ TEST(RegistryText, UnreadableSectionKeepsItsLinesApart) {
 
 TEST(RegistryText, LinesOutsideAnySectionAndMissingHeaderAreReported) {
     ParsedHive parsed = ParseHive("\"stray\"=\"x\"\n[HKEY_LOCAL_MACHINE\\K]\n\"a\"=\"1\"\n", kRoot);
-    EXPECT_EQ(parsed.problems, (std::vector<std::string>{"line 1: no REGEDIT4 header",
-                                                         "line 1: line outside any section"}));
+    EXPECT_EQ(parsed.problems,
+              (std::vector<std::string>{"line 1: no REGEDIT4 header", "line 1: line outside any section"}));
     EXPECT_EQ(parsed.tree.preamble, std::vector<std::string>{"\"stray\"=\"x\""});
     EXPECT_EQ(Flatten(parsed.tree)["K"]["a"].second, Sz("1"));
     std::string again = FormatHive(parsed.tree, kRoot);
@@ -341,34 +336,36 @@ TEST(RegistryText, RandomDamageNeverLosesUntouchedKeys) {
         // A section header that is no longer one lets its lines join the section before.
         if (at > 0 && sample.owner[at] != sample.owner[at - 1]) touched.insert(sample.owner[at - 1]);
         switch (rng() % 6) {
-        case 0:  // change bytes
-            for (int n = 1 + rng() % 3; n > 0 && !line.empty(); --n) line[rng() % line.size()] = randomByte();
-            break;
-        case 1:  // insert bytes
-            for (int n = 1 + rng() % 8; n > 0; --n) line.insert(line.begin() + rng() % (line.size() + 1), randomByte());
-            break;
-        case 2:  // delete bytes
-            if (!line.empty()) line.erase(rng() % line.size(), 1 + rng() % 6);
-            break;
-        case 3:  // a garbage line
-            line += "\n";
-            for (int n = rng() % 40; n > 0; --n) line += randomByte();
-            break;
-        case 4:  // a lost line
-            line.clear();
-            break;
-        default:  // the file ends here, in the middle of the line
-            line.resize(rng() % (line.size() + 1));
-            lines.resize(at + 1);
-            for (size_t i = at; i < sample.owner.size(); ++i) touched.insert(sample.owner[i]);
-            break;
+            case 0:  // change bytes
+                for (int n = 1 + rng() % 3; n > 0 && !line.empty(); --n) line[rng() % line.size()] = randomByte();
+                break;
+            case 1:  // insert bytes
+                for (int n = 1 + rng() % 8; n > 0; --n)
+                    line.insert(line.begin() + rng() % (line.size() + 1), randomByte());
+                break;
+            case 2:  // delete bytes
+                if (!line.empty()) line.erase(rng() % line.size(), 1 + rng() % 6);
+                break;
+            case 3:  // a garbage line
+                line += "\n";
+                for (int n = rng() % 40; n > 0; --n) line += randomByte();
+                break;
+            case 4:  // a lost line
+                line.clear();
+                break;
+            default:  // the file ends here, in the middle of the line
+                line.resize(rng() % (line.size() + 1));
+                lines.resize(at + 1);
+                for (size_t i = at; i < sample.owner.size(); ++i) touched.insert(sample.owner[i]);
+                break;
         }
         // A damaged line that became the header of another key touches that key too.
         std::vector<std::string> renamed;
         for (size_t start = 0, end; start <= line.size(); start = end + 1) {
             end = std::min(line.find('\n', start), line.size());
             std::string piece = line.substr(start, end - start);
-            while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\r')) piece.pop_back();
+            while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\r'))
+                piece.pop_back();
             if (piece.rfind("[HKEY_LOCAL_MACHINE\\", 0) == 0 && piece.size() > 21 && piece.back() == ']')
                 renamed.push_back(piece.substr(20, piece.size() - 21));
         }
@@ -381,14 +378,16 @@ TEST(RegistryText, RandomDamageNeverLosesUntouchedKeys) {
             bool isRenamed = false;
             for (const std::string& r : renamed) isRenamed = isRenamed || SameName(r, path);
             if (isRenamed) continue;
-            ASSERT_EQ(flat[path], values) << "round " << round << ", line " << at << ": " << line.substr(0, 80) << "\nwas: " << sample.lines[at];
+            ASSERT_EQ(flat[path], values)
+                << "round " << round << ", line " << at << ": " << line.substr(0, 80) << "\nwas: " << sample.lines[at];
         }
         // Written back, the damage stays as it was and the rest reads the same.
         std::string again = FormatHive(parsed.tree, kRoot);
         for (const std::string& kept : AllKeptLines(parsed.tree))
             ASSERT_NE(again.find(kept), std::string::npos) << "round " << round;
         ParsedHive reread = ParseHive(again, kRoot);
-        ASSERT_EQ(Flatten(reread.tree), flat) << "round " << round << "\nline: " << line << "\nwas: " << sample.lines[at];
+        ASSERT_EQ(Flatten(reread.tree), flat)
+            << "round " << round << "\nline: " << line << "\nwas: " << sample.lines[at];
         ASSERT_EQ(AllKeptLines(reread.tree), AllKeptLines(parsed.tree)) << "round " << round;
     }
 }

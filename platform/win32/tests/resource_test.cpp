@@ -47,7 +47,11 @@ TEST(LoadString, ReadsTheStringTable) {
         {15, "Fifteen, the end of block 1"},
         {16, "Sixteen, the start of block 2"},
         {100, "Tab\there, \"quoted\", back\\slash\nnew line"},
-        {101, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93 \xC3\xBCn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9"},
+        {101,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x80\x93 \xC3\xBCn\xC3\xAF"
+         "c\xC3\xB6"
+         "d\xC3\xA9"},
         {200, "From the second file A\xC3\xA9"},
         {65535, "The last id"},
     };
@@ -60,7 +64,7 @@ TEST(LoadString, ReadsTheStringTable) {
     char buffer[16] = "untouched";
     EXPECT_EQ(LoadString(nullptr, 2, buffer, sizeof buffer), 0);  // a hole in block 1
     EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(LoadString(nullptr, 102, buffer, sizeof buffer), 0);  // an empty string
+    EXPECT_EQ(LoadString(nullptr, 102, buffer, sizeof buffer), 0);   // an empty string
     EXPECT_EQ(LoadString(nullptr, 5000, buffer, sizeof buffer), 0);  // no such block
 }
 

@@ -51,7 +51,8 @@ TEST_F(Trash, AllowUndoMovesToTheTrashWithInfo) {
     ASSERT_NE(realpath(tmp.path().c_str(), real), nullptr);
     std::string escaped = std::string(real) + "/clip%201.mpg";
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + escaped + "\nDeletionDate=", 0), 0u) << info;
-    EXPECT_EQ(info.size(), std::string("[Trash Info]\nPath=" + escaped + "\nDeletionDate=2026-12-17T09:34:06\n").size());
+    EXPECT_EQ(info.size(),
+              std::string("[Trash Info]\nPath=" + escaped + "\nDeletionDate=2026-12-17T09:34:06\n").size());
 }
 
 TEST_F(Trash, SameNamesGetUniqueTrashNamesAndFoldersGoWhole) {

@@ -209,8 +209,8 @@ TEST(Threads, ExitCodeIdAndHandleOutliveTheThread) {
 }
 
 TEST(Threads, SuspendedThreadRunsOnlyAfterResume) {
-    HANDLE thread = CreateThread(nullptr, 64 * 1024, ReturnParameter, reinterpret_cast<LPVOID>(42), CREATE_SUSPENDED,
-                                 nullptr);
+    HANDLE thread =
+        CreateThread(nullptr, 64 * 1024, ReturnParameter, reinterpret_cast<LPVOID>(42), CREATE_SUSPENDED, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(WaitForSingleObject(thread, 30), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(ResumeThread(thread), 1u);

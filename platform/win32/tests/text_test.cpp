@@ -39,8 +39,8 @@ TEST(MultiByteToWideChar, InvalidInputBecomesReplacementCharacters) {
         std::u16string expected;
     } cases[] = {
         {"\xFF", u"\uFFFD"},
-        {"\xC3", u"\uFFFD"},                  // truncated sequence
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong '/'
+        {"\xC3", u"\uFFFD"},                      // truncated sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong '/'
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
         {"a\x80z", u"a\uFFFDz"},
     };
@@ -54,7 +54,9 @@ TEST(WideCharToMultiByte, RoundTripsAndReportsSizes) {
     int needed = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     char out[32];
     ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, wide, -1, out, sizeof out, nullptr, nullptr), needed);
-    EXPECT_STREQ(out, "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB5");
+    EXPECT_STREQ(out,
+                 "Gr\xC3\xBC\xC3\x9F"
+                 "e \xF0\x9F\x8E\xB5");
     EXPECT_EQ(needed, static_cast<int>(std::string(out).size()) + 1);
 
     char small[3];
@@ -67,7 +69,9 @@ TEST(WideCharToMultiByte, UnpairedSurrogateUsesTheDefault) {
     char out[8];
     BOOL usedDefault = FALSE;
     ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, lone, -1, out, sizeof out, nullptr, &usedDefault), 6);
-    EXPECT_STREQ(out, "a\xEF\xBF\xBD" "b");
+    EXPECT_STREQ(out,
+                 "a\xEF\xBF\xBD"
+                 "b");
     EXPECT_TRUE(usedDefault);
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, lone, -1, out, sizeof out, nullptr, nullptr), 0);
 }
@@ -76,19 +80,19 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndFailsOnOverflow) {
     const struct {
         int number, numerator, denominator, expected;
     } cases[] = {
-        {10, 3, 4, 8},         // 7.5 -> 8
-        {-10, 3, 4, -8},       // -7.5 -> -8
+        {10, 3, 4, 8},    // 7.5 -> 8
+        {-10, 3, 4, -8},  // -7.5 -> -8
         {10, -3, 4, -8},
         {10, 3, -4, -8},
         {-10, -3, -4, -8},
         {10, 3, 5, 6},
-        {7, 1, 3, 2},          // 2.33 -> 2
-        {5, 1, 3, 2},          // 1.67 -> 2
-        {1, 1, 2, 1},          // 0.5 -> 1
+        {7, 1, 3, 2},  // 2.33 -> 2
+        {5, 1, 3, 2},  // 1.67 -> 2
+        {1, 1, 2, 1},  // 0.5 -> 1
         {-1, 1, 2, -1},
         {0, 5, 7, 0},
-        {5, 7, 0, -1},         // zero divisor
-        {0x7FFFFFFF, 2, 1, -1},  // overflow
+        {5, 7, 0, -1},                                     // zero divisor
+        {0x7FFFFFFF, 2, 1, -1},                            // overflow
         {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},  // 64-bit product
         {1000000, 1000000, 1000, 1000000000},
         {-2147483647 - 1, 1, 1, -2147483647 - 1},

@@ -16,8 +16,8 @@ std::string Lower(std::string s) {
 
 // Element names that are outputs of the playback mix rather than sources into it.
 bool IsPlaybackOutput(const std::string& name) {
-    static const char* const exact[] = {"master", "master mono", "front", "surround", "center", "lfe", "side",
-                                        "headphone", "speaker", "pcm front"};
+    static const char* const exact[] = {"master", "master mono", "front",     "surround", "center",
+                                        "lfe",    "side",        "headphone", "speaker",  "pcm front"};
     static const char* const prefixes[] = {"headphone", "speaker", "auto-mute", "loopback", "bass", "treble", "3d"};
     const std::string l = Lower(name);
     for (const char* e : exact)
@@ -38,8 +38,8 @@ struct Binding {
     Binding(Kind k, ElementRef e = {}) : kind(k), element(std::move(e)) {}
     Kind kind;
     ElementRef element;
-    unsigned item = 0;                 // EnumMute: the enumeration item of this source
-    std::vector<ElementRef> items;     // SwitchSelect: the element of each source
+    unsigned item = 0;              // EnumMute: the enumeration item of this source
+    std::vector<ElementRef> items;  // SwitchSelect: the element of each source
 };
 
 const snd_mixer_selem_channel_id_t kChannels[] = {SND_MIXER_SCHN_FRONT_LEFT, SND_MIXER_SCHN_FRONT_RIGHT};
@@ -70,45 +70,44 @@ public:
         snd_mixer_elem_t* e = Find(b.element);
         if (!e) return false;
         switch (b.kind) {
-        case Kind::PlaybackVolume:
-        case Kind::CaptureVolume: {
-            const bool playback = b.kind == Kind::PlaybackVolume;
-            long lo = 0, hi = 0;
-            if ((playback ? snd_mixer_selem_get_playback_volume_range(e, &lo, &hi)
-                          : snd_mixer_selem_get_capture_volume_range(e, &lo, &hi)) < 0)
-                return false;
-            for (size_t c = 0; c < values.size(); ++c) {
-                long v = 0;
-                const snd_mixer_selem_channel_id_t ch = kChannels[c < 2 ? c : 1];
-                const int err = playback ? snd_mixer_selem_get_playback_volume(e, ch, &v)
-                                         : snd_mixer_selem_get_capture_volume(e, ch, &v);
-                if (err < 0) return false;
-                values[c] = hi > lo ? static_cast<LONG>((v - lo) * 0xFFFFLL / (hi - lo)) : 0;
+            case Kind::PlaybackVolume:
+            case Kind::CaptureVolume: {
+                const bool playback = b.kind == Kind::PlaybackVolume;
+                long lo = 0, hi = 0;
+                if ((playback ? snd_mixer_selem_get_playback_volume_range(e, &lo, &hi)
+                              : snd_mixer_selem_get_capture_volume_range(e, &lo, &hi)) < 0)
+                    return false;
+                for (size_t c = 0; c < values.size(); ++c) {
+                    long v = 0;
+                    const snd_mixer_selem_channel_id_t ch = kChannels[c < 2 ? c : 1];
+                    const int err = playback ? snd_mixer_selem_get_playback_volume(e, ch, &v)
+                                             : snd_mixer_selem_get_capture_volume(e, ch, &v);
+                    if (err < 0) return false;
+                    values[c] = hi > lo ? static_cast<LONG>((v - lo) * 0xFFFFLL / (hi - lo)) : 0;
+                }
+                return true;
             }
-            return true;
-        }
-        case Kind::PlaybackMute:
-        case Kind::CaptureMute: {
-            int on = 0;
-            const int err = b.kind == Kind::PlaybackMute
-                                ? snd_mixer_selem_get_playback_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &on)
-                                : snd_mixer_selem_get_capture_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &on);
-            if (err < 0) return false;
-            values[0] = on ? 0 : 1;
-            return true;
-        }
-        case Kind::EnumMute:
-        case Kind::EnumSelect: {
-            unsigned item = 0;
-            if (snd_mixer_selem_get_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, &item) < 0) return false;
-            if (b.kind == Kind::EnumMute)
-                values[0] = item == b.item ? 0 : 1;
-            else
-                for (size_t i = 0; i < values.size(); ++i) values[i] = i == item ? 1 : 0;
-            return true;
-        }
-        default:
-            return false;
+            case Kind::PlaybackMute:
+            case Kind::CaptureMute: {
+                int on = 0;
+                const int err = b.kind == Kind::PlaybackMute
+                                    ? snd_mixer_selem_get_playback_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &on)
+                                    : snd_mixer_selem_get_capture_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &on);
+                if (err < 0) return false;
+                values[0] = on ? 0 : 1;
+                return true;
+            }
+            case Kind::EnumMute:
+            case Kind::EnumSelect: {
+                unsigned item = 0;
+                if (snd_mixer_selem_get_enum_item(e, SND_MIXER_SCHN_FRONT_LEFT, &item) < 0) return false;
+                if (b.kind == Kind::EnumMute) values[0] = item == b.item ? 0 : 1;
+                else
+                    for (size_t i = 0; i < values.size(); ++i) values[i] = i == item ? 1 : 0;
+                return true;
+            }
+            default:
+                return false;
         }
     }
 
@@ -127,40 +126,40 @@ public:
         snd_mixer_elem_t* e = Find(b.element);
         if (!e) return false;
         switch (b.kind) {
-        case Kind::PlaybackVolume:
-        case Kind::CaptureVolume: {
-            const bool playback = b.kind == Kind::PlaybackVolume;
-            long lo = 0, hi = 0;
-            if ((playback ? snd_mixer_selem_get_playback_volume_range(e, &lo, &hi)
-                          : snd_mixer_selem_get_capture_volume_range(e, &lo, &hi)) < 0)
-                return false;
-            for (size_t c = 0; c < values.size(); ++c) {
-                const long v = lo + static_cast<long>((static_cast<long long>(values[c]) * (hi - lo) + 0x7FFF) / 0xFFFF);
-                const snd_mixer_selem_channel_id_t ch = kChannels[c < 2 ? c : 1];
-                const int err = values.size() == 1
-                                    ? (playback ? snd_mixer_selem_set_playback_volume_all(e, v)
-                                                : snd_mixer_selem_set_capture_volume_all(e, v))
-                                    : (playback ? snd_mixer_selem_set_playback_volume(e, ch, v)
-                                                : snd_mixer_selem_set_capture_volume(e, ch, v));
-                if (err < 0) return false;
+            case Kind::PlaybackVolume:
+            case Kind::CaptureVolume: {
+                const bool playback = b.kind == Kind::PlaybackVolume;
+                long lo = 0, hi = 0;
+                if ((playback ? snd_mixer_selem_get_playback_volume_range(e, &lo, &hi)
+                              : snd_mixer_selem_get_capture_volume_range(e, &lo, &hi)) < 0)
+                    return false;
+                for (size_t c = 0; c < values.size(); ++c) {
+                    const long v =
+                        lo + static_cast<long>((static_cast<long long>(values[c]) * (hi - lo) + 0x7FFF) / 0xFFFF);
+                    const snd_mixer_selem_channel_id_t ch = kChannels[c < 2 ? c : 1];
+                    const int err = values.size() == 1 ? (playback ? snd_mixer_selem_set_playback_volume_all(e, v)
+                                                                   : snd_mixer_selem_set_capture_volume_all(e, v))
+                                                       : (playback ? snd_mixer_selem_set_playback_volume(e, ch, v)
+                                                                   : snd_mixer_selem_set_capture_volume(e, ch, v));
+                    if (err < 0) return false;
+                }
+                return true;
             }
-            return true;
-        }
-        case Kind::PlaybackMute:
-            return snd_mixer_selem_set_playback_switch_all(e, values[0] ? 0 : 1) >= 0;
-        case Kind::CaptureMute:
-            return snd_mixer_selem_set_capture_switch_all(e, values[0] ? 0 : 1) >= 0;
-        case Kind::EnumMute:
-            // An enumeration cannot record from nothing: unmuting selects this item,
-            // muting leaves the choice as it is.
-            if (values[0]) return true;
-            return SetEnum(e, b.item);
-        case Kind::EnumSelect:
-            for (size_t i = 0; i < values.size(); ++i)
-                if (values[i]) return SetEnum(e, static_cast<unsigned>(i));
-            return false;
-        default:
-            return false;
+            case Kind::PlaybackMute:
+                return snd_mixer_selem_set_playback_switch_all(e, values[0] ? 0 : 1) >= 0;
+            case Kind::CaptureMute:
+                return snd_mixer_selem_set_capture_switch_all(e, values[0] ? 0 : 1) >= 0;
+            case Kind::EnumMute:
+                // An enumeration cannot record from nothing: unmuting selects this item,
+                // muting leaves the choice as it is.
+                if (values[0]) return true;
+                return SetEnum(e, b.item);
+            case Kind::EnumSelect:
+                for (size_t i = 0; i < values.size(); ++i)
+                    if (values[i]) return SetEnum(e, static_cast<unsigned>(i));
+                return false;
+            default:
+                return false;
         }
     }
 
@@ -238,14 +237,14 @@ DWORD ComponentTypeFromName(const std::string& name) {
         const char* word;
         DWORD type;
     } table[] = {
-        {"mic", MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE}, {"line", MIXERLINE_COMPONENTTYPE_SRC_LINE},
-        {"cd", MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC}, {"aux", MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY},
-        {"phone", MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE}, {"beep", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER},
+        {"mic", MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE},       {"line", MIXERLINE_COMPONENTTYPE_SRC_LINE},
+        {"cd", MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC},       {"aux", MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY},
+        {"phone", MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE},      {"beep", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER},
         {"pc speaker", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER}, {"synth", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER},
-        {"midi", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER}, {"pcm", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},
-        {"wave", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT}, {"iec958", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},
-        {"spdif", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL}, {"digital", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},
-        {"video", MIXERLINE_COMPONENTTYPE_SRC_ANALOG}, {"tv", MIXERLINE_COMPONENTTYPE_SRC_ANALOG},
+        {"midi", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER},     {"pcm", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},
+        {"wave", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},         {"iec958", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},
+        {"spdif", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},        {"digital", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},
+        {"video", MIXERLINE_COMPONENTTYPE_SRC_ANALOG},         {"tv", MIXERLINE_COMPONENTTYPE_SRC_ANALOG},
         {"mix", MIXERLINE_COMPONENTTYPE_SRC_ANALOG},
     };
     const std::string l = Lower(name);
@@ -305,7 +304,7 @@ std::shared_ptr<MixerDevice> OpenAlsaMixer(const AlsaCard& card) {
     t.productName = card.name.substr(0, MAXPNAMELEN - 1);
     t.mid = 0xFFFF;
     t.pid = static_cast<WORD>(0x100 + card.index);
-    std::vector<Binding> bindings;   // in control order: destination first, then its sources
+    std::vector<Binding> bindings;  // in control order: destination first, then its sources
 
     // Playback: the Speakers destination with the master element's controls.
     DestinationInfo speakers;
@@ -324,20 +323,17 @@ std::shared_ptr<MixerDevice> OpenAlsaMixer(const AlsaCard& card) {
         const bool pv = snd_mixer_selem_has_playback_volume(e), ps = snd_mixer_selem_has_playback_switch(e);
         const bool cv = snd_mixer_selem_has_capture_volume(e), cs = snd_mixer_selem_has_capture_switch(e);
         if (pv || ps) {
-            if (Lower(name) == "master")
-                master = e;
-            else if (!IsPlaybackOutput(name))
-                playbackSources.push_back(e);
+            if (Lower(name) == "master") master = e;
+            else if (!IsPlaybackOutput(name)) playbackSources.push_back(e);
         }
         if (snd_mixer_selem_is_enum_capture(e) && !captureEnum) captureEnum = e;
-        if (Lower(name) == "capture" && (cv || cs))
-            captureMain = e;
-        else if (cs)
-            captureSwitches.push_back(e);
-        else if (cv)
-            captureVolumes.push_back(e);
+        if (Lower(name) == "capture" && (cv || cs)) captureMain = e;
+        else if (cs) captureSwitches.push_back(e);
+        else if (cv) captureVolumes.push_back(e);
     }
-    auto ref = [](snd_mixer_elem_t* e) { return ElementRef{snd_mixer_selem_get_name(e), snd_mixer_selem_get_index(e)}; };
+    auto ref = [](snd_mixer_elem_t* e) {
+        return ElementRef{snd_mixer_selem_get_name(e), snd_mixer_selem_get_index(e)};
+    };
 
     if (master || !playbackSources.empty()) {
         DestinationInfo dest;
@@ -387,7 +383,8 @@ std::shared_ptr<MixerDevice> OpenAlsaMixer(const AlsaCard& card) {
             const int count = snd_mixer_selem_get_enum_items(captureEnum);
             for (int i = 0; i < count; ++i) {
                 char text[64] = {0};
-                if (snd_mixer_selem_get_enum_item_name(captureEnum, static_cast<unsigned>(i), sizeof(text) - 1, text) < 0)
+                if (snd_mixer_selem_get_enum_item_name(captureEnum, static_cast<unsigned>(i), sizeof(text) - 1, text) <
+                    0)
                     continue;
                 LineInfo line = MakeLine(ComponentTypeFromName(text), text, 2);
                 line.controls.push_back(MuteControl());

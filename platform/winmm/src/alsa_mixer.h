@@ -10,13 +10,13 @@ namespace winmm::detail {
 
 struct AlsaCapturePcm {
     int device = 0;
-    std::string name;      // the PCM's own name
-    std::string pcm;       // "hw:C,D"
+    std::string name;  // the PCM's own name
+    std::string pcm;   // "hw:C,D"
 };
 
 struct AlsaCard {
     int index = 0;
-    std::string name;      // the card's name
+    std::string name;  // the card's name
     std::vector<AlsaCapturePcm> captures;
 };
 

@@ -36,8 +36,8 @@ std::shared_ptr<const DeviceSnapshot> Scan() {
             }
             for (const AlsaCapturePcm& pcm : card.captures) {
                 WaveInEntry w;
-                w.name = card.captures.size() > 1 && &pcm != &card.captures.front() ? card.name + " " + pcm.name
-                                                                                     : card.name;
+                w.name =
+                    card.captures.size() > 1 && &pcm != &card.captures.front() ? card.name + " " + pcm.name : card.name;
                 w.pcm = pcm.pcm;
                 w.mixerId = mixerId;
                 snapshot->waveIns.push_back(std::move(w));

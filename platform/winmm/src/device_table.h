@@ -12,8 +12,8 @@ namespace winmm::detail {
 constexpr UINT kNoMixer = 0xFFFFFFFFu;
 
 struct WaveInEntry {
-    std::string name;       // the card or simulated mixer name
-    std::string pcm;        // ALSA PCM, empty when simulated
+    std::string name;  // the card or simulated mixer name
+    std::string pcm;   // ALSA PCM, empty when simulated
     UINT mixerId = kNoMixer;
     bool simulated = false;
 };

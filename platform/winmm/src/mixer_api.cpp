@@ -122,8 +122,7 @@ void NotifyControlChange(const std::shared_ptr<MixerDevice>& device, DWORD contr
 // count the caller's array holds.
 MMRESULT CheckDetails(const MixerDevice& device, LPMIXERCONTROLDETAILS details, size_t elementSize,
                       const ControlInfo** control) {
-    if (!details || details->cbStruct < sizeof(MIXERCONTROLDETAILS) || !details->paDetails)
-        return MMSYSERR_INVALPARAM;
+    if (!details || details->cbStruct < sizeof(MIXERCONTROLDETAILS) || !details->paDetails) return MMSYSERR_INVALPARAM;
     const ControlInfo* c = device.control(details->dwControlID);
     if (!c) return MIXERR_INVALCONTROL;
     if (details->cbDetails < elementSize) return MMSYSERR_INVALPARAM;
@@ -167,12 +166,13 @@ MMRESULT mixerOpen(HMIXER* phmx, UINT uMxId, DWORD_PTR dwCallback, DWORD_PTR, DW
     if (callback != CALLBACK_NULL && callback != CALLBACK_WINDOW) return MMSYSERR_INVALFLAG;
     std::shared_ptr<MixerDevice> device;
     UINT id = 0;
-    const MMRESULT r = Resolve(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(uMxId)),
-                               fdwOpen & ~CALLBACK_TYPEMASK, device, &id);
+    const MMRESULT r =
+        Resolve(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(uMxId)), fdwOpen & ~CALLBACK_TYPEMASK, device, &id);
     if (r != MMSYSERR_NOERROR) return r;
     std::lock_guard<std::mutex> guard(g_handleLock);
     HMIXER handle = reinterpret_cast<HMIXER>(g_nextHandle++);
-    g_handles[handle] = OpenMixer{device, id, callback == CALLBACK_WINDOW ? reinterpret_cast<HWND>(dwCallback) : nullptr};
+    g_handles[handle] =
+        OpenMixer{device, id, callback == CALLBACK_WINDOW ? reinterpret_cast<HWND>(dwCallback) : nullptr};
     *phmx = handle;
     return MMSYSERR_NOERROR;
 }
@@ -196,43 +196,44 @@ MMRESULT mixerGetLineInfo(HMIXEROBJ hmxobj, LPMIXERLINEA pmxl, DWORD fdwInfo) {
     if (r != MMSYSERR_NOERROR) return r;
     const auto& dests = device->topology().destinations;
     switch (fdwInfo & MIXER_GETLINEINFOF_QUERYMASK) {
-    case MIXER_GETLINEINFOF_DESTINATION:
-        if (pmxl->dwDestination >= dests.size()) return MMSYSERR_INVALPARAM;
-        FillLine(*device, id, static_cast<int>(pmxl->dwDestination), -1, pmxl);
-        return MMSYSERR_NOERROR;
-    case MIXER_GETLINEINFOF_SOURCE:
-        if (pmxl->dwDestination >= dests.size() || pmxl->dwSource >= dests[pmxl->dwDestination].sources.size())
-            return MMSYSERR_INVALPARAM;
-        FillLine(*device, id, static_cast<int>(pmxl->dwDestination), static_cast<int>(pmxl->dwSource), pmxl);
-        return MMSYSERR_NOERROR;
-    case MIXER_GETLINEINFOF_LINEID: {
-        int d = 0, s = 0;
-        if (!device->line(pmxl->dwLineID, &d, &s)) return MIXERR_INVALLINE;
-        FillLine(*device, id, d, s, pmxl);
-        return MMSYSERR_NOERROR;
-    }
-    case MIXER_GETLINEINFOF_COMPONENTTYPE:
-        for (size_t d = 0; d < dests.size(); ++d) {
-            if (dests[d].line.componentType == pmxl->dwComponentType) {
-                FillLine(*device, id, static_cast<int>(d), -1, pmxl);
-                return MMSYSERR_NOERROR;
-            }
-            for (size_t s = 0; s < dests[d].sources.size(); ++s)
-                if (dests[d].sources[s].componentType == pmxl->dwComponentType) {
-                    FillLine(*device, id, static_cast<int>(d), static_cast<int>(s), pmxl);
+        case MIXER_GETLINEINFOF_DESTINATION:
+            if (pmxl->dwDestination >= dests.size()) return MMSYSERR_INVALPARAM;
+            FillLine(*device, id, static_cast<int>(pmxl->dwDestination), -1, pmxl);
+            return MMSYSERR_NOERROR;
+        case MIXER_GETLINEINFOF_SOURCE:
+            if (pmxl->dwDestination >= dests.size() || pmxl->dwSource >= dests[pmxl->dwDestination].sources.size())
+                return MMSYSERR_INVALPARAM;
+            FillLine(*device, id, static_cast<int>(pmxl->dwDestination), static_cast<int>(pmxl->dwSource), pmxl);
+            return MMSYSERR_NOERROR;
+        case MIXER_GETLINEINFOF_LINEID: {
+            int d = 0, s = 0;
+            if (!device->line(pmxl->dwLineID, &d, &s)) return MIXERR_INVALLINE;
+            FillLine(*device, id, d, s, pmxl);
+            return MMSYSERR_NOERROR;
+        }
+        case MIXER_GETLINEINFOF_COMPONENTTYPE:
+            for (size_t d = 0; d < dests.size(); ++d) {
+                if (dests[d].line.componentType == pmxl->dwComponentType) {
+                    FillLine(*device, id, static_cast<int>(d), -1, pmxl);
                     return MMSYSERR_NOERROR;
                 }
-        }
-        return MIXERR_INVALLINE;
-    case MIXER_GETLINEINFOF_TARGETTYPE:
-        for (size_t d = 0; d < dests.size(); ++d)
-            if (dests[d].line.targetType == pmxl->Target.dwType && pmxl->Target.dwType != MIXERLINE_TARGETTYPE_UNDEFINED) {
-                FillLine(*device, id, static_cast<int>(d), -1, pmxl);
-                return MMSYSERR_NOERROR;
+                for (size_t s = 0; s < dests[d].sources.size(); ++s)
+                    if (dests[d].sources[s].componentType == pmxl->dwComponentType) {
+                        FillLine(*device, id, static_cast<int>(d), static_cast<int>(s), pmxl);
+                        return MMSYSERR_NOERROR;
+                    }
             }
-        return MIXERR_INVALLINE;
-    default:
-        return MMSYSERR_INVALFLAG;
+            return MIXERR_INVALLINE;
+        case MIXER_GETLINEINFOF_TARGETTYPE:
+            for (size_t d = 0; d < dests.size(); ++d)
+                if (dests[d].line.targetType == pmxl->Target.dwType &&
+                    pmxl->Target.dwType != MIXERLINE_TARGETTYPE_UNDEFINED) {
+                    FillLine(*device, id, static_cast<int>(d), -1, pmxl);
+                    return MMSYSERR_NOERROR;
+                }
+            return MIXERR_INVALLINE;
+        default:
+            return MMSYSERR_INVALFLAG;
     }
 }
 
@@ -245,34 +246,34 @@ MMRESULT mixerGetLineControls(HMIXEROBJ hmxobj, LPMIXERLINECONTROLSA pmxlc, DWOR
     if (r != MMSYSERR_NOERROR) return r;
     auto* bytes = reinterpret_cast<BYTE*>(pmxlc->pamxctrl);
     switch (fdwControls & MIXER_GETLINECONTROLSF_QUERYMASK) {
-    case MIXER_GETLINECONTROLSF_ALL: {
-        const LineInfo* line = device->line(pmxlc->dwLineID, nullptr, nullptr);
-        if (!line) return MIXERR_INVALLINE;
-        // The caller's array must hold exactly the line's controls, as MIXERLINE.cControls told it.
-        if (line->controls.empty() || pmxlc->cControls != line->controls.size()) return MMSYSERR_INVALPARAM;
-        for (size_t i = 0; i < line->controls.size(); ++i)
-            FillControl(line->controls[i], reinterpret_cast<LPMIXERCONTROLA>(bytes + i * pmxlc->cbmxctrl));
-        return MMSYSERR_NOERROR;
-    }
-    case MIXER_GETLINECONTROLSF_ONEBYID: {
-        const ControlInfo* c = device->control(pmxlc->dwControlID);
-        if (!c) return MIXERR_INVALCONTROL;
-        pmxlc->dwLineID = c->lineId;
-        FillControl(*c, pmxlc->pamxctrl);
-        return MMSYSERR_NOERROR;
-    }
-    case MIXER_GETLINECONTROLSF_ONEBYTYPE: {
-        const LineInfo* line = device->line(pmxlc->dwLineID, nullptr, nullptr);
-        if (!line) return MIXERR_INVALLINE;
-        for (const ControlInfo& c : line->controls)
-            if (c.type == pmxlc->dwControlType) {
-                FillControl(c, pmxlc->pamxctrl);
-                return MMSYSERR_NOERROR;
-            }
-        return MIXERR_INVALCONTROL;
-    }
-    default:
-        return MMSYSERR_INVALFLAG;
+        case MIXER_GETLINECONTROLSF_ALL: {
+            const LineInfo* line = device->line(pmxlc->dwLineID, nullptr, nullptr);
+            if (!line) return MIXERR_INVALLINE;
+            // The caller's array must hold exactly the line's controls, as MIXERLINE.cControls told it.
+            if (line->controls.empty() || pmxlc->cControls != line->controls.size()) return MMSYSERR_INVALPARAM;
+            for (size_t i = 0; i < line->controls.size(); ++i)
+                FillControl(line->controls[i], reinterpret_cast<LPMIXERCONTROLA>(bytes + i * pmxlc->cbmxctrl));
+            return MMSYSERR_NOERROR;
+        }
+        case MIXER_GETLINECONTROLSF_ONEBYID: {
+            const ControlInfo* c = device->control(pmxlc->dwControlID);
+            if (!c) return MIXERR_INVALCONTROL;
+            pmxlc->dwLineID = c->lineId;
+            FillControl(*c, pmxlc->pamxctrl);
+            return MMSYSERR_NOERROR;
+        }
+        case MIXER_GETLINECONTROLSF_ONEBYTYPE: {
+            const LineInfo* line = device->line(pmxlc->dwLineID, nullptr, nullptr);
+            if (!line) return MIXERR_INVALLINE;
+            for (const ControlInfo& c : line->controls)
+                if (c.type == pmxlc->dwControlType) {
+                    FillControl(c, pmxlc->pamxctrl);
+                    return MMSYSERR_NOERROR;
+                }
+            return MIXERR_INVALCONTROL;
+        }
+        default:
+            return MMSYSERR_INVALFLAG;
     }
 }
 
@@ -291,8 +292,8 @@ MMRESULT mixerGetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, D
         auto* bytes = reinterpret_cast<BYTE*>(pmxcd->paDetails);
         for (DWORD ch = 0; ch < channels; ++ch)
             for (size_t i = 0; i < c->itemNames.size(); ++i) {
-                auto* item = reinterpret_cast<LPMIXERCONTROLDETAILS_LISTTEXTA>(
-                    bytes + (ch * c->itemNames.size() + i) * pmxcd->cbDetails);
+                auto* item = reinterpret_cast<LPMIXERCONTROLDETAILS_LISTTEXTA>(bytes + (ch * c->itemNames.size() + i) *
+                                                                                           pmxcd->cbDetails);
                 item->dwParam1 = c->itemLineIds[i];
                 item->dwParam2 = c->itemTypes[i];
                 CopyText(item->szName, sizeof(item->szName), c->itemNames[i]);
@@ -326,7 +327,8 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, D
     std::shared_ptr<MixerDevice> device;
     MMRESULT r = Resolve(hmxobj, fdwDetails & ~MIXER_SETCONTROLDETAILSF_QUERYMASK, device, nullptr);
     if (r != MMSYSERR_NOERROR) return r;
-    if ((fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE) return MMSYSERR_NOTSUPPORTED;
+    if ((fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE)
+        return MMSYSERR_NOTSUPPORTED;
     const ControlInfo* c = nullptr;
     r = CheckDetails(*device, pmxcd, sizeof(LONG), &c);
     if (r != MMSYSERR_NOERROR) return r;
@@ -340,13 +342,11 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd, D
             const size_t from = (pmxcd->cChannels == 1 ? 0 : ch) * items + i;
             LONG v;
             std::memcpy(&v, bytes + from * pmxcd->cbDetails, sizeof(v));
-            if (boolean)
-                v = v ? 1 : 0;
+            if (boolean) v = v ? 1 : 0;
             else if ((c->type & MIXERCONTROL_CT_UNITS_MASK) == MIXERCONTROL_CT_UNITS_UNSIGNED)
                 v = static_cast<LONG>(std::clamp<DWORD>(static_cast<DWORD>(v), static_cast<DWORD>(c->minimum),
                                                         static_cast<DWORD>(c->maximum)));
-            else
-                v = std::clamp(v, c->minimum, c->maximum);
+            else v = std::clamp(v, c->minimum, c->maximum);
             values[ch * items + i] = v;
         }
     // A single-select list records from exactly one source.

@@ -45,8 +45,8 @@ void Finalize(Topology& topology) {
 std::string Describe(const Topology& t) {
     std::string out = t.productName + "|" + std::to_string(t.mid) + "|" + std::to_string(t.pid);
     auto line = [&](const LineInfo& l) {
-        out += "{" + std::to_string(l.componentType) + "," + l.name + "," + l.shortName + "," +
-               std::to_string(l.channels);
+        out +=
+            "{" + std::to_string(l.componentType) + "," + l.name + "," + l.shortName + "," + std::to_string(l.channels);
         for (const ControlInfo& c : l.controls) {
             char text[96];
             std::snprintf(text, sizeof(text), "[%x,%x,%d,%d,%u,%d]", c.type, c.flags, c.minimum, c.maximum, c.steps,

@@ -11,7 +11,7 @@ namespace winmm::detail {
 
 struct ControlInfo {
     DWORD type = 0;
-    DWORD flags = 0;                // MIXERCONTROL_CONTROLF_*
+    DWORD flags = 0;  // MIXERCONTROL_CONTROLF_*
     std::string shortName;
     std::string name;
     LONG minimum = 0;
@@ -21,12 +21,12 @@ struct ControlInfo {
     std::vector<std::string> itemNames;
     std::vector<DWORD> itemLineIds;
     std::vector<DWORD> itemTypes;
-    bool listTextRefused = false;   // a driver that cannot name its items
+    bool listTextRefused = false;         // a driver that cannot name its items
     std::vector<std::string> extraItems;  // items with no source line behind them
     // Filled by Finalize.
     DWORD id = 0;
     DWORD lineId = 0;
-    DWORD channels = 1;             // channels of the control's line
+    DWORD channels = 1;  // channels of the control's line
 
     bool uniform() const { return (flags & MIXERCONTROL_CONTROLF_UNIFORM) != 0; }
     bool multiple() const { return (flags & MIXERCONTROL_CONTROLF_MULTIPLE) != 0; }
@@ -42,7 +42,7 @@ struct LineInfo {
     DWORD channels = 2;
     DWORD targetType = MIXERLINE_TARGETTYPE_UNDEFINED;
     std::vector<ControlInfo> controls;
-    DWORD id = 0;                   // filled by Finalize
+    DWORD id = 0;  // filled by Finalize
 };
 
 struct DestinationInfo {

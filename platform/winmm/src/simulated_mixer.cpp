@@ -17,7 +17,7 @@ struct LineSpec {
     DWORD type = 0;
     std::string name;
     DWORD channels = 2;
-    std::string controls;     // "Mute,Volume,Mux,Mixer"
+    std::string controls;  // "Mute,Volume,Mux,Mixer"
     DWORD selected = 0;
     bool listText = true;
     DWORD extraItems = 0;
@@ -36,28 +36,26 @@ struct MixerSpec {
 // The built-in pair: a sound card that plays and records through a MUX, and a USB
 // audio device whose recording destination has a single microphone.
 const MixerSpec& BuiltInCard() {
-    static const MixerSpec layout{
-        "Lumetra Test Tone Audio",
-        {{{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Master Volume", 2, "Mute,Volume"},
-          {{MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", 2, "Mute,Volume"},
-           {MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", 2, "Mute,Volume"},
-           {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 1, "Mute,Volume"},
-           {MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 2, "Mute,Volume"}}},
-         {{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording Control", 2, "Mux,Volume", 0},
-          {{MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", 2, "Volume"},
-           {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 1, "Volume"},
-           {MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 2, "Volume"},
-           {MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 2, "Volume"}}}}};
+    static const MixerSpec layout{"Lumetra Test Tone Audio",
+                                  {{{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Master Volume", 2, "Mute,Volume"},
+                                    {{MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", 2, "Mute,Volume"},
+                                     {MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", 2, "Mute,Volume"},
+                                     {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 1, "Mute,Volume"},
+                                     {MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 2, "Mute,Volume"}}},
+                                   {{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording Control", 2, "Mux,Volume", 0},
+                                    {{MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line In", 2, "Volume"},
+                                     {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 1, "Volume"},
+                                     {MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, "CD Audio", 2, "Volume"},
+                                     {MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Stereo Mix", 2, "Volume"}}}}};
     return layout;
 }
 
 const MixerSpec& BuiltInUsb() {
-    static const MixerSpec layout{
-        "USB Audio Device",
-        {{{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speaker", 2, "Mute,Volume"},
-          {{MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", 2, "Mute,Volume"}}},
-         {{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Wave In", 1, "Mute,Volume"},
-          {{MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 1, "Mute,Volume"}}}}};
+    static const MixerSpec layout{"USB Audio Device",
+                                  {{{MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, "Speaker", 2, "Mute,Volume"},
+                                    {{MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, "Wave", 2, "Mute,Volume"}}},
+                                   {{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Wave In", 1, "Mute,Volume"},
+                                    {{MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, "Microphone", 1, "Mute,Volume"}}}}};
     return layout;
 }
 
@@ -74,9 +72,9 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 bool SameText(const std::string& a, const char* b) {
-    return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) ==
-                                                  std::tolower(static_cast<unsigned char>(y)); });
+    return std::equal(a.begin(), a.end(), b, b + std::char_traits<char>::length(b), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 // Builds a line's controls; their first values go into initial, in control order.
@@ -132,7 +130,7 @@ std::shared_ptr<MixerDevice> MakeDevice(const MixerSpec& layout, const std::stri
     for (const DestinationSpec& d : layout.destinations) {
         DestinationInfo dest;
         dest.line = BuildLine(d.line, d.sources.size(), initial);
-        dest.line.targetType = d.line.type == MIXERLINE_COMPONENTTYPE_DST_WAVEIN ? MIXERLINE_TARGETTYPE_WAVEIN
+        dest.line.targetType = d.line.type == MIXERLINE_COMPONENTTYPE_DST_WAVEIN     ? MIXERLINE_TARGETTYPE_WAVEIN
                                : d.line.type == MIXERLINE_COMPONENTTYPE_DST_SPEAKERS ? MIXERLINE_TARGETTYPE_WAVEOUT
                                                                                      : MIXERLINE_TARGETTYPE_UNDEFINED;
         for (const LineSpec& s : d.sources) dest.sources.push_back(BuildLine(s, 0, initial));

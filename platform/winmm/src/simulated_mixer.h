@@ -20,7 +20,7 @@ extern const char kSimulatedMixersKey[];
 
 struct SimulatedSettings {
     bool showReal = true;
-    std::vector<std::shared_ptr<MixerDevice>> mixers;   // fresh objects; the table keeps older equal ones
+    std::vector<std::shared_ptr<MixerDevice>> mixers;  // fresh objects; the table keeps older equal ones
 };
 
 SimulatedSettings ReadSimulatedMixers();

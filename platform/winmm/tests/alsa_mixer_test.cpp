@@ -23,8 +23,8 @@ TEST(AlsaMixerTest, EveryRealMixerDescribesItsLinesAndControls) {
             MIXERLINE line{};
             line.cbStruct = sizeof(line);
             line.dwDestination = d;
-            ASSERT_EQ(MMSYSERR_NOERROR,
-                      mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(UINT_PTR{id}), &line, MIXER_GETLINEINFOF_DESTINATION));
+            ASSERT_EQ(MMSYSERR_NOERROR, mixerGetLineInfo(reinterpret_cast<HMIXEROBJ>(UINT_PTR{id}), &line,
+                                                         MIXER_GETLINEINFOF_DESTINATION));
             for (DWORD s = 0; s < line.cConnections; ++s) {
                 MIXERLINE src{};
                 src.cbStruct = sizeof(src);

@@ -41,7 +41,8 @@ protected:
         return control;
     }
 
-    MMRESULT GetValues(HMIXEROBJ obj, DWORD flags, DWORD controlId, DWORD channels, DWORD items, std::vector<LONG>& out) {
+    MMRESULT GetValues(HMIXEROBJ obj, DWORD flags, DWORD controlId, DWORD channels, DWORD items,
+                       std::vector<LONG>& out) {
         out.assign(std::max<DWORD>(channels, 1) * std::max<DWORD>(items, 1), -7);
         MIXERCONTROLDETAILS d{};
         d.cbStruct = sizeof(d);
@@ -304,9 +305,10 @@ TEST_F(MixerApiTest, RegistryDescribesMixersInNumericOrder) {
 }
 
 TEST_F(MixerApiTest, SelectorThatCannotNameItsItems) {
-    Configure(false, {{"Mute", {{{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Rec", "Mux", 2, {{"ListText", 0}}},
-                                 {{MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line", "Mute"},
-                                  {MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Video", "Mute"}}}}}});
+    Configure(false, {{"Mute",
+                       {{{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Rec", "Mux", 2, {{"ListText", 0}}},
+                         {{MIXERLINE_COMPONENTTYPE_SRC_LINE, "Line", "Mute"},
+                          {MIXERLINE_COMPONENTTYPE_SRC_ANALOG, "Video", "Mute"}}}}}});
     const MIXERCONTROL mux = ControlOfType(0, DestLine(0, 0).dwLineID, MIXERCONTROL_CONTROLTYPE_MUX);
     std::vector<MIXERCONTROLDETAILS_LISTTEXT> texts(2);
     MIXERCONTROLDETAILS d{};

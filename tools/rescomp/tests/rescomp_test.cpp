@@ -65,12 +65,9 @@ TEST(Manifest, ErrorsNameTheLine) {
         const char* text;
         const char* message;
     } cases[] = {
-        {"RCDATA 1 \"missing.bin\"\n", ":1: no file"},
-        {"\nRCDATA 1\n", ":2: expected"},
-        {"RCDATA 0 \"a.bin\"\n", "ids start at 1"},
-        {"RCDATA 1 \"a.bin\n", "unterminated"},
-        {"STRINGTABLE\n", "STRINGTABLE takes one file"},
-        {"RCDATA 1 a.bin\n", "expected"},
+        {"RCDATA 1 \"missing.bin\"\n", ":1: no file"},   {"\nRCDATA 1\n", ":2: expected"},
+        {"RCDATA 0 \"a.bin\"\n", "ids start at 1"},      {"RCDATA 1 \"a.bin\n", "unterminated"},
+        {"STRINGTABLE\n", "STRINGTABLE takes one file"}, {"RCDATA 1 a.bin\n", "expected"},
     };
     for (const auto& c : cases) {
         TempDir::WriteFile(tmp.file("res.txt"), c.text);

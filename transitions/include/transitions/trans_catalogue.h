@@ -10,8 +10,13 @@ class CTransBase;
 class CKvEditTransCtrl;
 
 // Property page groups (there is no group 3).
-enum TransGroup { TRANS_GROUP_3D = 0, TRANS_GROUP_SLIDE = 1, TRANS_GROUP_WIPE = 2, TRANS_GROUP_STRETCH = 4,
-                  TRANS_GROUP_FX = 5 };
+enum TransGroup {
+    TRANS_GROUP_3D = 0,
+    TRANS_GROUP_SLIDE = 1,
+    TRANS_GROUP_WIPE = 2,
+    TRANS_GROUP_STRETCH = 4,
+    TRANS_GROUP_FX = 5
+};
 
 struct TransCatalogueEntry {
     const char* displayName;

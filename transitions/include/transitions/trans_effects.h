@@ -23,13 +23,13 @@ public:
     LONG mode = 0;
 };
 
-#define TRANS_EFFECT_CLASS(cls, base)                                                                        \
-    class cls : public base {                                                                                \
-        DECLARE_DYNCREATE(cls)                                                                               \
-    public:                                                                                                  \
-        cls();                                                                                               \
-        int Render(const BITMAPINFOHEADER* header, const BYTE* from, const BYTE* to, BYTE* dest,            \
-                   double progress) override;                                                                \
+#define TRANS_EFFECT_CLASS(cls, base)                                                            \
+    class cls : public base {                                                                    \
+        DECLARE_DYNCREATE(cls)                                                                   \
+    public:                                                                                      \
+        cls();                                                                                   \
+        int Render(const BITMAPINFOHEADER* header, const BYTE* from, const BYTE* to, BYTE* dest, \
+                   double progress) override;                                                    \
     };
 
 TRANS_EFFECT_CLASS(C_T_3D_Rotate, CTransBase)
@@ -114,12 +114,11 @@ TRANS_EFFECT_CLASS(C_T_CheckerboardTriangle, CTransBase)
 
 #undef TRANS_EFFECT_CLASS
 
-#define TRANS_EFFECT_CLASS_BODY(cls)                                                                         \
-    DECLARE_DYNCREATE(cls)                                                                                   \
-public:                                                                                                      \
-    cls();                                                                                                   \
-    int Render(const BITMAPINFOHEADER* header, const BYTE* from, const BYTE* to, BYTE* dest,                \
-               double progress) override;
+#define TRANS_EFFECT_CLASS_BODY(cls) \
+    DECLARE_DYNCREATE(cls)           \
+public:                              \
+    cls();                           \
+    int Render(const BITMAPINFOHEADER* header, const BYTE* from, const BYTE* to, BYTE* dest, double progress) override;
 
 // Random Blocks and Solid Lines keep their random order of cells or lines
 // between frames.
@@ -156,4 +155,3 @@ class C_T_SpinIII : public CTransBase {
 };
 
 #undef TRANS_EFFECT_CLASS_BODY
-

@@ -23,8 +23,7 @@ class CTransFixedRandom : public CTransRandom {
 public:
     explicit CTransFixedRandom(unsigned seed) : seed_(seed), state_(seed) {}
     void Seed() override { state_ = seed_; }
-    int Next() override
-    {
+    int Next() override {
         state_ = state_ * 1103515245u + 12345u;
         return static_cast<int>((state_ >> 1) & 0x3FFFFFFF);
     }

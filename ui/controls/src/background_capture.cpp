@@ -20,7 +20,8 @@ void CaptureBackground(CWnd* control, HBRUSH parentBrush, HDC paintDC, CBitmap& 
         HGDIOBJ oldSrc = ::SelectObject(src, whole);
         RECT all{0, 0, parentRect.Width(), parentRect.Height()};
         ::FillRect(src, &all, parentBrush);
-        ::BitBlt(dst, 0, 0, client.Width(), client.Height(), src, own.left - parentRect.left, own.top - parentRect.top, SRCCOPY);
+        ::BitBlt(dst, 0, 0, client.Width(), client.Height(), src, own.left - parentRect.left, own.top - parentRect.top,
+                 SRCCOPY);
         ::SelectObject(src, oldSrc);
         ::DeleteDC(src);
         ::DeleteObject(whole);

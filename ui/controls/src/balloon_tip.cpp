@@ -9,7 +9,8 @@ END_MESSAGE_MAP()
 
 namespace {
 // A child window without controls.
-const DLGLAYOUT kBalloonLayout = {WS_CHILD, 0, 0, 0, CBalloonTip::kWidth, CBalloonTip::kHeight, "", nullptr, nullptr, 8, nullptr, 0};
+const DLGLAYOUT kBalloonLayout = {WS_CHILD, 0, 0,       0, CBalloonTip::kWidth, CBalloonTip::kHeight, "", nullptr,
+                                  nullptr,  8, nullptr, 0};
 // The stored constant of the inscribed rectangle, a little above sqrt(1/2).
 constexpr double kInscribed = 0.7071085623775818;
 }  // namespace
@@ -65,7 +66,8 @@ BOOL CBalloonTip::OnInitDialog() {
         CRect parentRect, own;
         parent->GetWindowRect(&parentRect);
         GetWindowRect(&own);
-        SetWindowPos(nullptr, (parentRect.Width() - own.Width()) / 2, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(nullptr, (parentRect.Width() - own.Width()) / 2, 5, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     return TRUE;
 }

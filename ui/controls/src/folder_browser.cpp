@@ -17,8 +17,8 @@ void CopyPath(char* to, const char* from) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFolderBrowserWnd, CWnd)
-    ON_EN_CHANGE(CFolderBrowser::IDC_FOLDER_EDIT, OnEditChange)
-    ON_COMMAND(IDOK, OnOK)
+ON_EN_CHANGE(CFolderBrowser::IDC_FOLDER_EDIT, OnEditChange)
+ON_COMMAND(IDOK, OnOK)
 END_MESSAGE_MAP()
 
 void CFolderBrowserWnd::OnEditChange() {

@@ -9,8 +9,8 @@
 #include <string>
 
 namespace {
-constexpr size_t kMaxFolderPath = MAX_PATH;     // paths must be shorter
-constexpr size_t kMaxProbedPath = 1299;         // CanReadWriteFolder reads this much
+constexpr size_t kMaxFolderPath = MAX_PATH;  // paths must be shorter
+constexpr size_t kMaxProbedPath = 1299;      // CanReadWriteFolder reads this much
 
 bool IsDirectory(const std::string& path) {
     DWORD attributes = ::GetFileAttributes(path.c_str());
@@ -20,7 +20,8 @@ bool IsDirectory(const std::string& path) {
 std::string ProbeName(const std::string& folder) {
     static std::atomic<unsigned> counter{0};
     char name[64];
-    std::snprintf(name, sizeof name, "/.lumetra-probe-%lu-%u", static_cast<unsigned long>(::GetCurrentProcessId()), counter++);
+    std::snprintf(name, sizeof name, "/.lumetra-probe-%lu-%u", static_cast<unsigned long>(::GetCurrentProcessId()),
+                  counter++);
     return (folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder) + name;
 }
 
@@ -114,7 +115,8 @@ void CanReadWriteFolder(const char* path, BOOL* canAddSubfolder, BOOL* canAddFil
         if (canAddSubfolder) *canAddSubfolder = TRUE;
     }
     probe = ProbeName(folder);
-    HANDLE file = ::CreateFile(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE file = ::CreateFile(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         ::CloseHandle(file);
         ::DeleteFile(probe.c_str());

@@ -20,20 +20,29 @@ namespace {
 // Strip cell shown for a look of SetState / SetDisabledCell.
 int CellOfLook(int look) {
     switch (look) {
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 4;
-    case 4: return 1;
-    default: return 0;
+        case 1:
+            return 2;
+        case 2:
+            return 3;
+        case 3:
+            return 4;
+        case 4:
+            return 1;
+        default:
+            return 0;
     }
 }
 // Index into the caption colours (cells 0, 2, 3, 4); the shape cell uses the last.
 int ColorOfCell(int cell) {
     switch (cell) {
-    case 2: return 1;
-    case 3: return 2;
-    case 0: return 0;
-    default: return 3;
+        case 2:
+            return 1;
+        case 3:
+            return 2;
+        case 0:
+            return 0;
+        default:
+            return 3;
     }
 }
 
@@ -77,7 +86,8 @@ private:
         header.rcBound = bounds_;
         std::memcpy(block.data(), &header, sizeof header);
         std::memcpy(block.data() + sizeof header, rects_.data(), rects_.size() * sizeof(RECT));
-        HRGN part = ExtCreateRegion(nullptr, static_cast<DWORD>(block.size()), reinterpret_cast<const RGNDATA*>(block.data()));
+        HRGN part =
+            ExtCreateRegion(nullptr, static_cast<DWORD>(block.size()), reinterpret_cast<const RGNDATA*>(block.data()));
         if (part) {
             if (!result_) {
                 result_ = part;
@@ -136,7 +146,8 @@ HRGN CSkinButton::CreateRegionFromBitmap(HBITMAP bitmap, COLORREF key, COLORREF 
 
     auto high = [](int v, int t) { return std::min(255, v + t); };
     const int lr = GetRValue(key), lg = GetGValue(key), lb = GetBValue(key);
-    const int hr = high(lr, GetRValue(tolerance)), hg = high(lg, GetGValue(tolerance)), hb = high(lb, GetBValue(tolerance));
+    const int hr = high(lr, GetRValue(tolerance)), hg = high(lg, GetGValue(tolerance)),
+              hb = high(lb, GetBValue(tolerance));
     const size_t stride = (static_cast<size_t>(width) * 4 + 3) & ~size_t{3};
     const BYTE* pixels = static_cast<const BYTE*>(bits);
 
@@ -164,7 +175,8 @@ BOOL CSkinButton::LoadBitmaps(UINT bitmapId, int cellWidth, int cellHeight, BOOL
     return LoadBitmapsFromModule(module, bitmapId, cellWidth, cellHeight, firstCellOnly);
 }
 
-BOOL CSkinButton::LoadBitmapsFromModule(HINSTANCE module, UINT bitmapId, int cellWidth, int cellHeight, BOOL firstCellOnly) {
+BOOL CSkinButton::LoadBitmapsFromModule(HINSTANCE module, UINT bitmapId, int cellWidth, int cellHeight,
+                                        BOOL firstCellOnly) {
     HBITMAP strip = ::LoadBitmap(module, MAKEINTRESOURCE(bitmapId));
     if (!strip) {
         m_loaded = 0;

@@ -13,7 +13,8 @@ ON_WM_LBUTTONDBLCLK()
 ON_CBN_KILLFOCUS_REFLECT(OnKillFocusReflect)
 END_MESSAGE_MAP()
 
-CSkinComboBox::CSkinComboBox(UINT arrowBitmapId) : m_arrowId(arrowBitmapId), m_frameColor(::GetSysColor(COLOR_3DDKSHADOW)) {
+CSkinComboBox::CSkinComboBox(UINT arrowBitmapId)
+    : m_arrowId(arrowBitmapId), m_frameColor(::GetSysColor(COLOR_3DDKSHADOW)) {
     m_arrowStrip.Attach(::LoadBitmap(AfxGetResourceHandle(), MAKEINTRESOURCE(arrowBitmapId)));
 }
 
@@ -50,9 +51,11 @@ void CSkinComboBox::Draw(HDC dc) {
     const int h = client.Height();
     const int arrowX = client.right - kArrowWidth;
     if (h >= kCellHeight)
-        ui_controls::BlitBitmap(dc, arrowX, (h - kCellHeight) / 2, kArrowWidth, kCellHeight, static_cast<HBITMAP>(m_cells[m_look].m_hObject));
+        ui_controls::BlitBitmap(dc, arrowX, (h - kCellHeight) / 2, kArrowWidth, kCellHeight,
+                                static_cast<HBITMAP>(m_cells[m_look].m_hObject));
     else
-        ui_controls::BlitBitmap(dc, arrowX, 0, kArrowWidth, h, static_cast<HBITMAP>(m_cells[m_look].m_hObject), 0, (kCellHeight - h) / 2);
+        ui_controls::BlitBitmap(dc, arrowX, 0, kArrowWidth, h, static_cast<HBITMAP>(m_cells[m_look].m_hObject), 0,
+                                (kCellHeight - h) / 2);
 
     HPEN pen = ::CreatePen(PS_SOLID, 1, m_frameColor);
     HGDIOBJ oldPen = ::SelectObject(dc, pen);

@@ -41,11 +41,12 @@ void CTextStatic::OnPaint() {
     }
     CRect client;
     GetClientRect(&client);
-    ui_controls::BlitBitmap(dc.m_hDC, 0, 0, client.Width(), client.Height(), static_cast<HBITMAP>(m_background.m_hObject));
+    ui_controls::BlitBitmap(dc.m_hDC, 0, 0, client.Width(), client.Height(),
+                            static_cast<HBITMAP>(m_background.m_hObject));
 
     CFont font;
-    font.CreateFont(-m_height, 0, 0, 0, m_weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH, ui_controls::SkinFaceName());
+    font.CreateFont(-m_height, 0, 0, 0, m_weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, ui_controls::SkinFaceName());
     int saved = dc.SaveDC();
     dc.SetBkMode(TRANSPARENT);
     dc.SelectObject(&font);

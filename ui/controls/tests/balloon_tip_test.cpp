@@ -42,7 +42,10 @@ TEST_F(BalloonTip, SitsCentredNearTheTopWithItsTextRectangle) {
 TEST_F(BalloonTip, IsShapedAsEllipseWithPointerAndFilled) {
     HRGN rgn = ::CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(::GetWindowRgn(tip.m_hWnd, rgn), ERROR);
-    struct Case { int x, y; bool inside; } cases[] = {
+    struct Case {
+        int x, y;
+        bool inside;
+    } cases[] = {
         {145, 70, true}, {5, 63, true}, {0, 0, false}, {2, 50, false}, {279, 0, false}, {275, 70, true},
     };
     for (const Case& c : cases) EXPECT_EQ(::PtInRegion(rgn, c.x, c.y) != 0, c.inside) << c.x << "," << c.y;

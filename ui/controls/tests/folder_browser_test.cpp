@@ -27,10 +27,10 @@ TEST_F(FolderBrowserTest, TypedFoldersAreValidatedBeforeOkIsAccepted) {
     const std::string tooLong = base + "/" + std::string(MAX_PATH, 'v');
     struct Case {
         std::string typed;
-        int answer;         // queued for the creation question, 0 for none
+        int answer;  // queued for the creation question, 0 for none
         bool accepted;
-        int boxes;          // message boxes shown
-        const char* boxEnd; // how the last box's text ends
+        int boxes;           // message boxes shown
+        const char* boxEnd;  // how the last box's text ends
     } cases[] = {
         {base + "/exists", 0, true, 0, ""},
         {"/", 0, true, 0, ""},  // the root is accepted without asking

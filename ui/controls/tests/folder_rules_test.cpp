@@ -10,12 +10,15 @@
 namespace {
 
 TEST(FolderRules, FolderNames) {
-    struct Case { const char* name; BOOL valid; } cases[] = {
-        {"video", TRUE}, {"my video 2", TRUE}, {"a.b", TRUE}, {"x", TRUE},
-        {nullptr, FALSE}, {"", FALSE}, {" video", FALSE}, {"video ", FALSE}, {"\tvideo", FALSE},
-        {".hidden", FALSE}, {"video.", FALSE}, {"..", FALSE},
-        {"a\"b", FALSE}, {"a*b", FALSE}, {"a/b", FALSE}, {"a:b", FALSE}, {"a<b", FALSE},
-        {"a>b", FALSE}, {"a?b", FALSE}, {"a\\b", FALSE}, {"a|b", FALSE},
+    struct Case {
+        const char* name;
+        BOOL valid;
+    } cases[] = {
+        {"video", TRUE},   {"my video 2", TRUE}, {"a.b", TRUE},     {"x", TRUE},        {nullptr, FALSE},
+        {"", FALSE},       {" video", FALSE},    {"video ", FALSE}, {"\tvideo", FALSE}, {".hidden", FALSE},
+        {"video.", FALSE}, {"..", FALSE},        {"a\"b", FALSE},   {"a*b", FALSE},     {"a/b", FALSE},
+        {"a:b", FALSE},    {"a<b", FALSE},       {"a>b", FALSE},    {"a?b", FALSE},     {"a\\b", FALSE},
+        {"a|b", FALSE},
     };
     for (const Case& c : cases) EXPECT_EQ(IsValidFolderName(c.name), c.valid) << (c.name ? c.name : "(null)");
 }
@@ -24,12 +27,15 @@ class FolderPaths : public testing_support::TempDirTest {};
 
 TEST_F(FolderPaths, CheckingValidatesWithoutCreating) {
     const std::string base = tmp.path();
-    struct Case { std::string path; int code; } cases[] = {
+    struct Case {
+        std::string path;
+        int code;
+    } cases[] = {
         {"/", 0},
         {base + "/new/deeper", 0},
-        {base + "/new/", 1},            // ends with a separator
-        {base + "//new", 1},            // empty component
-        {"//server/share", 1},          // network-style path
+        {base + "/new/", 1},    // ends with a separator
+        {base + "//new", 1},    // empty component
+        {"//server/share", 1},  // network-style path
         {"relative/path", 1},
         {"C:\\video", 1},
         {"", 1},

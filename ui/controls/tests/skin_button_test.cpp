@@ -43,9 +43,12 @@ TEST(SkinButtonRegion, RedCornersAreCutAndAShapeWithoutRedIsTheWholeRectangle) {
     });
     HRGN rgn = CSkinButton::CreateRegionFromBitmap(corners, kRed, 0);
     ASSERT_NE(rgn, nullptr);
-    struct Case { int x, y; bool inside; } cases[] = {
+    struct Case {
+        int x, y;
+        bool inside;
+    } cases[] = {
         {0, 0, false}, {2, 2, false}, {19, 0, false}, {0, 9, false}, {19, 9, false},
-        {3, 0, true}, {0, 3, true}, {10, 5, true}, {16, 9, true}, {19, 6, true},
+        {3, 0, true},  {0, 3, true},  {10, 5, true},  {16, 9, true}, {19, 6, true},
     };
     for (const Case& c : cases) EXPECT_EQ(::PtInRegion(rgn, c.x, c.y) != 0, c.inside) << c.x << "," << c.y;
     ::DeleteObject(rgn);
@@ -164,7 +167,8 @@ TEST_F(SkinButtonDialog, StripLoadsShapesTheWindowAndPaintsCellZero) {
     Pump();
     Grab g(dlg.m_hWnd);
     ASSERT_TRUE(g.Valid());
-    for (auto [x, y] : {std::pair{40, 15}, {10, 5}, {70, 25}}) EXPECT_EQ(g.At(20 + x, 20 + y), Cell(0, x, y)) << x << "," << y;
+    for (auto [x, y] : {std::pair{40, 15}, {10, 5}, {70, 25}})
+        EXPECT_EQ(g.At(20 + x, 20 + y), Cell(0, x, y)) << x << "," << y;
     // The cut corner shows the dialog, not the strip's normal cell.
     EXPECT_EQ(g.At(20, 20), g.At(10, 10));
     SaveGrabForPeople(dlg.m_hWnd, "skin_button_dialog.bmp");
@@ -201,7 +205,8 @@ TEST_F(SkinButtonDialog, LatchedHoverPressedAndDisabledLooksPickTheirCells) {
                 ASSERT_TRUE(dlg.button.IsPressed());
             }
         }
-        EXPECT_EQ(ButtonAt(x, y), Cell(c.cell, x, y)) << "latched " << c.latched << " hover " << c.hover << " pressed " << c.pressed;
+        EXPECT_EQ(ButtonAt(x, y), Cell(c.cell, x, y))
+            << "latched " << c.latched << " hover " << c.hover << " pressed " << c.pressed;
         if (c.pressed) {
             UserSimulateMouse(dlg.m_hWnd, WM_LBUTTONUP, 20 + x, 20 + y);
             Pump();
@@ -283,8 +288,10 @@ TEST(SkinProgress, FilledWidthIgnoresTheMinimumAndStaysInsideTheStrip) {
     CSkinProgress bar;
     bar.SetBitmap(kProgressStrip);
     ASSERT_TRUE(bar.IsLoaded());
-    struct Case { int lo, hi, pos, filled; } cases[] = {
-        {0, 100, 50, 100}, {0, 100, 0, 0}, {0, 100, 100, 200}, {50, 150, 50, 100},
+    struct Case {
+        int lo, hi, pos, filled;
+    } cases[] = {
+        {0, 100, 50, 100},  {0, 100, 0, 0},  {0, 100, 100, 200}, {50, 150, 50, 100},
         {0, 100, 150, 200}, {0, 100, -5, 0}, {10, 10, 5, 0},
     };
     for (const Case& c : cases) {

@@ -13,10 +13,10 @@ using namespace skin_test;
 
 namespace {
 
-constexpr int kSpinX = 10, kSpinY = 10;      // 16 x 24
-constexpr int kComboX = 40, kComboY = 10;    // 120 x 20
-constexpr int kTextX = 10, kTextY = 50;      // 160 x 24
-constexpr int kLinkX = 10, kLinkY = 90;      // 160 x 20
+constexpr int kSpinX = 10, kSpinY = 10;    // 16 x 24
+constexpr int kComboX = 40, kComboY = 10;  // 120 x 20
+constexpr int kTextX = 10, kTextY = 50;    // 160 x 24
+constexpr int kLinkX = 10, kLinkY = 90;    // 160 x 20
 
 const DLGITEMLAYOUT kItems[] = {
     {2001, UPDOWN_CLASS, "", WS_VISIBLE, 0, kSpinX, kSpinY, 16, 24},
@@ -115,9 +115,9 @@ TEST_F(SkinControls, ComboDrawsFrameAndAnArrowCutAtTheTopWhenLow) {
     // Row 1 of the control shows row 1 + cut of the arrow cell.
     for (int ax : {3, 8, 12})
         EXPECT_EQ(g.At(kComboX + w - 16 + ax, kComboY + 1), StripPixel(kComboArrow, ax, 1 + cut)) << ax;
-    EXPECT_EQ(g.At(kComboX, kComboY + 5), RGB(10, 10, 10));                // left frame
-    EXPECT_EQ(g.At(kComboX + w - 17, kComboY + 5), RGB(10, 10, 10));       // separator
-    EXPECT_EQ(g.At(kComboX + 30, kComboY + h / 2), RGB(200, 220, 240));    // captured background
+    EXPECT_EQ(g.At(kComboX, kComboY + 5), RGB(10, 10, 10));              // left frame
+    EXPECT_EQ(g.At(kComboX + w - 17, kComboY + 5), RGB(10, 10, 10));     // separator
+    EXPECT_EQ(g.At(kComboX + 30, kComboY + h / 2), RGB(200, 220, 240));  // captured background
 
     dlg.combo.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
     EXPECT_EQ(dlg.combo.GetLook(), 1);
@@ -203,7 +203,8 @@ TEST_F(SkinControls, FlashingTextAlternatesAndStoppingRestoresIt) {
 }
 
 TEST_F(SkinControls, LinkFontSettersChainAndLimitTheFace) {
-    dlg.link.SetFontBold(TRUE).SetFontItalic(TRUE).SetFontUnderline(TRUE).SetFontSize(13).SetFontName(CString(std::string(40, 'F').c_str()));
+    dlg.link.SetFontBold(TRUE).SetFontItalic(TRUE).SetFontUnderline(TRUE).SetFontSize(13).SetFontName(
+        CString(std::string(40, 'F').c_str()));
     const LOGFONT& lf = dlg.link.GetLogFont();
     EXPECT_EQ(lf.lfWeight, FW_BOLD);
     EXPECT_EQ(lf.lfItalic, 1);

@@ -24,7 +24,8 @@ const DLGITEMLAYOUT kItems[] = {
     {3007, "ComboBox", "", WS_VISIBLE | CBS_DROPDOWNLIST, 0, 90, 120, 130, 20},
     {3008, "Static", "https://example.org/", WS_VISIBLE | SS_NOTIFY, 0, 20, 156, 200, 20},
 };
-const DLGLAYOUT kLayout = {WS_POPUP | WS_VISIBLE, 0, 0, 0, 240, 190, "Skinned controls", nullptr, nullptr, 8, kItems, 8};
+const DLGLAYOUT kLayout = {WS_POPUP | WS_VISIBLE, 0,       0,       0, 240,    190,
+                           "Skinned controls",    nullptr, nullptr, 8, kItems, 8};
 
 class ShowcaseDialog : public CDialog {
 public:

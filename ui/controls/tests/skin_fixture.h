@@ -64,7 +64,8 @@ public:
         bi.bmiHeader.biCompression = BI_RGB;
         pixels_.resize(static_cast<size_t>(width_) * height_);
         HDC dc = ::CreateCompatibleDC(nullptr);
-        if (!::GetDIBits(dc, bitmap_, 0, static_cast<UINT>(height_), pixels_.data(), &bi, DIB_RGB_COLORS)) pixels_.clear();
+        if (!::GetDIBits(dc, bitmap_, 0, static_cast<UINT>(height_), pixels_.data(), &bi, DIB_RGB_COLORS))
+            pixels_.clear();
         ::DeleteDC(dc);
     }
     ~Grab() {

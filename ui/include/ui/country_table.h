@@ -4,10 +4,10 @@
 
 #pragma pack(push, 4)
 struct CountryEntry {
-    int code;              // telephone country code, the telephony country list's key
-    int tvSystem;          // 1 NTSC, 2 PAL (SECAM countries too)
-    char displayName[152]; // name and TV-system suffix
-    unsigned standard;     // AnalogVideoStandard bit
+    int code;               // telephone country code, the telephony country list's key
+    int tvSystem;           // 1 NTSC, 2 PAL (SECAM countries too)
+    char displayName[152];  // name and TV-system suffix
+    unsigned standard;      // AnalogVideoStandard bit
 };
 #pragma pack(pop)
 static_assert(sizeof(CountryEntry) == 164, "CountryEntry is copied whole as a 164-byte row");

@@ -20,21 +20,21 @@ DEFINE_GUID(IID_IColorSpaceSnapshot, 0x747f0223, 0x0573, 0x4555, 0x97, 0x41, 0xb
 // Only SetAspect acts at once (it reconnects the output); the others apply at the
 // next connection.
 interface IColorSpaceSettings : public IUnknown {
-  STDMETHOD(GetInFormatType)(int* value) = 0;
-  STDMETHOD(SetInFormatType)(int value) = 0;
-  STDMETHOD(GetOutFormatType)(int* value) = 0;
-  STDMETHOD(SetOutFormatType)(int value) = 0;
-  STDMETHOD(GetAspect)(int* value) = 0;
-  STDMETHOD(SetAspect)(int value) = 0;
-  STDMETHOD(GetInSubtype)(int* value) = 0;
-  STDMETHOD(SetInSubtype)(int value) = 0;
-  STDMETHOD(GetOutSubtype)(int* value) = 0;
-  STDMETHOD(SetOutSubtype)(int value) = 0;
+    STDMETHOD(GetInFormatType)(int* value) = 0;
+    STDMETHOD(SetInFormatType)(int value) = 0;
+    STDMETHOD(GetOutFormatType)(int* value) = 0;
+    STDMETHOD(SetOutFormatType)(int value) = 0;
+    STDMETHOD(GetAspect)(int* value) = 0;
+    STDMETHOD(SetAspect)(int value) = 0;
+    STDMETHOD(GetInSubtype)(int* value) = 0;
+    STDMETHOD(SetInSubtype)(int value) = 0;
+    STDMETHOD(GetOutSubtype)(int* value) = 0;
+    STDMETHOD(SetOutSubtype)(int value) = 0;
 };
 
 interface IColorSpaceInfo : public IUnknown {
-  // 1 when the planar input holds U before V (I420, IYUV), else 0.
-  STDMETHOD(GetI420Input)(int* value) = 0;
+    // 1 when the planar input holds U before V (I420, IYUV), else 0.
+    STDMETHOD(GetI420Input)(int* value) = 0;
 };
 
 // Called on the streaming thread with the next input frame as bottom-up 24-bit
@@ -43,7 +43,7 @@ interface IColorSpaceInfo : public IUnknown {
 typedef void (*ColorSnapshotCallback)(void* context, BYTE* picture, int* width, int* height);
 
 interface IColorSpaceSnapshot : public IUnknown {
-  STDMETHOD(RequestSnapshot)() = 0;
-  STDMETHOD(GetSize)(int* width, int* height) = 0;
-  STDMETHOD(SetCallback)(void* context, ColorSnapshotCallback callback) = 0;
+    STDMETHOD(RequestSnapshot)() = 0;
+    STDMETHOD(GetSize)(int* width, int* height) = 0;
+    STDMETHOD(SetCallback)(void* context, ColorSnapshotCallback callback) = 0;
 };

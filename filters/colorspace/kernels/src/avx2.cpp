@@ -5,7 +5,7 @@
 #include "simd_kernels.h"
 
 ColorKernelFn ColorAvx2Kernel(int inFormat, int outFormat) {
-  ColorKernelFn fn = YuvToRgbKernel<Avx2Ops>(inFormat, outFormat);
-  if (!fn) fn = RgbToYuvKernel<Avx2Ops>(inFormat, outFormat);
-  return fn ? fn : plain::Kernel(inFormat, outFormat);
+    ColorKernelFn fn = YuvToRgbKernel<Avx2Ops>(inFormat, outFormat);
+    if (!fn) fn = RgbToYuvKernel<Avx2Ops>(inFormat, outFormat);
+    return fn ? fn : plain::Kernel(inFormat, outFormat);
 }

@@ -4,13 +4,13 @@
 #include "colorkernels/kernels.h"
 
 struct ColorKernelArgs {
-  const BYTE* src[3] = {};     // planar: Y, U, V; otherwise [0] only
-  LONG srcStride[3] = {};
-  BYTE* dst[3] = {};
-  LONG dstStride[3] = {};
-  int width = 0, height = 0;
-  const BYTE* palette = nullptr;
-  int paletteEntries = 0;
+    const BYTE* src[3] = {};  // planar: Y, U, V; otherwise [0] only
+    LONG srcStride[3] = {};
+    BYTE* dst[3] = {};
+    LONG dstStride[3] = {};
+    int width = 0, height = 0;
+    const BYTE* palette = nullptr;
+    int paletteEntries = 0;
 };
 
 typedef void (*ColorKernelFn)(const ColorKernelArgs&);

@@ -9,280 +9,292 @@ namespace {
 
 template <class O>
 struct YuvToRgb {
-  using V = typename O::V;
+    using V = typename O::V;
 
-  // Packed input: each rounded table term is found from the byte x as
-  // (mulhi_u(x << 8, k) + c) >> q, constants that give round(c × (x − offset))
-  // for every byte value; the one miss, the red term at V = 253, is put right
-  // explicitly. The luma term comes 19 too high, so that it stays positive for
-  // a logical shift; the chroma terms take the 19 back. The exhaustive test over
-  // all Y, U and V values holds the constants to the tables.
-  static V LumaTermPlus19(V y8) {
-    return O::template Srl<7>(O::Add(O::MulHiU(y8, O::Set16((short)38143)), O::Set16(112)));
-  }
-
-  // uv8 holds U << 8 in even and V << 8 in odd lanes; gives each pixel's blue,
-  // green and red terms, less 19 for blue and red and plus 19 for green.
-  static void ChromaTerms(V uv8, V& blue, V& green, V& red) {
-    V br = O::template Sra<5>(O::Add(O::MulHiU(uv8, O::SetPair(16532, 13074)), O::SetPair(-8858, -7129)));
-    br = O::Sub(br, O::CmpEq(uv8, O::SetPair(1, (short)(253 << 8))));
-    V g = O::template Sra<6>(O::Add(O::MulHiU(uv8, O::SetPair(6406, 13314)), O::SetPair(-3171, -5409)));
-    blue = O::DupEven(br);
-    red = O::DupOdd(br);
-    green = O::PairSumDup(g);
-  }
-
-  template <int In>
-  static void PackedPixels(const BYTE* p, V& b, V& g, V& r) {
-    V w = O::LoadWordsSplit(p);
-    V y8, uv8;
-    if constexpr (In == kColorYuy2) {
-      y8 = O::template Sll<8>(w);
-      uv8 = O::And(w, O::Set16((short)0xFF00));
-    } else {
-      y8 = O::And(w, O::Set16((short)0xFF00));
-      uv8 = O::template Sll<8>(w);
+    // Packed input: each rounded table term is found from the byte x as
+    // (mulhi_u(x << 8, k) + c) >> q, constants that give round(c × (x − offset))
+    // for every byte value; the one miss, the red term at V = 253, is put right
+    // explicitly. The luma term comes 19 too high, so that it stays positive for
+    // a logical shift; the chroma terms take the 19 back. The exhaustive test over
+    // all Y, U and V values holds the constants to the tables.
+    static V LumaTermPlus19(V y8) {
+        return O::template Srl<7>(O::Add(O::MulHiU(y8, O::Set16((short)38143)), O::Set16(112)));
     }
-    V l = LumaTermPlus19(y8), cb, cg, cr;
-    ChromaTerms(uv8, cb, cg, cr);
-    b = O::Add(l, cb);
-    g = O::Sub(l, cg);
-    r = O::Add(l, cr);
-  }
 
-  // Planar input: 74 × (Y − 16) with chroma products, 6 fractional bits. The
-  // −74 × 16 is carried by the chroma terms, worked out once for both rows of a
-  // chroma row. Blue may pass 16 bits only upwards, where saturation still
-  // clamps to 255.
-  struct PlanarChroma {
-    V red, green, blue;
-  };
-
-  static PlanarChroma ChromaOf(const BYTE* up, const BYTE* vp) {
-    V u = O::Sub(O::LoadBytesTwice(up), O::Set16(128));
-    V v = O::Sub(O::LoadBytesTwice(vp), O::Set16(128));
-    const V bias = O::Set16(74 * 16);
-    PlanarChroma c;
-    c.red = O::Sub(O::MulLo(v, O::Set16(102)), bias);
-    c.green = O::Add(O::Add(O::MulLo(u, O::Set16(25)), O::MulLo(v, O::Set16(52))), bias);
-    c.blue = O::Sub(O::MulLo(u, O::Set16(129)), bias);
-    return c;
-  }
-
-  // The chroma of 2 × kPixels pixels, each term worked out once per pixel pair
-  // and then doubled into the two halves, in LoadWordsSplit pixel order.
-  static void ChromaOfWide(const BYTE* up, const BYTE* vp, PlanarChroma& first, PlanarChroma& second) {
-    V u = O::Sub(O::LoadBytesPairedSplit(up), O::Set16(128));
-    V v = O::Sub(O::LoadBytesPairedSplit(vp), O::Set16(128));
-    const V bias = O::Set16(74 * 16);
-    V red = O::Sub(O::MulLo(v, O::Set16(102)), bias);
-    V green = O::Add(O::Add(O::MulLo(u, O::Set16(25)), O::MulLo(v, O::Set16(52))), bias);
-    V blue = O::Sub(O::MulLo(u, O::Set16(129)), bias);
-    first = PlanarChroma{O::DupLow(red), O::DupLow(green), O::DupLow(blue)};
-    second = PlanarChroma{O::DupHigh(red), O::DupHigh(green), O::DupHigh(blue)};
-  }
-
-  template <int Out, bool Split>
-  static void PlanarStep(const BYTE* yRow, const BYTE* yRow2, BYTE* out, BYTE* out2, bool pair, int x,
-                         const PlanarChroma& c) {
-    V b, g, r;
-    PlanarPixels<Split>(yRow + x, c, b, g, r);
-    Store<Out, Split>(out, x, b, g, r);
-    if (pair) {
-      PlanarPixels<Split>(yRow2 + x, c, b, g, r);
-      Store<Out, Split>(out2, x, b, g, r);
+    // uv8 holds U << 8 in even and V << 8 in odd lanes; gives each pixel's blue,
+    // green and red terms, less 19 for blue and red and plus 19 for green.
+    static void ChromaTerms(V uv8, V& blue, V& green, V& red) {
+        V br = O::template Sra<5>(O::Add(O::MulHiU(uv8, O::SetPair(16532, 13074)), O::SetPair(-8858, -7129)));
+        br = O::Sub(br, O::CmpEq(uv8, O::SetPair(1, (short)(253 << 8))));
+        V g = O::template Sra<6>(O::Add(O::MulHiU(uv8, O::SetPair(6406, 13314)), O::SetPair(-3171, -5409)));
+        blue = O::DupEven(br);
+        red = O::DupOdd(br);
+        green = O::PairSumDup(g);
     }
-  }
 
-  template <bool Split>
-  static void PlanarPixels(const BYTE* yp, const PlanarChroma& c, V& b, V& g, V& r) {
-    V l = O::MulLo(Split ? O::LoadBytesSplit(yp) : O::LoadBytes(yp), O::Set16(74));
-    r = O::template Sra<6>(O::Add(l, c.red));
-    g = O::template Sra<6>(O::Sub(l, c.green));
-    b = O::template Sra<6>(O::AddSat(l, c.blue));
-  }
-
-  // Split: the pixels are in the order LoadWordsSplit gives.
-  template <int Out, bool Split>
-  static void Store(BYTE* row, int x, V b, V g, V r) {
-    if constexpr (Out == kColorArgb32 || Out == kColorRgb32) {
-      if constexpr (Split) O::StoreBgraSplit(row + x * 4, b, g, r);
-      else O::StoreBgra(row + x * 4, b, g, r);
-    } else if constexpr (Out == kColorRgb24) {
-      if constexpr (Split) O::StoreBgrSplit(row + x * 3, b, g, r);
-      else O::StoreBgr(row + x * 3, b, g, r);
-    } else {
-      const V zero = O::Zero(), top = O::Set16(255);
-      b = O::template Srl<3>(O::Min(O::Max(b, zero), top));
-      g = O::template Srl<3>(O::Min(O::Max(g, zero), top));
-      r = O::template Srl<3>(O::Min(O::Max(r, zero), top));
-      // 565 goes through the 555 word and the 565 step: five bits of green, then a zero.
-      constexpr int kGreen = Out == kColorRgb555 ? 5 : 6, kRed = Out == kColorRgb555 ? 10 : 11;
-      V w = O::Or(O::Or(b, O::template Sll<kGreen>(g)), O::template Sll<kRed>(r));
-      if constexpr (Split) O::StoreWordsSplit(row + x * 2, w);
-      else O::StoreWords(row + x * 2, w);
-    }
-  }
-
-  template <int In, int Out>
-  static void Picture(const ColorKernelArgs& a) {
-    const int whole = a.width - a.width % O::kPixels;
-    for (int y = 0; y < a.height; ++y) {
-      BYTE* out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
-      if constexpr (In == kColorYv12) {
-        // Two rows share each chroma row.
-        const bool pair = (y & 1) == 0 && y + 1 < a.height;
-        BYTE* out2 = out + a.dstStride[0];
-        const BYTE* yRow = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
-        const BYTE* yRow2 = yRow + a.srcStride[0];
-        const BYTE* uRow = a.src[1] + (ptrdiff_t)(y / 2) * a.srcStride[1];
-        const BYTE* vRow = a.src[2] + (ptrdiff_t)(y / 2) * a.srcStride[2];
-        int x = 0;
-        for (; x + 2 * O::kPixels <= whole; x += 2 * O::kPixels) {
-          PlanarChroma first, second;
-          ChromaOfWide(uRow + x / 2, vRow + x / 2, first, second);
-          PlanarStep<Out, true>(yRow, yRow2, out, out2, pair, x, first);
-          PlanarStep<Out, true>(yRow, yRow2, out, out2, pair, x + O::kPixels, second);
+    template <int In>
+    static void PackedPixels(const BYTE* p, V& b, V& g, V& r) {
+        V w = O::LoadWordsSplit(p);
+        V y8, uv8;
+        if constexpr (In == kColorYuy2) {
+            y8 = O::template Sll<8>(w);
+            uv8 = O::And(w, O::Set16((short)0xFF00));
+        } else {
+            y8 = O::And(w, O::Set16((short)0xFF00));
+            uv8 = O::template Sll<8>(w);
         }
-        if (x < whole) PlanarStep<Out, false>(yRow, yRow2, out, out2, pair, x, ChromaOf(uRow + x / 2, vRow + x / 2));
-        ColorScalarSpan(In, Out, a, y, whole, a.width);
+        V l = LumaTermPlus19(y8), cb, cg, cr;
+        ChromaTerms(uv8, cb, cg, cr);
+        b = O::Add(l, cb);
+        g = O::Sub(l, cg);
+        r = O::Add(l, cr);
+    }
+
+    // Planar input: 74 × (Y − 16) with chroma products, 6 fractional bits. The
+    // −74 × 16 is carried by the chroma terms, worked out once for both rows of a
+    // chroma row. Blue may pass 16 bits only upwards, where saturation still
+    // clamps to 255.
+    struct PlanarChroma {
+        V red, green, blue;
+    };
+
+    static PlanarChroma ChromaOf(const BYTE* up, const BYTE* vp) {
+        V u = O::Sub(O::LoadBytesTwice(up), O::Set16(128));
+        V v = O::Sub(O::LoadBytesTwice(vp), O::Set16(128));
+        const V bias = O::Set16(74 * 16);
+        PlanarChroma c;
+        c.red = O::Sub(O::MulLo(v, O::Set16(102)), bias);
+        c.green = O::Add(O::Add(O::MulLo(u, O::Set16(25)), O::MulLo(v, O::Set16(52))), bias);
+        c.blue = O::Sub(O::MulLo(u, O::Set16(129)), bias);
+        return c;
+    }
+
+    // The chroma of 2 × kPixels pixels, each term worked out once per pixel pair
+    // and then doubled into the two halves, in LoadWordsSplit pixel order.
+    static void ChromaOfWide(const BYTE* up, const BYTE* vp, PlanarChroma& first, PlanarChroma& second) {
+        V u = O::Sub(O::LoadBytesPairedSplit(up), O::Set16(128));
+        V v = O::Sub(O::LoadBytesPairedSplit(vp), O::Set16(128));
+        const V bias = O::Set16(74 * 16);
+        V red = O::Sub(O::MulLo(v, O::Set16(102)), bias);
+        V green = O::Add(O::Add(O::MulLo(u, O::Set16(25)), O::MulLo(v, O::Set16(52))), bias);
+        V blue = O::Sub(O::MulLo(u, O::Set16(129)), bias);
+        first = PlanarChroma{O::DupLow(red), O::DupLow(green), O::DupLow(blue)};
+        second = PlanarChroma{O::DupHigh(red), O::DupHigh(green), O::DupHigh(blue)};
+    }
+
+    template <int Out, bool Split>
+    static void PlanarStep(const BYTE* yRow, const BYTE* yRow2, BYTE* out, BYTE* out2, bool pair, int x,
+                           const PlanarChroma& c) {
+        V b, g, r;
+        PlanarPixels<Split>(yRow + x, c, b, g, r);
+        Store<Out, Split>(out, x, b, g, r);
         if (pair) {
-          ColorScalarSpan(In, Out, a, y + 1, whole, a.width);
-          ++y;
+            PlanarPixels<Split>(yRow2 + x, c, b, g, r);
+            Store<Out, Split>(out2, x, b, g, r);
         }
-        continue;
-      } else {
-        const BYTE* in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
-        for (int x = 0; x < whole; x += O::kPixels) {
-          V b, g, r;
-          PackedPixels<In>(in + x * 2, b, g, r);
-          Store<Out, true>(out, x, b, g, r);
-        }
-      }
-      ColorScalarSpan(In, Out, a, y, whole, a.width);
     }
-  }
+
+    template <bool Split>
+    static void PlanarPixels(const BYTE* yp, const PlanarChroma& c, V& b, V& g, V& r) {
+        V l = O::MulLo(Split ? O::LoadBytesSplit(yp) : O::LoadBytes(yp), O::Set16(74));
+        r = O::template Sra<6>(O::Add(l, c.red));
+        g = O::template Sra<6>(O::Sub(l, c.green));
+        b = O::template Sra<6>(O::AddSat(l, c.blue));
+    }
+
+    // Split: the pixels are in the order LoadWordsSplit gives.
+    template <int Out, bool Split>
+    static void Store(BYTE* row, int x, V b, V g, V r) {
+        if constexpr (Out == kColorArgb32 || Out == kColorRgb32) {
+            if constexpr (Split) O::StoreBgraSplit(row + x * 4, b, g, r);
+            else O::StoreBgra(row + x * 4, b, g, r);
+        } else if constexpr (Out == kColorRgb24) {
+            if constexpr (Split) O::StoreBgrSplit(row + x * 3, b, g, r);
+            else O::StoreBgr(row + x * 3, b, g, r);
+        } else {
+            const V zero = O::Zero(), top = O::Set16(255);
+            b = O::template Srl<3>(O::Min(O::Max(b, zero), top));
+            g = O::template Srl<3>(O::Min(O::Max(g, zero), top));
+            r = O::template Srl<3>(O::Min(O::Max(r, zero), top));
+            // 565 goes through the 555 word and the 565 step: five bits of green, then a zero.
+            constexpr int kGreen = Out == kColorRgb555 ? 5 : 6, kRed = Out == kColorRgb555 ? 10 : 11;
+            V w = O::Or(O::Or(b, O::template Sll<kGreen>(g)), O::template Sll<kRed>(r));
+            if constexpr (Split) O::StoreWordsSplit(row + x * 2, w);
+            else O::StoreWords(row + x * 2, w);
+        }
+    }
+
+    template <int In, int Out>
+    static void Picture(const ColorKernelArgs& a) {
+        const int whole = a.width - a.width % O::kPixels;
+        for (int y = 0; y < a.height; ++y) {
+            BYTE* out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
+            if constexpr (In == kColorYv12) {
+                // Two rows share each chroma row.
+                const bool pair = (y & 1) == 0 && y + 1 < a.height;
+                BYTE* out2 = out + a.dstStride[0];
+                const BYTE* yRow = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
+                const BYTE* yRow2 = yRow + a.srcStride[0];
+                const BYTE* uRow = a.src[1] + (ptrdiff_t)(y / 2) * a.srcStride[1];
+                const BYTE* vRow = a.src[2] + (ptrdiff_t)(y / 2) * a.srcStride[2];
+                int x = 0;
+                for (; x + 2 * O::kPixels <= whole; x += 2 * O::kPixels) {
+                    PlanarChroma first, second;
+                    ChromaOfWide(uRow + x / 2, vRow + x / 2, first, second);
+                    PlanarStep<Out, true>(yRow, yRow2, out, out2, pair, x, first);
+                    PlanarStep<Out, true>(yRow, yRow2, out, out2, pair, x + O::kPixels, second);
+                }
+                if (x < whole)
+                    PlanarStep<Out, false>(yRow, yRow2, out, out2, pair, x, ChromaOf(uRow + x / 2, vRow + x / 2));
+                ColorScalarSpan(In, Out, a, y, whole, a.width);
+                if (pair) {
+                    ColorScalarSpan(In, Out, a, y + 1, whole, a.width);
+                    ++y;
+                }
+                continue;
+            } else {
+                const BYTE* in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
+                for (int x = 0; x < whole; x += O::kPixels) {
+                    V b, g, r;
+                    PackedPixels<In>(in + x * 2, b, g, r);
+                    Store<Out, true>(out, x, b, g, r);
+                }
+            }
+            ColorScalarSpan(In, Out, a, y, whole, a.width);
+        }
+    }
 };
 
 template <class O>
 struct RgbToYuv {
-  using V = typename O::V;
+    using V = typename O::V;
 
-  // One output channel: (kb × B + kg × G) + (kr × R + 256 × k1) >> 15, clamped.
-  static V Channel(V bgLo, V bgHi, V r1Lo, V r1Hi, V kbg, V kr1) {
-    V lo = O::template Sra32<15>(O::Add32(O::Madd(bgLo, kbg), O::Madd(r1Lo, kr1)));
-    V hi = O::template Sra32<15>(O::Add32(O::Madd(bgHi, kbg), O::Madd(r1Hi, kr1)));
-    return O::Min(O::Max(O::Pack32(lo, hi), O::Zero()), O::Set16(255));
-  }
-
-  // Full-range Y and the U and V of every pixel; the chroma's +128 rides as
-  // 256 × 16384 on the red products.
-  static void Yuv(V b, V g, V r, V& y, V& u, V& v) {
-    V bgLo = O::UnpackLo(b, g), bgHi = O::UnpackHi(b, g);
-    V r1Lo = O::UnpackLo(r, O::Set16(256)), r1Hi = O::UnpackHi(r, O::Set16(256));
-    y = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(3736, 19235), O::SetPair(9798, 0));
-    u = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(14221, -9437), O::SetPair(-4784, 16384));
-    v = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(-3277, -16941), O::SetPair(20218, 16384));
-  }
-
-  template <int In>
-  static void Load(const BYTE* row, int x, V& b, V& g, V& r) {
-    if constexpr (In == kColorRgb24) O::LoadBgr24(row + x * 3, b, g, r);
-    else O::LoadBgr32(row + x * 4, b, g, r);
-  }
-
-  template <int In>
-  static int Whole(int width) {
-    int usable = width - (In == kColorRgb24 ? O::kBgr24Slack : 0);
-    return usable <= 0 ? 0 : usable - usable % O::kPixels;
-  }
-
-  // Packed output: Y of both pixels of a pair, U and V of the left one.
-  template <int In, int Out>
-  static void Packed(const ColorKernelArgs& a) {
-    const int whole = Whole<In>(a.width);
-    const V low = O::SetPair(-1, 0);
-    for (int y = 0; y < a.height; ++y) {
-      const BYTE* in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
-      BYTE* out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
-      for (int x = 0; x < whole; x += O::kPixels) {
-        V b, g, r, yy, u, v;
-        Load<In>(in, x, b, g, r);
-        Yuv(b, g, r, yy, u, v);
-        V c = O::Or(O::And(u, low), O::template Sll32<16>(v));
-        O::StoreWords(out + x * 2, Out == kColorYuy2 ? O::Or(yy, O::template Sll<8>(c)) : O::Or(c, O::template Sll<8>(yy)));
-      }
-      ColorScalarSpan(In, Out, a, y, whole, a.width);
+    // One output channel: (kb × B + kg × G) + (kr × R + 256 × k1) >> 15, clamped.
+    static V Channel(V bgLo, V bgHi, V r1Lo, V r1Hi, V kbg, V kr1) {
+        V lo = O::template Sra32<15>(O::Add32(O::Madd(bgLo, kbg), O::Madd(r1Lo, kr1)));
+        V hi = O::template Sra32<15>(O::Add32(O::Madd(bgHi, kbg), O::Madd(r1Hi, kr1)));
+        return O::Min(O::Max(O::Pack32(lo, hi), O::Zero()), O::Set16(255));
     }
-  }
 
-  // Planar output: luma of both rows, chroma the mean of each 2×2 block.
-  template <int In>
-  static void Planar(const ColorKernelArgs& a) {
-    const int whole = Whole<In>(a.width);
-    const V ones = O::Set16(1);
-    for (int y = 0; y + 1 < a.height; y += 2) {
-      const BYTE* in0 = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
-      const BYTE* in1 = in0 + a.srcStride[0];
-      BYTE* y0 = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
-      BYTE* y1 = y0 + a.dstStride[0];
-      BYTE* uRow = a.dst[1] + (ptrdiff_t)(y / 2) * a.dstStride[1];
-      BYTE* vRow = a.dst[2] + (ptrdiff_t)(y / 2) * a.dstStride[2];
-      for (int x = 0; x < whole; x += O::kPixels) {
-        V b, g, r, l0, u0, v0, l1, u1, v1;
-        Load<In>(in0, x, b, g, r);
-        Yuv(b, g, r, l0, u0, v0);
-        Load<In>(in1, x, b, g, r);
-        Yuv(b, g, r, l1, u1, v1);
-        O::StoreBytes(y0 + x, l0);
-        O::StoreBytes(y1 + x, l1);
-        O::StoreHalfBytes(uRow + x / 2, O::template Sra32<2>(O::Madd(O::Add(u0, u1), ones)));
-        O::StoreHalfBytes(vRow + x / 2, O::template Sra32<2>(O::Madd(O::Add(v0, v1), ones)));
-      }
-      ColorScalarSpan(In, kColorYv12, a, y, whole, a.width);
-      ColorScalarSpan(In, kColorYv12, a, y + 1, whole, a.width);
+    // Full-range Y and the U and V of every pixel; the chroma's +128 rides as
+    // 256 × 16384 on the red products.
+    static void Yuv(V b, V g, V r, V& y, V& u, V& v) {
+        V bgLo = O::UnpackLo(b, g), bgHi = O::UnpackHi(b, g);
+        V r1Lo = O::UnpackLo(r, O::Set16(256)), r1Hi = O::UnpackHi(r, O::Set16(256));
+        y = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(3736, 19235), O::SetPair(9798, 0));
+        u = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(14221, -9437), O::SetPair(-4784, 16384));
+        v = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(-3277, -16941), O::SetPair(20218, 16384));
     }
-  }
+
+    template <int In>
+    static void Load(const BYTE* row, int x, V& b, V& g, V& r) {
+        if constexpr (In == kColorRgb24) O::LoadBgr24(row + x * 3, b, g, r);
+        else O::LoadBgr32(row + x * 4, b, g, r);
+    }
+
+    template <int In>
+    static int Whole(int width) {
+        int usable = width - (In == kColorRgb24 ? O::kBgr24Slack : 0);
+        return usable <= 0 ? 0 : usable - usable % O::kPixels;
+    }
+
+    // Packed output: Y of both pixels of a pair, U and V of the left one.
+    template <int In, int Out>
+    static void Packed(const ColorKernelArgs& a) {
+        const int whole = Whole<In>(a.width);
+        const V low = O::SetPair(-1, 0);
+        for (int y = 0; y < a.height; ++y) {
+            const BYTE* in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
+            BYTE* out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
+            for (int x = 0; x < whole; x += O::kPixels) {
+                V b, g, r, yy, u, v;
+                Load<In>(in, x, b, g, r);
+                Yuv(b, g, r, yy, u, v);
+                V c = O::Or(O::And(u, low), O::template Sll32<16>(v));
+                O::StoreWords(out + x * 2,
+                              Out == kColorYuy2 ? O::Or(yy, O::template Sll<8>(c)) : O::Or(c, O::template Sll<8>(yy)));
+            }
+            ColorScalarSpan(In, Out, a, y, whole, a.width);
+        }
+    }
+
+    // Planar output: luma of both rows, chroma the mean of each 2×2 block.
+    template <int In>
+    static void Planar(const ColorKernelArgs& a) {
+        const int whole = Whole<In>(a.width);
+        const V ones = O::Set16(1);
+        for (int y = 0; y + 1 < a.height; y += 2) {
+            const BYTE* in0 = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
+            const BYTE* in1 = in0 + a.srcStride[0];
+            BYTE* y0 = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
+            BYTE* y1 = y0 + a.dstStride[0];
+            BYTE* uRow = a.dst[1] + (ptrdiff_t)(y / 2) * a.dstStride[1];
+            BYTE* vRow = a.dst[2] + (ptrdiff_t)(y / 2) * a.dstStride[2];
+            for (int x = 0; x < whole; x += O::kPixels) {
+                V b, g, r, l0, u0, v0, l1, u1, v1;
+                Load<In>(in0, x, b, g, r);
+                Yuv(b, g, r, l0, u0, v0);
+                Load<In>(in1, x, b, g, r);
+                Yuv(b, g, r, l1, u1, v1);
+                O::StoreBytes(y0 + x, l0);
+                O::StoreBytes(y1 + x, l1);
+                O::StoreHalfBytes(uRow + x / 2, O::template Sra32<2>(O::Madd(O::Add(u0, u1), ones)));
+                O::StoreHalfBytes(vRow + x / 2, O::template Sra32<2>(O::Madd(O::Add(v0, v1), ones)));
+            }
+            ColorScalarSpan(In, kColorYv12, a, y, whole, a.width);
+            ColorScalarSpan(In, kColorYv12, a, y + 1, whole, a.width);
+        }
+    }
 };
 
 template <class O>
 ColorKernelFn RgbToYuvKernel(int inFormat, int outFormat) {
-  using K = RgbToYuv<O>;
-#define COLOR_ROW(IN)                                                              \
-  if (inFormat == IN) {                                                            \
-    switch (outFormat) {                                                           \
-      case kColorYuy2: return &K::template Packed<IN, kColorYuy2>;                 \
-      case kColorUyvy: return &K::template Packed<IN, kColorUyvy>;                 \
-      case kColorYv12: return &K::template Planar<IN>;                             \
-      default: return nullptr;                                                     \
-    }                                                                              \
-  }
-  COLOR_ROW(kColorArgb32)
-  COLOR_ROW(kColorRgb32)
-  COLOR_ROW(kColorRgb24)
+    using K = RgbToYuv<O>;
+#define COLOR_ROW(IN)                                       \
+    if (inFormat == IN) {                                   \
+        switch (outFormat) {                                \
+            case kColorYuy2:                                \
+                return &K::template Packed<IN, kColorYuy2>; \
+            case kColorUyvy:                                \
+                return &K::template Packed<IN, kColorUyvy>; \
+            case kColorYv12:                                \
+                return &K::template Planar<IN>;             \
+            default:                                        \
+                return nullptr;                             \
+        }                                                   \
+    }
+    COLOR_ROW(kColorArgb32)
+    COLOR_ROW(kColorRgb32)
+    COLOR_ROW(kColorRgb24)
 #undef COLOR_ROW
-  return nullptr;
+    return nullptr;
 }
 
 template <class O>
 ColorKernelFn YuvToRgbKernel(int inFormat, int outFormat) {
-  using K = YuvToRgb<O>;
-#define COLOR_ROW(IN)                                                                            \
-  if (inFormat == IN) {                                                                          \
-    switch (outFormat) {                                                                         \
-      case kColorArgb32: return &K::template Picture<IN, kColorArgb32>;                         \
-      case kColorRgb32: return &K::template Picture<IN, kColorRgb32>;                           \
-      case kColorRgb24: return &K::template Picture<IN, kColorRgb24>;                           \
-      case kColorRgb555: return &K::template Picture<IN, kColorRgb555>;                         \
-      case kColorRgb565: return &K::template Picture<IN, kColorRgb565>;                         \
-      default: return nullptr;                                                                   \
-    }                                                                                            \
-  }
-  COLOR_ROW(kColorYuy2)
-  COLOR_ROW(kColorUyvy)
-  COLOR_ROW(kColorYv12)
+    using K = YuvToRgb<O>;
+#define COLOR_ROW(IN)                                          \
+    if (inFormat == IN) {                                      \
+        switch (outFormat) {                                   \
+            case kColorArgb32:                                 \
+                return &K::template Picture<IN, kColorArgb32>; \
+            case kColorRgb32:                                  \
+                return &K::template Picture<IN, kColorRgb32>;  \
+            case kColorRgb24:                                  \
+                return &K::template Picture<IN, kColorRgb24>;  \
+            case kColorRgb555:                                 \
+                return &K::template Picture<IN, kColorRgb555>; \
+            case kColorRgb565:                                 \
+                return &K::template Picture<IN, kColorRgb565>; \
+            default:                                           \
+                return nullptr;                                \
+        }                                                      \
+    }
+    COLOR_ROW(kColorYuy2)
+    COLOR_ROW(kColorUyvy)
+    COLOR_ROW(kColorYv12)
 #undef COLOR_ROW
-  return nullptr;
+    return nullptr;
 }
 
 }  // namespace

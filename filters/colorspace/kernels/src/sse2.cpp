@@ -4,7 +4,7 @@
 #include "simd_kernels.h"
 
 ColorKernelFn ColorSse2Kernel(int inFormat, int outFormat) {
-  ColorKernelFn fn = YuvToRgbKernel<Sse2Ops>(inFormat, outFormat);
-  if (!fn) fn = RgbToYuvKernel<Sse2Ops>(inFormat, outFormat);
-  return fn ? fn : plain::Kernel(inFormat, outFormat);
+    ColorKernelFn fn = YuvToRgbKernel<Sse2Ops>(inFormat, outFormat);
+    if (!fn) fn = RgbToYuvKernel<Sse2Ops>(inFormat, outFormat);
+    return fn ? fn : plain::Kernel(inFormat, outFormat);
 }

@@ -9,8 +9,8 @@
 
 // One packet's payload in the file. Offsets are 64-bit: files above 2 GiB work.
 struct PesPacketRecord {
-    int32_t headerLength = 0;     // start code to payload; negative: the search's error
-    LONGLONG payloadOffset = 0;   // file offset of the first payload byte
+    int32_t headerLength = 0;    // start code to payload; negative: the search's error
+    LONGLONG payloadOffset = 0;  // file offset of the first payload byte
     LONGLONG payloadLength = 0;
 };
 

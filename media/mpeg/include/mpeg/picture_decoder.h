@@ -80,8 +80,8 @@ public:
 
 private:
     friend class MpegPictureStepper;
-    struct Picture;       // per-picture parameters, see slice_decoder.cpp
-    struct LayerState;    // per-layer macroblock state
+    struct Picture;     // per-picture parameters, see slice_decoder.cpp
+    struct LayerState;  // per-layer macroblock state
 
     int DecodeCommon(const MpegPlanes* lower, int lowerLumaStride, int lowerChromaStride, BOOL haveLower);
     int DecodeSlices(Picture& pic);
@@ -119,8 +119,8 @@ private:
     BOOL EnsureScratch(int index, DWORD bytes);
     DWORD Output(BYTE* out, WORD* width, WORD* height, int type, const MpegPlanes& src, BOOL fieldOnly,
                  DWORD bufferSize);
-    BOOL UpsampleChroma(const MpegPlanes& src, int rowStep, int rows, BOOL fieldOnly, BOOL horizontal,
-                        const BYTE** cb, const BYTE** cr, int* chromaStride, int* chromaRows);
+    BOOL UpsampleChroma(const MpegPlanes& src, int rowStep, int rows, BOOL fieldOnly, BOOL horizontal, const BYTE** cb,
+                        const BYTE** cr, int* chromaStride, int* chromaRows);
     void BuildClipTables();
     void FreeFrames();
 

@@ -20,9 +20,9 @@ struct TypeLibRegistration {
     WORD majorVersion;
     WORD minorVersion;
     LCID lcid;
-    const char* name;       // the library's description
-    const char* path;       // the file that holds the type library
-    const char* helpDir;    // may be NULL: the folder of path
+    const char* name;     // the library's description
+    const char* path;     // the file that holds the type library
+    const char* helpDir;  // may be NULL: the folder of path
     const TypeLibInterface* interfaces;
     UINT interfaceCount;
 };

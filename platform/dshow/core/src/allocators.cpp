@@ -17,8 +17,16 @@ void CBaseAllocator::CSampleList::Remove(CMediaSample* pSample) {
 }
 
 CBaseAllocator::CBaseAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr, BOOL, BOOL)
-    : CUnknown(pName, pUnk), m_lWaiting(0), m_lCount(0), m_lAllocated(0), m_lSize(0), m_lAlignment(0),
-      m_lPrefix(0), m_bChanged(FALSE), m_bCommitted(FALSE), m_bDecommitInProgress(FALSE) {
+    : CUnknown(pName, pUnk),
+      m_lWaiting(0),
+      m_lCount(0),
+      m_lAllocated(0),
+      m_lSize(0),
+      m_lAlignment(0),
+      m_lPrefix(0),
+      m_bChanged(FALSE),
+      m_bCommitted(FALSE),
+      m_bDecommitInProgress(FALSE) {
     m_hSem = CreateSemaphore(nullptr, 0, 0x7FFFFFFF, nullptr);
     if (!m_hSem && phr) *phr = E_OUTOFMEMORY;
 }
@@ -193,7 +201,8 @@ HRESULT CMemAllocator::Alloc() {
     }
     LONGLONG total = alignedSize * m_lCount;
     if (total <= 0 || total > 0x7FFFFFFFLL) return E_OUTOFMEMORY;
-    size_t alignment = m_lAlignment > static_cast<LONG>(sizeof(void*)) ? static_cast<size_t>(m_lAlignment) : sizeof(void*);
+    size_t alignment =
+        m_lAlignment > static_cast<LONG>(sizeof(void*)) ? static_cast<size_t>(m_lAlignment) : sizeof(void*);
     size_t bytes = static_cast<size_t>(total);
     bytes = (bytes + alignment - 1) / alignment * alignment;
     m_pBuffer = static_cast<LPBYTE>(std::aligned_alloc(alignment, bytes));

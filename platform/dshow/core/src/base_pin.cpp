@@ -4,9 +4,20 @@
 
 CBasePin::CBasePin(LPCTSTR pObjectName, CBaseFilter* pFilter, CCritSec* pLock, HRESULT*, LPCWSTR pName,
                    PIN_DIRECTION dir)
-    : CUnknown(pObjectName, nullptr), m_pName(nullptr), m_Connected(nullptr), m_dir(dir), m_pLock(pLock),
-      m_bRunTimeError(false), m_bCanReconnectWhenActive(false), m_bTryMyTypesFirst(false), m_pFilter(pFilter),
-      m_pQSink(nullptr), m_TypeVersion(1), m_tStart(), m_tStop(static_cast<REFERENCE_TIME>(MAX_TIME)), m_dRate(1.0) {
+    : CUnknown(pObjectName, nullptr),
+      m_pName(nullptr),
+      m_Connected(nullptr),
+      m_dir(dir),
+      m_pLock(pLock),
+      m_bRunTimeError(false),
+      m_bCanReconnectWhenActive(false),
+      m_bTryMyTypesFirst(false),
+      m_pFilter(pFilter),
+      m_pQSink(nullptr),
+      m_TypeVersion(1),
+      m_tStart(),
+      m_tStop(static_cast<REFERENCE_TIME>(MAX_TIME)),
+      m_dRate(1.0) {
     if (pName) {
         size_t n = 0;
         while (pName[n]) ++n;
@@ -101,16 +112,13 @@ HRESULT CBasePin::AgreeMediaType(IPin* pReceivePin, const CMediaType* pmt) {
     for (int i = 0; i < 2; i++) {
         IEnumMediaTypes* pEnumMediaTypes = nullptr;
         HRESULT hr;
-        if (i == static_cast<int>(m_bTryMyTypesFirst))
-            hr = pReceivePin->EnumMediaTypes(&pEnumMediaTypes);
-        else
-            hr = EnumMediaTypes(&pEnumMediaTypes);
+        if (i == static_cast<int>(m_bTryMyTypesFirst)) hr = pReceivePin->EnumMediaTypes(&pEnumMediaTypes);
+        else hr = EnumMediaTypes(&pEnumMediaTypes);
         if (SUCCEEDED(hr)) {
             hr = TryMediaTypes(pReceivePin, pmt, pEnumMediaTypes);
             pEnumMediaTypes->Release();
             if (SUCCEEDED(hr)) return NOERROR;
-            if (hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED &&
-                hr != VFW_E_NO_ACCEPTABLE_TYPES)
+            if (hr != E_FAIL && hr != E_INVALIDARG && hr != VFW_E_TYPE_NOT_ACCEPTED && hr != VFW_E_NO_ACCEPTABLE_TYPES)
                 hrFailure = hr;
         }
     }

@@ -9,7 +9,6 @@ HRESULT CreateFilterMapper(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv);
 HRESULT CreateCaptureGraphBuilder(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv);
 }  // namespace dshow::detail
 
-
 namespace {
 
 typedef HRESULT (*Creator)(LPUNKNOWN, REFIID, void**);

@@ -103,8 +103,10 @@ public:
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
-        if (IsEqualIID(riid, IID_ICaptureGraphBuilder2)) return GetInterface(static_cast<ICaptureGraphBuilder2*>(this), ppv);
-        if (IsEqualIID(riid, IID_ICaptureGraphBuilder)) return GetInterface(static_cast<ICaptureGraphBuilder*>(&m_v1), ppv);
+        if (IsEqualIID(riid, IID_ICaptureGraphBuilder2))
+            return GetInterface(static_cast<ICaptureGraphBuilder2*>(this), ppv);
+        if (IsEqualIID(riid, IID_ICaptureGraphBuilder))
+            return GetInterface(static_cast<ICaptureGraphBuilder*>(&m_v1), ppv);
         return CUnknown::NonDelegatingQueryInterface(riid, ppv);
     }
 
@@ -142,7 +144,8 @@ public:
         if (IsEqualGUID(*pType, MEDIASUBTYPE_Avi)) {
             // The AVI multiplexer writes through the file writer.
             IBaseFilter* writer = nullptr;
-            hr = CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&mux));
+            hr = CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(&mux));
             if (SUCCEEDED(hr)) hr = graph->AddFilter(mux, u"Mux");
             if (SUCCEEDED(hr))
                 hr = CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
@@ -154,7 +157,8 @@ public:
             if (writer) writer->Release();
         } else {
             const CLSID& clsid = IsEqualGUID(*pType, MEDIASUBTYPE_Asf) ? CLSID_WMAsfWriter : *pType;
-            hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&mux));
+            hr =
+                CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&mux));
             if (SUCCEEDED(hr)) hr = mux->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
             if (SUCCEEDED(hr)) hr = sink->SetFileName(lpstrFile, nullptr);
             if (SUCCEEDED(hr)) hr = graph->AddFilter(mux, u"Mux");
@@ -267,7 +271,8 @@ public:
         return file ? S_OK : E_FAIL;
     }
 
-    STDMETHODIMP CopyCaptureFile(LPOLESTR lpwstrOld, LPOLESTR lpwstrNew, int, IAMCopyCaptureFileProgress* pCallback) override {
+    STDMETHODIMP CopyCaptureFile(LPOLESTR lpwstrOld, LPOLESTR lpwstrNew, int,
+                                 IAMCopyCaptureFileProgress* pCallback) override {
         CheckPointer(lpwstrOld, E_POINTER);
         CheckPointer(lpwstrNew, E_POINTER);
         std::ifstream in(com::Utf16ToUtf8(lpwstrOld), std::ios::binary);
@@ -384,7 +389,9 @@ private:
     class V1 : public ICaptureGraphBuilder {
     public:
         explicit V1(CaptureGraphBuilder* owner) : m_owner(owner) {}
-        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return m_owner->GetOwner()->QueryInterface(riid, ppv); }
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+            return m_owner->GetOwner()->QueryInterface(riid, ppv);
+        }
         STDMETHODIMP_(ULONG) AddRef() override { return m_owner->GetOwner()->AddRef(); }
         STDMETHODIMP_(ULONG) Release() override { return m_owner->GetOwner()->Release(); }
         STDMETHODIMP SetFiltergraph(IGraphBuilder* pfg) override { return m_owner->SetFiltergraph(pfg); }
@@ -404,7 +411,9 @@ private:
                                    REFERENCE_TIME* pstop, WORD wStartCookie, WORD wStopCookie) override {
             return m_owner->ControlStream(pCategory, nullptr, pFilter, pstart, pstop, wStartCookie, wStopCookie);
         }
-        STDMETHODIMP AllocCapFile(LPCOLESTR lpstr, DWORDLONG dwlSize) override { return m_owner->AllocCapFile(lpstr, dwlSize); }
+        STDMETHODIMP AllocCapFile(LPCOLESTR lpstr, DWORDLONG dwlSize) override {
+            return m_owner->AllocCapFile(lpstr, dwlSize);
+        }
         STDMETHODIMP CopyCaptureFile(LPOLESTR lpwstrOld, LPOLESTR lpwstrNew, int fAllowEscAbort,
                                      IAMCopyCaptureFileProgress* pCallback) override {
             return m_owner->CopyCaptureFile(lpwstrOld, lpwstrNew, fAllowEscAbort, pCallback);

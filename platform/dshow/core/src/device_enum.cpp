@@ -89,7 +89,8 @@ public:
         return CUnknown::NonDelegatingQueryInterface(riid, ppv);
     }
 
-    STDMETHODIMP CreateClassEnumerator(REFCLSID clsidDeviceClass, IEnumMoniker** ppEnumMoniker, DWORD dwFlags) override {
+    STDMETHODIMP CreateClassEnumerator(REFCLSID clsidDeviceClass, IEnumMoniker** ppEnumMoniker,
+                                       DWORD dwFlags) override {
         CheckPointer(ppEnumMoniker, E_POINTER);
         *ppEnumMoniker = nullptr;
         std::vector<DeviceEntry> entries;

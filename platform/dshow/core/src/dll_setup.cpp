@@ -8,7 +8,8 @@ LONG g_cActiveObjectsLocks = 0;
 
 class CClassFactory : public IClassFactory, public CBaseObject {
 public:
-    explicit CClassFactory(const CFactoryTemplate* pTemplate) : CBaseObject(TEXT("Class factory")), m_pTemplate(pTemplate) {}
+    explicit CClassFactory(const CFactoryTemplate* pTemplate)
+        : CBaseObject(TEXT("Class factory")), m_pTemplate(pTemplate) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         CheckPointer(ppv, E_POINTER);
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
@@ -79,7 +80,8 @@ HRESULT AMovieCanUnloadNow() {
 
 HRESULT AMovieSetupRegisterFilter2(const AMOVIESETUP_FILTER* psetupdata, IFilterMapper2*, BOOL bRegister) {
     if (!psetupdata) return S_FALSE;
-    if (!bRegister) return dshow::detail::UnregisterFilterEntry(CLSID_LegacyAmFilterCategory, nullptr, *psetupdata->clsID);
+    if (!bRegister)
+        return dshow::detail::UnregisterFilterEntry(CLSID_LegacyAmFilterCategory, nullptr, *psetupdata->clsID);
     REGFILTER2 rf2;
     rf2.dwVersion = 1;
     rf2.dwMerit = psetupdata->dwMerit;

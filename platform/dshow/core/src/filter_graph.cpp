@@ -11,7 +11,8 @@ namespace {
 
 class FilterEnumerator : public IEnumFilters {
 public:
-    explicit FilterEnumerator(std::vector<IBaseFilter*> filters, size_t pos = 0) : m_filters(std::move(filters)), m_pos(pos) {
+    explicit FilterEnumerator(std::vector<IBaseFilter*> filters, size_t pos = 0)
+        : m_filters(std::move(filters)), m_pos(pos) {
         for (IBaseFilter* f : m_filters) f->AddRef();
     }
     virtual ~FilterEnumerator() {
@@ -112,7 +113,8 @@ HRESULT FilterGraph::Create(LPUNKNOWN pUnkOuter, REFIID riid, void** ppv) {
 
 STDMETHODIMP FilterGraph::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     CheckPointer(ppv, E_POINTER);
-    if (IsEqualIID(riid, IID_IFilterGraph) || IsEqualIID(riid, IID_IGraphBuilder) || IsEqualIID(riid, IID_IFilterGraph2))
+    if (IsEqualIID(riid, IID_IFilterGraph) || IsEqualIID(riid, IID_IGraphBuilder) ||
+        IsEqualIID(riid, IID_IFilterGraph2))
         return GetInterface(static_cast<IFilterGraph2*>(this), ppv);
     if (IsEqualIID(riid, IID_IMediaControl)) return GetInterface(static_cast<IMediaControl*>(this), ppv);
     if (IsEqualIID(riid, IID_IMediaEvent) || IsEqualIID(riid, IID_IMediaEventEx))
@@ -359,7 +361,9 @@ STDMETHODIMP FilterGraph::RenderFile(LPCWSTR lpcwstrFile, LPCWSTR) {
     return failed ? VFW_S_PARTIAL_RENDER : S_OK;
 }
 
-STDMETHODIMP FilterGraph::RenderFile(BSTR strFilename) { return RenderFile(static_cast<LPCWSTR>(strFilename), nullptr); }
+STDMETHODIMP FilterGraph::RenderFile(BSTR strFilename) {
+    return RenderFile(static_cast<LPCWSTR>(strFilename), nullptr);
+}
 
 STDMETHODIMP FilterGraph::AddSourceFilter(BSTR, IDispatch** ppUnk) {
     CheckPointer(ppUnk, E_POINTER);

@@ -51,7 +51,9 @@ public:
     STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
     STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
 
     // IMediaControl
     STDMETHODIMP Run() override;
@@ -129,8 +131,8 @@ private:
     HRESULT SeekingCall(const std::function<HRESULT(IMediaSeeking*)>& call, bool all);
     REFERENCE_TIME CurrentStreamTime();
 
-    CCritSec m_lock;        // membership, connections, state
-    CCritSec m_eventLock;   // the event queue
+    CCritSec m_lock;       // membership, connections, state
+    CCritSec m_eventLock;  // the event queue
     std::vector<Entry> m_filters;
     LONG m_nameCounter = 0;
     FILTER_STATE m_state = State_Stopped;
@@ -141,8 +143,8 @@ private:
     REFERENCE_TIME m_segmentStart = 0;
 
     std::deque<Event> m_events;
-    HANDLE m_eventHandle;       // manual reset: set while events are queued
-    HANDLE m_completeHandle;    // manual reset: set when the graph completed or aborted
+    HANDLE m_eventHandle;     // manual reset: set while events are queued
+    HANDLE m_completeHandle;  // manual reset: set when the graph completed or aborted
     LONG m_completeCode = 0;
     LONG m_renderersLeft = 0;
     bool m_defaultCompleteHandling = true;

@@ -14,8 +14,10 @@ bool PinTakes(const RegisteredPin& pin, DWORD count, const GUID* types) {
         for (DWORD i = 0; i < count; ++i) {
             const GUID& major = types[2 * i];
             const GUID& minor = types[2 * i + 1];
-            bool majorOk = IsEqualGUID(major, GUID_NULL) || IsEqualGUID(t.major, GUID_NULL) || IsEqualGUID(t.major, major);
-            bool minorOk = IsEqualGUID(minor, GUID_NULL) || IsEqualGUID(t.minor, GUID_NULL) || IsEqualGUID(t.minor, minor);
+            bool majorOk =
+                IsEqualGUID(major, GUID_NULL) || IsEqualGUID(t.major, GUID_NULL) || IsEqualGUID(t.major, major);
+            bool minorOk =
+                IsEqualGUID(minor, GUID_NULL) || IsEqualGUID(t.minor, GUID_NULL) || IsEqualGUID(t.minor, minor);
             if (majorOk && minorOk) return true;
         }
     }
@@ -39,7 +41,8 @@ public:
     }
 
     STDMETHODIMP UnregisterFilter(const CLSID* pclsidCategory, LPCOLESTR szInstance, REFCLSID Filter) override {
-        return UnregisterFilterEntry(pclsidCategory ? *pclsidCategory : CLSID_LegacyAmFilterCategory, szInstance, Filter);
+        return UnregisterFilterEntry(pclsidCategory ? *pclsidCategory : CLSID_LegacyAmFilterCategory, szInstance,
+                                     Filter);
     }
 
     STDMETHODIMP RegisterFilter(REFCLSID clsidFilter, LPCWSTR Name, IMoniker** ppMoniker, const CLSID* pclsidCategory,

@@ -50,8 +50,8 @@ std::vector<IBaseFilter*> FilterGraph::DownstreamFirst() {
         for (auto it = pending.begin(); it != pending.end();) {
             bool outs, ins;
             std::vector<IBaseFilter*> down = DownstreamOf(*it, &outs, &ins);
-            bool ready = std::all_of(down.begin(), down.end(),
-                                     [&](IBaseFilter* d) { return placed.count(d) || !Contains(d); });
+            bool ready =
+                std::all_of(down.begin(), down.end(), [&](IBaseFilter* d) { return placed.count(d) || !Contains(d); });
             for (IBaseFilter* d : down) d->Release();
             if (ready) {
                 order.push_back(*it);
@@ -458,8 +458,8 @@ STDMETHODIMP FilterGraph::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags,
     FILTER_STATE was = m_state;
     // A running graph pauses around the seek and runs on from the new position.
     if (was == State_Running) ChangeState(State_Paused, 0);
-    HRESULT hr = SeekingCall([&](IMediaSeeking* ms) { return ms->SetPositions(pCurrent, dwCurrentFlags, pStop, dwStopFlags); },
-                             true);
+    HRESULT hr = SeekingCall(
+        [&](IMediaSeeking* ms) { return ms->SetPositions(pCurrent, dwCurrentFlags, pStop, dwStopFlags); }, true);
     if (SUCCEEDED(hr) && (dwCurrentFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning) {
         LONGLONG now = 0, stop = 0;
         if (SUCCEEDED(SeekingCall([&](IMediaSeeking* ms) { return ms->GetPositions(&now, &stop); }, false)))

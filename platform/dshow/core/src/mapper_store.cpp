@@ -97,8 +97,9 @@ std::vector<RegisteredPin> PinsFromSetup(const REGFILTER2& rf2) {
             if (p.bZero) pin.flags |= REG_PINFLAG_B_ZERO;
             if (p.bMany) pin.flags |= REG_PINFLAG_B_MANY;
             for (UINT t = 0; t < p.nMediaTypes; ++t)
-                pin.types.push_back(PinTypes{p.lpMediaType[t].clsMajorType ? *p.lpMediaType[t].clsMajorType : GUID_NULL,
-                                             p.lpMediaType[t].clsMinorType ? *p.lpMediaType[t].clsMinorType : GUID_NULL});
+                pin.types.push_back(
+                    PinTypes{p.lpMediaType[t].clsMajorType ? *p.lpMediaType[t].clsMajorType : GUID_NULL,
+                             p.lpMediaType[t].clsMinorType ? *p.lpMediaType[t].clsMinorType : GUID_NULL});
             pins.push_back(std::move(pin));
         }
     } else if (rf2p->dwVersion == 2) {
@@ -107,8 +108,9 @@ std::vector<RegisteredPin> PinsFromSetup(const REGFILTER2& rf2) {
             RegisteredPin pin;
             pin.flags = p.dwFlags;
             for (UINT t = 0; t < p.nMediaTypes; ++t)
-                pin.types.push_back(PinTypes{p.lpMediaType[t].clsMajorType ? *p.lpMediaType[t].clsMajorType : GUID_NULL,
-                                             p.lpMediaType[t].clsMinorType ? *p.lpMediaType[t].clsMinorType : GUID_NULL});
+                pin.types.push_back(
+                    PinTypes{p.lpMediaType[t].clsMajorType ? *p.lpMediaType[t].clsMajorType : GUID_NULL,
+                             p.lpMediaType[t].clsMinorType ? *p.lpMediaType[t].clsMinorType : GUID_NULL});
             if (p.clsPinCategory) pin.category = *p.clsPinCategory;
             pins.push_back(std::move(pin));
         }
@@ -116,7 +118,8 @@ std::vector<RegisteredPin> PinsFromSetup(const REGFILTER2& rf2) {
     return pins;
 }
 
-HRESULT RegisterFilterEntry(REFCLSID clsid, LPCWSTR name, REFCLSID category, LPCOLESTR instance, const REGFILTER2* rf2) {
+HRESULT RegisterFilterEntry(REFCLSID clsid, LPCWSTR name, REFCLSID category, LPCOLESTR instance,
+                            const REGFILTER2* rf2) {
     if (!rf2) return E_POINTER;
     if (rf2->dwVersion != 1 && rf2->dwVersion != 2) return E_INVALIDARG;
     std::vector<RegisteredPin> pins = PinsFromSetup(*rf2);
@@ -130,12 +133,13 @@ HRESULT RegisterFilterEntry(REFCLSID clsid, LPCWSTR name, REFCLSID category, LPC
     std::string clsidText = com::GuidToString(clsid);
     std::vector<BYTE> data = EncodeFilterData(rf2->dwMerit, pins);
     DWORD merit = rf2->dwMerit;
-    bool ok = RegSetValueEx(h, "FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(friendly.c_str()),
-                            static_cast<DWORD>(friendly.size() + 1)) == ERROR_SUCCESS &&
-              RegSetValueEx(h, "CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsidText.c_str()),
-                            static_cast<DWORD>(clsidText.size() + 1)) == ERROR_SUCCESS &&
-              RegSetValueEx(h, "Merit", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&merit), sizeof merit) == ERROR_SUCCESS &&
-              RegSetValueEx(h, "FilterData", 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+    bool ok =
+        RegSetValueEx(h, "FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(friendly.c_str()),
+                      static_cast<DWORD>(friendly.size() + 1)) == ERROR_SUCCESS &&
+        RegSetValueEx(h, "CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsidText.c_str()),
+                      static_cast<DWORD>(clsidText.size() + 1)) == ERROR_SUCCESS &&
+        RegSetValueEx(h, "Merit", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&merit), sizeof merit) == ERROR_SUCCESS &&
+        RegSetValueEx(h, "FilterData", 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
     RegCloseKey(h);
     return ok ? S_OK : REGDB_E_WRITEREGDB;
 }
@@ -149,7 +153,8 @@ HRESULT UnregisterFilterEntry(REFCLSID category, LPCOLESTR instance, REFCLSID cl
 std::vector<RegisteredFilter> ReadFilterEntries(REFCLSID category) {
     std::vector<RegisteredFilter> filters = BuiltinFilterEntries(category);
     HKEY h = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, CategoryKey(category).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return filters;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, CategoryKey(category).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return filters;
     for (DWORD index = 0;; ++index) {
         char name[256];
         DWORD length = sizeof name;
@@ -159,15 +164,18 @@ std::vector<RegisteredFilter> ReadFilterEntries(REFCLSID category) {
         RegisteredFilter filter;
         char text[512];
         DWORD size = sizeof text - 1, type = 0;
-        bool ok = RegQueryValueEx(entry, "CLSID", nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) == ERROR_SUCCESS &&
-                  type == REG_SZ;
+        bool ok =
+            RegQueryValueEx(entry, "CLSID", nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) == ERROR_SUCCESS &&
+            type == REG_SZ;
         if (ok) {
             text[size < sizeof text ? size : sizeof text - 1] = 0;
             ok = com::ParseGuid(text, &filter.clsid);
         }
         size = sizeof text - 1;
-        if (ok && RegQueryValueEx(entry, "FriendlyName", nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) ==
-                      ERROR_SUCCESS && type == REG_SZ) {
+        if (ok &&
+            RegQueryValueEx(entry, "FriendlyName", nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ) {
             text[size < sizeof text ? size : sizeof text - 1] = 0;
             filter.name = com::Utf8ToUtf16(text);
         }

@@ -3,9 +3,20 @@
 #include "dshow/streams.h"
 
 CMediaSample::CMediaSample(LPCTSTR, CBaseAllocator* pAllocator, HRESULT* phr, LPBYTE pBuffer, LONG length)
-    : m_dwFlags(0), m_dwTypeSpecificFlags(0), m_pBuffer(pBuffer), m_lActual(length), m_cbBuffer(length),
-      m_pAllocator(pAllocator), m_pNext(nullptr), m_Start(0), m_End(0), m_MediaStart(0), m_MediaEnd(0),
-      m_pMediaType(nullptr), m_dwStreamId(AM_STREAM_MEDIA), m_cRef(0) {
+    : m_dwFlags(0),
+      m_dwTypeSpecificFlags(0),
+      m_pBuffer(pBuffer),
+      m_lActual(length),
+      m_cbBuffer(length),
+      m_pAllocator(pAllocator),
+      m_pNext(nullptr),
+      m_Start(0),
+      m_End(0),
+      m_MediaStart(0),
+      m_MediaEnd(0),
+      m_pMediaType(nullptr),
+      m_dwStreamId(AM_STREAM_MEDIA),
+      m_cRef(0) {
     if (length < 0 && phr) *phr = VFW_E_BUFFER_OVERFLOW;
 }
 
@@ -109,21 +120,24 @@ STDMETHODIMP CMediaSample::SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd
 STDMETHODIMP CMediaSample::IsSyncPoint() { return (m_dwFlags & Sample_SyncPoint) ? S_OK : S_FALSE; }
 
 STDMETHODIMP CMediaSample::SetSyncPoint(BOOL bIsSyncPoint) {
-    if (bIsSyncPoint) m_dwFlags |= Sample_SyncPoint; else m_dwFlags &= ~Sample_SyncPoint;
+    if (bIsSyncPoint) m_dwFlags |= Sample_SyncPoint;
+    else m_dwFlags &= ~Sample_SyncPoint;
     return NOERROR;
 }
 
 STDMETHODIMP CMediaSample::IsDiscontinuity() { return (m_dwFlags & Sample_Discontinuity) ? S_OK : S_FALSE; }
 
 STDMETHODIMP CMediaSample::SetDiscontinuity(BOOL bDiscont) {
-    if (bDiscont) m_dwFlags |= Sample_Discontinuity; else m_dwFlags &= ~Sample_Discontinuity;
+    if (bDiscont) m_dwFlags |= Sample_Discontinuity;
+    else m_dwFlags &= ~Sample_Discontinuity;
     return S_OK;
 }
 
 STDMETHODIMP CMediaSample::IsPreroll() { return (m_dwFlags & Sample_Preroll) ? S_OK : S_FALSE; }
 
 STDMETHODIMP CMediaSample::SetPreroll(BOOL bIsPreroll) {
-    if (bIsPreroll) m_dwFlags |= Sample_Preroll; else m_dwFlags &= ~Sample_Preroll;
+    if (bIsPreroll) m_dwFlags |= Sample_Preroll;
+    else m_dwFlags &= ~Sample_Preroll;
     return NOERROR;
 }
 

@@ -195,9 +195,12 @@ HRESULT WINAPI CreateAudioMediaType(const WAVEFORMATEX* pwfx, AM_MEDIA_TYPE* pmt
 const GUID WINAPI GetBitmapSubtype(const BITMAPINFOHEADER* pbmiHeader) {
     if (pbmiHeader->biCompression == BI_RGB || pbmiHeader->biCompression == BI_BITFIELDS) {
         switch (pbmiHeader->biBitCount) {
-            case 1: return MEDIASUBTYPE_RGB1;
-            case 4: return MEDIASUBTYPE_RGB4;
-            case 8: return MEDIASUBTYPE_RGB8;
+            case 1:
+                return MEDIASUBTYPE_RGB1;
+            case 4:
+                return MEDIASUBTYPE_RGB4;
+            case 8:
+                return MEDIASUBTYPE_RGB8;
             case 16: {
                 if (pbmiHeader->biCompression == BI_BITFIELDS) {
                     const auto* masks = reinterpret_cast<const DWORD*>(pbmiHeader + 1);
@@ -205,9 +208,12 @@ const GUID WINAPI GetBitmapSubtype(const BITMAPINFOHEADER* pbmiHeader) {
                 }
                 return MEDIASUBTYPE_RGB555;
             }
-            case 24: return MEDIASUBTYPE_RGB24;
-            case 32: return MEDIASUBTYPE_RGB32;
-            default: return GUID_NULL;
+            case 24:
+                return MEDIASUBTYPE_RGB24;
+            case 32:
+                return MEDIASUBTYPE_RGB32;
+            default:
+                return GUID_NULL;
         }
     }
     GUID fourcc = MEDIASUBTYPE_PCM;
@@ -221,11 +227,10 @@ WORD WINAPI GetBitCount(const GUID* pSubtype) {
         WORD bits;
     };
     static const Entry table[] = {
-        {&MEDIASUBTYPE_RGB1, 1},   {&MEDIASUBTYPE_RGB4, 4},   {&MEDIASUBTYPE_RGB8, 8},
-        {&MEDIASUBTYPE_RGB565, 16}, {&MEDIASUBTYPE_RGB555, 16}, {&MEDIASUBTYPE_RGB24, 24},
-        {&MEDIASUBTYPE_RGB32, 32}, {&MEDIASUBTYPE_ARGB32, 32}, {&MEDIASUBTYPE_YUY2, 16},
-        {&MEDIASUBTYPE_UYVY, 16},  {&MEDIASUBTYPE_YVYU, 16},  {&MEDIASUBTYPE_I420, 12},
-        {&MEDIASUBTYPE_IYUV, 12},  {&MEDIASUBTYPE_YV12, 12},  {&MEDIASUBTYPE_NV12, 12},
+        {&MEDIASUBTYPE_RGB1, 1},    {&MEDIASUBTYPE_RGB4, 4},   {&MEDIASUBTYPE_RGB8, 8},   {&MEDIASUBTYPE_RGB565, 16},
+        {&MEDIASUBTYPE_RGB555, 16}, {&MEDIASUBTYPE_RGB24, 24}, {&MEDIASUBTYPE_RGB32, 32}, {&MEDIASUBTYPE_ARGB32, 32},
+        {&MEDIASUBTYPE_YUY2, 16},   {&MEDIASUBTYPE_UYVY, 16},  {&MEDIASUBTYPE_YVYU, 16},  {&MEDIASUBTYPE_I420, 12},
+        {&MEDIASUBTYPE_IYUV, 12},   {&MEDIASUBTYPE_YV12, 12},  {&MEDIASUBTYPE_NV12, 12},
     };
     for (const Entry& e : table)
         if (IsEqualGUID(*e.subtype, *pSubtype)) return e.bits;

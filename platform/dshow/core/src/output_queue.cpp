@@ -2,8 +2,17 @@
 #include "dshow/streams.h"
 
 COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL, BOOL bQueue, LONG, BOOL, LONG, DWORD, bool)
-    : m_pPin(pInputPin), m_pInputPin(nullptr), m_bQueue(bQueue), m_bFlushing(FALSE), m_bTerminate(FALSE),
-      m_hr(S_OK), m_hThread(nullptr), m_hSem(nullptr), m_hEventPop(nullptr), m_lWaiting(0), m_evIdle(TRUE),
+    : m_pPin(pInputPin),
+      m_pInputPin(nullptr),
+      m_bQueue(bQueue),
+      m_bFlushing(FALSE),
+      m_bTerminate(FALSE),
+      m_hr(S_OK),
+      m_hThread(nullptr),
+      m_hSem(nullptr),
+      m_hEventPop(nullptr),
+      m_lWaiting(0),
+      m_evIdle(TRUE),
       m_bBusy(FALSE) {
     m_evIdle.Set();
     HRESULT hr = pInputPin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pInputPin));

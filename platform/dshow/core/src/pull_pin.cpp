@@ -2,8 +2,7 @@
 #include "dshow/streams.h"
 
 CPullPin::CPullPin()
-    : m_pAlloc(nullptr), m_State(TS_Not), m_tStart(0), m_tStop(0), m_tDuration(0), m_bSync(FALSE),
-      m_pReader(nullptr) {}
+    : m_pAlloc(nullptr), m_State(TS_Not), m_tStart(0), m_tStop(0), m_tDuration(0), m_bSync(FALSE), m_pReader(nullptr) {}
 
 CPullPin::~CPullPin() { Disconnect(); }
 

@@ -41,7 +41,10 @@ STDMETHODIMP CMediaTimeSeeking::ConvertTimeFormat(LONGLONG* pTarget, const GUID*
 }
 
 CSourceSeeking::CSourceSeeking(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT*, CCritSec* pLock)
-    : CUnknown(pName, pUnk), m_rtDuration(static_cast<REFERENCE_TIME>(MAX_TIME)), m_rtStart(static_cast<REFERENCE_TIME>(0)), m_rtStop(static_cast<REFERENCE_TIME>(MAX_TIME)),
+    : CUnknown(pName, pUnk),
+      m_rtDuration(static_cast<REFERENCE_TIME>(MAX_TIME)),
+      m_rtStart(static_cast<REFERENCE_TIME>(0)),
+      m_rtStop(static_cast<REFERENCE_TIME>(MAX_TIME)),
       m_dRateSeeking(1.0),
       m_dwSeekingCaps(AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanSeekAbsolute |
                       AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration),
@@ -167,12 +170,12 @@ HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking** ppMS) {
     return S_OK;
 }
 
-#define PASS_THROUGH(call)                      \
-    IMediaSeeking* pMS = nullptr;               \
-    HRESULT hr = GetPeerSeeking(&pMS);          \
-    if (FAILED(hr)) return hr;                  \
-    hr = pMS->call;                             \
-    pMS->Release();                             \
+#define PASS_THROUGH(call)             \
+    IMediaSeeking* pMS = nullptr;      \
+    HRESULT hr = GetPeerSeeking(&pMS); \
+    if (FAILED(hr)) return hr;         \
+    hr = pMS->call;                    \
+    pMS->Release();                    \
     return hr
 
 STDMETHODIMP CPosPassThru::GetCapabilities(DWORD* pCapabilities) { PASS_THROUGH(GetCapabilities(pCapabilities)); }
@@ -192,7 +195,9 @@ STDMETHODIMP CPosPassThru::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTar
 STDMETHODIMP CPosPassThru::SetPositions(LONGLONG* pCurrent, DWORD CurrentFlags, LONGLONG* pStop, DWORD StopFlags) {
     PASS_THROUGH(SetPositions(pCurrent, CurrentFlags, pStop, StopFlags));
 }
-STDMETHODIMP CPosPassThru::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) { PASS_THROUGH(GetPositions(pCurrent, pStop)); }
+STDMETHODIMP CPosPassThru::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
+    PASS_THROUGH(GetPositions(pCurrent, pStop));
+}
 STDMETHODIMP CPosPassThru::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
     PASS_THROUGH(GetAvailable(pEarliest, pLatest));
 }

@@ -2,8 +2,12 @@
 #include "dshow/streams.h"
 
 CTransformFilter::CTransformFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid)
-    : CBaseFilter(pName, pUnk, &m_csFilter, clsid), m_bEOSDelivered(FALSE), m_bSampleSkipped(FALSE),
-      m_bQualityChanged(FALSE), m_pInput(nullptr), m_pOutput(nullptr) {}
+    : CBaseFilter(pName, pUnk, &m_csFilter, clsid),
+      m_bEOSDelivered(FALSE),
+      m_bSampleSkipped(FALSE),
+      m_bQualityChanged(FALSE),
+      m_pInput(nullptr),
+      m_pOutput(nullptr) {}
 
 CTransformFilter::~CTransformFilter() {
     delete m_pInput;
@@ -111,8 +115,8 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample* pSample, IMediaSa
         AM_SAMPLE2_PROPERTIES OutProps;
         pOutSample2->GetProperties(offsetof(AM_SAMPLE2_PROPERTIES, tStart), reinterpret_cast<BYTE*>(&OutProps));
         OutProps.dwTypeSpecificFlags = pProps->dwTypeSpecificFlags;
-        OutProps.dwSampleFlags = (OutProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) |
-                                 (pProps->dwSampleFlags & ~AM_SAMPLE_TYPECHANGED);
+        OutProps.dwSampleFlags =
+            (OutProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) | (pProps->dwSampleFlags & ~AM_SAMPLE_TYPECHANGED);
         OutProps.tStart = pProps->tStart;
         OutProps.tStop = pProps->tStop;
         OutProps.cbData = offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId);
@@ -266,7 +270,8 @@ STDMETHODIMP CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIM
 CTransformOutputPin::CTransformOutputPin(LPCTSTR pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr,
                                          LPCWSTR pPinName)
     : CBaseOutputPin(pObjectName, pTransformFilter, &pTransformFilter->m_csFilter, phr, pPinName),
-      m_pPosition(nullptr), m_pTransformFilter(pTransformFilter) {}
+      m_pPosition(nullptr),
+      m_pTransformFilter(pTransformFilter) {}
 
 CTransformOutputPin::~CTransformOutputPin() {
     if (m_pPosition) m_pPosition->Release();
@@ -276,8 +281,8 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void*
     CheckPointer(ppv, E_POINTER);
     if (IsEqualIID(riid, IID_IMediaPosition) || IsEqualIID(riid, IID_IMediaSeeking)) {
         if (!m_pPosition) {
-            HRESULT hr = CreatePosPassThru(GetOwner(), FALSE, static_cast<IPin*>(m_pTransformFilter->m_pInput),
-                                           &m_pPosition);
+            HRESULT hr =
+                CreatePosPassThru(GetOwner(), FALSE, static_cast<IPin*>(m_pTransformFilter->m_pInput), &m_pPosition);
             if (FAILED(hr)) return hr;
         }
         return m_pPosition->QueryInterface(riid, ppv);

@@ -44,9 +44,7 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_P
     return pAlloc->SetProperties(&Request, &Actual);
 }
 
-BOOL CTransInPlaceFilter::TypesMatch() {
-    return m_pInput->CurrentMediaType() == m_pOutput->CurrentMediaType();
-}
+BOOL CTransInPlaceFilter::TypesMatch() { return m_pInput->CurrentMediaType() == m_pOutput->CurrentMediaType(); }
 
 IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* pSource) {
     AM_SAMPLE2_PROPERTIES* const pProps = m_pInput->SampleProps();
@@ -55,8 +53,9 @@ IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* pSource) {
     IMediaSample* pDest = nullptr;
     IMemAllocator* allocator = OutputPin()->PeekAllocator();
     if (!allocator) return nullptr;
-    HRESULT hr = allocator->GetBuffer(&pDest, (pProps->dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &pProps->tStart : nullptr,
-                                      (pProps->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &pProps->tStop : nullptr, dwFlags);
+    HRESULT hr =
+        allocator->GetBuffer(&pDest, (pProps->dwSampleFlags & AM_SAMPLE_TIMEVALID) ? &pProps->tStart : nullptr,
+                             (pProps->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &pProps->tStop : nullptr, dwFlags);
     if (FAILED(hr)) return nullptr;
 
     LONG lDataLength = pSource->GetActualDataLength();
@@ -154,7 +153,8 @@ STDMETHODIMP CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* pAllocator, B
             ALLOCATOR_PROPERTIES Props, Actual;
             hr = pAllocator->GetProperties(&Props);
             if (SUCCEEDED(hr)) hr = pOutputAllocator->SetProperties(&Props, &Actual);
-            if (SUCCEEDED(hr)) hr = m_pTIPFilter->OutputPin()->ConnectedIMemInputPin()->NotifyAllocator(pOutputAllocator, FALSE);
+            if (SUCCEEDED(hr))
+                hr = m_pTIPFilter->OutputPin()->ConnectedIMemInputPin()->NotifyAllocator(pOutputAllocator, FALSE);
         }
     } else {
         hr = m_pTIPFilter->OutputPin()->ConnectedIMemInputPin()->NotifyAllocator(pAllocator, bReadOnly);

@@ -43,8 +43,10 @@ void* CBaseList::RemoveTailI() { return RemoveI(m_pLast); }
 void* CBaseList::RemoveI(POSITION p) {
     if (!p) return nullptr;
     auto* node = static_cast<CNode*>(p);
-    if (node->prev) node->prev->next = node->next; else m_pFirst = node->next;
-    if (node->next) node->next->prev = node->prev; else m_pLast = node->prev;
+    if (node->prev) node->prev->next = node->next;
+    else m_pFirst = node->next;
+    if (node->next) node->next->prev = node->prev;
+    else m_pLast = node->prev;
     void* object = node->object;
     delete node;
     --m_Count;
@@ -53,7 +55,8 @@ void* CBaseList::RemoveI(POSITION p) {
 
 POSITION CBaseList::AddTailI(void* pObj) {
     auto* node = new CNode{m_pLast, nullptr, pObj};
-    if (m_pLast) m_pLast->next = node; else m_pFirst = node;
+    if (m_pLast) m_pLast->next = node;
+    else m_pFirst = node;
     m_pLast = node;
     ++m_Count;
     return node;
@@ -61,7 +64,8 @@ POSITION CBaseList::AddTailI(void* pObj) {
 
 POSITION CBaseList::AddHeadI(void* pObj) {
     auto* node = new CNode{nullptr, m_pFirst, pObj};
-    if (m_pFirst) m_pFirst->prev = node; else m_pLast = node;
+    if (m_pFirst) m_pFirst->prev = node;
+    else m_pLast = node;
     m_pFirst = node;
     ++m_Count;
     return node;

@@ -55,7 +55,8 @@ DWORD CAMThread::CallWorker(DWORD dwParam) {
 }
 
 void CAMThread::Close() {
-    HANDLE hThread = static_cast<HANDLE>(InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&m_hThread), nullptr));
+    HANDLE hThread =
+        static_cast<HANDLE>(InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&m_hThread), nullptr));
     if (hThread) {
         WaitForSingleObject(hThread, INFINITE);
         CloseHandle(hThread);

@@ -49,7 +49,7 @@ TEST(Arithmetic, MulDivRoundsAndSaturates) {
         {10, 3, 4, 0, 7},
         {10, 3, 4, 2, 8},
         {0x7FFFFFFFFFFFFFFFLL, 2, 2, 0, 0x7FFFFFFFFFFFFFFFLL},  // intermediate beyond 64 bits
-        {0x4000000000000000LL, 4, 1, 0, MAX_TIME},               // result beyond 64 bits
+        {0x4000000000000000LL, 4, 1, 0, MAX_TIME},              // result beyond 64 bits
         {-0x4000000000000000LL, 4, 1, 0, -MAX_TIME - 1},
         {UNITS, 30000, 1001, 0, 299700299},
     };
@@ -222,7 +222,8 @@ TEST_F(AllocatorTest, SetAtLeastRaisesModestRequestsAndKeepsGenerousOnesSetExact
 TEST(AllocatorAtLeast, BuffersSmallerThanNeededFail) {
     HRESULT hr = S_OK;
     IMemAllocator* capped = nullptr;
-    ASSERT_EQ((new CappedAllocator(64, &hr))->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&capped)),
+    ASSERT_EQ((new CappedAllocator(64, &hr))
+                  ->NonDelegatingQueryInterface(IID_IMemAllocator, reinterpret_cast<void**>(&capped)),
               S_OK);
     ALLOCATOR_PROPERTIES fits = {1, 0, 1, 0};
     EXPECT_EQ(SetAllocatorAtLeast(capped, &fits, 1, 64), S_OK);

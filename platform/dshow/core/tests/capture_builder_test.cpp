@@ -48,22 +48,33 @@ protected:
 
 TEST_F(CaptureBuilderTest, FindPinByCategoryTypeAndConnection) {
     IPin* pin = nullptr;
-    ASSERT_EQ(builder->FindPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, TRUE, 0, &pin), S_OK);
+    ASSERT_EQ(builder->FindPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE,
+                               &MEDIATYPE_Video, TRUE, 0, &pin),
+              S_OK);
     pin->Release();
-    EXPECT_EQ(builder->FindPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT, &PIN_CATEGORY_PREVIEW, nullptr, FALSE, 0, &pin), E_FAIL);
-    EXPECT_EQ(builder->FindPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT, nullptr, &MEDIATYPE_Audio, FALSE, 0, &pin), E_FAIL);
-    EXPECT_EQ(builder->FindPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT, nullptr, nullptr, FALSE, 1, &pin), E_FAIL);
+    EXPECT_EQ(builder->FindPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT, &PIN_CATEGORY_PREVIEW, nullptr, FALSE,
+                               0, &pin),
+              E_FAIL);
+    EXPECT_EQ(
+        builder->FindPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT, nullptr, &MEDIATYPE_Audio, FALSE, 0, &pin),
+        E_FAIL);
+    EXPECT_EQ(builder->FindPin(static_cast<IBaseFilter*>(source), PINDIR_OUTPUT, nullptr, nullptr, FALSE, 1, &pin),
+              E_FAIL);
     EXPECT_EQ(builder->FindPin(static_cast<IBaseFilter*>(sink), PINDIR_INPUT, nullptr, nullptr, TRUE, 0, &pin), S_OK);
     pin->Release();
 }
 
 TEST_F(CaptureBuilderTest, RenderStreamThroughTheRegisteredTransform) {
-    std::string command = "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() +
-                          "/DShowTestTransform.so'";
+    std::string command =
+        "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/DShowTestTransform.so'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, static_cast<IBaseFilter*>(source), nullptr, sink), S_OK);
+    ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, static_cast<IBaseFilter*>(source), nullptr,
+                                    sink),
+              S_OK);
     // The capture pin is taken now: a second capture stream finds no free pin.
-    EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, static_cast<IBaseFilter*>(source), nullptr, sink), E_FAIL);
+    EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, static_cast<IBaseFilter*>(source), nullptr,
+                                    sink),
+              E_FAIL);
 
     // Interfaces are found on the capture pin, upstream and downstream.
     IKsPropertySet* props = nullptr;
@@ -104,7 +115,8 @@ TEST_F(CaptureBuilderTest, PreviewWithoutPreviewPinUsesTheCapturePin) {
     auto* yuvSink = new TestSink(nullptr, MEDIASUBTYPE_YUY2, &hr);
     yuvSink->AddRef();
     graph->AddFilter(yuvSink, u"Preview");
-    EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, static_cast<IBaseFilter*>(source), nullptr, yuvSink),
+    EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, static_cast<IBaseFilter*>(source), nullptr,
+                                    yuvSink),
               VFW_S_NOPREVIEWPIN);
     graph->RemoveFilter(yuvSink);
     EXPECT_EQ(yuvSink->Release(), 0u);
@@ -118,7 +130,8 @@ TEST_F(CaptureBuilderTest, OlderInterfaceOnTheSameObject) {
     EXPECT_EQ(same, graph);
     same->Release();
     IKsPropertySet* props = nullptr;
-    ASSERT_EQ(v1->FindInterface(&PIN_CATEGORY_CAPTURE, source, IID_IKsPropertySet, reinterpret_cast<void**>(&props)), S_OK);
+    ASSERT_EQ(v1->FindInterface(&PIN_CATEGORY_CAPTURE, source, IID_IKsPropertySet, reinterpret_cast<void**>(&props)),
+              S_OK);
     props->Release();
     v1->Release();
 }

@@ -35,7 +35,8 @@ protected:
     }
     static std::u16string ReadText(IMoniker* m, const char16_t* name) {
         IPropertyBag* bag = nullptr;
-        if (FAILED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) return u"<none>";
+        if (FAILED(m->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag))))
+            return u"<none>";
         VARIANT v;
         VariantInit(&v);
         v.vt = VT_BSTR;
@@ -56,28 +57,30 @@ TEST_F(DeviceTest, EmptyCategoryIsSFalseWithoutEnumerator) {
 
 TEST_F(DeviceTest, ProvidersFillCategoriesAtEnumerationTime) {
     int calls = 0;
-    cookies.push_back(dshow::RegisterDeviceProvider(CLSID_VideoInputDeviceCategory, [&](std::vector<dshow::DeviceEntry>& out) {
-        ++calls;
-        dshow::DeviceEntry camera;
-        camera.friendlyName = u"Test Camera";
-        camera.clsid = CLSID_TestSource;
-        camera.devicePath = u"/dev/video9";
-        camera.create = [](REFIID riid, void** ppv) {
-            HRESULT hr = S_OK;
-            auto* source = new TestSource(nullptr, MEDIASUBTYPE_YUY2, 1, &hr);
-            source->AddRef();
-            hr = source->QueryInterface(riid, ppv);
-            source->Release();
-            return hr;
-        };
-        out.push_back(camera);
-    }));
-    cookies.push_back(dshow::RegisterDeviceProvider(CLSID_AudioInputDeviceCategory, [](std::vector<dshow::DeviceEntry>& out) {
-        dshow::DeviceEntry mic;
-        mic.friendlyName = u"Test Tone";
-        mic.numbers.push_back({u"WaveInID", 3});
-        out.push_back(mic);
-    }));
+    cookies.push_back(
+        dshow::RegisterDeviceProvider(CLSID_VideoInputDeviceCategory, [&](std::vector<dshow::DeviceEntry>& out) {
+            ++calls;
+            dshow::DeviceEntry camera;
+            camera.friendlyName = u"Test Camera";
+            camera.clsid = CLSID_TestSource;
+            camera.devicePath = u"/dev/video9";
+            camera.create = [](REFIID riid, void** ppv) {
+                HRESULT hr = S_OK;
+                auto* source = new TestSource(nullptr, MEDIASUBTYPE_YUY2, 1, &hr);
+                source->AddRef();
+                hr = source->QueryInterface(riid, ppv);
+                source->Release();
+                return hr;
+            };
+            out.push_back(camera);
+        }));
+    cookies.push_back(
+        dshow::RegisterDeviceProvider(CLSID_AudioInputDeviceCategory, [](std::vector<dshow::DeviceEntry>& out) {
+            dshow::DeviceEntry mic;
+            mic.friendlyName = u"Test Tone";
+            mic.numbers.push_back({u"WaveInID", 3});
+            out.push_back(mic);
+        }));
 
     std::vector<IMoniker*> cameras = List(CLSID_VideoInputDeviceCategory);
     ASSERT_EQ(cameras.size(), 1u);

@@ -111,10 +111,12 @@ TEST_F(GraphTest, StateChangesReachEveryFilter) {
     sink->throttleMs = 1;
     ASSERT_EQ(graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(sink, PINDIR_INPUT), nullptr), S_OK);
 
-    const FILTER_STATE sequence[] = {State_Paused, State_Running, State_Paused, State_Running, State_Stopped,
-                                     State_Running, State_Stopped};
+    const FILTER_STATE sequence[] = {State_Paused,  State_Running, State_Paused, State_Running,
+                                     State_Stopped, State_Running, State_Stopped};
     for (FILTER_STATE target : sequence) {
-        HRESULT hr = target == State_Paused ? control->Pause() : target == State_Running ? control->Run() : control->Stop();
+        HRESULT hr = target == State_Paused    ? control->Pause()
+                     : target == State_Running ? control->Run()
+                                               : control->Stop();
         ASSERT_TRUE(SUCCEEDED(hr));
         OAFilterState graphState = -1;
         control->GetState(100, &graphState);
@@ -236,7 +238,8 @@ TEST_F(GraphTest, SeekingWhileRunningFlushesAndRestarts) {
         before = sink->frames.size();
     }
     LONGLONG position = 150 * kFrameTime;
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
     EXPECT_EQ(WaitCompletion(), EC_COMPLETE);
     control->Stop();
 

@@ -12,13 +12,15 @@ using namespace dshow_test;
 // An IAsyncReader over bytes in memory.
 class MemoryReader : public CUnknown, public IAsyncReader {
 public:
-    explicit MemoryReader(std::vector<BYTE> bytes) : CUnknown(TEXT("Memory reader"), nullptr), m_bytes(std::move(bytes)) {}
+    explicit MemoryReader(std::vector<BYTE> bytes)
+        : CUnknown(TEXT("Memory reader"), nullptr), m_bytes(std::move(bytes)) {}
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
         if (IsEqualIID(riid, IID_IAsyncReader)) return GetInterface(static_cast<IAsyncReader*>(this), ppv);
         return CUnknown::NonDelegatingQueryInterface(riid, ppv);
     }
-    STDMETHODIMP RequestAllocator(IMemAllocator* pPreferred, ALLOCATOR_PROPERTIES* pProps, IMemAllocator** ppActual) override {
+    STDMETHODIMP RequestAllocator(IMemAllocator* pPreferred, ALLOCATOR_PROPERTIES* pProps,
+                                  IMemAllocator** ppActual) override {
         IMemAllocator* alloc = pPreferred;
         if (alloc) alloc->AddRef();
         else if (FAILED(CreateMemoryAllocator(&alloc))) return E_OUTOFMEMORY;

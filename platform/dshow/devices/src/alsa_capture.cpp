@@ -40,7 +40,8 @@ protected:
         const LONG frames = std::min<LONG>(CurrentChunkFrames(), sample->GetSize() / w.nBlockAlign);
         LONG got = 0;
         while (got < frames && m_pcm) {
-            snd_pcm_sframes_t n = snd_pcm_readi(m_pcm, data + got * w.nBlockAlign, static_cast<snd_pcm_uframes_t>(frames - got));
+            snd_pcm_sframes_t n =
+                snd_pcm_readi(m_pcm, data + got * w.nBlockAlign, static_cast<snd_pcm_uframes_t>(frames - got));
             if (n == -EAGAIN) continue;
             if (n < 0) {
                 // An overrun or a suspended device: start again, losing what was missed.
@@ -62,8 +63,8 @@ private:
             m_pcm = nullptr;
             return E_FAIL;
         }
-        const unsigned latency = static_cast<unsigned>(static_cast<LONGLONG>(CurrentChunkFrames()) * 4 * 1000000 /
-                                                       w.nSamplesPerSec);
+        const unsigned latency =
+            static_cast<unsigned>(static_cast<LONGLONG>(CurrentChunkFrames()) * 4 * 1000000 / w.nSamplesPerSec);
         if (snd_pcm_set_params(m_pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, w.nChannels,
                                w.nSamplesPerSec, 1, latency) < 0) {
             Close();

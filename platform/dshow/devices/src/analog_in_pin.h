@@ -9,7 +9,9 @@ class AnalogInPin : public CBasePin, public IKsPropertySet {
 public:
     AnalogInPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr)
         : CBasePin(TEXT("Analog video in"), filter, lock, phr, u"Analog Video In", PINDIR_INPUT) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return CBasePin::GetOwner()->QueryInterface(riid, ppv); }
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        return CBasePin::GetOwner()->QueryInterface(riid, ppv);
+    }
     STDMETHODIMP_(ULONG) AddRef() override { return CBasePin::GetOwner()->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return CBasePin::GetOwner()->Release(); }
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {

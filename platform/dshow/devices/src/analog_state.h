@@ -25,14 +25,13 @@ struct ProcAmpRange {
     LONG minimum, maximum, step, fallback;
 };
 // Brightness, Contrast, Hue, Saturation, Sharpness, Gamma, ColorEnable.
-constexpr ProcAmpRange kProcAmp[7] = {{0, 10000, 1, 5000}, {0, 10000, 1, 5000}, {-180, 180, 1, 0},
-                                      {0, 10000, 1, 5000}, {0, 100, 1, 50},    {1, 500, 1, 100},
-                                      {0, 1, 1, 1}};
+constexpr ProcAmpRange kProcAmp[7] = {{0, 10000, 1, 5000}, {0, 10000, 1, 5000}, {-180, 180, 1, 0}, {0, 10000, 1, 5000},
+                                      {0, 100, 1, 50},     {1, 500, 1, 100},    {0, 1, 1, 1}};
 
 struct AnalogState {
     std::mutex lock;
     LONG standard = AnalogVideo_NTSC_M;
-    LONG videoInput = 1;         // crossbar input routed to the decoder (composite)
+    LONG videoInput = 1;  // crossbar input routed to the decoder (composite)
     LONG audioInput = 4;
     LONG procAmp[7] = {5000, 5000, 0, 5000, 50, 100, 1};
     LONG procAmpFlags[7] = {2, 2, 2, 2, 2, 2, 2};
@@ -41,9 +40,9 @@ struct AnalogState {
     LONG tunerInput = 0;
 
     static LONG PhysicalTypeOfInput(LONG input) {
-        static const LONG types[kCrossbarInputs] = {PhysConn_Video_Tuner, PhysConn_Video_Composite,
+        static const LONG types[kCrossbarInputs] = {PhysConn_Video_Tuner,  PhysConn_Video_Composite,
                                                     PhysConn_Video_SVideo, PhysConn_Audio_Tuner,
-                                                    PhysConn_Audio_Line,  PhysConn_Audio_Line};
+                                                    PhysConn_Audio_Line,   PhysConn_Audio_Line};
         return input >= 0 && input < kCrossbarInputs ? types[input] : 0;
     }
 };

@@ -8,8 +8,7 @@ namespace dshow::devices {
 class CrossbarPin : public CBasePin {
 public:
     CrossbarPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, PIN_DIRECTION dir, bool video)
-        : CBasePin(TEXT("Crossbar pin"), filter, lock, phr, name, dir),
-          m_video(video) {}
+        : CBasePin(TEXT("Crossbar pin"), filter, lock, phr, name, dir), m_video(video) {}
     HRESULT CheckMediaType(const CMediaType* mt) override {
         return IsEqualGUID(*mt->Type(), m_video ? MEDIATYPE_AnalogVideo : MEDIATYPE_AnalogAudio) ? S_OK : E_FAIL;
     }

@@ -22,14 +22,14 @@ BOOL BuiltInDevicesListed() { return ReadSetting("BuiltIn", 1) != 0; }
 
 BOOL InputHasSignal(LONG physicalType) {
     switch (physicalType) {
-    case PhysConn_Video_Tuner:
-        return ReadSetting("TunerSignal", 1) != 0;
-    case PhysConn_Video_Composite:
-        return ReadSetting("CompositeSignal", 1) != 0;
-    case PhysConn_Video_SVideo:
-        return ReadSetting("SVideoSignal", 0) != 0;
-    default:
-        return FALSE;
+        case PhysConn_Video_Tuner:
+            return ReadSetting("TunerSignal", 1) != 0;
+        case PhysConn_Video_Composite:
+            return ReadSetting("CompositeSignal", 1) != 0;
+        case PhysConn_Video_SVideo:
+            return ReadSetting("SVideoSignal", 0) != 0;
+        default:
+            return FALSE;
     }
 }
 

@@ -43,7 +43,10 @@ struct DvFrameEncoder::Impl {
     bool ok = false;
 
     Impl(bool isPal, bool withAudio)
-        : pal(isPal), audio(withAudio), height(isPal ? 576 : 480), frameTime(isPal ? AVRational{1, 25} : AVRational{1001, 30000}) {
+        : pal(isPal),
+          audio(withAudio),
+          height(isPal ? 576 : 480),
+          frameTime(isPal ? AVRational{1, 25} : AVRational{1001, 30000}) {
         ok = OpenVideo() && (!audio || OpenMuxer());
     }
 
@@ -121,9 +124,7 @@ struct DvFrameEncoder::Impl {
     }
 
     // Audio samples due by the end of frame `k`.
-    LONGLONG AudioDue(LONGLONG k) const {
-        return pal ? k * kAudioRate / 25 : k * kAudioRate * 1001 / 30000;
-    }
+    LONGLONG AudioDue(LONGLONG k) const { return pal ? k * kAudioRate / 25 : k * kAudioRate * 1001 / 30000; }
 
     HRESULT EncodeVideo(LONGLONG frame) {
         DrawTestFrame(pattern.data(), kWidth, height, PixelFormat::YUY2, static_cast<LONG>(frame), pal ? 25 : 30, true);

@@ -27,7 +27,9 @@ public:
     LiveStream(LPCTSTR objectName, HRESULT* phr, LiveSource* filter, LPCWSTR name, const GUID& category)
         : CSourceStream(objectName, phr, filter, name), m_live(filter), m_category(category) {}
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return CSourceStream::GetOwner()->QueryInterface(riid, ppv); }
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        return CSourceStream::GetOwner()->QueryInterface(riid, ppv);
+    }
     STDMETHODIMP_(ULONG) AddRef() override { return CSourceStream::GetOwner()->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return CSourceStream::GetOwner()->Release(); }
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {

@@ -95,16 +95,14 @@ void AddV4l2Captures(std::vector<DeviceEntry>& entries) {
 void RegisterCaptureDevices() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegisterDeviceProvider(CLSID_VideoInputDeviceCategory,
-                               [](std::vector<DeviceEntry>& entries) {
-                                   AddV4l2Captures(entries);
-                                   AddBuiltIn(true, entries);
-                               });
-        RegisterDeviceProvider(CLSID_AudioInputDeviceCategory,
-                               [](std::vector<DeviceEntry>& entries) {
-                                   AddAlsaCaptures(entries);
-                                   AddBuiltIn(false, entries);
-                               });
+        RegisterDeviceProvider(CLSID_VideoInputDeviceCategory, [](std::vector<DeviceEntry>& entries) {
+            AddV4l2Captures(entries);
+            AddBuiltIn(true, entries);
+        });
+        RegisterDeviceProvider(CLSID_AudioInputDeviceCategory, [](std::vector<DeviceEntry>& entries) {
+            AddAlsaCaptures(entries);
+            AddBuiltIn(false, entries);
+        });
     });
 }
 

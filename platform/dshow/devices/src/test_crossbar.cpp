@@ -17,7 +17,7 @@ public:
           m_state(std::move(state)) {
         HRESULT hr = S_OK;
         static const char16_t* const names[kCrossbarInputs + kCrossbarOutputs] = {
-            u"0: Video Tuner In", u"1: Video Composite In", u"2: Video SVideo In", u"3: Audio Tuner In",
+            u"0: Video Tuner In", u"1: Video Composite In", u"2: Video SVideo In",   u"3: Audio Tuner In",
             u"4: Audio Line In",  u"5: Audio Line In",      u"0: Video Decoder Out", u"1: Audio Decoder Out"};
         for (int i = 0; i < kCrossbarInputs + kCrossbarOutputs; ++i) {
             const bool input = i < kCrossbarInputs;

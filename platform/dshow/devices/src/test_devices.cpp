@@ -176,7 +176,8 @@ public:
                      : kind == TestVideoKind::Dv   ? CLSID_LumetraTestDv
                                                    : CLSID_LumetraTestVideoPort,
                      phr),
-          m_kind(kind), m_state(std::make_shared<AnalogState>()) {
+          m_kind(kind),
+          m_state(std::make_shared<AnalogState>()) {
         // The pins add themselves to the filter.
         if (kind == TestVideoKind::Dv) {
             new DvPin(phr, this, u"DV Vid Out", false);
@@ -184,10 +185,8 @@ public:
             return;
         }
         new VideoCapturePin(phr, this, u"Capture", PIN_CATEGORY_CAPTURE, m_state, kind == TestVideoKind::Analog);
-        if (kind == TestVideoKind::Analog)
-            new AudioCapturePin(phr, this, u"Audio");
-        else
-            new VideoCapturePin(phr, this, u"VP", PIN_CATEGORY_VIDEOPORT, m_state, false);
+        if (kind == TestVideoKind::Analog) new AudioCapturePin(phr, this, u"Audio");
+        else new VideoCapturePin(phr, this, u"VP", PIN_CATEGORY_VIDEOPORT, m_state, false);
         m_analogIn = new AnalogInPin(this, pStateLock(), phr);
     }
     ~TestVideoFilter() override {

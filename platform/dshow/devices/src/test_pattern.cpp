@@ -85,9 +85,15 @@ void DrawRow(BYTE* row, LONG y, LONG xEnd, LONG width, PixelFormat format, LONG 
         const BYTE u = static_cast<BYTE>((U(a) + U(b) + 1) / 2), v = static_cast<BYTE>((V(a) + V(b) + 1) / 2);
         BYTE* p = row + x * 2;
         if (format == PixelFormat::YUY2) {
-            p[0] = y0; p[1] = u; p[2] = y1; p[3] = v;
+            p[0] = y0;
+            p[1] = u;
+            p[2] = y1;
+            p[3] = v;
         } else {
-            p[0] = u; p[1] = y0; p[2] = v; p[3] = y1;
+            p[0] = u;
+            p[1] = y0;
+            p[2] = v;
+            p[3] = y1;
         }
     }
 }
@@ -118,8 +124,7 @@ void DrawTestFrame(BYTE* out, LONG width, LONG height, PixelFormat format, LONG 
         if (y == boxRows) continue;
         BYTE* row = RowOf(out, y, width, height, format);
         std::memcpy(row, bars, rowBytes);
-        if (y < boxRows)
-            DrawRow(row, y, std::min(width, kBoxW), width, format, frame, lines, signal);
+        if (y < boxRows) DrawRow(row, y, std::min(width, kBoxW), width, format, frame, lines, signal);
     }
 }
 

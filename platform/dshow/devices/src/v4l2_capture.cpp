@@ -40,23 +40,39 @@ struct StandardMap {
     v4l2_std_id v4l2;
 };
 const StandardMap kStandards[] = {
-    {AnalogVideo_NTSC_M, V4L2_STD_NTSC_M},           {AnalogVideo_NTSC_M_J, V4L2_STD_NTSC_M_JP},
-    {AnalogVideo_NTSC_433, V4L2_STD_NTSC_443},       {AnalogVideo_PAL_B, V4L2_STD_PAL_B | V4L2_STD_PAL_B1},
-    {AnalogVideo_PAL_D, V4L2_STD_PAL_D | V4L2_STD_PAL_D1}, {AnalogVideo_PAL_G, V4L2_STD_PAL_G},
-    {AnalogVideo_PAL_H, V4L2_STD_PAL_H},             {AnalogVideo_PAL_I, V4L2_STD_PAL_I},
-    {AnalogVideo_PAL_M, V4L2_STD_PAL_M},             {AnalogVideo_PAL_N, V4L2_STD_PAL_N},
-    {AnalogVideo_PAL_60, V4L2_STD_PAL_60},           {AnalogVideo_PAL_N_COMBO, V4L2_STD_PAL_Nc},
-    {AnalogVideo_SECAM_B, V4L2_STD_SECAM_B},         {AnalogVideo_SECAM_D, V4L2_STD_SECAM_D},
-    {AnalogVideo_SECAM_G, V4L2_STD_SECAM_G},         {AnalogVideo_SECAM_H, V4L2_STD_SECAM_H},
-    {AnalogVideo_SECAM_K, V4L2_STD_SECAM_K},         {AnalogVideo_SECAM_K1, V4L2_STD_SECAM_K1},
-    {AnalogVideo_SECAM_L, V4L2_STD_SECAM_L},         {AnalogVideo_SECAM_L1, V4L2_STD_SECAM_LC},
+    {AnalogVideo_NTSC_M, V4L2_STD_NTSC_M},
+    {AnalogVideo_NTSC_M_J, V4L2_STD_NTSC_M_JP},
+    {AnalogVideo_NTSC_433, V4L2_STD_NTSC_443},
+    {AnalogVideo_PAL_B, V4L2_STD_PAL_B | V4L2_STD_PAL_B1},
+    {AnalogVideo_PAL_D, V4L2_STD_PAL_D | V4L2_STD_PAL_D1},
+    {AnalogVideo_PAL_G, V4L2_STD_PAL_G},
+    {AnalogVideo_PAL_H, V4L2_STD_PAL_H},
+    {AnalogVideo_PAL_I, V4L2_STD_PAL_I},
+    {AnalogVideo_PAL_M, V4L2_STD_PAL_M},
+    {AnalogVideo_PAL_N, V4L2_STD_PAL_N},
+    {AnalogVideo_PAL_60, V4L2_STD_PAL_60},
+    {AnalogVideo_PAL_N_COMBO, V4L2_STD_PAL_Nc},
+    {AnalogVideo_SECAM_B, V4L2_STD_SECAM_B},
+    {AnalogVideo_SECAM_D, V4L2_STD_SECAM_D},
+    {AnalogVideo_SECAM_G, V4L2_STD_SECAM_G},
+    {AnalogVideo_SECAM_H, V4L2_STD_SECAM_H},
+    {AnalogVideo_SECAM_K, V4L2_STD_SECAM_K},
+    {AnalogVideo_SECAM_K1, V4L2_STD_SECAM_K1},
+    {AnalogVideo_SECAM_L, V4L2_STD_SECAM_L},
+    {AnalogVideo_SECAM_L1, V4L2_STD_SECAM_LC},
 };
 
 // VideoProcAmpProperty values and their V4L2 controls.
-const uint32_t kProcAmpControls[] = {V4L2_CID_BRIGHTNESS, V4L2_CID_CONTRAST, V4L2_CID_HUE,
-                                     V4L2_CID_SATURATION, V4L2_CID_SHARPNESS, V4L2_CID_GAMMA,
-                                     0,                   V4L2_CID_WHITE_BALANCE_TEMPERATURE,
-                                     V4L2_CID_BACKLIGHT_COMPENSATION, V4L2_CID_GAIN};
+const uint32_t kProcAmpControls[] = {V4L2_CID_BRIGHTNESS,
+                                     V4L2_CID_CONTRAST,
+                                     V4L2_CID_HUE,
+                                     V4L2_CID_SATURATION,
+                                     V4L2_CID_SHARPNESS,
+                                     V4L2_CID_GAMMA,
+                                     0,
+                                     V4L2_CID_WHITE_BALANCE_TEMPERATURE,
+                                     V4L2_CID_BACKLIGHT_COMPENSATION,
+                                     V4L2_CID_GAIN};
 
 struct Capability {
     const VideoSubtype* subtype;
@@ -133,13 +149,15 @@ public:
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* pmt) override {
         if (Streaming()) return VFW_E_NOT_STOPPED;
         if (!pmt) return S_OK;
-        if (!IsEqualGUID(pmt->formattype, FORMAT_VideoInfo) || pmt->cbFormat < sizeof(VIDEOINFOHEADER) || !pmt->pbFormat)
+        if (!IsEqualGUID(pmt->formattype, FORMAT_VideoInfo) || pmt->cbFormat < sizeof(VIDEOINFOHEADER) ||
+            !pmt->pbFormat)
             return VFW_E_INVALIDMEDIATYPE;
         const BITMAPINFOHEADER& bih = reinterpret_cast<const VIDEOINFOHEADER*>(pmt->pbFormat)->bmiHeader;
         for (size_t i = 0; i < m_caps.size(); ++i) {
             const Capability& c = m_caps[i];
             if (IsEqualGUID(*c.subtype->subtype, pmt->subtype) && bih.biBitCount == c.subtype->bitCount &&
-                bih.biCompression == c.subtype->compression && bih.biWidth == c.width && std::abs(bih.biHeight) == c.height) {
+                bih.biCompression == c.subtype->compression && bih.biWidth == c.width &&
+                std::abs(bih.biHeight) == c.height) {
                 IPin* peer = GetConnected();
                 CMediaType next = TypeOf(c);
                 if (peer && peer->QueryAccept(&next) != S_OK) return VFW_E_INVALIDMEDIATYPE;
@@ -148,7 +166,8 @@ public:
                     m_current = i;
                 }
                 if (peer)
-                    if (IFilterGraph* graph = m_pFilter->GetFilterGraph()) return graph->Reconnect(static_cast<IPin*>(this));
+                    if (IFilterGraph* graph = m_pFilter->GetFilterGraph())
+                        return graph->Reconnect(static_cast<IPin*>(this));
                 return S_OK;
             }
         }
@@ -242,7 +261,8 @@ public:
     }
 
     // IAMVideoProcAmp
-    STDMETHODIMP GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step, LONG* fallback, LONG* flags) override {
+    STDMETHODIMP GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step, LONG* fallback,
+                          LONG* flags) override {
         if (!minimum || !maximum || !step || !fallback || !flags) return E_POINTER;
         v4l2_queryctrl q{};
         if (!QueryControl(property, &q)) return E_PROP_ID_UNSUPPORTED;
@@ -420,7 +440,8 @@ V4l2CapturePin::V4l2CapturePin(HRESULT* phr, LiveSource* filter, int fd)
         fs.pixel_format = p.fourcc;
         for (fs.index = 0; Ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &fs) == 0; ++fs.index) {
             if (fs.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-                m_caps.push_back({s, p.fourcc, static_cast<LONG>(fs.discrete.width), static_cast<LONG>(fs.discrete.height)});
+                m_caps.push_back(
+                    {s, p.fourcc, static_cast<LONG>(fs.discrete.width), static_cast<LONG>(fs.discrete.height)});
                 continue;
             }
             for (LONG standard : {AnalogVideo_NTSC_M, AnalogVideo_PAL_B})
@@ -448,7 +469,8 @@ V4l2CapturePin::V4l2CapturePin(HRESULT* phr, LiveSource* filter, int fd)
 
 class V4l2Filter : public LiveSource {
 public:
-    V4l2Filter(const std::string& path, HRESULT* phr) : LiveSource(TEXT("V4L2 capture"), CLSID_LumetraV4l2Capture, phr) {
+    V4l2Filter(const std::string& path, HRESULT* phr)
+        : LiveSource(TEXT("V4L2 capture"), CLSID_LumetraV4l2Capture, phr) {
         m_fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0) {
             if (phr) *phr = E_FAIL;
@@ -511,8 +533,9 @@ std::vector<V4l2Node> ListV4l2Nodes() {
         if (Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0) {
             const __u32 caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
             if ((caps & V4L2_CAP_VIDEO_CAPTURE) && (caps & V4L2_CAP_STREAMING))
-                nodes.push_back({path, std::string(reinterpret_cast<const char*>(cap.card),
-                                                   strnlen(reinterpret_cast<const char*>(cap.card), sizeof(cap.card)))});
+                nodes.push_back(
+                    {path, std::string(reinterpret_cast<const char*>(cap.card),
+                                       strnlen(reinterpret_cast<const char*>(cap.card), sizeof(cap.card)))});
         }
         close(fd);
     }

@@ -9,8 +9,8 @@ namespace dshow::devices {
 extern const CLSID CLSID_LumetraV4l2Capture;
 
 struct V4l2Node {
-    std::string path;   // "/dev/video0"
-    std::string card;   // the driver's card name
+    std::string path;  // "/dev/video0"
+    std::string card;  // the driver's card name
 };
 
 // Capture nodes that stream, in node order.

@@ -22,9 +22,11 @@ int Ioctl(int fd, unsigned long request, void* arg) { return V4l2Ioctl(fd, reque
 
 LONG PhysicalType(const v4l2_input& input) {
     if (input.type == V4L2_INPUT_TYPE_TUNER) return PhysConn_Video_Tuner;
-    std::string name(reinterpret_cast<const char*>(input.name), strnlen(reinterpret_cast<const char*>(input.name), sizeof(input.name)));
+    std::string name(reinterpret_cast<const char*>(input.name),
+                     strnlen(reinterpret_cast<const char*>(input.name), sizeof(input.name)));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name.find("s-video") != std::string::npos || name.find("svideo") != std::string::npos) return PhysConn_Video_SVideo;
+    if (name.find("s-video") != std::string::npos || name.find("svideo") != std::string::npos)
+        return PhysConn_Video_SVideo;
     return PhysConn_Video_Composite;
 }
 
@@ -33,7 +35,8 @@ public:
     // fd: a descriptor of its own on the node, closed with the crossbar. The video
     // inputs come first, then the audio of each input that has audio (the tuner's
     // audio or line audio), routed with its video.
-    explicit V4l2Crossbar(int fd) : CBaseFilter(TEXT("V4L2 crossbar"), nullptr, &m_lock, CLSID_LumetraV4l2Crossbar), m_fd(fd) {
+    explicit V4l2Crossbar(int fd)
+        : CBaseFilter(TEXT("V4L2 crossbar"), nullptr, &m_lock, CLSID_LumetraV4l2Crossbar), m_fd(fd) {
         v4l2_input input{};
         std::vector<bool> hasAudio;
         for (input.index = 0; input.index < 32 && Ioctl(m_fd, VIDIOC_ENUMINPUT, &input) == 0; ++input.index) {
@@ -46,7 +49,7 @@ public:
             const LONG audio = static_cast<LONG>(m_inputs.size());
             m_inputs[static_cast<size_t>(i)].related = audio;
             m_inputs.push_back({m_inputs[static_cast<size_t>(i)].type == PhysConn_Video_Tuner ? PhysConn_Audio_Tuner
-                                                                                                : PhysConn_Audio_Line,
+                                                                                              : PhysConn_Audio_Line,
                                 m_inputs[static_cast<size_t>(i)].v4l2Index, i});
         }
         m_hasAudio = static_cast<LONG>(m_inputs.size()) > videoCount;
@@ -58,7 +61,8 @@ public:
         for (size_t i = 0; i < m_names.size(); ++i) {
             const bool input = i < m_inputs.size();
             const bool video = input ? !IsAudio(i) : i == m_inputs.size();
-            m_pins.push_back(new CrossbarPin(this, &m_lock, &hr, m_names[i].c_str(), input ? PINDIR_INPUT : PINDIR_OUTPUT, video));
+            m_pins.push_back(
+                new CrossbarPin(this, &m_lock, &hr, m_names[i].c_str(), input ? PINDIR_INPUT : PINDIR_OUTPUT, video));
         }
     }
     ~V4l2Crossbar() override {
@@ -119,9 +123,9 @@ public:
 
 private:
     struct Input {
-        LONG type;       // PhysConn_*
-        int v4l2Index;   // the node's input it belongs to
-        LONG related;    // the pin of the same input's other medium, or -1
+        LONG type;      // PhysConn_*
+        int v4l2Index;  // the node's input it belongs to
+        LONG related;   // the pin of the same input's other medium, or -1
     };
     bool IsAudio(size_t i) const { return m_inputs[i].type >= PhysConn_Audio_Tuner; }
 

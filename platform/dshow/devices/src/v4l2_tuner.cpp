@@ -12,11 +12,9 @@ struct ChannelBand {
     LONG first, last;
     LONG firstHz;
 };
-constexpr ChannelBand kBroadcast[] = {
-    {2, 4, 55250000}, {5, 6, 77250000}, {7, 13, 175250000}, {14, 69, 471250000}};
-constexpr ChannelBand kCable[] = {{2, 4, 55250000},     {5, 6, 77250000},     {7, 13, 175250000},
-                                  {14, 22, 121250000},  {23, 94, 217250000},  {95, 99, 91250000},
-                                  {100, 125, 649250000}};
+constexpr ChannelBand kBroadcast[] = {{2, 4, 55250000}, {5, 6, 77250000}, {7, 13, 175250000}, {14, 69, 471250000}};
+constexpr ChannelBand kCable[] = {{2, 4, 55250000},    {5, 6, 77250000},   {7, 13, 175250000},   {14, 22, 121250000},
+                                  {23, 94, 217250000}, {95, 99, 91250000}, {100, 125, 649250000}};
 constexpr LONG kSoundCarrierOffsetHz = 4500000;
 
 // V4L2 tuner frequencies are in 62.5 kHz units, or 62.5 Hz for a low-band tuner.

@@ -43,8 +43,8 @@ CMediaType MakeVideoType(const VideoSubtype& s, LONG width, LONG height, LONG st
     vih->bmiHeader.biBitCount = s.bitCount;
     vih->bmiHeader.biCompression = s.compression;
     vih->bmiHeader.biSizeImage = static_cast<DWORD>(width * height * s.bitCount / 8);
-    vih->dwBitRate = static_cast<DWORD>(static_cast<LONGLONG>(vih->bmiHeader.biSizeImage) * 8 * 10000000 /
-                                        vih->AvgTimePerFrame);
+    vih->dwBitRate =
+        static_cast<DWORD>(static_cast<LONGLONG>(vih->bmiHeader.biSizeImage) * 8 * 10000000 / vih->AvgTimePerFrame);
     mt.SetSampleSize(vih->bmiHeader.biSizeImage);
     mt.SetTemporalCompression(FALSE);
     return mt;

@@ -45,7 +45,8 @@ public:
     STDMETHODIMP get_OutputEnable(LONG* value) override;
 
     // IAMVideoProcAmp
-    STDMETHODIMP GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step, LONG* fallback, LONG* flags) override;
+    STDMETHODIMP GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step, LONG* fallback,
+                          LONG* flags) override;
     STDMETHODIMP Set(LONG property, LONG value, LONG flags) override;
     STDMETHODIMP Get(LONG property, LONG* value, LONG* flags) override;
 

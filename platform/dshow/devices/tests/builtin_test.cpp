@@ -31,8 +31,8 @@ struct Ptr {
 
 void SetDeviceSetting(const char* name, DWORD value) {
     HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDevices", 0, nullptr, 0,
-                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDevices", 0, nullptr, 0, KEY_ALL_ACCESS,
+                   nullptr, &key, nullptr);
     RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
     RegCloseKey(key);
 }
@@ -40,7 +40,8 @@ void SetDeviceSetting(const char* name, DWORD value) {
 std::vector<std::u16string> ListCategory(REFCLSID category) {
     std::vector<std::u16string> names;
     Ptr<ICreateDevEnum> devEnum;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, devEnum.out())))
+    if (FAILED(
+            CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, devEnum.out())))
         return names;
     Ptr<IEnumMoniker> monikers;
     if (devEnum->CreateClassEnumerator(category, &monikers.p, 0) != S_OK) return names;
@@ -85,7 +86,8 @@ protected:
 
 TEST_F(DevicesTest, CategoriesListTheBuiltInDevicesUnlessHidden) {
     const auto video = ListCategory(CLSID_VideoInputDeviceCategory);
-    for (const char16_t* name : {dshow::kTestPatternDeviceName, dshow::kTestDvDeviceName, dshow::kTestVideoPortDeviceName})
+    for (const char16_t* name :
+         {dshow::kTestPatternDeviceName, dshow::kTestDvDeviceName, dshow::kTestVideoPortDeviceName})
         EXPECT_NE(video.end(), std::find(video.begin(), video.end(), name));
     const auto audio = ListCategory(CLSID_AudioInputDeviceCategory);
     for (const char16_t* name : {dshow::kTestToneDeviceName, dshow::kTestUsbAudioDeviceName})
@@ -98,7 +100,8 @@ TEST_F(DevicesTest, CategoriesListTheBuiltInDevicesUnlessHidden) {
 
 TEST_F(DevicesTest, TestPatternDeviceOffersThePinsAndInterfacesOfAnAnalogDevice) {
     Ptr<IBaseFilter> filter;
-    ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestPatternDeviceName, &filter.p));
+    ASSERT_EQ(S_OK,
+              dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestPatternDeviceName, &filter.p));
     Ptr<IPin> capture, audio, analogIn;
     capture.p = PinByName(filter.p, u"Capture");
     audio.p = PinByName(filter.p, u"Audio");
@@ -124,7 +127,8 @@ TEST_F(DevicesTest, TestPatternDeviceOffersThePinsAndInterfacesOfAnAnalogDevice)
 
 TEST_F(DevicesTest, VariantsHaveAVideoPortPinOrAnInterleavedPin) {
     Ptr<IBaseFilter> vp, dv;
-    ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestVideoPortDeviceName, &vp.p));
+    ASSERT_EQ(S_OK,
+              dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestVideoPortDeviceName, &vp.p));
     Ptr<IPin> vpPin, capture;
     vpPin.p = PinByName(vp.p, u"VP");
     capture.p = PinByName(vp.p, u"Capture");
@@ -150,7 +154,8 @@ class AnalogDeviceTest : public DevicesTest {
 protected:
     void SetUp() override {
         DevicesTest::SetUp();
-        ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestPatternDeviceName, &filter.p));
+        ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestPatternDeviceName,
+                                                       &filter.p));
         capture.p = PinByName(filter.p, u"Capture");
         ASSERT_TRUE(capture.p);
         ASSERT_EQ(S_OK, capture->QueryInterface(IID_IAMStreamConfig, config.out()));
@@ -227,8 +232,7 @@ TEST_F(AnalogDeviceTest, DecoderStandardsAndProcAmp) {
     EXPECT_TRUE(standards & AnalogVideo_NTSC_M);
     EXPECT_TRUE(standards & AnalogVideo_PAL_B);
     const LONG bad[] = {0, AnalogVideo_NTSC_M | AnalogVideo_PAL_B, AnalogVideo_SECAM_L};
-    for (LONG standardValue : bad)
-        EXPECT_EQ(E_INVALIDARG, decoder->put_TVFormat(standardValue));
+    for (LONG standardValue : bad) EXPECT_EQ(E_INVALIDARG, decoder->put_TVFormat(standardValue));
     ASSERT_EQ(S_OK, decoder->put_TVFormat(AnalogVideo_PAL_M));
     decoder->get_TVFormat(&standard);
     decoder->get_NumberOfLines(&lines);
@@ -271,10 +275,10 @@ TEST_F(AnalogDeviceTest, CrossbarJoinsTheGraphAndRoutingFollowsTheSignal) {
     EXPECT_EQ(S_FALSE, crossbar->CanRoute(0, 3));
 
     LONG locked = -1;
-    ASSERT_EQ(S_OK, crossbar->Route(0, 1));   // composite
+    ASSERT_EQ(S_OK, crossbar->Route(0, 1));  // composite
     decoder->get_HorizontalLocked(&locked);
     EXPECT_EQ(1, locked);
-    ASSERT_EQ(S_OK, crossbar->Route(0, 2));   // S-Video: no signal unless set
+    ASSERT_EQ(S_OK, crossbar->Route(0, 2));  // S-Video: no signal unless set
     decoder->get_HorizontalLocked(&locked);
     EXPECT_EQ(0, locked);
     SetDeviceSetting("SVideoSignal", 1);
@@ -331,13 +335,14 @@ TEST_F(AnalogDeviceTest, GraphReceivesFramesOfTheChosenFormatAtTheStandardsRate)
 
 TEST_F(DevicesTest, TestToneDeliversSinesWithTheNegotiatedBuffers) {
     Ptr<IBaseFilter> tone;
-    ASSERT_EQ(S_OK, dshow_test::BindByFriendlyName(CLSID_AudioInputDeviceCategory, dshow::kTestToneDeviceName, &tone.p));
+    ASSERT_EQ(S_OK,
+              dshow_test::BindByFriendlyName(CLSID_AudioInputDeviceCategory, dshow::kTestToneDeviceName, &tone.p));
     Ptr<IPin> pin;
     pin.p = PinByName(tone.p, u"Capture");
     ASSERT_TRUE(pin.p);
     Ptr<IAMBufferNegotiation> negotiation;
     ASSERT_EQ(S_OK, pin->QueryInterface(IID_IAMBufferNegotiation, negotiation.out()));
-    ALLOCATOR_PROPERTIES props{4, 48000 * 4 / 50, -1, -1};   // 20 ms
+    ALLOCATOR_PROPERTIES props{4, 48000 * 4 / 50, -1, -1};  // 20 ms
     ASSERT_EQ(S_OK, negotiation->SuggestAllocatorProperties(&props));
 
     Ptr<IGraphBuilder> graph;
@@ -385,7 +390,7 @@ TEST(TestPatternTest, PictureMovesAndShowsBlueWithoutSignal) {
     for (size_t i = w * h * 3; i < a.size(); ++i) ASSERT_EQ(0xEE, a[i]);
     // Bottom-up DIB: the last row in memory is the top of the picture; the first row is the bottom.
     EXPECT_EQ((std::vector<BYTE>{200, 16, 16}), std::vector<BYTE>(blue.begin(), blue.begin() + 3));
-    EXPECT_EQ((std::vector<BYTE>{235, 235, 235}), std::vector<BYTE>(a.begin(), a.begin() + 3));   // white bar
+    EXPECT_EQ((std::vector<BYTE>{235, 235, 235}), std::vector<BYTE>(a.begin(), a.begin() + 3));  // white bar
 }
 
 // The picture is drawn once per row kind and copied; it must equal drawing every pixel,
@@ -399,12 +404,12 @@ TEST(TestPatternTest, RowCopiesMatchThePixelByPixelPicture) {
         bool signal;
     };
     const Case cases[] = {
-        {720, 480, PixelFormat::YUY2, 0, true},      {720, 480, PixelFormat::YUY2, 123457, true},
-        {720, 576, PixelFormat::UYVY, 99, true},     {352, 240, PixelFormat::RGB24, 7, true},
-        {720, 480, PixelFormat::YUY2, 5, false},     {160, 120, PixelFormat::RGB24, 3, false},
-        {101, 43, PixelFormat::YUY2, 31, true},      {101, 43, PixelFormat::RGB24, 31, true},
-        {64, 20, PixelFormat::UYVY, 2, true},        {151, 42, PixelFormat::YUY2, 1, true},
-        {2, 2, PixelFormat::YUY2, 0, true},          {1, 1, PixelFormat::RGB24, 0, true},
+        {720, 480, PixelFormat::YUY2, 0, true},  {720, 480, PixelFormat::YUY2, 123457, true},
+        {720, 576, PixelFormat::UYVY, 99, true}, {352, 240, PixelFormat::RGB24, 7, true},
+        {720, 480, PixelFormat::YUY2, 5, false}, {160, 120, PixelFormat::RGB24, 3, false},
+        {101, 43, PixelFormat::YUY2, 31, true},  {101, 43, PixelFormat::RGB24, 31, true},
+        {64, 20, PixelFormat::UYVY, 2, true},    {151, 42, PixelFormat::YUY2, 1, true},
+        {2, 2, PixelFormat::YUY2, 0, true},      {1, 1, PixelFormat::RGB24, 0, true},
     };
     for (const Case& c : cases) {
         const size_t bytes = static_cast<size_t>(c.width) * c.height * (c.format == PixelFormat::RGB24 ? 3 : 2);

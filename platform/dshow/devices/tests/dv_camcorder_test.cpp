@@ -37,7 +37,7 @@ struct Ptr {
 
 struct Decoded {
     int width = 0, height = 0;
-    std::vector<BYTE> luma;   // width * height
+    std::vector<BYTE> luma;  // width * height
 };
 
 // Decodes one DV frame with libavcodec's own decoder.
@@ -58,7 +58,8 @@ bool DecodeDv(const std::vector<BYTE>& frame, Decoded* out) {
         out->height = picture->height;
         out->luma.resize(static_cast<size_t>(out->width) * out->height);
         for (int y = 0; y < out->height; ++y)
-            std::copy(picture->data[0] + y * picture->linesize[0], picture->data[0] + y * picture->linesize[0] + out->width,
+            std::copy(picture->data[0] + y * picture->linesize[0],
+                      picture->data[0] + y * picture->linesize[0] + out->width,
                       out->luma.begin() + static_cast<ptrdiff_t>(y) * out->width);
     }
     av_frame_free(&picture);
@@ -140,7 +141,8 @@ TEST(DvFrameEncoderTest, InterleavedFramesCarryTheContinuousTone) {
         const size_t expectedFrames = pal ? 19200 : 16016;
         ASSERT_GE(d.samples.size() / 2, expectedFrames - 2);
         std::vector<int16_t> tone(d.samples.size());
-        dshow::devices::FillTestTone(reinterpret_cast<BYTE*>(tone.data()), static_cast<LONG>(tone.size() / 2), 2, 48000, 0);
+        dshow::devices::FillTestTone(reinterpret_cast<BYTE*>(tone.data()), static_cast<LONG>(tone.size() / 2), 2, 48000,
+                                     0);
         EXPECT_EQ(tone, d.samples) << (pal ? "PAL" : "NTSC");
     }
 }
@@ -155,7 +157,7 @@ protected:
     void Capture(const char16_t* pinName, bool pal, std::vector<std::vector<BYTE>>* frames, LONG* first) {
         Ptr<IBaseFilter> filter;
         ASSERT_EQ(S_OK, dshow::devices::CreateTestVideoCapture(dshow::devices::TestVideoKind::Dv, IID_IBaseFilter,
-                                                                filter.out()));
+                                                               filter.out()));
         Ptr<IPin> pin;
         ASSERT_EQ(S_OK, filter->FindPin(pinName, &pin.p));
         Ptr<IAMStreamConfig> config;
@@ -168,7 +170,8 @@ protected:
         DeleteMediaType(mt);
 
         Ptr<IGraphBuilder> graph;
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.out()));
+        ASSERT_EQ(S_OK,
+                  CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.out()));
         auto* sink = new RecordingSink;
         sink->NonDelegatingAddRef();
         graph->AddFilter(filter.p, u"DV");
@@ -188,7 +191,8 @@ protected:
         {
             std::lock_guard<std::mutex> guard(sink->pin()->lock);
             *frames = sink->pin()->frames;
-            *first = sink->pin()->starts.empty() ? 0 : static_cast<LONG>(sink->pin()->starts[0] / (pal ? 400000 : 333667));
+            *first =
+                sink->pin()->starts.empty() ? 0 : static_cast<LONG>(sink->pin()->starts[0] / (pal ? 400000 : 333667));
         }
         graph->RemoveFilter(sink);
         graph->RemoveFilter(filter.p);
@@ -237,8 +241,8 @@ TEST_F(DvCamcorderTest, PinsDeliverDvThatDecodesToThePattern) {
 
 TEST_F(DvCamcorderTest, StreamConfigTakesOnlyTheTwoDvTypes) {
     Ptr<IBaseFilter> filter;
-    ASSERT_EQ(S_OK, dshow::devices::CreateTestVideoCapture(dshow::devices::TestVideoKind::Dv, IID_IBaseFilter,
-                                                            filter.out()));
+    ASSERT_EQ(S_OK,
+              dshow::devices::CreateTestVideoCapture(dshow::devices::TestVideoKind::Dv, IID_IBaseFilter, filter.out()));
     Ptr<IPin> pin;
     ASSERT_EQ(S_OK, filter->FindPin(u"DV Vid Out", &pin.p));
     Ptr<IAMStreamConfig> config;

@@ -16,7 +16,8 @@ TEST(V4l2CaptureTest, EveryNodeOffersFormatsAndDeliversFrames) {
     for (const auto& node : nodes) {
         SCOPED_TRACE(node.path);
         IBaseFilter* filter = nullptr;
-        ASSERT_EQ(S_OK, dshow::devices::CreateV4l2Capture(node.path, IID_IBaseFilter, reinterpret_cast<void**>(&filter)));
+        ASSERT_EQ(S_OK,
+                  dshow::devices::CreateV4l2Capture(node.path, IID_IBaseFilter, reinterpret_cast<void**>(&filter)));
         IPin* pin = nullptr;
         ASSERT_EQ(S_OK, filter->FindPin(u"Capture", &pin));
         IAMStreamConfig* config = nullptr;

@@ -39,43 +39,43 @@ v4l2_input Input(const char* name, __u32 type, __u32 audioset) {
 
 int FakeIoctl(int, unsigned long request, void* arg) {
     switch (request) {
-    case VIDIOC_ENUMINPUT: {
-        auto* in = static_cast<v4l2_input*>(arg);
-        if (in->index >= g_card.inputs.size()) break;
-        const __u32 index = in->index;
-        *in = g_card.inputs[index];
-        in->index = index;
-        return 0;
-    }
-    case VIDIOC_G_INPUT:
-        *static_cast<int*>(arg) = g_card.current;
-        return 0;
-    case VIDIOC_S_INPUT: {
-        const int index = *static_cast<int*>(arg);
-        if (index < 0 || index >= static_cast<int>(g_card.inputs.size())) break;
-        g_card.current = index;
-        return 0;
-    }
-    case VIDIOC_G_TUNER: {
-        auto* t = static_cast<v4l2_tuner*>(arg);
-        if (!g_card.tunerAnswers || t->index != 3) break;
-        t->type = V4L2_TUNER_ANALOG_TV;
-        t->capability = g_card.capability;
-        t->signal = g_card.signal;
-        return 0;
-    }
-    case VIDIOC_S_FREQUENCY: {
-        const auto* f = static_cast<const v4l2_frequency*>(arg);
-        if (f->tuner != 3) break;
-        g_card.frequency = *f;
-        return 0;
-    }
-    case VIDIOC_G_FREQUENCY: {
-        auto* f = static_cast<v4l2_frequency*>(arg);
-        if (f->tuner != 3) break;
-        *f = g_card.frequency;
-        return 0;
-    }
+        case VIDIOC_ENUMINPUT: {
+            auto* in = static_cast<v4l2_input*>(arg);
+            if (in->index >= g_card.inputs.size()) break;
+            const __u32 index = in->index;
+            *in = g_card.inputs[index];
+            in->index = index;
+            return 0;
+        }
+        case VIDIOC_G_INPUT:
+            *static_cast<int*>(arg) = g_card.current;
+            return 0;
+        case VIDIOC_S_INPUT: {
+            const int index = *static_cast<int*>(arg);
+            if (index < 0 || index >= static_cast<int>(g_card.inputs.size())) break;
+            g_card.current = index;
+            return 0;
+        }
+        case VIDIOC_G_TUNER: {
+            auto* t = static_cast<v4l2_tuner*>(arg);
+            if (!g_card.tunerAnswers || t->index != 3) break;
+            t->type = V4L2_TUNER_ANALOG_TV;
+            t->capability = g_card.capability;
+            t->signal = g_card.signal;
+            return 0;
+        }
+        case VIDIOC_S_FREQUENCY: {
+            const auto* f = static_cast<const v4l2_frequency*>(arg);
+            if (f->tuner != 3) break;
+            g_card.frequency = *f;
+            return 0;
+        }
+        case VIDIOC_G_FREQUENCY: {
+            auto* f = static_cast<v4l2_frequency*>(arg);
+            if (f->tuner != 3) break;
+            *f = g_card.frequency;
+            return 0;
+        }
     }
     errno = EINVAL;
     return -1;
@@ -110,8 +110,11 @@ TEST_F(V4l2FakeTest, CrossbarListsEachInputsAudioRoutedWithItsVideo) {
     ASSERT_EQ(5, inputs);
     struct {
         LONG type, related;
-    } expected[] = {{PhysConn_Video_Tuner, 3}, {PhysConn_Video_Composite, 4}, {PhysConn_Video_SVideo, -1},
-                    {PhysConn_Audio_Tuner, 0}, {PhysConn_Audio_Line, 1}};
+    } expected[] = {{PhysConn_Video_Tuner, 3},
+                    {PhysConn_Video_Composite, 4},
+                    {PhysConn_Video_SVideo, -1},
+                    {PhysConn_Audio_Tuner, 0},
+                    {PhysConn_Audio_Line, 1}};
     for (LONG i = 0; i < inputs; ++i) {
         LONG related = 0, type = 0;
         ASSERT_EQ(S_OK, crossbar->get_CrossbarPinInfo(TRUE, i, &related, &type));
@@ -205,22 +208,22 @@ TEST_F(V4l2FakeTest, ChannelsTuneTheirPlansFrequency) {
         LONG channel;
         bool lowUnits;
         HRESULT result;
-        __u32 units;   // what VIDIOC_S_FREQUENCY receives
+        __u32 units;  // what VIDIOC_S_FREQUENCY receives
     } cases[] = {
-        {TunerInputCable, 2, false, S_OK, 884},          // 55.25 MHz / 62.5 kHz
-        {TunerInputCable, 14, false, S_OK, 1940},        // 121.25 MHz
-        {TunerInputAntenna, 14, false, S_OK, 7540},      // 471.25 MHz
-        {TunerInputCable, 125, false, S_OK, 12788},      // 799.25 MHz
-        {TunerInputCable, 2, true, S_OK, 884000},        // 62.5 Hz units
-        {TunerInputAntenna, 70, false, E_INVALIDARG, 0},
-        {TunerInputCable, 1, false, E_INVALIDARG, 0},
+        {TunerInputCable, 2, false, S_OK, 884},      // 55.25 MHz / 62.5 kHz
+        {TunerInputCable, 14, false, S_OK, 1940},    // 121.25 MHz
+        {TunerInputAntenna, 14, false, S_OK, 7540},  // 471.25 MHz
+        {TunerInputCable, 125, false, S_OK, 12788},  // 799.25 MHz
+        {TunerInputCable, 2, true, S_OK, 884000},    // 62.5 Hz units
+        {TunerInputAntenna, 70, false, E_INVALIDARG, 0}, {TunerInputCable, 1, false, E_INVALIDARG, 0},
     };
     for (const auto& c : cases) {
         g_card.capability = c.lowUnits ? V4L2_TUNER_CAP_LOW : 0;
         g_card.frequency = {};
         V4l2TvTuner tuner(nullptr, m_fd, 0, 3);
         ASSERT_EQ(S_OK, tuner.put_InputType(0, c.type));
-        EXPECT_EQ(c.result, tuner.put_Channel(c.channel, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT)) << c.channel;
+        EXPECT_EQ(c.result, tuner.put_Channel(c.channel, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT))
+            << c.channel;
         if (FAILED(c.result)) continue;
         EXPECT_EQ(c.units, g_card.frequency.frequency) << c.channel;
         EXPECT_EQ(static_cast<__u32>(V4L2_TUNER_ANALOG_TV), g_card.frequency.type);

@@ -54,7 +54,7 @@ struct AsfStreamState {
     REFERENCE_TIME nextTime = 0;
     // Audio
     PcmConverter converter;
-    WAVEFORMATEX pcm{};                  // what the converter gives: 16-bit at the profile's rate
+    WAVEFORMATEX pcm{};  // what the converter gives: 16-bit at the profile's rate
     std::vector<BYTE> converted;
     std::vector<std::vector<float>> pending;  // per channel, not yet a whole frame
     int64_t samplesOut = 0;
@@ -321,7 +321,8 @@ HRESULT AsfEncoder::EncodeAudio(AsfStreamState& s, const BYTE* data, size_t size
     }
     long bound = s.converter.OutputBound(static_cast<long>(size));
     s.converted.resize(static_cast<size_t>(std::max<long>(bound, 0)) + s.pcm.nBlockAlign);
-    long got = s.converter.Convert(data, static_cast<long>(size), s.converted.data(), static_cast<long>(s.converted.size()));
+    long got =
+        s.converter.Convert(data, static_cast<long>(size), s.converted.data(), static_cast<long>(s.converted.size()));
     if (got < 0) return E_FAIL;
     AppendPcm(s, static_cast<size_t>(got));
     return EncodeFrames(s, false);
@@ -332,7 +333,8 @@ void AsfEncoder::AppendPcm(AsfStreamState& s, size_t bytes) {
     const size_t frames = bytes / s.pcm.nBlockAlign;
     const auto* pcm = reinterpret_cast<const int16_t*>(s.converted.data());
     for (size_t c = 0; c < channels; ++c)
-        for (size_t i = 0; i < frames; ++i) s.pending[c].push_back(static_cast<float>(pcm[i * channels + c]) / 32768.0f);
+        for (size_t i = 0; i < frames; ++i)
+            s.pending[c].push_back(static_cast<float>(pcm[i * channels + c]) / 32768.0f);
 }
 
 HRESULT AsfEncoder::EncodeFrames(AsfStreamState& s, bool last) {

@@ -50,8 +50,8 @@ public:
 private:
     struct Item {
         size_t stream = 0;
-        bool finish = false;   // complete the file
-        bool notify = false;   // and call Finished
+        bool finish = false;  // complete the file
+        bool notify = false;  // and call Finished
         std::vector<BYTE> data;
         size_t size = 0;
         REFERENCE_TIME start = 0;

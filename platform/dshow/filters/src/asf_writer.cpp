@@ -28,8 +28,8 @@ const DescriptionTag kDescriptionTags[] = {
 };
 
 std::u16string PinName(bool video, int number) {
-    std::string text = std::string(video ? "Video" : "Audio") + " Input " + (number < 10 ? "0" : "") +
-                       std::to_string(number);
+    std::string text =
+        std::string(video ? "Video" : "Audio") + " Input " + (number < 10 ? "0" : "") + std::to_string(number);
     return win32::Utf8ToWide(text);
 }
 
@@ -316,8 +316,8 @@ STDMETHODIMP AsfWriter::GetAttributeByIndex(WORD wIndex, WORD* pwStreamNum, WCHA
     return CopyValue(a.value, pValue, pcbLength);
 }
 
-STDMETHODIMP AsfWriter::GetAttributeByName(WORD* pwStreamNum, LPCWSTR pszName, WMT_ATTR_DATATYPE* pType,
-                                           BYTE* pValue, WORD* pcbLength) {
+STDMETHODIMP AsfWriter::GetAttributeByName(WORD* pwStreamNum, LPCWSTR pszName, WMT_ATTR_DATATYPE* pType, BYTE* pValue,
+                                           WORD* pcbLength) {
     CheckPointer(pszName, E_POINTER);
     CheckPointer(pType, E_POINTER);
     CAutoLock guard(&m_attributeLock);

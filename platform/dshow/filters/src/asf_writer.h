@@ -84,7 +84,7 @@ private:
         std::vector<BYTE> value;
     };
 
-    void MakePins();  // under m_lock
+    void MakePins();         // under m_lock
     HRESULT StartWriting();  // under m_lock
     std::vector<std::pair<std::string, std::string>> Tags();
 

@@ -178,7 +178,7 @@ STDMETHODIMP AsyncReader::Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) 
     std::string path = win32::WideToUtf8(pszFileName);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -216,7 +216,8 @@ HRESULT AsyncReader::Read(LONGLONG position, LONG length, BYTE* buffer, LONG* go
     *got = 0;
     if (m_fd < 0) return E_UNEXPECTED;
     while (*got < length) {
-        ssize_t n = ::pread(m_fd, buffer + *got, static_cast<size_t>(length - *got), static_cast<off_t>(position + *got));
+        ssize_t n =
+            ::pread(m_fd, buffer + *got, static_cast<size_t>(length - *got), static_cast<off_t>(position + *got));
         if (n < 0) return E_FAIL;
         if (n == 0) break;
         *got += static_cast<LONG>(n);

@@ -17,11 +17,20 @@ bool FormatOf(const WAVEFORMATEX& wfx, snd_pcm_format_t* format) {
     }
     if (wfx.wFormatTag != WAVE_FORMAT_PCM) return false;
     switch (wfx.wBitsPerSample) {
-        case 8: *format = SND_PCM_FORMAT_U8; return true;
-        case 16: *format = SND_PCM_FORMAT_S16_LE; return true;
-        case 24: *format = SND_PCM_FORMAT_S24_3LE; return true;
-        case 32: *format = SND_PCM_FORMAT_S32_LE; return true;
-        default: return false;
+        case 8:
+            *format = SND_PCM_FORMAT_U8;
+            return true;
+        case 16:
+            *format = SND_PCM_FORMAT_S16_LE;
+            return true;
+        case 24:
+            *format = SND_PCM_FORMAT_S24_3LE;
+            return true;
+        case 32:
+            *format = SND_PCM_FORMAT_S32_LE;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -44,9 +53,8 @@ bool AudioPlayback::Open(const WAVEFORMATEX& wfx) {
     // Opened without waiting, so that a device in use elsewhere fails at once.
     snd_pcm_t* pcm = nullptr;
     if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
-    if (snd_pcm_nonblock(pcm, 0) < 0 ||
-        snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, wfx.nChannels, wfx.nSamplesPerSec, 1,
-                           kLatencyMicroseconds) < 0) {
+    if (snd_pcm_nonblock(pcm, 0) < 0 || snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, wfx.nChannels,
+                                                           wfx.nSamplesPerSec, 1, kLatencyMicroseconds) < 0) {
         snd_pcm_close(pcm);
         return false;
     }

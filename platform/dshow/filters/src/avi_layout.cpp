@@ -31,11 +31,11 @@ DWORD ChunkId(size_t stream, const char* kind) {
 
 const BITMAPINFOHEADER* Bitmap(const AviStreamFormat& f) {
     return f.format.size() >= sizeof(BITMAPINFOHEADER) ? reinterpret_cast<const BITMAPINFOHEADER*>(f.format.data())
-                                                      : nullptr;
+                                                       : nullptr;
 }
 const WAVEFORMATEX* Wave(const AviStreamFormat& f) {
     return f.format.size() >= sizeof(WAVEFORMATEX) - 2 ? reinterpret_cast<const WAVEFORMATEX*>(f.format.data())
-                                                      : nullptr;
+                                                       : nullptr;
 }
 
 }  // namespace
@@ -131,13 +131,13 @@ std::vector<BYTE> AviLayout::Header() const {
         }
         PutFcc(h, s.format.video ? "vids" : "auds");
         Put32(h, handler);
-        Put32(h, 0);   // flags
-        Put16(h, 0);   // priority
-        Put16(h, 0);   // language
-        Put32(h, 0);   // initial frames
+        Put32(h, 0);  // flags
+        Put16(h, 0);  // priority
+        Put16(h, 0);  // language
+        Put32(h, 0);  // initial frames
         Put32(h, scale);
         Put32(h, rate);
-        Put32(h, 0);   // start
+        Put32(h, 0);  // start
         Put32(h, length);
         Put32(h, s.largest);
         Put32(h, 0xFFFFFFFF);  // quality: default
@@ -307,7 +307,8 @@ HRESULT AviLayout::AddChunk(size_t stream, const BYTE* data, ULONG size, bool ke
     }
     if (FAILED(hr)) return hr;
     if (m_riffStart == 0)
-        m_index.push_back({s.chunkId, keyFrame ? AVIIF_KEYFRAME : 0u, static_cast<DWORD>(m_end - (m_moviList + 8)), size});
+        m_index.push_back(
+            {s.chunkId, keyFrame ? AVIIF_KEYFRAME : 0u, static_cast<DWORD>(m_end - (m_moviList + 8)), size});
     s.riffEntries.push_back({m_end + 8, size, keyFrame});
     m_end += 8 + padded;
     ++s.chunks;

@@ -11,8 +11,8 @@ namespace dshow::filters {
 
 struct AviStreamFormat {
     bool video = false;
-    std::vector<BYTE> format;           // BITMAPINFOHEADER (+ colours) or WAVEFORMATEX (+ extra)
-    REFERENCE_TIME frameTime = 0;       // video: 100 ns units per frame
+    std::vector<BYTE> format;      // BITMAPINFOHEADER (+ colours) or WAVEFORMATEX (+ extra)
+    REFERENCE_TIME frameTime = 0;  // video: 100 ns units per frame
 };
 
 class AviLayout {
@@ -68,7 +68,9 @@ private:
     std::vector<BYTE> Header() const;
     HRESULT CloseRiff();
     HRESULT OpenRiff();
-    HRESULT Put(ULONGLONG at, const std::vector<BYTE>& bytes) { return m_write(at, bytes.data(), static_cast<ULONG>(bytes.size())); }
+    HRESULT Put(ULONGLONG at, const std::vector<BYTE>& bytes) {
+        return m_write(at, bytes.data(), static_cast<ULONG>(bytes.size()));
+    }
 
     WriteFn m_write;
     std::vector<Stream> m_streams;
@@ -77,9 +79,9 @@ private:
     bool m_oldIndex = true;
     ULONGLONG m_riffLimit;
     size_t m_headerSize = 0;
-    int m_riffs = 0;           // RIFFs begun
-    ULONGLONG m_riffStart = 0; // position of the current 'RIFF'
-    ULONGLONG m_moviList = 0;  // position of the current 'movi' LIST
+    int m_riffs = 0;            // RIFFs begun
+    ULONGLONG m_riffStart = 0;  // position of the current 'RIFF'
+    ULONGLONG m_moviList = 0;   // position of the current 'movi' LIST
     ULONGLONG m_riff0Size = 0;
     ULONGLONG m_end = 0;
 };

@@ -151,7 +151,8 @@ void AviMux::InputConnected(AviMuxInputPin* pin) {
         CAutoLock guard(&m_writeLock);
         if (m_inputs.back().get() != pin) return;
         HRESULT hr = S_OK;
-        m_inputs.push_back(std::make_unique<AviMuxInputPin>(this, &m_lock, &hr, InputName(m_inputs.size() + 1).c_str()));
+        m_inputs.push_back(
+            std::make_unique<AviMuxInputPin>(this, &m_lock, &hr, InputName(m_inputs.size() + 1).c_str()));
     }
     IncrementPinVersion();
 }
@@ -160,9 +161,8 @@ HRESULT AviMux::Start() {
     CAutoLock guard(&m_writeLock);
     IPositionalWriter* writer = m_output->Writer();
     if (!writer) return VFW_E_NOT_CONNECTED;
-    m_layout = std::make_unique<AviLayout>([writer](ULONGLONG offset, const BYTE* data, ULONG size) {
-        return writer->WriteAt(offset, data, size);
-    });
+    m_layout = std::make_unique<AviLayout>(
+        [writer](ULONGLONG offset, const BYTE* data, ULONG size) { return writer->WriteAt(offset, data, size); });
     for (auto& in : m_inputs) {
         in->stream = -1;
         in->ended = false;

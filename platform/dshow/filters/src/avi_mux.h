@@ -19,7 +19,7 @@ public:
     HRESULT CompleteConnect(IPin* pReceivePin) override;
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
-    int stream = -1;     // index in the file while streaming
+    int stream = -1;  // index in the file while streaming
     bool ended = false;
 
 private:

@@ -50,8 +50,13 @@ void FillFrame(AVFrame* frame, const int16_t* samples, int count, int channels) 
 
 bool Supported(AVSampleFormat f) {
     switch (f) {
-        case AV_SAMPLE_FMT_S16: case AV_SAMPLE_FMT_S16P: case AV_SAMPLE_FMT_S32: case AV_SAMPLE_FMT_S32P:
-        case AV_SAMPLE_FMT_FLT: case AV_SAMPLE_FMT_FLTP: case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P:
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P:
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP:
+        case AV_SAMPLE_FMT_U8:
             return true;
         default:
             return false;
@@ -183,7 +188,8 @@ HRESULT AudioCompressor::CheckTransform(const CMediaType* mtIn, const CMediaType
 HRESULT AudioCompressor::DecideBufferSize(IMemAllocator* pAllocator, ALLOCATOR_PROPERTIES* pprop) {
     // One codec frame a buffer: a block, an MPEG frame, or a tenth of a second of PCM.
     const WAVEFORMATEX* out = WaveFormatOf(m_pOutput->CurrentMediaType());
-    const LONG size = std::max<LONG>({static_cast<LONG>(out->nBlockAlign) * 2, static_cast<LONG>(out->nAvgBytesPerSec / 5), 8192});
+    const LONG size =
+        std::max<LONG>({static_cast<LONG>(out->nBlockAlign) * 2, static_cast<LONG>(out->nAvgBytesPerSec / 5), 8192});
     return SetAllocatorAtLeast(pAllocator, pprop, 4, size);
 }
 
@@ -256,7 +262,8 @@ HRESULT AudioCompressor::Receive(IMediaSample* pSample) {
         if (bytes < 0) return E_FAIL;
         pcm = m_converted.data();
     }
-    const size_t count = static_cast<size_t>(bytes) / (2 * static_cast<size_t>(channels)) * static_cast<size_t>(channels);
+    const size_t count =
+        static_cast<size_t>(bytes) / (2 * static_cast<size_t>(channels)) * static_cast<size_t>(channels);
     const auto* samples = reinterpret_cast<const int16_t*>(pcm);
     m_pending.insert(m_pending.end(), samples, samples + count);
     return EncodePending(false);
@@ -272,8 +279,9 @@ HRESULT AudioCompressor::EncodePending(bool last) {
         int frameSamples = static_cast<int>(take / static_cast<size_t>(channels));
         if (take < whole) {
             // The last piece: encoders of fixed blocks get it padded with silence.
-            const bool small = (m_codec->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) ||
-                               m_codec->frame_size == 0;
+            const bool small =
+                (m_codec->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) ||
+                m_codec->frame_size == 0;
             if (!small) {
                 m_pending.resize(at + whole, 0);
                 take = whole;

@@ -13,12 +13,12 @@ namespace dshow::filters {
 struct VideoCompressorInfo {
     const char16_t* name;  // "FriendlyName"
     CLSID clsid;
-    const char* encoder;   // FFmpeg's encoder
-    DWORD fourcc;          // biCompression
-    int pixelFormat;       // the AVPixelFormat the encoder is fed
-    WORD bitCount;         // biBitCount unless the encoder says
-    bool temporal;         // frames refer to earlier frames
-    bool quality;          // a quality scale (IAMVideoCompression::put_Quality) applies
+    const char* encoder;  // FFmpeg's encoder
+    DWORD fourcc;         // biCompression
+    int pixelFormat;      // the AVPixelFormat the encoder is fed
+    WORD bitCount;        // biBitCount unless the encoder says
+    bool temporal;        // frames refer to earlier frames
+    bool quality;         // a quality scale (IAMVideoCompression::put_Quality) applies
 };
 
 // One output format an audio compressor offers: rate, channels and, for PCM, bits

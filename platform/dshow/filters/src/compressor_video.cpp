@@ -76,8 +76,10 @@ STDMETHODIMP VideoCompressorOutputPin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE**
 // ---- filter ----
 
 VideoCompressor::VideoCompressor(const VideoCompressorInfo& info, LPUNKNOWN pUnk, HRESULT*)
-    : CTransformFilter("Video compressor", pUnk, info.clsid), m_info(info),
-      m_keyFrameRate(info.temporal ? kDefaultKeyFrameRate : 1), m_quality(kDefaultQuality) {}
+    : CTransformFilter("Video compressor", pUnk, info.clsid),
+      m_info(info),
+      m_keyFrameRate(info.temporal ? kDefaultKeyFrameRate : 1),
+      m_quality(kDefaultQuality) {}
 
 VideoCompressor::~VideoCompressor() { CloseEncoder(); }
 
@@ -88,7 +90,8 @@ HRESULT VideoCompressor::Create(const VideoCompressorInfo& info, REFIID riid, vo
 
 STDMETHODIMP VideoCompressor::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (IsEqualIID(riid, IID_IAMVideoCompression)) return GetInterface(static_cast<IAMVideoCompression*>(this), ppv);
-    if (IsEqualIID(riid, IID_IAMVfwCompressDialogs)) return GetInterface(static_cast<IAMVfwCompressDialogs*>(this), ppv);
+    if (IsEqualIID(riid, IID_IAMVfwCompressDialogs))
+        return GetInterface(static_cast<IAMVfwCompressDialogs*>(this), ppv);
     return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -142,7 +145,8 @@ HRESULT VideoCompressor::CheckInputType(const CMediaType* mtIn) {
     if (!layout) return VFW_E_TYPE_NOT_ACCEPTED;
     // The encoder has the last word on sizes (block codecs want multiples of 4...).
     const VIDEOINFOHEADER* vih = VideoInfoOf(*mtIn);
-    AVCodecContext* probe = OpenEncoder(vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight), vih->AvgTimePerFrame);
+    AVCodecContext* probe =
+        OpenEncoder(vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight), vih->AvgTimePerFrame);
     if (!probe) return VFW_E_TYPE_NOT_ACCEPTED;
     avcodec_free_context(&probe);
     return S_OK;
@@ -174,7 +178,8 @@ HRESULT VideoCompressor::OutputType(CMediaType* out) {
     vih->bmiHeader.biWidth = width;
     vih->bmiHeader.biHeight = height;
     vih->bmiHeader.biPlanes = 1;
-    vih->bmiHeader.biBitCount = ctx->bits_per_coded_sample > 0 ? static_cast<WORD>(ctx->bits_per_coded_sample) : m_info.bitCount;
+    vih->bmiHeader.biBitCount =
+        ctx->bits_per_coded_sample > 0 ? static_cast<WORD>(ctx->bits_per_coded_sample) : m_info.bitCount;
     vih->bmiHeader.biCompression = m_info.fourcc;
     const bool raw = !m_info.temporal && !m_info.quality && std::strcmp(m_info.encoder, "rawvideo") == 0;
     const int rawSize = av_image_get_buffer_size(static_cast<AVPixelFormat>(m_info.pixelFormat), width, height, 1);
@@ -290,7 +295,8 @@ HRESULT VideoCompressor::Receive(IMediaSample* pSample) {
     int strides[4];
     // A sample too short for its picture is dropped, not read past its end.
     const size_t length = static_cast<size_t>(std::max<LONG>(pSample->GetActualDataLength(), 0));
-    if (!layout || !PicturePlanes(*layout, vih->bmiHeader.biWidth, vih->bmiHeader.biHeight, data, length, planes, strides))
+    if (!layout ||
+        !PicturePlanes(*layout, vih->bmiHeader.biWidth, vih->bmiHeader.biHeight, data, length, planes, strides))
         return S_OK;
     m_scale = sws_getCachedContext(m_scale, m_codec->width, m_codec->height, layout->format, m_codec->width,
                                    m_codec->height, m_codec->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
@@ -384,7 +390,8 @@ STDMETHODIMP VideoCompressor::GetInfo(LPWSTR pszVersion, int* pcbVersion, LPWSTR
     if (pDefaultPFramesPerKey) *pDefaultPFramesPerKey = 0;
     if (pDefaultQuality) *pDefaultQuality = m_info.quality ? kDefaultQuality : -1.0;
     if (pCapabilities)
-        *pCapabilities = (m_info.quality ? CompressionCaps_CanQuality : 0) | (m_info.temporal ? CompressionCaps_CanKeyFrame : 0);
+        *pCapabilities =
+            (m_info.quality ? CompressionCaps_CanQuality : 0) | (m_info.temporal ? CompressionCaps_CanKeyFrame : 0);
     return S_OK;
 }
 

@@ -17,7 +17,8 @@ constexpr WORD kChannels = 2;
 constexpr WORD kBlockAlign = 4;
 
 bool IsInterleavedDv(const CMediaType& mt) {
-    return mt.majortype == MEDIATYPE_Interleaved && (mt.subtype == MEDIASUBTYPE_dvsd || mt.subtype == MEDIASUBTYPE_DVSD);
+    return mt.majortype == MEDIATYPE_Interleaved &&
+           (mt.subtype == MEDIASUBTYPE_dvsd || mt.subtype == MEDIASUBTYPE_DVSD);
 }
 
 CMediaType DvVideoType(DvSystem system) {

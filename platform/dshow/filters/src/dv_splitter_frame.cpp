@@ -5,8 +5,8 @@ namespace dshow::filters {
 
 namespace {
 
-constexpr size_t kBlock = 80;                // one DIF block
-constexpr size_t kSequence = 150 * kBlock;   // header, 2 subcode, 3 VAUX, 9 x (audio + 15 video)
+constexpr size_t kBlock = 80;               // one DIF block
+constexpr size_t kSequence = 150 * kBlock;  // header, 2 subcode, 3 VAUX, 9 x (audio + 15 video)
 constexpr int kSectionHeader = 0;
 constexpr int kSectionAudio = 3;
 constexpr BYTE kAauxSourcePack = 0x50;

@@ -44,7 +44,8 @@ STDMETHODIMP FileWriterPin::Finish() {
     return S_OK;
 }
 
-FileWriter::FileWriter(LPUNKNOWN pUnk, HRESULT* phr) : CBaseFilter("File writer", pUnk, &m_lock, CLSID_FileWriter, phr) {
+FileWriter::FileWriter(LPUNKNOWN pUnk, HRESULT* phr)
+    : CBaseFilter("File writer", pUnk, &m_lock, CLSID_FileWriter, phr) {
     m_pin = std::make_unique<FileWriterPin>(this, &m_lock, phr);
 }
 

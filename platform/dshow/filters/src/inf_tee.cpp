@@ -76,7 +76,8 @@ InfTeeOutputPin::InfTeeOutputPin(InfTee* tee, CCritSec* lock, HRESULT* phr, LPCW
 HRESULT InfTeeOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) {
     const CMediaType& mt = m_tee->Input()->CurrentMediaType();
     if (pRequest->cBuffers < 1) pRequest->cBuffers = 1;
-    if (pRequest->cbBuffer < static_cast<LONG>(mt.GetSampleSize())) pRequest->cbBuffer = static_cast<LONG>(mt.GetSampleSize());
+    if (pRequest->cbBuffer < static_cast<LONG>(mt.GetSampleSize()))
+        pRequest->cbBuffer = static_cast<LONG>(mt.GetSampleSize());
     if (pRequest->cbBuffer < 1) pRequest->cbBuffer = 1;
     if (pRequest->cbAlign < 1) pRequest->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual{};

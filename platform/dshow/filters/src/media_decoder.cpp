@@ -61,11 +61,18 @@ int ReadPacket(void* opaque, uint8_t* buf, int size) {
 int64_t SeekTo(void* opaque, int64_t offset, int whence) {
     auto* s = static_cast<MediaSession*>(opaque);
     switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE: return s->size;
-        case SEEK_SET: break;
-        case SEEK_CUR: offset += s->position; break;
-        case SEEK_END: offset += s->size; break;
-        default: return -1;
+        case AVSEEK_SIZE:
+            return s->size;
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += s->position;
+            break;
+        case SEEK_END:
+            offset += s->size;
+            break;
+        default:
+            return -1;
     }
     if (offset < 0 || offset > s->size) return -1;
     s->position = offset;
@@ -118,7 +125,8 @@ LONGLONG DurationOf(const AVFormatContext* format, int videoIndex, int audioInde
 REFERENCE_TIME PresentationTime(const AVFormatContext* format, const AVStream* stream, int64_t pts) {
     if (pts == AV_NOPTS_VALUE) return -1;
     REFERENCE_TIME t = av_rescale_q(pts, stream->time_base, AVRational{1, 10000000});
-    if (format->start_time != AV_NOPTS_VALUE) t -= av_rescale_q(format->start_time, AV_TIME_BASE_Q, AVRational{1, 10000000});
+    if (format->start_time != AV_NOPTS_VALUE)
+        t -= av_rescale_q(format->start_time, AV_TIME_BASE_Q, AVRational{1, 10000000});
     return t;
 }
 
@@ -139,7 +147,8 @@ REFERENCE_TIME VideoEndOfStream(AVFormatContext* format, int videoIndex, LONGLON
     while (packet && av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == videoIndex) {
             int64_t e = packet->pts;
-            if (packet->dts != AV_NOPTS_VALUE && (e == AV_NOPTS_VALUE || packet->dts + frame > e)) e = packet->dts + frame;
+            if (packet->dts != AV_NOPTS_VALUE && (e == AV_NOPTS_VALUE || packet->dts + frame > e))
+                e = packet->dts + frame;
             if (e != AV_NOPTS_VALUE && (end == AV_NOPTS_VALUE || e > end)) end = e;
         }
         av_packet_unref(packet);
@@ -348,8 +357,8 @@ HRESULT MediaDecoder::Open(IAsyncReader* reader) {
     if (s->audioIndex >= 0) {
         s->channels = s->audio->ch_layout.nb_channels;
         s->rate = s->audio->sample_rate;
-        m_outputs.push_back(std::make_unique<MediaDecoderOutput>(this, &m_lock, &hr, u"Audio",
-                                                                 AudioType(s->channels, s->rate)));
+        m_outputs.push_back(
+            std::make_unique<MediaDecoderOutput>(this, &m_lock, &hr, u"Audio", AudioType(s->channels, s->rate)));
         s->audioPin = m_outputs.back().get();
     }
     {
@@ -472,7 +481,8 @@ void MediaDecoder::Stream() {
     if (av_seek_frame(s.format, -1, target, AVSEEK_FLAG_BACKWARD) < 0 &&
         avformat_seek_file(s.format, -1, INT64_MIN, target, target, 0) < 0) {
         // No way to the position: from the start, decoding up to it.
-        if (av_seek_frame(s.format, -1, origin, AVSEEK_FLAG_BACKWARD) < 0) av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BACKWARD);
+        if (av_seek_frame(s.format, -1, origin, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BACKWARD);
     }
     if (s.video) avcodec_flush_buffers(s.video);
     if (s.audio) avcodec_flush_buffers(s.audio);
@@ -523,9 +533,9 @@ void MediaDecoder::Stream() {
         const REFERENCE_TIME end = Duration();
         const REFERENCE_TIME count = static_cast<REFERENCE_TIME>(untimed.size());
         for (size_t i = 0; i < untimed.size(); ++i) {
-            REFERENCE_TIME t =
-                end > 0 ? end - (count - static_cast<REFERENCE_TIME>(i)) * vih->AvgTimePerFrame
-                        : PresentationTime(s.format, s.format->streams[s.videoIndex], untimed[i]->best_effort_timestamp);
+            REFERENCE_TIME t = end > 0 ? end - (count - static_cast<REFERENCE_TIME>(i)) * vih->AvgTimePerFrame
+                                       : PresentationTime(s.format, s.format->streams[s.videoIndex],
+                                                          untimed[i]->best_effort_timestamp);
             emitVideo(untimed[i], t);
             av_frame_free(&untimed[i]);
         }
@@ -592,7 +602,8 @@ void MediaDecoder::Stream() {
         if (got > 0) {
             out->SetActualDataLength(got * s.channels * 2);
             if (t >= 0) {
-                REFERENCE_TIME from = t - start, to = from + static_cast<REFERENCE_TIME>(got) * kUnitsPerSecond / s.rate;
+                REFERENCE_TIME from = t - start,
+                               to = from + static_cast<REFERENCE_TIME>(got) * kUnitsPerSecond / s.rate;
                 out->SetTime(&from, &to);
             }
             out->SetSyncPoint(TRUE);

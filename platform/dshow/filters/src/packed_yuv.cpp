@@ -22,9 +22,12 @@ struct Order {
 
 Order OrderOf(PackedYuv layout) {
     switch (layout) {
-        case PackedYuv::Uyvy: return {1, 3, 0, 2};
-        case PackedYuv::Yvyu: return {0, 2, 3, 1};
-        case PackedYuv::Yuy2: break;
+        case PackedYuv::Uyvy:
+            return {1, 3, 0, 2};
+        case PackedYuv::Yvyu:
+            return {0, 2, 3, 1};
+        case PackedYuv::Yuy2:
+            break;
     }
     return {0, 2, 1, 3};
 }
@@ -44,8 +47,8 @@ void StorePixel(uint8_t* dst, int y, int u, int v) {
 // Two 16-bit coefficients for the chroma lanes of a macropixel pair: `first` for the
 // chroma byte that comes first in memory.
 __m128i ChromaPair(int first, int second) {
-    return _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16) |
-                                           static_cast<uint16_t>(first)));
+    return _mm_set1_epi32(
+        static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16) | static_cast<uint16_t>(first)));
 }
 
 // Even and odd pixels' 32-bit sums, rounded, shifted and put back in pixel order as
@@ -90,8 +93,8 @@ void PackedYuvRowToBgra(PackedYuv layout, const uint8_t* src, uint8_t* dst, int 
         const __m128i r = Finish(even, odd, _mm_madd_epi16(c, red));
         const __m128i g = Finish(even, odd, _mm_madd_epi16(c, green));
         const __m128i b = Finish(even, odd, _mm_madd_epi16(c, blue));
-        const __m128i bg = _mm_packus_epi16(b, g);        // B0..B7 G0..G7
-        const __m128i ra = _mm_packus_epi16(r, opaque);   // R0..R7 then alpha
+        const __m128i bg = _mm_packus_epi16(b, g);       // B0..B7 G0..G7
+        const __m128i ra = _mm_packus_epi16(r, opaque);  // R0..R7 then alpha
         const __m128i bgPairs = _mm_unpacklo_epi8(bg, _mm_srli_si128(bg, 8));
         const __m128i raPairs = _mm_unpacklo_epi8(ra, _mm_srli_si128(ra, 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x * 4), _mm_unpacklo_epi16(bgPairs, raPairs));

@@ -10,10 +10,14 @@ namespace dshow::filters {
 namespace {
 AVSampleFormat SampleFormat(WORD bits) {
     switch (bits) {
-        case 8: return AV_SAMPLE_FMT_U8;
-        case 16: return AV_SAMPLE_FMT_S16;
-        case 32: return AV_SAMPLE_FMT_S32;
-        default: return AV_SAMPLE_FMT_NONE;
+        case 8:
+            return AV_SAMPLE_FMT_U8;
+        case 16:
+            return AV_SAMPLE_FMT_S16;
+        case 32:
+            return AV_SAMPLE_FMT_S32;
+        default:
+            return AV_SAMPLE_FMT_NONE;
     }
 }
 }  // namespace
@@ -39,9 +43,9 @@ bool PcmConverter::Open(const WAVEFORMATEX& in, const WAVEFORMATEX& out) {
     AVChannelLayout inLayout, outLayout;
     av_channel_layout_default(&inLayout, in.nChannels);
     av_channel_layout_default(&outLayout, out.nChannels);
-    int err = swr_alloc_set_opts2(&m_swr, &outLayout, SampleFormat(out.wBitsPerSample), static_cast<int>(out.nSamplesPerSec),
-                                  &inLayout, SampleFormat(in.wBitsPerSample), static_cast<int>(in.nSamplesPerSec), 0,
-                                  nullptr);
+    int err = swr_alloc_set_opts2(&m_swr, &outLayout, SampleFormat(out.wBitsPerSample),
+                                  static_cast<int>(out.nSamplesPerSec), &inLayout, SampleFormat(in.wBitsPerSample),
+                                  static_cast<int>(in.nSamplesPerSec), 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     // Mono and stereo map as the system always did: mono goes to both sides at full

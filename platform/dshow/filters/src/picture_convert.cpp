@@ -105,8 +105,8 @@ bool PictureConverter::Convert(const BYTE* data, LONG size, Picture& out) {
         strides[0] = strides[1] = m_width;
     }
 
-    m_scale = sws_getCachedContext(m_scale, m_width, m_height, static_cast<AVPixelFormat>(m_format), m_width,
-                                   m_height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    m_scale = sws_getCachedContext(m_scale, m_width, m_height, static_cast<AVPixelFormat>(m_format), m_width, m_height,
+                                   AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     if (!m_scale) return false;
     // The scaler's vector code may write past a row's end: draw into padded rows first.
     const int padded = (row + 63) & ~63;
@@ -139,12 +139,23 @@ void PictureConverter::ConvertRows(const BYTE* data, Picture& out) const {
         const uint8_t* src = data + static_cast<size_t>(stored) * m_stride;
         uint8_t* dst = out.bgra.data() + static_cast<size_t>(y) * row;
         switch (m_direct) {
-            case Direct::Yuy2: PackedYuvRowToBgra(PackedYuv::Yuy2, src, dst, m_width); break;
-            case Direct::Uyvy: PackedYuvRowToBgra(PackedYuv::Uyvy, src, dst, m_width); break;
-            case Direct::Yvyu: PackedYuvRowToBgra(PackedYuv::Yvyu, src, dst, m_width); break;
-            case Direct::Rgb32: OpaqueRow(src, dst, m_width); break;
-            case Direct::Rgb24: Rgb24Row(src, dst, m_width); break;
-            case Direct::None: break;
+            case Direct::Yuy2:
+                PackedYuvRowToBgra(PackedYuv::Yuy2, src, dst, m_width);
+                break;
+            case Direct::Uyvy:
+                PackedYuvRowToBgra(PackedYuv::Uyvy, src, dst, m_width);
+                break;
+            case Direct::Yvyu:
+                PackedYuvRowToBgra(PackedYuv::Yvyu, src, dst, m_width);
+                break;
+            case Direct::Rgb32:
+                OpaqueRow(src, dst, m_width);
+                break;
+            case Direct::Rgb24:
+                Rgb24Row(src, dst, m_width);
+                break;
+            case Direct::None:
+                break;
         }
     }
 }

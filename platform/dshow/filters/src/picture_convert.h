@@ -38,7 +38,7 @@ private:
     Direct m_direct = Direct::None;
     int m_format = -1;  // AVPixelFormat
     int m_width = 0, m_height = 0;
-    int m_stride = 0;   // of the first plane
+    int m_stride = 0;  // of the first plane
     bool m_bottomUp = false;
     bool m_swapChroma = false;
     SwsContext* m_scale = nullptr;

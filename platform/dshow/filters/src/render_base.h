@@ -65,8 +65,8 @@ private:
     // Waits until the sample may be shown; false when interrupted (stop, flush).
     bool WaitForPresentation(IMediaSample* pSample);
     CUnknown* m_position = nullptr;  // the seeking pass-through, made when first asked for
-    HANDLE m_interrupt;   // manual: set on stop, flush and state changes
-    HANDLE m_clockEvent;  // auto: the clock's advise
+    HANDLE m_interrupt;              // manual: set on stop, flush and state changes
+    HANDLE m_clockEvent;             // auto: the clock's advise
     bool m_flushing = false;
     bool m_eosSent = false;
 };

@@ -86,7 +86,8 @@ STDMETHODIMP SmartTeeInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME 
 // of its own.
 SmartTeeOutputPin::SmartTeeOutputPin(SmartTee* tee, CCritSec* lock, HRESULT* phr, LPCWSTR name, bool preview)
     : TeeOutputPin(preview ? "Smart Tee preview" : "Smart Tee capture", tee, lock, phr, name, tee->Input(), !preview),
-      m_tee(tee), m_preview(preview) {}
+      m_tee(tee),
+      m_preview(preview) {}
 
 SmartTeeOutputPin::~SmartTeeOutputPin() {
     {
@@ -212,10 +213,14 @@ HRESULT SmartTee::Create(LPUNKNOWN outer, REFIID riid, void** ppv) {
 
 CBasePin* SmartTee::GetPin(int n) {
     switch (n) {
-        case 0: return m_input.get();
-        case 1: return m_capture.get();
-        case 2: return m_preview.get();
-        default: return nullptr;
+        case 0:
+            return m_input.get();
+        case 1:
+            return m_capture.get();
+        case 2:
+            return m_preview.get();
+        default:
+            return nullptr;
     }
 }
 

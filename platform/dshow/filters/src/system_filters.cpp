@@ -61,8 +61,8 @@ const AMOVIESETUP_PIN kVideoRendererPins[] = {
 };
 const AMOVIESETUP_FILTER kVideoRenderer = {&CLSID_VideoRenderer, u"Video Renderer", MERIT_PREFERRED + 1, 1,
                                            kVideoRendererPins};
-const AMOVIESETUP_FILTER kMixingRenderer = {&CLSID_VideoMixingRenderer, u"Video Mixing Renderer", MERIT_DO_NOT_USE,
-                                            1, kVideoRendererPins};
+const AMOVIESETUP_FILTER kMixingRenderer = {&CLSID_VideoMixingRenderer, u"Video Mixing Renderer", MERIT_DO_NOT_USE, 1,
+                                            kVideoRendererPins};
 
 const AMOVIESETUP_MEDIATYPE kOverlayType[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_Overlay}};
 const AMOVIESETUP_PIN kOverlayMixerPins[] = {
@@ -77,8 +77,8 @@ const AMOVIESETUP_PIN kAudioRendererPins[] = {
 };
 // Listed among the audio renderers as the default device, and as "Audio Renderer" among
 // the ordinary filters so that rendering a PCM pin finds it.
-const AMOVIESETUP_FILTER kDirectSoundRenderer = {&CLSID_DSoundRender, u"Default DirectSound Device", MERIT_PREFERRED,
-                                                 1, kAudioRendererPins};
+const AMOVIESETUP_FILTER kDirectSoundRenderer = {&CLSID_DSoundRender, u"Default DirectSound Device", MERIT_PREFERRED, 1,
+                                                 kAudioRendererPins};
 const AMOVIESETUP_FILTER kWaveOutRenderer = {&CLSID_AudioRender, u"Audio Renderer", MERIT_PREFERRED, 1,
                                              kAudioRendererPins};
 
@@ -94,7 +94,8 @@ const AMOVIESETUP_PIN kAsyncReaderPins[] = {
 };
 const AMOVIESETUP_FILTER kAsyncReader = {&CLSID_AsyncReader, u"File Source (Async.)", MERIT_UNLIKELY, 1,
                                          kAsyncReaderPins};
-const AMOVIESETUP_MEDIATYPE kDecodedTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32}, {&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
+const AMOVIESETUP_MEDIATYPE kDecodedTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32},
+                                               {&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const AMOVIESETUP_PIN kMediaDecoderPins[] = {
     {u"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamType},
     {u"Output", FALSE, TRUE, FALSE, TRUE, &CLSID_NULL, nullptr, 2, kDecodedTypes},

@@ -7,12 +7,18 @@ namespace dshow::filters {
 namespace {
 
 const VideoLayout kLayouts[] = {
-    {&MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGR0, 32, true, false},   {&MEDIASUBTYPE_ARGB32, AV_PIX_FMT_BGRA, 32, true, false},
-    {&MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24, true, false},  {&MEDIASUBTYPE_RGB555, AV_PIX_FMT_RGB555LE, 16, true, false},
-    {&MEDIASUBTYPE_RGB565, AV_PIX_FMT_RGB565LE, 16, true, false}, {&MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16, false, false},
-    {&MEDIASUBTYPE_UYVY, AV_PIX_FMT_UYVY422, 16, false, false}, {&MEDIASUBTYPE_YVYU, AV_PIX_FMT_YVYU422, 16, false, false},
-    {&MEDIASUBTYPE_I420, AV_PIX_FMT_YUV420P, 12, false, false}, {&MEDIASUBTYPE_IYUV, AV_PIX_FMT_YUV420P, 12, false, false},
-    {&MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 12, false, true},  {&MEDIASUBTYPE_NV12, AV_PIX_FMT_NV12, 12, false, false},
+    {&MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGR0, 32, true, false},
+    {&MEDIASUBTYPE_ARGB32, AV_PIX_FMT_BGRA, 32, true, false},
+    {&MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24, true, false},
+    {&MEDIASUBTYPE_RGB555, AV_PIX_FMT_RGB555LE, 16, true, false},
+    {&MEDIASUBTYPE_RGB565, AV_PIX_FMT_RGB565LE, 16, true, false},
+    {&MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16, false, false},
+    {&MEDIASUBTYPE_UYVY, AV_PIX_FMT_UYVY422, 16, false, false},
+    {&MEDIASUBTYPE_YVYU, AV_PIX_FMT_YVYU422, 16, false, false},
+    {&MEDIASUBTYPE_I420, AV_PIX_FMT_YUV420P, 12, false, false},
+    {&MEDIASUBTYPE_IYUV, AV_PIX_FMT_YUV420P, 12, false, false},
+    {&MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 12, false, true},
+    {&MEDIASUBTYPE_NV12, AV_PIX_FMT_NV12, 12, false, false},
 };
 
 }  // namespace

@@ -29,7 +29,9 @@ public:
 
     // IRendererStats
     STDMETHODIMP GetSamplesRendered(LONG* pCount) override { return m_kept.Count(pCount); }
-    STDMETHODIMP GetLastSample(BYTE* buffer, LONG cb, LONG* pcbSize) override { return m_kept.Last(buffer, cb, pcbSize); }
+    STDMETHODIMP GetLastSample(BYTE* buffer, LONG cb, LONG* pcbSize) override {
+        return m_kept.Last(buffer, cb, pcbSize);
+    }
     STDMETHODIMP GetRenderedType(AM_MEDIA_TYPE* pmt) override;
 
     // IDispatch: the properties are reached through the interface, not by name.

@@ -108,7 +108,9 @@ public:
         *pdwVersion = static_cast<WMT_VERSION>(m_data.version);
         return S_OK;
     }
-    STDMETHODIMP GetName(WCHAR* pwszName, DWORD* pcchName) override { return CopyName(m_data.name, pwszName, pcchName); }
+    STDMETHODIMP GetName(WCHAR* pwszName, DWORD* pcchName) override {
+        return CopyName(m_data.name, pwszName, pcchName);
+    }
     STDMETHODIMP GetDescription(WCHAR* pwszDescription, DWORD* pcchDescription) override {
         return CopyName(m_data.description, pwszDescription, pcchDescription);
     }

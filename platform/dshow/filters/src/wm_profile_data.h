@@ -11,19 +11,19 @@ namespace dshow::filters {
 
 struct WmStreamInfo {
     bool video = false;
-    WORD number = 0;              // 1..63, unique in the profile
-    std::u16string name;          // streamname
-    std::u16string connection;    // inputname
-    DWORD bitrate = 0;            // bits per second
-    DWORD bufferWindow = 0;       // milliseconds
+    WORD number = 0;            // 1..63, unique in the profile
+    std::u16string name;        // streamname
+    std::u16string connection;  // inputname
+    DWORD bitrate = 0;          // bits per second
+    DWORD bufferWindow = 0;     // milliseconds
     GUID subtype{};
     // Video
     LONG width = 0;
     LONG height = 0;
-    REFERENCE_TIME frameTime = 0;         // 100 ns units
-    REFERENCE_TIME keyFrameSpacing = 0;   // 100 ns units; 0: the writer's choice
+    REFERENCE_TIME frameTime = 0;        // 100 ns units
+    REFERENCE_TIME keyFrameSpacing = 0;  // 100 ns units; 0: the writer's choice
     DWORD quality = 0;
-    DWORD compression = 0;                // biCompression
+    DWORD compression = 0;  // biCompression
     // Audio
     WAVEFORMATEX wave{};
     std::vector<BYTE> codecData;

@@ -22,8 +22,8 @@ struct Decoded {
 // Reads back the audio of a file the way a player hears it.
 Decoded Decode(const std::string& file) {
     Decoded d;
-    std::string info = "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 '" +
-                       file + "'";
+    std::string info =
+        "ffprobe -v error -select_streams a:0 -show_entries stream=sample_rate,channels -of csv=p=0 '" + file + "'";
     if (std::sscanf(testing_support::CommandOutput(info).c_str(), "%d,%d", &d.rate, &d.channels) != 2) {
         d.rate = d.channels = 0;
         return d;
@@ -112,7 +112,8 @@ TEST_F(AcmTest, PassesThroughWhenNoFormatIsSet) {
     EXPECT_EQ(d.samples.size(), 22050u * 2);
     // The very samples the source made: the first block's sine.
     for (size_t i = 0; i < 100; i += 2)
-        EXPECT_EQ(d.samples[i], static_cast<int16_t>(std::lround(0.25 * std::sin(2 * M_PI * 440 * (i / 2) / 22050.0) * 32767)));
+        EXPECT_EQ(d.samples[i],
+                  static_cast<int16_t>(std::lround(0.25 * std::sin(2 * M_PI * 440 * (i / 2) / 22050.0) * 32767)));
 }
 
 TEST_F(AcmTest, RefusesWhatIsNotPlainPcm) {

@@ -26,9 +26,11 @@ const int kVideoPin = 1;
 // ffprobe's facts about a file as "streams.stream.0.width" -> "352", "format.tags.title" -> ...
 std::map<std::string, std::string> ProbeFile(const std::string& path) {
     std::map<std::string, std::string> facts;
-    std::string command = "ffprobe -v error -count_frames -show_entries "
-                          "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_frames,duration:"
-                          "format=duration:format_tags -of flat '" + path + "' 2>/dev/null";
+    std::string command =
+        "ffprobe -v error -count_frames -show_entries "
+        "stream=codec_type,codec_name,width,height,sample_rate,channels,nb_read_frames,duration:"
+        "format=duration:format_tags -of flat '" +
+        path + "' 2>/dev/null";
     std::istringstream lines(testing_support::CommandOutput(command));
     std::string text;
     while (std::getline(lines, text)) {
@@ -77,8 +79,7 @@ public:
 std::u16string OneVideoStream(const char16_t* subtype, int width) {
     return u"<profile version=\"524288\"><streamconfig majortype=\"{73646976-0000-0010-8000-00AA00389B71}\" "
            u"streamnumber=\"1\" bitrate=\"200000\"><wmmediatype subtype=\"" +
-           std::u16string(subtype) +
-           u"\"><videoinfoheader avgtimeperframe=\"400000\"><bitmapinfoheader biwidth=\"" +
+           std::u16string(subtype) + u"\"><videoinfoheader avgtimeperframe=\"400000\"><bitmapinfoheader biwidth=\"" +
            win32::Utf8ToWide(std::to_string(width)) +
            u"\" biheight=\"96\"/></videoinfoheader></wmmediatype></streamconfig></profile>";
 }

@@ -57,7 +57,8 @@ TEST(AviLayout, LongFilesContinueInExtendedRiffsAndReadBackWhole) {
         ASSERT_GE(fd, 0);
         AviLayout layout(
             [fd](ULONGLONG offset, const BYTE* data, ULONG size) {
-                return ::pwrite(fd, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size) ? S_OK : E_FAIL;
+                return ::pwrite(fd, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size) ? S_OK
+                                                                                                          : E_FAIL;
             },
             c.riffLimit);
         layout.AddStream(Video(64, 48));

@@ -164,7 +164,7 @@ TEST_F(AviTest, OverwriteModeTruncatesALongerOldFile) {
     ASSERT_EQ(Connect(VideoSource(5), 0, mux, 0), S_OK);
     EXPECT_EQ(RunToEnd(), EC_COMPLETE);
     Stop();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_LT(st.st_size, 1 << 20);
     EXPECT_EQ(Probe(file).videoFrames, 5);
@@ -183,7 +183,7 @@ TEST_F(AviTest, WithoutOverwriteALongerOldFileEndsWhereTheNewOneDoes) {
     ASSERT_EQ(Connect(VideoSource(5), 0, mux, 0), S_OK);
     EXPECT_EQ(RunToEnd(), EC_COMPLETE);
     Stop();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_LT(st.st_size, 1 << 20);
     EXPECT_EQ(Probe(file).videoFrames, 5);

@@ -30,7 +30,8 @@ struct Listed {
 std::vector<Listed> ListCategory(REFCLSID category) {
     std::vector<Listed> out;
     Ptr<ICreateDevEnum> devEnum;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, devEnum.out())))
+    if (FAILED(
+            CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum, devEnum.out())))
         return out;
     Ptr<IEnumMoniker> monikers;
     if (devEnum->CreateClassEnumerator(category, &monikers.p, 0) != S_OK) return out;
@@ -56,8 +57,8 @@ using testing_support::CommandOutput;
 
 // One stream's facts as ffprobe gives them: "codec,width,height" or "codec,rate,channels".
 std::string StreamFacts(const std::string& path, const char* stream, const char* entries) {
-    std::string out = CommandOutput(std::string("ffprobe -v error -select_streams ") + stream + " -show_entries stream=" + entries +
-                          " -of csv=p=0 '" + path + "' 2>/dev/null");
+    std::string out = CommandOutput(std::string("ffprobe -v error -select_streams ") + stream +
+                                    " -show_entries stream=" + entries + " -of csv=p=0 '" + path + "' 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
     return out;
 }
@@ -235,9 +236,12 @@ TEST_F(CompressorTest, EachAudioCompressorWritesAStandardAvi) {
         const char16_t* name;
         const char* facts;  // codec,sample rate,channels
     } cases[] = {
-        {u"PCM", "pcm_s16le,48000,2"},           {u"IMA ADPCM", "adpcm_ima_wav,48000,2"},
-        {u"Microsoft ADPCM", "adpcm_ms,48000,2"}, {u"CCITT A-Law", "pcm_alaw,48000,2"},
-        {u"CCITT u-Law", "pcm_mulaw,48000,2"},   {u"GSM 6.10", "gsm_ms,8000,1"},
+        {u"PCM", "pcm_s16le,48000,2"},
+        {u"IMA ADPCM", "adpcm_ima_wav,48000,2"},
+        {u"Microsoft ADPCM", "adpcm_ms,48000,2"},
+        {u"CCITT A-Law", "pcm_alaw,48000,2"},
+        {u"CCITT u-Law", "pcm_mulaw,48000,2"},
+        {u"GSM 6.10", "gsm_ms,8000,1"},
         {u"MPEG Layer-3", "mp3,48000,2"},
     };
     for (const Case& c : cases) {
@@ -254,7 +258,8 @@ TEST_F(CompressorTest, EachAudioCompressorWritesAStandardAvi) {
 
         EXPECT_EQ(StreamFacts(path, "a:0", "codec_name,sample_rate,channels"), c.facts);
         // The tone comes back: decoded, it still crosses zero 440 times a second.
-        const std::string pcm = CommandOutput("ffmpeg -v error -i '" + path + "' -f s16le -ac 1 -ar 8000 - 2>/dev/null");
+        const std::string pcm =
+            CommandOutput("ffmpeg -v error -i '" + path + "' -f s16le -ac 1 -ar 8000 - 2>/dev/null");
         const auto* s = reinterpret_cast<const int16_t*>(pcm.data());
         const size_t n = pcm.size() / 2;
         EXPECT_NEAR(static_cast<double>(n) / 8000, 2.0, 0.1);
@@ -361,12 +366,14 @@ TEST_F(CompressorTest, VideoCompressorAnswersTheEnginesQuestions) {
     // What each compressor can do is told truthfully.
     LONG mjpegCaps = 0, video1Caps = 0;
     int cbDescription = 0;
-    ASSERT_EQ(compression->GetInfo(nullptr, nullptr, nullptr, &cbDescription, nullptr, nullptr, nullptr, &mjpegCaps), S_OK);
+    ASSERT_EQ(compression->GetInfo(nullptr, nullptr, nullptr, &cbDescription, nullptr, nullptr, nullptr, &mjpegCaps),
+              S_OK);
     EXPECT_EQ(cbDescription, static_cast<int>(sizeof(u"Motion JPEG")));
     EXPECT_EQ(mjpegCaps, CompressionCaps_CanQuality);
     Ptr<IAMVideoCompression> video1Compression;
     ASSERT_EQ(video1->QueryInterface(IID_IAMVideoCompression, video1Compression.out()), S_OK);
-    ASSERT_EQ(video1Compression->GetInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &video1Caps), S_OK);
+    ASSERT_EQ(video1Compression->GetInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &video1Caps),
+              S_OK);
     EXPECT_EQ(video1Caps, CompressionCaps_CanKeyFrame);
     EXPECT_EQ(video1Compression->put_Quality(0.5), E_NOTIMPL);
     EXPECT_EQ(video1Compression->put_KeyFrameRate(5), S_OK);
@@ -411,8 +418,10 @@ TEST_F(CompressorTest, PicturesKeepTheirWayUp) {
         const char16_t* name;
         const GUID* input;
     } cases[] = {
-        {u"Huffyuv", &MEDIASUBTYPE_RGB24},          {u"Intel IYUV codec", &MEDIASUBTYPE_YUY2},
-        {u"Motion JPEG", &MEDIASUBTYPE_RGB24},      {u"Microsoft Video 1", &MEDIASUBTYPE_YUY2},
+        {u"Huffyuv", &MEDIASUBTYPE_RGB24},
+        {u"Intel IYUV codec", &MEDIASUBTYPE_YUY2},
+        {u"Motion JPEG", &MEDIASUBTYPE_RGB24},
+        {u"Microsoft Video 1", &MEDIASUBTYPE_YUY2},
         {u"Cinepak Codec by Radius", &MEDIASUBTYPE_RGB24},
     };
     for (const Case& c : cases) {
@@ -427,9 +436,12 @@ TEST_F(CompressorTest, PicturesKeepTheirWayUp) {
         ASSERT_TRUE(compressor);
         ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
         // The first picture, decoded to grey levels, top row first.
-        const std::string grey = CommandOutput("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
+        const std::string grey =
+            CommandOutput("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
         ASSERT_EQ(grey.size(), static_cast<size_t>(HalvesSource::kWidth * HalvesSource::kHeight));
-        const auto level = [&](LONG row) { return static_cast<BYTE>(grey[static_cast<size_t>(row * HalvesSource::kWidth + 8)]); };
+        const auto level = [&](LONG row) {
+            return static_cast<BYTE>(grey[static_cast<size_t>(row * HalvesSource::kWidth + 8)]);
+        };
         EXPECT_GT(level(1), 200);
         EXPECT_LT(level(HalvesSource::kHeight - 2), 50);
     }
@@ -447,7 +459,8 @@ TEST_F(CompressorTest, KeyFramesComeAtTheRateSet) {
     ASSERT_EQ(compression->put_KeyFrameRate(5), S_OK);
     ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
     // The index marks them: one every five frames.
-    const std::string flags = CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'");
+    const std::string flags =
+        CommandOutput("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'");
     std::string keys;
     std::istringstream lines(flags);
     for (std::string line; std::getline(lines, line);) keys += line.find('K') != std::string::npos ? 'K' : '.';

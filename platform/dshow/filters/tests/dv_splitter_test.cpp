@@ -35,11 +35,13 @@ struct DvClip {
 DvClip MakeClip(bool pal) {
     testing_support::TempDir dir;
     const std::string dv = dir.file("clip.dv"), pcm = dir.file("clip.pcm");
-    const std::string video = pal ? "testsrc=size=720x576:rate=25 -pix_fmt yuv420p" : "testsrc=size=720x480:rate=30000/1001 -pix_fmt yuv411p";
-    std::string cmd = "ffmpeg -v error -y -f lavfi -i " + video.substr(0, video.find(' ')) +
-                      " -f lavfi -i sine=frequency=1000:sample_rate=48000,aformat=channel_layouts=stereo -t 0.3 -c:v dvvideo" +
-                      video.substr(video.find(' ')) + " -c:a pcm_s16le -f dv '" + dv + "' 2>/dev/null && ffmpeg -v error -y -i '" +
-                      dv + "' -f s16le -c:a pcm_s16le '" + pcm + "' 2>/dev/null";
+    const std::string video =
+        pal ? "testsrc=size=720x576:rate=25 -pix_fmt yuv420p" : "testsrc=size=720x480:rate=30000/1001 -pix_fmt yuv411p";
+    std::string cmd =
+        "ffmpeg -v error -y -f lavfi -i " + video.substr(0, video.find(' ')) +
+        " -f lavfi -i sine=frequency=1000:sample_rate=48000,aformat=channel_layouts=stereo -t 0.3 -c:v dvvideo" +
+        video.substr(video.find(' ')) + " -c:a pcm_s16le -f dv '" + dv + "' 2>/dev/null && ffmpeg -v error -y -i '" +
+        dv + "' -f s16le -c:a pcm_s16le '" + pcm + "' 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     DvClip clip;
     const std::string bytes = testing_support::TempDir::ReadFile(dv);
@@ -128,9 +130,12 @@ TEST(DvFrameTest, DamagedFramesAreNotDv) {
         const std::string* frame;
         size_t size;
     } cases[] = {
-        {"junk", &junk, junk.size()},           {"zeros", &zeros, zeros.size()},
-        {"random", &random, random.size()},     {"truncated", &good, good.size() - 1},
-        {"empty", &good, 0},                    {"audio block", &noAudioBlock, noAudioBlock.size()},
+        {"junk", &junk, junk.size()},
+        {"zeros", &zeros, zeros.size()},
+        {"random", &random, random.size()},
+        {"truncated", &good, good.size() - 1},
+        {"empty", &good, 0},
+        {"audio block", &noAudioBlock, noAudioBlock.size()},
         {"system flag", &palFlag, palFlag.size()},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckDvFrame(Bytes(*c.frame), c.size), DvSystem::Invalid) << c.what;
@@ -148,7 +153,8 @@ public:
         bool timed;
     };
 
-    explicit RecordingSink(const GUID& major) : CBaseFilter(TEXT("Recording sink"), nullptr, &m_filterLock, GUID_NULL), m_major(major) {
+    explicit RecordingSink(const GUID& major)
+        : CBaseFilter(TEXT("Recording sink"), nullptr, &m_filterLock, GUID_NULL), m_major(major) {
         HRESULT hr = S_OK;
         m_pin = std::make_unique<Pin>(this, &hr);
     }
@@ -172,8 +178,11 @@ public:
 private:
     class Pin : public CBaseInputPin {
     public:
-        Pin(RecordingSink* sink, HRESULT* phr) : CBaseInputPin(TEXT("Recording pin"), sink, &sink->m_filterLock, phr, u"In"), m_sink(sink) {}
-        HRESULT CheckMediaType(const CMediaType* pmt) override { return pmt->majortype == m_sink->m_major ? S_OK : S_FALSE; }
+        Pin(RecordingSink* sink, HRESULT* phr)
+            : CBaseInputPin(TEXT("Recording pin"), sink, &sink->m_filterLock, phr, u"In"), m_sink(sink) {}
+        HRESULT CheckMediaType(const CMediaType* pmt) override {
+            return pmt->majortype == m_sink->m_major ? S_OK : S_FALSE;
+        }
         STDMETHODIMP Receive(IMediaSample* sample) override {
             HRESULT hr = CBaseInputPin::Receive(sample);
             if (hr != S_OK) return hr;
@@ -215,7 +224,8 @@ private:
     class Pin : public filters_test::FramePushPin {
     public:
         Pin(HRESULT* phr, InterleavedSource* filter, std::vector<std::string> frames, DWORD aauxSrc)
-            : FramePushPin(TEXT("DV pin"), phr, filter, u"DV", kDvPalFrameBytes, 333667), m_frames(std::move(frames)),
+            : FramePushPin(TEXT("DV pin"), phr, filter, u"DV", kDvPalFrameBytes, 333667),
+              m_frames(std::move(frames)),
               m_aauxSrc(aauxSrc) {}
         HRESULT GetMediaType(CMediaType* pmt) override {
             DvInfo info{};
@@ -282,7 +292,8 @@ protected:
     // The camcorder's interleaved pin, as the capture engine takes it: output 1.
     IBaseFilter* AddCamcorder() {
         IBaseFilter* camcorder = nullptr;
-        EXPECT_EQ(dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestDvDeviceName, &camcorder), S_OK);
+        EXPECT_EQ(dshow_test::BindByFriendlyName(CLSID_VideoInputDeviceCategory, dshow::kTestDvDeviceName, &camcorder),
+                  S_OK);
         if (!camcorder) return nullptr;
         Add(camcorder, u"VideoCapture");
         camcorder->Release();
@@ -438,9 +449,9 @@ TEST_F(DvSplitterFramesTest, DamagedFramesAreDroppedAndTheRestKeepTheirTimes) {
     DvClip clip = MakeClip(false);
     ASSERT_GE(clip.frames.size(), 8u);
     std::vector<std::string> frames = clip.frames;
-    std::memset(frames[1].data(), 0xFF, frames[1].size());                 // garbage
-    frames[3].resize(frames[3].size() / 2);                                 // cut short
-    frames[5][4 * 150 * 80] = '\x5F';                                       // a header block damaged
+    std::memset(frames[1].data(), 0xFF, frames[1].size());  // garbage
+    frames[3].resize(frames[3].size() / 2);                 // cut short
+    frames[5][4 * 150 * 80] = '\x5F';                       // a header block damaged
     SplitResult r = Split(frames);
     EXPECT_EQ(r.event, EC_COMPLETE);
     const size_t kept = frames.size() - 3;

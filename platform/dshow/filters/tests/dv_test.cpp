@@ -69,8 +69,10 @@ TEST_F(DvTest, DecodesEveryFrameAtTheChosenSize) {
     struct Case {
         int display;
         LONG width, height;
-    } cases[] = {{DVRESOLUTION_FULL, 720, 480}, {DVRESOLUTION_HALF, 360, 240},
-                 {DVRESOLUTION_QUARTER, 180, 120}, {DVRESOLUTION_DC, 90, 60}};
+    } cases[] = {{DVRESOLUTION_FULL, 720, 480},
+                 {DVRESOLUTION_HALF, 360, 240},
+                 {DVRESOLUTION_QUARTER, 180, 120},
+                 {DVRESOLUTION_DC, 90, 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
         TearDown();

@@ -36,8 +36,8 @@ void GraphTest::TearDown() {
 
 IBaseFilter* GraphTest::AddByClsid(REFCLSID clsid, const char16_t* name) {
     IBaseFilter* filter = nullptr;
-    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  reinterpret_cast<void**>(&filter));
+    HRESULT hr =
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
     EXPECT_EQ(hr, S_OK);
     if (FAILED(hr)) return nullptr;
     EXPECT_EQ(graph->AddFilter(filter, name), S_OK);

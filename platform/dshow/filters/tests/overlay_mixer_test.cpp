@@ -36,7 +36,8 @@ protected:
             IMoniker* moniker = nullptr;
             while (!filter && monikers->Next(1, &moniker, nullptr) == S_OK) {
                 IPropertyBag* bag = nullptr;
-                if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
+                if (SUCCEEDED(
+                        moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
                     VARIANT v;
                     VariantInit(&v);
                     if (SUCCEEDED(bag->Read(u"FriendlyName", &v, nullptr)) && std::u16string(v.bstrVal) == wanted)
@@ -88,7 +89,7 @@ TEST_F(OverlayMixerTest, PinConfigurationIsKeptAndChecked) {
         DWORD l, t, r, b;
         HRESULT expected;
     } positions[] = {
-        {0, 0, 10000, 10000, S_OK}, {2500, 2500, 7500, 7500, S_OK}, {5000, 0, 5000, 10000, E_INVALIDARG},
+        {0, 0, 10000, 10000, S_OK},         {2500, 2500, 7500, 7500, S_OK},       {5000, 0, 5000, 10000, E_INVALIDARG},
         {0, 0, 10001, 10000, E_INVALIDARG}, {0, 8000, 10000, 2000, E_INVALIDARG},
     };
     for (const Rel& p : positions) EXPECT_EQ(config->SetRelativePosition(p.l, p.t, p.r, p.b), p.expected) << p.l;
@@ -133,7 +134,8 @@ TEST_F(OverlayMixerTest, VideoPortPreviewIsRenderedThroughTheMixer) {
 
     // The window a capture program finds downstream of its device is the mixer's.
     IVideoWindow* found = nullptr;
-    ASSERT_EQ(builder->FindInterface(nullptr, nullptr, device, IID_IVideoWindow, reinterpret_cast<void**>(&found)), S_OK);
+    ASSERT_EQ(builder->FindInterface(nullptr, nullptr, device, IID_IVideoWindow, reinterpret_cast<void**>(&found)),
+              S_OK);
     IVideoWindow* own = nullptr;
     mixer->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&own));
     EXPECT_EQ(found, own);

@@ -11,9 +11,12 @@ using testing_support::CommandOutput;
 ProbeResult Probe(const std::string& path) {
     ProbeResult r;
     std::string quoted = "'" + path + "'";
-    std::string streams = CommandOutput("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,nb_read_frames "
-                              "-of csv=p=0 " + quoted + " 2>/dev/null");
-    std::string format = CommandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted + " 2>/dev/null");
+    std::string streams = CommandOutput(
+        "ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,nb_read_frames "
+        "-of csv=p=0 " +
+        quoted + " 2>/dev/null");
+    std::string format =
+        CommandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted + " 2>/dev/null");
     if (streams.empty()) return r;
     std::istringstream lines(streams);
     std::string line;

@@ -116,7 +116,8 @@ TEST_F(SeekingTest, DurationSeekAndFrameSizeThroughTheGraph) {
         // Another seek while paused shows its frame; played from there, only the
         // frames after it come.
         LONGLONG late = 1800 * 10000;  // 1.8 s: frame 45
-        ASSERT_EQ(seeking->SetPositions(&late, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+        ASSERT_EQ(seeking->SetPositions(&late, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                  S_OK);
         EXPECT_EQ(ShownFrame(stats, 45), 45);
         LONG code = 0;
         ASSERT_EQ(control->Run(), S_OK);

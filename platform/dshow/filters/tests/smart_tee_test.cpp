@@ -14,7 +14,8 @@ class TimeSink : public CBaseFilter {
 public:
     class Pin : public CBaseInputPin {
     public:
-        Pin(TimeSink* sink, HRESULT* phr) : CBaseInputPin("Time sink input", sink, &sink->m_lock, phr, u"In"), m_sink(sink) {}
+        Pin(TimeSink* sink, HRESULT* phr)
+            : CBaseInputPin("Time sink input", sink, &sink->m_lock, phr, u"In"), m_sink(sink) {}
         HRESULT CheckMediaType(const CMediaType* pmt) override {
             return pmt->majortype == MEDIATYPE_Video ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
         }
@@ -171,8 +172,9 @@ TEST_F(SmartTeeTest, CaptureBuilderPreviewsThroughIt) {
               S_OK);
     builder->SetFiltergraph(graph);
     TimeSink* preview = Sink(u"Preview sink");
-    EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, static_cast<IBaseFilter*>(source), nullptr, preview),
-              VFW_S_NOPREVIEWPIN);
+    EXPECT_EQ(
+        builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, static_cast<IBaseFilter*>(source), nullptr, preview),
+        VFW_S_NOPREVIEWPIN);
     builder->Release();
     IBaseFilter* tee = nullptr;
     ASSERT_EQ(graph->FindFilterByName(u"Smart Tee", &tee), S_OK);

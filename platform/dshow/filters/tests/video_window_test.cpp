@@ -155,9 +155,9 @@ TEST_F(VideoWindowTest, RenderersDrawFramesWhereTheOwnerPlacedThem) {
         EXPECT_EQ(Pixel(60, 30), kOwnerBackground);
 
         EXPECT_EQ(RunToEnd(), EC_COMPLETE);
-        EXPECT_EQ(Rendered(renderer), 3);  // the test counters go on beside the window
-        EXPECT_EQ(Pixel(60, 20), kTop);      // upper half of the 20,10-120,90 rectangle
-        EXPECT_EQ(Pixel(60, 80), kBottom);   // lower half
+        EXPECT_EQ(Rendered(renderer), 3);   // the test counters go on beside the window
+        EXPECT_EQ(Pixel(60, 20), kTop);     // upper half of the 20,10-120,90 rectangle
+        EXPECT_EQ(Pixel(60, 80), kBottom);  // lower half
         EXPECT_TRUE(IsWindowVisible(child));
         EXPECT_EQ(Pixel(10, 30), kOwnerBackground);
         EXPECT_EQ(Pixel(130, 30), kOwnerBackground);

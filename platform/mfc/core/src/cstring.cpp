@@ -5,9 +5,7 @@
 
 namespace {
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -128,9 +126,7 @@ void CString::Append(LPCSTR pch, int nLength) {
     if (pch) m_str += std::string(pch, CountedLength(pch, nLength));
 }
 
-void CString::SetString(LPCSTR pch, int nLength) {
-    m_str = std::string(pch ? pch : "", CountedLength(pch, nLength));
-}
+void CString::SetString(LPCSTR pch, int nLength) { m_str = std::string(pch ? pch : "", CountedLength(pch, nLength)); }
 
 int CString::Compare(LPCSTR psz) const { return Sign(std::strcmp(m_str.c_str(), psz ? psz : "")); }
 

@@ -21,21 +21,36 @@ CString FullPath(LPCSTR name) {
 
 const char* CauseText(int cause) {
     switch (cause) {
-    case CFileException::none: return "No error occurred.";
-    case CFileException::fileNotFound: return "%s was not found.";
-    case CFileException::badPath: return "%s contains an invalid path.";
-    case CFileException::tooManyOpenFiles: return "%s could not be opened because there are too many open files.";
-    case CFileException::accessDenied: return "Access to %s was denied.";
-    case CFileException::invalidFile: return "An unsupported operation was attempted.";
-    case CFileException::removeCurrentDir: return "%s could not be removed because it is the current directory.";
-    case CFileException::directoryFull: return "%s could not be created because the directory is full.";
-    case CFileException::badSeek: return "Seek failed on %s";
-    case CFileException::hardIO: return "A hardware I/O error was reported while accessing %s.";
-    case CFileException::sharingViolation: return "A sharing violation occurred while accessing %s.";
-    case CFileException::lockViolation: return "A locking violation occurred while accessing %s.";
-    case CFileException::diskFull: return "Disk full while accessing %s.";
-    case CFileException::endOfFile: return "An attempt was made to access %s past its end.";
-    default: return "An unexpected file error occurred while accessing %s.";
+        case CFileException::none:
+            return "No error occurred.";
+        case CFileException::fileNotFound:
+            return "%s was not found.";
+        case CFileException::badPath:
+            return "%s contains an invalid path.";
+        case CFileException::tooManyOpenFiles:
+            return "%s could not be opened because there are too many open files.";
+        case CFileException::accessDenied:
+            return "Access to %s was denied.";
+        case CFileException::invalidFile:
+            return "An unsupported operation was attempted.";
+        case CFileException::removeCurrentDir:
+            return "%s could not be removed because it is the current directory.";
+        case CFileException::directoryFull:
+            return "%s could not be created because the directory is full.";
+        case CFileException::badSeek:
+            return "Seek failed on %s";
+        case CFileException::hardIO:
+            return "A hardware I/O error was reported while accessing %s.";
+        case CFileException::sharingViolation:
+            return "A sharing violation occurred while accessing %s.";
+        case CFileException::lockViolation:
+            return "A locking violation occurred while accessing %s.";
+        case CFileException::diskFull:
+            return "Disk full while accessing %s.";
+        case CFileException::endOfFile:
+            return "An attempt was made to access %s past its end.";
+        default:
+            return "An unexpected file error occurred while accessing %s.";
     }
 }
 
@@ -56,51 +71,73 @@ BOOL CFileException::GetErrorMessage(LPSTR lpszError, UINT nMaxError, PUINT pnHe
 
 int CFileException::OsErrorToException(LONG lOsError) {
     switch (lOsError) {
-    case NO_ERROR: return none;
-    case ERROR_FILE_NOT_FOUND: return fileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY: return badPath;
-    case ERROR_TOO_MANY_OPEN_FILES: return tooManyOpenFiles;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_CANNOT_MAKE: return accessDenied;
-    case ERROR_INVALID_HANDLE: return invalidFile;
-    case ERROR_NEGATIVE_SEEK: return badSeek;
-    case ERROR_READ_FAULT:
-    case ERROR_WRITE_FAULT:
-    case ERROR_CRC:
-    case ERROR_GEN_FAILURE:
-    case ERROR_NOT_READY: return hardIO;
-    case ERROR_SHARING_VIOLATION: return sharingViolation;
-    case ERROR_LOCK_VIOLATION: return lockViolation;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return diskFull;
-    case ERROR_HANDLE_EOF: return endOfFile;
-    default: return genericException;
+        case NO_ERROR:
+            return none;
+        case ERROR_FILE_NOT_FOUND:
+            return fileNotFound;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_DIRECTORY:
+            return badPath;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return tooManyOpenFiles;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_CANNOT_MAKE:
+            return accessDenied;
+        case ERROR_INVALID_HANDLE:
+            return invalidFile;
+        case ERROR_NEGATIVE_SEEK:
+            return badSeek;
+        case ERROR_READ_FAULT:
+        case ERROR_WRITE_FAULT:
+        case ERROR_CRC:
+        case ERROR_GEN_FAILURE:
+        case ERROR_NOT_READY:
+            return hardIO;
+        case ERROR_SHARING_VIOLATION:
+            return sharingViolation;
+        case ERROR_LOCK_VIOLATION:
+            return lockViolation;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return diskFull;
+        case ERROR_HANDLE_EOF:
+            return endOfFile;
+        default:
+            return genericException;
     }
 }
 
 int CFileException::ErrnoToException(int nErrno) {
     switch (nErrno) {
-    case 0: return none;
-    case ENOENT: return fileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG: return badPath;
-    case EMFILE:
-    case ENFILE: return tooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EEXIST:
-    case EROFS: return accessDenied;
-    case EBADF: return invalidFile;
-    case EIO: return hardIO;
-    case ENOSPC:
-    case EFBIG: return diskFull;
-    default: return genericException;
+        case 0:
+            return none;
+        case ENOENT:
+            return fileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            return badPath;
+        case EMFILE:
+        case ENFILE:
+            return tooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EEXIST:
+        case EROFS:
+            return accessDenied;
+        case EBADF:
+            return invalidFile;
+        case EIO:
+            return hardIO;
+        case ENOSPC:
+        case EFBIG:
+            return diskFull;
+        default:
+            return genericException;
     }
 }
 
@@ -148,18 +185,34 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
 
     DWORD access = 0;
     switch (nOpenFlags & 3) {
-    case modeRead: access = GENERIC_READ; break;
-    case modeWrite: access = GENERIC_WRITE; break;
-    case modeReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
-    default: access = GENERIC_READ; break;
+        case modeRead:
+            access = GENERIC_READ;
+            break;
+        case modeWrite:
+            access = GENERIC_WRITE;
+            break;
+        case modeReadWrite:
+            access = GENERIC_READ | GENERIC_WRITE;
+            break;
+        default:
+            access = GENERIC_READ;
+            break;
     }
     DWORD share = 0;
     switch (nOpenFlags & 0x70) {
-    case shareCompat:
-    case shareExclusive: share = 0; break;
-    case shareDenyWrite: share = FILE_SHARE_READ; break;
-    case shareDenyRead: share = FILE_SHARE_WRITE; break;
-    default: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
+        case shareCompat:
+        case shareExclusive:
+            share = 0;
+            break;
+        case shareDenyWrite:
+            share = FILE_SHARE_READ;
+            break;
+        case shareDenyRead:
+            share = FILE_SHARE_WRITE;
+            break;
+        default:
+            share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+            break;
     }
     DWORD disposition = OPEN_EXISTING;
     if (nOpenFlags & modeCreate) disposition = (nOpenFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
@@ -304,7 +357,8 @@ BOOL CFile::GetStatus(LPCSTR lpszFileName, CFileStatus& rStatus) {
 }
 
 void CFile::Rename(LPCSTR lpszOldName, LPCSTR lpszNewName) {
-    if (!MoveFile(lpszOldName, lpszNewName)) CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), lpszOldName);
+    if (!MoveFile(lpszOldName, lpszNewName))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), lpszOldName);
 }
 
 void CFile::Remove(LPCSTR lpszFileName) {

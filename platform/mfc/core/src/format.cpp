@@ -26,20 +26,27 @@ void AppendOne(std::string& out, const std::string& conversion, T value) {
 
 long long AsSigned(const FormatArg& a) {
     switch (a.kind) {
-    case FormatArg::Int: return a.i;
-    case FormatArg::UInt: return static_cast<long long>(a.u);
-    case FormatArg::Double:
-        return (std::isfinite(a.d) && std::fabs(a.d) < 9.2e18) ? static_cast<long long>(a.d) : 0;
-    default: return static_cast<long long>(reinterpret_cast<intptr_t>(a.p));
+        case FormatArg::Int:
+            return a.i;
+        case FormatArg::UInt:
+            return static_cast<long long>(a.u);
+        case FormatArg::Double:
+            return (std::isfinite(a.d) && std::fabs(a.d) < 9.2e18) ? static_cast<long long>(a.d) : 0;
+        default:
+            return static_cast<long long>(reinterpret_cast<intptr_t>(a.p));
     }
 }
 
 double AsDouble(const FormatArg& a) {
     switch (a.kind) {
-    case FormatArg::Int: return static_cast<double>(a.i);
-    case FormatArg::UInt: return static_cast<double>(a.u);
-    case FormatArg::Double: return a.d;
-    default: return 0.0;
+        case FormatArg::Int:
+            return static_cast<double>(a.i);
+        case FormatArg::UInt:
+            return static_cast<double>(a.u);
+        case FormatArg::Double:
+            return a.d;
+        default:
+            return 0.0;
     }
 }
 
@@ -140,119 +147,120 @@ void AppendFormatted(std::string& out, const char* format, const FormatArg* args
 
         FormatArg a{};
         switch (conv) {
-        case 'd':
-        case 'i': {
-            const bool have = take(a);
-            long long v = have ? AsSigned(a) : 0;
-            const int bits = LengthBits(length);
-            if (have && a.kind != FormatArg::Ptr) {
-                if (bits == 8) v = static_cast<signed char>(v);
-                else if (bits == 16) v = static_cast<short>(v);
-                else if (bits == 32) v = static_cast<int32_t>(v);
-            }
-            AppendOne(out, head + "lld", v);
-            break;
-        }
-        case 'u':
-        case 'o':
-        case 'x':
-        case 'X': {
-            const bool have = take(a);
-            unsigned long long v = have ? static_cast<unsigned long long>(AsSigned(a)) : 0;
-            const int bits = LengthBits(length);
-            // A pointer keeps all its bits: on Windows it fitted the conversion.
-            if (have && a.kind != FormatArg::Ptr) {
-                if (bits == 8) v = static_cast<uint8_t>(v);
-                else if (bits == 16) v = static_cast<uint16_t>(v);
-                else if (bits == 32) v = static_cast<uint32_t>(v);
-            }
-            AppendOne(out, head + "ll" + conv, v);
-            break;
-        }
-        case 'f':
-        case 'F':
-        case 'e':
-        case 'E':
-        case 'g':
-        case 'G':
-        case 'a':
-        case 'A': {
-            double v = take(a) ? AsDouble(a) : 0.0;
-            AppendOne(out, head + conv, v);
-            break;
-        }
-        case 'c':
-        case 'C': {
-            std::string ch;
-            if (take(a)) {
-                long long v = AsSigned(a);
-                if (conv == 'c' && length != "l" && length != "w") {
-                    ch.assign(1, static_cast<char>(v));
-                } else {
-                    char16_t w = static_cast<char16_t>(v);
-                    AfxAppendUtf16(ch, &w, 1);
+            case 'd':
+            case 'i': {
+                const bool have = take(a);
+                long long v = have ? AsSigned(a) : 0;
+                const int bits = LengthBits(length);
+                if (have && a.kind != FormatArg::Ptr) {
+                    if (bits == 8) v = static_cast<signed char>(v);
+                    else if (bits == 16) v = static_cast<short>(v);
+                    else if (bits == 32) v = static_cast<int32_t>(v);
                 }
+                AppendOne(out, head + "lld", v);
+                break;
             }
-            // "%c" of 0 writes one NUL, as printf does.
-            if (ch.size() == 1 && ch[0] == '\0' && width.empty()) {
-                out += '\0';
-            } else {
-                AppendOne(out, "%" + flags + width + "s", ch.c_str());
+            case 'u':
+            case 'o':
+            case 'x':
+            case 'X': {
+                const bool have = take(a);
+                unsigned long long v = have ? static_cast<unsigned long long>(AsSigned(a)) : 0;
+                const int bits = LengthBits(length);
+                // A pointer keeps all its bits: on Windows it fitted the conversion.
+                if (have && a.kind != FormatArg::Ptr) {
+                    if (bits == 8) v = static_cast<uint8_t>(v);
+                    else if (bits == 16) v = static_cast<uint16_t>(v);
+                    else if (bits == 32) v = static_cast<uint32_t>(v);
+                }
+                AppendOne(out, head + "ll" + conv, v);
+                break;
             }
-            break;
-        }
-        case 's':
-        case 'S': {
-            std::string text;
-            const char* s = nullptr;
-            if (take(a)) {
-                if (a.kind == FormatArg::Str) {
-                    s = a.s;
-                } else if (a.kind == FormatArg::WStr && a.w) {
-                    AfxAppendUtf16(text, a.w);
-                    s = text.c_str();
-                } else if (a.kind == FormatArg::WStr32 && a.w32) {
-                    // L"" text is UTF-32 here: each unit through the UTF-16 path.
-                    for (const wchar_t* q = a.w32; *q; ++q) {
-                        char32_t c = static_cast<char32_t>(*q);
-                        if (c >= 0x10000 && c <= 0x10FFFF) {
-                            const char16_t pair[2] = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
-                                                      static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
-                            AfxAppendUtf16(text, pair, 2);
-                        } else {
-                            const char16_t unit = c < 0x10000 ? static_cast<char16_t>(c) : u'\uFFFD';
-                            AfxAppendUtf16(text, &unit, 1);
-                        }
+            case 'f':
+            case 'F':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A': {
+                double v = take(a) ? AsDouble(a) : 0.0;
+                AppendOne(out, head + conv, v);
+                break;
+            }
+            case 'c':
+            case 'C': {
+                std::string ch;
+                if (take(a)) {
+                    long long v = AsSigned(a);
+                    if (conv == 'c' && length != "l" && length != "w") {
+                        ch.assign(1, static_cast<char>(v));
+                    } else {
+                        char16_t w = static_cast<char16_t>(v);
+                        AfxAppendUtf16(ch, &w, 1);
                     }
-                    s = text.c_str();
-                } else if (a.kind == FormatArg::Ptr && a.p == nullptr) {
-                    s = nullptr;
-                } else {
-                    s = "";  // not a string: nothing to print
                 }
+                // "%c" of 0 writes one NUL, as printf does.
+                if (ch.size() == 1 && ch[0] == '\0' && width.empty()) {
+                    out += '\0';
+                } else {
+                    AppendOne(out, "%" + flags + width + "s", ch.c_str());
+                }
+                break;
             }
-            AppendOne(out, head + "s", s ? s : "(null)");
-            break;
-        }
-        case 'p': {
-            const void* v = nullptr;
-            if (take(a)) {
-                v = (a.kind == FormatArg::Str || a.kind == FormatArg::WStr || a.kind == FormatArg::WStr32 || a.kind == FormatArg::Ptr)
-                        ? a.p
-                        : reinterpret_cast<const void*>(static_cast<uintptr_t>(AsSigned(a)));
+            case 's':
+            case 'S': {
+                std::string text;
+                const char* s = nullptr;
+                if (take(a)) {
+                    if (a.kind == FormatArg::Str) {
+                        s = a.s;
+                    } else if (a.kind == FormatArg::WStr && a.w) {
+                        AfxAppendUtf16(text, a.w);
+                        s = text.c_str();
+                    } else if (a.kind == FormatArg::WStr32 && a.w32) {
+                        // L"" text is UTF-32 here: each unit through the UTF-16 path.
+                        for (const wchar_t* q = a.w32; *q; ++q) {
+                            char32_t c = static_cast<char32_t>(*q);
+                            if (c >= 0x10000 && c <= 0x10FFFF) {
+                                const char16_t pair[2] = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                                                          static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+                                AfxAppendUtf16(text, pair, 2);
+                            } else {
+                                const char16_t unit = c < 0x10000 ? static_cast<char16_t>(c) : u'\uFFFD';
+                                AfxAppendUtf16(text, &unit, 1);
+                            }
+                        }
+                        s = text.c_str();
+                    } else if (a.kind == FormatArg::Ptr && a.p == nullptr) {
+                        s = nullptr;
+                    } else {
+                        s = "";  // not a string: nothing to print
+                    }
+                }
+                AppendOne(out, head + "s", s ? s : "(null)");
+                break;
             }
-            char digits[2 * sizeof(void*) + 1];
-            std::snprintf(digits, sizeof digits, "%0*llX", static_cast<int>(2 * sizeof(void*)),
-                          static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(v)));
-            AppendOne(out, "%" + flags + width + "s", static_cast<const char*>(digits));
-            break;
-        }
-        case 'n':
-            take(a);  // never written through
-            break;
-        default:
-            out.append(start, static_cast<size_t>(p - start));
-            break;
+            case 'p': {
+                const void* v = nullptr;
+                if (take(a)) {
+                    v = (a.kind == FormatArg::Str || a.kind == FormatArg::WStr || a.kind == FormatArg::WStr32 ||
+                         a.kind == FormatArg::Ptr)
+                            ? a.p
+                            : reinterpret_cast<const void*>(static_cast<uintptr_t>(AsSigned(a)));
+                }
+                char digits[2 * sizeof(void*) + 1];
+                std::snprintf(digits, sizeof digits, "%0*llX", static_cast<int>(2 * sizeof(void*)),
+                              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(v)));
+                AppendOne(out, "%" + flags + width + "s", static_cast<const char*>(digits));
+                break;
+            }
+            case 'n':
+                take(a);  // never written through
+                break;
+            default:
+                out.append(start, static_cast<size_t>(p - start));
+                break;
         }
     }
 }

@@ -63,25 +63,25 @@ CString CTimeSpan::Format(LPCSTR pFormat) const {
         const char ch = *++p;
         if (ch == '\0') break;  // a lone '%' at the end gives nothing
         switch (ch) {
-        case 'D':
-            std::snprintf(number, sizeof number, "%lld", static_cast<long long>(GetDays()));
-            out += number;
-            break;
-        case 'H':
-            std::snprintf(number, sizeof number, "%02d", static_cast<int>(GetHours()));
-            out += number;
-            break;
-        case 'M':
-            std::snprintf(number, sizeof number, "%02d", static_cast<int>(GetMinutes()));
-            out += number;
-            break;
-        case 'S':
-            std::snprintf(number, sizeof number, "%02d", static_cast<int>(GetSeconds()));
-            out += number;
-            break;
-        default:
-            out += ch;
-            break;
+            case 'D':
+                std::snprintf(number, sizeof number, "%lld", static_cast<long long>(GetDays()));
+                out += number;
+                break;
+            case 'H':
+                std::snprintf(number, sizeof number, "%02d", static_cast<int>(GetHours()));
+                out += number;
+                break;
+            case 'M':
+                std::snprintf(number, sizeof number, "%02d", static_cast<int>(GetMinutes()));
+                out += number;
+                break;
+            case 'S':
+                std::snprintf(number, sizeof number, "%02d", static_cast<int>(GetSeconds()));
+                out += number;
+                break;
+            default:
+                out += ch;
+                break;
         }
     }
     return out;
@@ -106,8 +106,7 @@ CTime::CTime(const SYSTEMTIME& st, int nDST)
     : m_time(MakeLocal(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, nDST)) {}
 
 CTime::CTime(const FILETIME& ft, int) {
-    const LONGLONG ticks =
-        static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+    const LONGLONG ticks = static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
     m_time = static_cast<time_t>((ticks - kFileTimeEpoch) / 10000000LL);
 }
 

@@ -61,26 +61,110 @@ const Case kCases[] = {
     {"MakeReverse", [] { return CString("abc").MakeReverse(); }, "cba"},
 
     // Replace: non-overlapping, left to right; an empty pattern changes nothing.
-    {"Replace grows", [] { CString s("a.b.c"); s.Replace(".", "::"); return s; }, "a::b::c"},
-    {"Replace overlapping", [] { CString s("aaaa"); s.Replace("aa", "b"); return s; }, "bb"},
-    {"Replace odd overlap", [] { CString s("aaa"); s.Replace("aa", "x"); return s; }, "xa"},
-    {"Replace with empty", [] { CString s("a--b--"); s.Replace("--", ""); return s; }, "ab"},
-    {"Replace empty pattern", [] { CString s("abc"); s.Replace("", "x"); return s; }, "abc"},
-    {"Replace null new", [] { CString s("abc"); s.Replace("b", nullptr); return s; }, "ac"},
-    {"Replace char", [] { CString s("a\\b\\c"); s.Replace('\\', '/'); return s; }, "a/b/c"},
+    {"Replace grows",
+     [] {
+         CString s("a.b.c");
+         s.Replace(".", "::");
+         return s;
+     },
+     "a::b::c"},
+    {"Replace overlapping",
+     [] {
+         CString s("aaaa");
+         s.Replace("aa", "b");
+         return s;
+     },
+     "bb"},
+    {"Replace odd overlap",
+     [] {
+         CString s("aaa");
+         s.Replace("aa", "x");
+         return s;
+     },
+     "xa"},
+    {"Replace with empty",
+     [] {
+         CString s("a--b--");
+         s.Replace("--", "");
+         return s;
+     },
+     "ab"},
+    {"Replace empty pattern",
+     [] {
+         CString s("abc");
+         s.Replace("", "x");
+         return s;
+     },
+     "abc"},
+    {"Replace null new",
+     [] {
+         CString s("abc");
+         s.Replace("b", nullptr);
+         return s;
+     },
+     "ac"},
+    {"Replace char",
+     [] {
+         CString s("a\\b\\c");
+         s.Replace('\\', '/');
+         return s;
+     },
+     "a/b/c"},
     {"Replace count",
      [] {
          CString s("xyxyx");
          return Num(s.Replace("x", "zz"));
      },
      "3"},
-    {"Remove", [] { CString s("a b c "); s.Remove(' '); return s; }, "abc"},
-    {"Insert past end", [] { CString s("ab"); s.Insert(10, "cd"); return s; }, "abcd"},
-    {"Insert negative", [] { CString s("ab"); s.Insert(-3, 'x'); return s; }, "xab"},
-    {"Delete middle", [] { CString s("abcdef"); s.Delete(1, 2); return s; }, "adef"},
-    {"Delete too many", [] { CString s("abcdef"); s.Delete(4, 100); return s; }, "abcd"},
-    {"Delete past end", [] { CString s("abc"); s.Delete(5, 1); return s; }, "abc"},
-    {"Delete negative count", [] { CString s("abc"); s.Delete(0, -1); return s; }, "abc"},
+    {"Remove",
+     [] {
+         CString s("a b c ");
+         s.Remove(' ');
+         return s;
+     },
+     "abc"},
+    {"Insert past end",
+     [] {
+         CString s("ab");
+         s.Insert(10, "cd");
+         return s;
+     },
+     "abcd"},
+    {"Insert negative",
+     [] {
+         CString s("ab");
+         s.Insert(-3, 'x');
+         return s;
+     },
+     "xab"},
+    {"Delete middle",
+     [] {
+         CString s("abcdef");
+         s.Delete(1, 2);
+         return s;
+     },
+     "adef"},
+    {"Delete too many",
+     [] {
+         CString s("abcdef");
+         s.Delete(4, 100);
+         return s;
+     },
+     "abcd"},
+    {"Delete past end",
+     [] {
+         CString s("abc");
+         s.Delete(5, 1);
+         return s;
+     },
+     "abc"},
+    {"Delete negative count",
+     [] {
+         CString s("abc");
+         s.Delete(0, -1);
+         return s;
+     },
+     "abc"},
 
     // Format: the conversions the suite writes.
     {"Format %s %d",
@@ -111,7 +195,13 @@ const Case kCases[] = {
          return s;
      },
      "[   ab][cd   ][xy]"},
-    {"Format %c", [] { CString s; s.Format("%c%c", 'o', 'k'); return s; }, "ok"},
+    {"Format %c",
+     [] {
+         CString s;
+         s.Format("%c%c", 'o', 'k');
+         return s;
+     },
+     "ok"},
     {"Format %02d times",
      [] {
          CString s;
@@ -119,24 +209,121 @@ const Case kCases[] = {
          return s;
      },
      "01 : 02 : 33"},
-    {"Format %%", [] { CString s; s.Format("100%% %d%%", 5); return s; }, "100% 5%"},
-    {"Format %u of -1", [] { CString s; s.Format("%u", -1); return s; }, "4294967295"},
+    {"Format %%",
+     [] {
+         CString s;
+         s.Format("100%% %d%%", 5);
+         return s;
+     },
+     "100% 5%"},
+    {"Format %u of -1",
+     [] {
+         CString s;
+         s.Format("%u", -1);
+         return s;
+     },
+     "4294967295"},
     // On Windows %ld is 32-bit: a DWORD reads the same, a larger value is cut.
-    {"Format %ld 32-bit", [] { CString s; s.Format("%ld %lu", -5, 0x1FFFFFFFFull); return s; }, "-5 4294967295"},
-    {"Format %I64d", [] { CString s; s.Format("%I64d", -6000000000LL); return s; }, "-6000000000"},
-    {"Format %lld", [] { CString s; s.Format("%llu", 18000000000ull); return s; }, "18000000000"},
-    {"Format %hd", [] { CString s; s.Format("%hd", 70000); return s; }, "4464"},
-    {"Format star width", [] { CString s; s.Format("[%*d][%-*d]", 4, 7, 3, 8); return s; }, "[   7][8  ]"},
-    {"Format null string", [] { CString s; s.Format("%s", static_cast<const char*>(nullptr)); return s; }, "(null)"},
-    {"Format wchar_t string", [] { CString s; s.Format("CLSID\\%ls", L"{A}\u00e9"); return s; }, "CLSID\\{A}\xc3\xa9"},
-    {"Format wide string", [] { CString s; s.Format("%S", u"w\u00e9"); return s; }, "w\xc3\xa9"},
+    {"Format %ld 32-bit",
+     [] {
+         CString s;
+         s.Format("%ld %lu", -5, 0x1FFFFFFFFull);
+         return s;
+     },
+     "-5 4294967295"},
+    {"Format %I64d",
+     [] {
+         CString s;
+         s.Format("%I64d", -6000000000LL);
+         return s;
+     },
+     "-6000000000"},
+    {"Format %lld",
+     [] {
+         CString s;
+         s.Format("%llu", 18000000000ull);
+         return s;
+     },
+     "18000000000"},
+    {"Format %hd",
+     [] {
+         CString s;
+         s.Format("%hd", 70000);
+         return s;
+     },
+     "4464"},
+    {"Format star width",
+     [] {
+         CString s;
+         s.Format("[%*d][%-*d]", 4, 7, 3, 8);
+         return s;
+     },
+     "[   7][8  ]"},
+    {"Format null string",
+     [] {
+         CString s;
+         s.Format("%s", static_cast<const char*>(nullptr));
+         return s;
+     },
+     "(null)"},
+    {"Format wchar_t string",
+     [] {
+         CString s;
+         s.Format("CLSID\\%ls", L"{A}\u00e9");
+         return s;
+     },
+     "CLSID\\{A}\xc3\xa9"},
+    {"Format wide string",
+     [] {
+         CString s;
+         s.Format("%S", u"w\u00e9");
+         return s;
+     },
+     "w\xc3\xa9"},
     // Missing arguments print nothing instead of reading the stack.
-    {"Format missing args", [] { CString s; s.Format("a%sb%dc"); return s; }, "abc"},
-    {"Format %n writes nothing", [] { int n = 7; CString s; s.Format("ab%n", &n); return n == 7 ? s : CString("bad"); }, "ab"},
-    {"Format unknown", [] { CString s; s.Format("%y|%"); return s; }, "%y|%"},
-    {"AppendFormat", [] { CString s("x="); s.AppendFormat("%d", 4); return s; }, "x=4"},
-    {"AppendFormat of itself", [] { CString s("ab"); s.AppendFormat("%s%s%s%s%s%s%s%s", s, s, s, s, s, s, s, s); return s; }, "ababababababababab"},
-    {"Format of itself", [] { CString s("ab"); s.Format("<%s>", s); return s; }, "<ab>"},
+    {"Format missing args",
+     [] {
+         CString s;
+         s.Format("a%sb%dc");
+         return s;
+     },
+     "abc"},
+    {"Format %n writes nothing",
+     [] {
+         int n = 7;
+         CString s;
+         s.Format("ab%n", &n);
+         return n == 7 ? s : CString("bad");
+     },
+     "ab"},
+    {"Format unknown",
+     [] {
+         CString s;
+         s.Format("%y|%");
+         return s;
+     },
+     "%y|%"},
+    {"AppendFormat",
+     [] {
+         CString s("x=");
+         s.AppendFormat("%d", 4);
+         return s;
+     },
+     "x=4"},
+    {"AppendFormat of itself",
+     [] {
+         CString s("ab");
+         s.AppendFormat("%s%s%s%s%s%s%s%s", s, s, s, s, s, s, s, s);
+         return s;
+     },
+     "ababababababababab"},
+    {"Format of itself",
+     [] {
+         CString s("ab");
+         s.Format("<%s>", s);
+         return s;
+     },
+     "<ab>"},
 
     // Construction.
     {"from count", [] { return CString("abcdef", 3); }, "abc"},
@@ -151,7 +338,8 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CStringTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              std::string n;
-                             for (const char* p = info.param.name; *p; ++p) n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             for (const char* p = info.param.name; *p; ++p)
+                                 n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n + "_" + std::to_string(info.index);
                          });
 

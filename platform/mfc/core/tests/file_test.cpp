@@ -28,12 +28,8 @@ TEST_F(FileTest, OpenFailureFillsExceptionAndConstructorThrows) {
     EXPECT_FALSE(f.Open(tmp.file("absent.bin").c_str(), CFile::modeRead));  // no exception object: still FALSE
 
     int cause = -1;
-    TRY {
-        CFile g(tmp.file("absent.bin").c_str(), CFile::modeRead);
-    }
-    CATCH(CFileException, ex) {
-        cause = ex->m_cause;
-    }
+    TRY { CFile g(tmp.file("absent.bin").c_str(), CFile::modeRead); }
+    CATCH(CFileException, ex) { cause = ex->m_cause; }
     END_CATCH
     EXPECT_EQ(cause, CFileException::fileNotFound);
 }
@@ -194,7 +190,7 @@ TEST_F(FileTest, StdioWriteStringAndMixedAccess) {
     ASSERT_TRUE(f.ReadString(line));
     EXPECT_STREQ(line, "ab");
     EXPECT_EQ(f.GetPosition(), 4u);  // the read-ahead is not counted
-    f.Write("XY", 2);                 // writes where the caller stands
+    f.Write("XY", 2);                // writes where the caller stands
     f.SeekToBegin();
     char buf[8] = {};
     EXPECT_STREQ(f.ReadString(buf, sizeof buf), "ab\n");

@@ -89,9 +89,7 @@ TEST(RuntimeClass, CreateObjectByClassAndName) {
 
 TEST(Exceptions, TryCatchDeletesUnlessRethrown) {
     bool caught = false;
-    TRY {
-        AfxThrowMemoryException();
-    }
+    TRY { AfxThrowMemoryException(); }
     CATCH(CMemoryException, e) {
         char text[8];
         EXPECT_TRUE(e->GetErrorMessage(text, sizeof text));
@@ -104,12 +102,8 @@ TEST(Exceptions, TryCatchDeletesUnlessRethrown) {
     // THROW_LAST passes the same exception on, alive.
     CException* outer = nullptr;
     try {
-        TRY {
-            AfxThrowNotSupportedException();
-        }
-        CATCH_ALL(e) {
-            THROW_LAST();
-        }
+        TRY { AfxThrowNotSupportedException(); }
+        CATCH_ALL(e) { THROW_LAST(); }
         END_CATCH_ALL
     } catch (CException* e) {
         outer = e;

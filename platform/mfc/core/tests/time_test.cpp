@@ -17,7 +17,8 @@ protected:
         UseZone("UTC0");
     }
     void TearDown() override {
-        if (hadTz_) setenv("TZ", oldTz_.c_str(), 1); else unsetenv("TZ");
+        if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
+        else unsetenv("TZ");
         tzset();
     }
     static void UseZone(const char* tz) {
@@ -46,8 +47,9 @@ TEST_F(TimeTest, FieldsAndFormat) {
     EXPECT_STREQ(t.Format("%#d.%#m.%Y"), "17.12.2026");
     EXPECT_STREQ(CTime(2026, 1, 2, 3, 4, 5).Format("%#d/%#m %#H"), "2/1 3");
     EXPECT_STREQ(t.Format(""), "");
-    CString longText(t.Format("%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y"
-                              "%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y"));
+    CString longText(
+        t.Format("%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y"
+                 "%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y%Y"));
     EXPECT_EQ(longText.GetLength(), 320);
 
     SYSTEMTIME st{};
@@ -107,8 +109,8 @@ TEST(TimeSpan, PartsAndFormat) {
         {0, "%H : %M : %S", "00 : 00 : 00"},
         {90061, "%D days %H:%M:%S", "1 days 01:01:01"},
         {5, "100%% %S", "100% 05"},
-        {5, "%Q%S", "Q05"},      // an unknown code gives its character
-        {5, "%S%", "05"},        // a lone '%' at the end gives nothing
+        {5, "%Q%S", "Q05"},  // an unknown code gives its character
+        {5, "%S%", "05"},    // a lone '%' at the end gives nothing
         {5, "", ""},
     };
     for (const auto& c : cases) EXPECT_STREQ(CTimeSpan(c.seconds).Format(c.format), c.expected) << c.format;

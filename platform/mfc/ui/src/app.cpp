@@ -42,7 +42,8 @@ std::string Quote(const char* arg) {
 // ---- threads ----
 
 CWinThread::CWinThread() = default;
-CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam) : m_pThreadParams(pParam), m_pfnThreadProc(pfnThreadProc) {}
+CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
+    : m_pThreadParams(pParam), m_pfnThreadProc(pfnThreadProc) {}
 
 CWinThread::~CWinThread() {
     if (m_hThread) ::CloseHandle(m_hThread);
@@ -81,7 +82,9 @@ BOOL CWinThread::PumpMessage() {
 
 BOOL CWinThread::OnIdle(LONG) { return FALSE; }
 
-BOOL CWinThread::IsIdleMessage(MSG* pMsg) { return pMsg->message != WM_PAINT && pMsg->message != WM_TIMER && pMsg->message != WM_NULL; }
+BOOL CWinThread::IsIdleMessage(MSG* pMsg) {
+    return pMsg->message != WM_PAINT && pMsg->message != WM_TIMER && pMsg->message != WM_NULL;
+}
 
 int CWinThread::Run() {
     LONG idleCount = 0;
@@ -100,8 +103,8 @@ int CWinThread::Run() {
     }
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize, DWORD dwCreateFlags,
-                           LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority, UINT nStackSize,
+                           DWORD dwCreateFlags, LPSECURITY_ATTRIBUTES lpSecurityAttrs) {
     auto* t = new CWinThread(pfnThreadProc, pParam);
     if (!t->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize, lpSecurityAttrs)) {
         t->m_bAutoDelete = TRUE;
@@ -129,7 +132,6 @@ CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nSta
     if (!(dwCreateFlags & CREATE_SUSPENDED)) t->ResumeThread();
     return t;
 }
-
 
 CWinThread* AfxGetThread() { return t_thread ? t_thread : g_app; }
 
@@ -159,10 +161,14 @@ int CWinApp::DoMessageBox(LPCSTR lpszPrompt, UINT nType, UINT) {
     CWnd* owner = CWnd::GetSafeOwner(nullptr);
     if ((nType & MB_ICONMASK) == 0) {
         switch (nType & MB_TYPEMASK) {
-        case MB_OK:
-        case MB_OKCANCEL: nType |= MB_ICONEXCLAMATION; break;
-        case MB_YESNO:
-        case MB_YESNOCANCEL: nType |= MB_ICONQUESTION; break;
+            case MB_OK:
+            case MB_OKCANCEL:
+                nType |= MB_ICONEXCLAMATION;
+                break;
+            case MB_YESNO:
+            case MB_YESNOCANCEL:
+                nType |= MB_ICONQUESTION;
+                break;
         }
     }
     return ::MessageBox(owner ? AfxHwnd(owner) : nullptr, lpszPrompt, m_pszAppName, nType);
@@ -211,7 +217,8 @@ int AfxWinMain(int argc, char** argv) {
         app->m_appName = app->m_exeName;
         app->m_pszAppName = app->m_appName;
     }
-    AfxWinInit(::GetModuleHandle(nullptr), nullptr, const_cast<LPSTR>(static_cast<LPCSTR>(app->m_cmdLine)), SW_SHOWNORMAL);
+    AfxWinInit(::GetModuleHandle(nullptr), nullptr, const_cast<LPSTR>(static_cast<LPCSTR>(app->m_cmdLine)),
+               SW_SHOWNORMAL);
     t_thread = app;
     app->m_nThreadID = ::GetCurrentThreadId();
     int code;

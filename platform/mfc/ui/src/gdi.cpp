@@ -76,7 +76,9 @@ BOOL CGdiObject::DeleteObject() {
 BOOL CGdiObject::CreateStockObject(int nIndex) { return Attach(::GetStockObject(nIndex)); }
 
 CBrush::CBrush(CBitmap* pBitmap) { CreatePatternBrush(pBitmap); }
-BOOL CBrush::CreatePatternBrush(CBitmap* pBitmap) { return Attach(::CreatePatternBrush(static_cast<HBITMAP>(AfxHandle(pBitmap)))); }
+BOOL CBrush::CreatePatternBrush(CBitmap* pBitmap) {
+    return Attach(::CreatePatternBrush(static_cast<HBITMAP>(AfxHandle(pBitmap))));
+}
 
 BOOL CFont::CreatePointFont(int nPointSize, LPCSTR lpszFaceName, CDC* pDC) {
     LOGFONT lf{};
@@ -133,13 +135,19 @@ BOOL CDC::DeleteDC() {
 CWnd* CDC::GetWindow() const { return CWnd::FromHandle(::WindowFromDC(m_hDC)); }
 
 CPen* CDC::SelectObject(CPen* p) { return CPen::FromHandle(static_cast<HPEN>(::SelectObject(m_hDC, AfxHandle(p)))); }
-CBrush* CDC::SelectObject(CBrush* p) { return CBrush::FromHandle(static_cast<HBRUSH>(::SelectObject(m_hDC, AfxHandle(p)))); }
-CFont* CDC::SelectObject(CFont* p) { return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, AfxHandle(p)))); }
+CBrush* CDC::SelectObject(CBrush* p) {
+    return CBrush::FromHandle(static_cast<HBRUSH>(::SelectObject(m_hDC, AfxHandle(p))));
+}
+CFont* CDC::SelectObject(CFont* p) {
+    return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, AfxHandle(p))));
+}
 CBitmap* CDC::SelectObject(CBitmap* p) {
     return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, AfxHandle(p))));
 }
 CGdiObject* CDC::SelectObject(CGdiObject* p) { return CGdiObject::FromHandle(::SelectObject(m_hDC, AfxHandle(p))); }
-CGdiObject* CDC::SelectStockObject(int nIndex) { return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(nIndex))); }
+CGdiObject* CDC::SelectStockObject(int nIndex) {
+    return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(nIndex)));
+}
 CPalette* CDC::SelectPalette(CPalette* pPalette, BOOL bForceBackground) {
     return CPalette::FromHandle(::SelectPalette(m_hDC, static_cast<HPALETTE>(AfxHandle(pPalette)), bForceBackground));
 }

@@ -48,7 +48,8 @@ BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask) {
     UINT flags = ILC_COLOR32 | (crMask != CLR_NONE ? ILC_MASK : 0);
     BOOL ok = Create(cx, info.bmHeight, flags, std::max(1, static_cast<int>(info.bmWidth) / std::max(1, cx)), nGrow);
     if (ok) {
-        int added = crMask != CLR_NONE ? ImageList_AddMasked(m_hImageList, bitmap, crMask) : ImageList_Add(m_hImageList, bitmap, nullptr);
+        int added = crMask != CLR_NONE ? ImageList_AddMasked(m_hImageList, bitmap, crMask)
+                                       : ImageList_Add(m_hImageList, bitmap, nullptr);
         if (added < 0) {
             DeleteImageList();
             ok = FALSE;
@@ -76,7 +77,8 @@ BOOL CImageList::DeleteImageList() {
 }
 
 int CImageList::Add(CBitmap* pbmImage, CBitmap* pbmMask) {
-    return ImageList_Add(m_hImageList, static_cast<HBITMAP>(AfxHandle(pbmImage)), static_cast<HBITMAP>(AfxHandle(pbmMask)));
+    return ImageList_Add(m_hImageList, static_cast<HBITMAP>(AfxHandle(pbmImage)),
+                         static_cast<HBITMAP>(AfxHandle(pbmMask)));
 }
 
 int CImageList::Add(CBitmap* pbmImage, COLORREF crMask) {
@@ -84,7 +86,8 @@ int CImageList::Add(CBitmap* pbmImage, COLORREF crMask) {
 }
 
 BOOL CImageList::Replace(int nImage, CBitmap* pbmImage, CBitmap* pbmMask) {
-    return ImageList_Replace(m_hImageList, nImage, static_cast<HBITMAP>(AfxHandle(pbmImage)), static_cast<HBITMAP>(AfxHandle(pbmMask)));
+    return ImageList_Replace(m_hImageList, nImage, static_cast<HBITMAP>(AfxHandle(pbmImage)),
+                             static_cast<HBITMAP>(AfxHandle(pbmMask)));
 }
 
 BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT nStyle) {
@@ -121,7 +124,8 @@ LVITEM ItemOf(UINT mask, int item, int subItem, LPCSTR text, int image, UINT sta
 }
 }  // namespace
 
-int CListCtrl::InsertItem(UINT nMask, int nItem, LPCSTR lpszItem, UINT nState, UINT nStateMask, int nImage, LPARAM lParam) {
+int CListCtrl::InsertItem(UINT nMask, int nItem, LPCSTR lpszItem, UINT nState, UINT nStateMask, int nImage,
+                          LPARAM lParam) {
     LVITEM item = ItemOf(nMask, nItem, 0, lpszItem, nImage, nState, nStateMask, lParam);
     return InsertItem(&item);
 }
@@ -217,12 +221,14 @@ CHeaderCtrl* CListCtrl::GetHeaderCtrl() const {
 }
 
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
-    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(
-        LVM_SETIMAGELIST, static_cast<WPARAM>(nImageListType), reinterpret_cast<LPARAM>(pImageList ? pImageList->m_hImageList : nullptr))));
+    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(
+        SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(nImageListType),
+                    reinterpret_cast<LPARAM>(pImageList ? pImageList->m_hImageList : nullptr))));
 }
 
 CImageList* CListCtrl::GetImageList(int nImageListType) const {
-    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(LVM_GETIMAGELIST, static_cast<WPARAM>(nImageListType))));
+    return CImageList::FromHandle(
+        reinterpret_cast<HIMAGELIST>(SendMessage(LVM_GETIMAGELIST, static_cast<WPARAM>(nImageListType))));
 }
 
 CSize CListCtrl::SetIconSpacing(int cx, int cy) {
@@ -233,14 +239,16 @@ CSize CListCtrl::SetIconSpacing(int cx, int cy) {
 BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const {
     if (!lpRect) return FALSE;
     lpRect->left = static_cast<LONG>(nCode);
-    return static_cast<BOOL>(SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(lpRect)));
+    return static_cast<BOOL>(
+        SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(lpRect)));
 }
 
 BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const {
     RECT r{};
     r.top = iSubItem;
     r.left = nArea;
-    BOOL ok = static_cast<BOOL>(SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(iItem), reinterpret_cast<LPARAM>(&r)));
+    BOOL ok =
+        static_cast<BOOL>(SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(iItem), reinterpret_cast<LPARAM>(&r)));
     if (ok) ref = r;
     return ok;
 }

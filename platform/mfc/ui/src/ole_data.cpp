@@ -103,7 +103,8 @@ void COleDataSource::Empty() {
 
 COleDataSource::Entry* COleDataSource::Find(const FORMATETC& format) {
     for (Entry& e : m_cache)
-        if (e.format.cfFormat == format.cfFormat && e.format.dwAspect == format.dwAspect && (e.format.tymed & format.tymed))
+        if (e.format.cfFormat == format.cfFormat && e.format.dwAspect == format.dwAspect &&
+            (e.format.tymed & format.tymed))
             return &e;
     return nullptr;
 }

@@ -84,7 +84,8 @@ STDMETHODIMP COleDropTarget::XDropTarget::QueryInterface(REFIID riid, void** ppv
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP COleDropTarget::XDropTarget::DragEnter(IDataObject* pDataObj, DWORD grfKeyState, POINTL pt, DWORD* pdwEffect) {
+STDMETHODIMP COleDropTarget::XDropTarget::DragEnter(IDataObject* pDataObj, DWORD grfKeyState, POINTL pt,
+                                                    DWORD* pdwEffect) {
     if (!pdwEffect) return E_INVALIDARG;
     COleDropTarget* t = owner;
     CWnd* wnd = CWnd::FromHandle(t->m_hWnd);
@@ -126,7 +127,8 @@ STDMETHODIMP COleDropTarget::XDropTarget::Drop(IDataObject* pDataObj, DWORD, POI
     const DROPEFFECT list = *pdwEffect;
     const DROPEFFECT chosen = t->m_lastEffect & list & ~DROPEFFECT_SCROLL;
     DROPEFFECT effect = t->OnDropEx(wnd, &t->m_dataObject, chosen, list, point);
-    if (effect == static_cast<DROPEFFECT>(-1)) effect = t->OnDrop(wnd, &t->m_dataObject, chosen, point) ? chosen : DROPEFFECT_NONE;
+    if (effect == static_cast<DROPEFFECT>(-1))
+        effect = t->OnDrop(wnd, &t->m_dataObject, chosen, point) ? chosen : DROPEFFECT_NONE;
     t->m_dataObject.Release();
     t->m_lastEffect = DROPEFFECT_NONE;
     *pdwEffect = effect & list;

@@ -64,7 +64,8 @@ UINT g_ctlColorKind = 0;
 
 void AfxBindCreated(CWnd* pWnd, HWND hwnd) {
     pWnd->Attach(hwnd);
-    WNDPROC old = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    WNDPROC old =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     if (old != &AfxWndProc) pWnd->m_pfnSuper = old;
 }
 
@@ -114,12 +115,12 @@ void CCmdTarget::RestoreWaitCursor() { BeginWaitCursor(); }
 // The default handlers of these offer the message to the child it is about
 // first (reflection); a derived class's own handler comes before them.
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
-    ON_WM_NCDESTROY()
-    ON_WM_CTLCOLOR()
-    ON_WM_DRAWITEM()
-    ON_WM_MEASUREITEM()
-    ON_WM_HSCROLL()
-    ON_WM_VSCROLL()
+ON_WM_NCDESTROY()
+ON_WM_CTLCOLOR()
+ON_WM_DRAWITEM()
+ON_WM_MEASUREITEM()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
 END_MESSAGE_MAP()
 
 // ---- binding ----
@@ -192,7 +193,8 @@ HWND CWnd::Detach() {
 BOOL CWnd::SubclassWindow(HWND hWnd) {
     if (!hWnd || !::IsWindow(hWnd) || !Attach(hWnd)) return FALSE;
     PreSubclassWindow();
-    WNDPROC old = reinterpret_cast<WNDPROC>(::SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    WNDPROC old =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     if (old != &AfxWndProc) m_pfnSuper = old;
     return TRUE;
 }
@@ -213,7 +215,8 @@ void CWnd::PostNcDestroy() {}
 void CWnd::DoDataExchange(CDataExchange*) {}
 
 BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs) {
-    if (!cs.lpszClass) cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
+    if (!cs.lpszClass)
+        cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW), nullptr, nullptr);
     return TRUE;
 }
 
@@ -225,7 +228,8 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                     CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
     return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                    rect.bottom - rect.top, AfxHwnd(pParentWnd), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
+                    rect.bottom - rect.top, AfxHwnd(pParentWnd), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)),
+                    lpParam);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
@@ -248,8 +252,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
         return FALSE;
     }
     AfxHookWindowCreate(this);
-    HWND hwnd = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
-                                 cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    HWND hwnd = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
+                                 cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     AfxUnhookWindowCreate();
     if (!hwnd) {
         PostNcDestroy();
@@ -366,34 +370,34 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     LRESULT r = 0;
     const AFX_MSGMAP_ENTRY* e = nullptr;
     switch (message) {
-    case WM_COMMAND:
-        e = FindEntry(WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0);
-        break;
-    case WM_NOTIFY:
-        e = FindEntry(WM_REFLECT_BASE + WM_NOTIFY, reinterpret_cast<NMHDR*>(lParam)->code, 0);
-        break;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        e = FindEntry(WM_REFLECT_BASE + WM_CTLCOLORSTATIC, 0, 0);
-        if (e) {
-            // The reflected handler gets the kind of colour request in lParam.
-            BOOL handled = e->pfn(this, wParam, message - WM_CTLCOLORMSGBOX, &r);
-            if (!handled || !r) return FALSE;
-            if (pResult) *pResult = r;
-            return TRUE;
-        }
-        return FALSE;
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-        e = FindEntry(WM_REFLECT_BASE + message, 0, 0);
-        break;
-    default:
-        e = FindEntry(WM_REFLECT_BASE + message, 0, 0);
+        case WM_COMMAND:
+            e = FindEntry(WM_REFLECT_BASE + WM_COMMAND, HIWORD(wParam), 0);
+            break;
+        case WM_NOTIFY:
+            e = FindEntry(WM_REFLECT_BASE + WM_NOTIFY, reinterpret_cast<NMHDR*>(lParam)->code, 0);
+            break;
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+            e = FindEntry(WM_REFLECT_BASE + WM_CTLCOLORSTATIC, 0, 0);
+            if (e) {
+                // The reflected handler gets the kind of colour request in lParam.
+                BOOL handled = e->pfn(this, wParam, message - WM_CTLCOLORMSGBOX, &r);
+                if (!handled || !r) return FALSE;
+                if (pResult) *pResult = r;
+                return TRUE;
+            }
+            return FALSE;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            e = FindEntry(WM_REFLECT_BASE + message, 0, 0);
+            break;
+        default:
+            e = FindEntry(WM_REFLECT_BASE + message, 0, 0);
     }
     if (!e) return FALSE;
     BOOL handled = e->pfn(this, wParam, lParam, &r);
@@ -434,7 +438,8 @@ void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct) {
 }
 
 void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
-    if (lpMeasureItemStruct && ReflectLastMsg(::GetDlgItem(m_hWnd, static_cast<int>(lpMeasureItemStruct->CtlID)))) return;
+    if (lpMeasureItemStruct && ReflectLastMsg(::GetDlgItem(m_hWnd, static_cast<int>(lpMeasureItemStruct->CtlID))))
+        return;
     Default();
 }
 
@@ -462,7 +467,8 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
     DWORD now = (style & ~dwRemove) | dwAdd;
     if (now == style) return FALSE;
     ::SetWindowLong(m_hWnd, GWL_STYLE, static_cast<LONG>(now));
-    if (nFlags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
+    if (nFlags)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
     return TRUE;
 }
 
@@ -471,7 +477,8 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
     DWORD now = (style & ~dwRemove) | dwAdd;
     if (now == style) return FALSE;
     ::SetWindowLong(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(now));
-    if (nFlags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
+    if (nFlags)
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | nFlags);
     return TRUE;
 }
 
@@ -507,7 +514,8 @@ CWnd* PASCAL CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop) {
 void CWnd::CenterWindow(CWnd* pAlternateOwner) {
     RECT me, area;
     GetWindowRect(&me);
-    HWND owner = pAlternateOwner ? pAlternateOwner->m_hWnd : ((GetStyle() & WS_CHILD) ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER));
+    HWND owner = pAlternateOwner ? pAlternateOwner->m_hWnd
+                                 : ((GetStyle() & WS_CHILD) ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER));
     if (owner) {
         if (GetStyle() & WS_CHILD) ::GetClientRect(owner, &area);
         else ::GetWindowRect(owner, &area);
@@ -515,8 +523,8 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
         area = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     }
     int w = me.right - me.left, h = me.bottom - me.top;
-    ::SetWindowPos(m_hWnd, nullptr, area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(m_hWnd, nullptr, area.left + (area.right - area.left - w) / 2,
+                   area.top + (area.bottom - area.top - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int CWnd::ReleaseDC(CDC* pDC) {
@@ -553,8 +561,10 @@ LPCSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgrou
     static std::mutex lock;
     static std::map<std::string, std::unique_ptr<std::string>> names;
     char buf[128];
-    snprintf(buf, sizeof buf, "Afx:%x:%lx:%lx:%lx", nClassStyle, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hCursor)),
-             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hbrBackground)), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hIcon)));
+    snprintf(buf, sizeof buf, "Afx:%x:%lx:%lx:%lx", nClassStyle,
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hCursor)),
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hbrBackground)),
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(hIcon)));
     std::lock_guard<std::mutex> g(lock);
     auto& slot = names[buf];
     if (!slot) {

@@ -29,7 +29,8 @@ UINT EndsEarly(LPVOID param) {
 }
 
 TEST(AfxEndThread, EndsTheWorkerWithItsCode) {
-    CWinThread* thread = AfxBeginThread(EndsEarly, reinterpret_cast<LPVOID>(uintptr_t{23}), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    CWinThread* thread =
+        AfxBeginThread(EndsEarly, reinterpret_cast<LPVOID>(uintptr_t{23}), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     ASSERT_NE(thread, nullptr);
     thread->m_bAutoDelete = FALSE;  // kept, so that its handle can be waited on
     thread->ResumeThread();

@@ -63,7 +63,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(SkinList, CListCtrl)
-    ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 END_MESSAGE_MAP()
 
 enum { IDC_LIST = 1008 };
@@ -86,16 +86,18 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ListOwner, CWnd)
-    ON_NOTIFY(LVN_KEYDOWN, IDC_LIST, OnKeyDownList)
-    ON_NOTIFY(NM_DBLCLK, IDC_LIST, OnDoubleClick)
+ON_NOTIFY(LVN_KEYDOWN, IDC_LIST, OnKeyDownList)
+ON_NOTIFY(NM_DBLCLK, IDC_LIST, OnDoubleClick)
 END_MESSAGE_MAP()
 
 class ListCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP | WS_VISIBLE, 0, 0, 660, 200, nullptr, nullptr));
-        HWND raw = ::CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, 18, 20, 632, 114,
-                                    owner.m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(IDC_LIST)), nullptr, nullptr);
+        ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP | WS_VISIBLE, 0, 0, 660, 200, nullptr,
+                                   nullptr));
+        HWND raw = ::CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, 18, 20,
+                                    632, 114, owner.m_hWnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(IDC_LIST)),
+                                    nullptr, nullptr);
         ASSERT_TRUE(list.SubclassWindow(raw));
         list.InsertColumn(0, "File", LVCFMT_LEFT, 210);
         list.InsertColumn(1, "Size", LVCFMT_RIGHT, 210);

@@ -62,16 +62,17 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CounterWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_TIMER()
-    ON_MESSAGE(WM_PING, OnPing)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_DESTROY()
+ON_WM_CREATE()
+ON_WM_TIMER()
+ON_MESSAGE(WM_PING, OnPing)
+ON_WM_LBUTTONDOWN()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 TEST(MfcWindow, MessageMapsReachHandlersFromCreationToDestruction) {
     CounterWnd w;
-    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), "counter", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr));
+    ASSERT_TRUE(
+        w.CreateEx(0, AfxRegisterWndClass(0), "counter", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, nullptr, nullptr));
     EXPECT_EQ(CWnd::FromHandle(w.m_hWnd), &w);
     ASSERT_FALSE(w.log.empty());
     EXPECT_EQ(w.log[0], "create:counter");  // the object was bound before WM_CREATE
@@ -117,7 +118,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(SelfDrawnButton, CButton)
-    ON_CONTROL_REFLECT_EX(BN_CLICKED, OnClicked)
+ON_CONTROL_REFLECT_EX(BN_CLICKED, OnClicked)
 END_MESSAGE_MAP()
 
 // A label that gives its parent's colour request its own brush.
@@ -134,7 +135,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ColoredLabel, CStatic)
-    ON_WM_CTLCOLOR_REFLECT()
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 enum { IDC_GO = 100, IDC_COUNT = 101, IDC_LABEL = 102, IDC_NAME = 103 };
@@ -198,13 +199,15 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CounterDialog, CDialog)
-    ON_BN_CLICKED(IDC_GO, OnGo)
-    ON_MESSAGE(WM_FINISH, OnFinish)
+ON_BN_CLICKED(IDC_GO, OnGo)
+ON_MESSAGE(WM_FINISH, OnFinish)
 END_MESSAGE_MAP()
 
 class MfcDialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterDialogLayout(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_COUNTER), &kLayout); }
+    static void SetUpTestSuite() {
+        RegisterDialogLayout(AfxGetResourceHandle(), MAKEINTRESOURCE(IDD_COUNTER), &kLayout);
+    }
     void SetUp() override { UserTakeShownMessageBoxes(); }
 };
 
@@ -247,9 +250,7 @@ TEST_F(MfcDialogTest, FailedValidationKeepsTheDialogOpenWithAMessage) {
 
 TEST_F(MfcDialogTest, TheModalLoopCallsPreTranslateMessageAndEscapeCancels) {
     CounterDialog dlg;
-    dlg.onInit = [](CounterDialog* d) {
-        d->GetDlgItem(IDC_COUNT)->PostMessage(WM_KEYDOWN, VK_ESCAPE, 1);
-    };
+    dlg.onInit = [](CounterDialog* d) { d->GetDlgItem(IDC_COUNT)->PostMessage(WM_KEYDOWN, VK_ESCAPE, 1); };
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_GE(dlg.keysSeen, 1);
 }
@@ -417,7 +418,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(OwnColorDialog, CounterDialog)
-    ON_WM_CTLCOLOR()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 TEST_F(MfcDialogTest, AParentsOwnColourHandlerComesBeforeReflection) {

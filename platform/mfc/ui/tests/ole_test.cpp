@@ -61,7 +61,8 @@ class MfcOle : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(AfxOleInit());
-        ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "drops", WS_POPUP | WS_VISIBLE, 40, 30, 300, 200, nullptr, nullptr));
+        ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "drops", WS_POPUP | WS_VISIBLE, 40, 30, 300, 200, nullptr,
+                                 nullptr));
         ASSERT_TRUE(target.Register(&wnd));
         UserProcessPending();
     }
@@ -122,7 +123,8 @@ TEST_F(MfcOle, ADataSourceDragsItsCachedBlocksAndKeepsThem) {
         UserQueueDragPath({{in.x, in.y, MK_LBUTTON, FALSE},
                            {in.x, in.y, MK_LBUTTON | MK_CONTROL | MK_SHIFT, FALSE},
                            {in.x, in.y, 0, FALSE}});
-        EXPECT_EQ(data.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_LINK, nullptr, &source), static_cast<DROPEFFECT>(DROPEFFECT_LINK));
+        EXPECT_EQ(data.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_LINK, nullptr, &source),
+                  static_cast<DROPEFFECT>(DROPEFFECT_LINK));
         EXPECT_EQ(target.dropped, std::vector<std::string>{"/v/two.mpg"});
         EXPECT_TRUE(target.sawPrivate);
         // Ctrl and Shift: the scroll answer stands instead of OnDragOver's.
@@ -157,7 +159,12 @@ TEST(MfcOleDropSource, DefaultDecisions) {
     source.m_dwButtonDrop = MK_LBUTTON;
     source.m_dwButtonCancel = MK_RBUTTON;
     source.m_bDragStarted = TRUE;
-    struct Case { BOOL escape; DWORD keys; BOOL started; SCODE result; } cases[] = {
+    struct Case {
+        BOOL escape;
+        DWORD keys;
+        BOOL started;
+        SCODE result;
+    } cases[] = {
         {FALSE, MK_LBUTTON, TRUE, S_OK},
         {FALSE, MK_LBUTTON | MK_CONTROL, TRUE, S_OK},
         {TRUE, MK_LBUTTON, TRUE, DRAGDROP_S_CANCEL},
@@ -167,7 +174,8 @@ TEST(MfcOleDropSource, DefaultDecisions) {
     };
     for (const Case& c : cases) {
         source.m_bDragStarted = c.started;
-        EXPECT_EQ(source.QueryContinueDrag(c.escape, c.keys), c.result) << c.escape << " " << c.keys << " " << c.started;
+        EXPECT_EQ(source.QueryContinueDrag(c.escape, c.keys), c.result)
+            << c.escape << " " << c.keys << " " << c.started;
     }
 }
 

@@ -67,7 +67,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CNamePage, COlePropertyPage)
-    ON_EN_CHANGE(IDC_NAME, OnNameChange)
+ON_EN_CHANGE(IDC_NAME, OnNameChange)
 END_MESSAGE_MAP()
 
 class MfcPropertyPage : public ::testing::Test {
@@ -85,7 +85,9 @@ protected:
                       },
                       IID_IClassFactory, reinterpret_cast<void**>(&factory)),
                   S_OK);
-        ASSERT_EQ(CoRegisterClassObject(CLSID_NamePage, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+        ASSERT_EQ(
+            CoRegisterClassObject(CLSID_NamePage, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+            S_OK);
         g_pageDeleted = false;
     }
     void TearDown() override {
@@ -129,7 +131,9 @@ TEST_F(MfcPropertyPage, EditingMarksThePageDirtyAndOkWritesTheObjects) {
 
 TEST_F(MfcPropertyPage, PageInfoAndActivationWithoutAFrame) {
     com::ComPtr<IPropertyPage> page;
-    ASSERT_EQ(CoCreateInstance(CLSID_NamePage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage, reinterpret_cast<void**>(&page)), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_NamePage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                               reinterpret_cast<void**>(&page)),
+              S_OK);
     PROPPAGEINFO info{};
     ASSERT_EQ(page->GetPageInfo(&info), S_OK);
     EXPECT_EQ(info.size.cx, 220);

@@ -13,7 +13,7 @@ namespace scsi {
 class SimulatedDrive;
 
 struct DeviceInfo {
-    std::string path;       // "/dev/sr0", or "sim0" for a simulated drive
+    std::string path;  // "/dev/sr0", or "sim0" for a simulated drive
     bool hasAddress = false;
     int host = 0, channel = 0, target = 0, lun = 0;
     bool simulated = false;

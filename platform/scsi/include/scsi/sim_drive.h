@@ -37,17 +37,17 @@ struct SimDriveModel {
     char vendor[9] = "LUMETRA";
     char product[17] = "SIM DVD WRITER";
     char revision[5] = "1.00";
-    bool getConfiguration = true;   // FALSE: 46h is an unknown command
-    bool page30 = true;             // MODE SENSE of page 30h answers
-    bool bufe = true;               // page 2Ah reports under-run protection
-    bool blockDescriptor = false;   // MODE SENSE answers carry an 8-byte block descriptor
-    bool psBit = true;              // page codes come back with the PS bit (80h) set
+    bool getConfiguration = true;  // FALSE: 46h is an unknown command
+    bool page30 = true;            // MODE SENSE of page 30h answers
+    bool bufe = true;              // page 2Ah reports under-run protection
+    bool blockDescriptor = false;  // MODE SENSE answers carry an 8-byte block descriptor
+    bool psBit = true;             // page codes come back with the PS bit (80h) set
     bool dvdPlus = true, dvdPlusDl = true, dvdDash = true, dvdDashDl = true, dvdRam = true, cdWrite = true;
     std::vector<WORD> writeSpeeds = {22160, 16620, 11080, 5540};  // kB/s
     WORD maxReadSpeed = 22160;
     DWORD bufferLength = 2 * 1024 * 1024;
-    int immediatePolls = 2;  // not-ready answers after an immediate BLANK or FORMAT UNIT
-    int backgroundPolls = 3; // READ DISC INFORMATIONs a DVD+RW background format lasts
+    int immediatePolls = 2;   // not-ready answers after an immediate BLANK or FORMAT UNIT
+    int backgroundPolls = 3;  // READ DISC INFORMATIONs a DVD+RW background format lasts
 };
 
 enum class SimFaultKind {
@@ -57,10 +57,10 @@ enum class SimFaultKind {
 };
 
 struct SimFault {
-    int opcode = -1;     // -1: any command
-    int64_t lba = -1;    // READ/WRITE: only when the command covers this block
-    int skip = 0;        // matching commands let through first
-    int times = 1;       // matching commands that fail (then the fault is spent)
+    int opcode = -1;   // -1: any command
+    int64_t lba = -1;  // READ/WRITE: only when the command covers this block
+    int skip = 0;      // matching commands let through first
+    int times = 1;     // matching commands that fail (then the fault is spent)
     SimFaultKind kind = SimFaultKind::CheckCondition;
     BYTE key = 0, asc = 0, ascq = 0;
     DWORD osError = 0;
@@ -78,8 +78,8 @@ struct SimLogEntry {
 
 struct SimTrack {
     DWORD start = 0;
-    DWORD size = 0;      // reserved or closed size; 0 for the open invisible track
-    DWORD written = 0;   // blocks written from start
+    DWORD size = 0;     // reserved or closed size; 0 for the open invisible track
+    DWORD written = 0;  // blocks written from start
     int session = 1;
     bool reserved = false;
     bool closed = false;
@@ -169,10 +169,10 @@ private:
 
     SimMedium medium_ = SimMedium::None;
     DWORD capacity_ = 0;
-    DWORD recordedEnd_ = 0;        // overwritable media: highest block written + 1
+    DWORD recordedEnd_ = 0;  // overwritable media: highest block written + 1
     SimMediumState initialState_ = SimMediumState::Blank;
-    bool formatted_ = false;        // rewritable overwrite media
-    int backgroundFormat_ = 0;      // 0 none, 1 stopped incomplete, 2 running, 3 complete
+    bool formatted_ = false;    // rewritable overwrite media
+    int backgroundFormat_ = 0;  // 0 none, 1 stopped incomplete, 2 running, 3 complete
     int backgroundLeft_ = 0;
     bool complete_ = false;         // sequential media finalized
     std::vector<SimTrack> tracks_;  // sequential: the last one may be the open invisible track

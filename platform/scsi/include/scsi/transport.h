@@ -30,8 +30,8 @@ struct Reply {
     // adapter or time-out failure); osError then holds a Win32 error code.
     BOOL delivered = FALSE;
     DWORD osError = 0;
-    BYTE status = 0;       // SCSI status byte
-    BYTE hostStatus = 0;   // adapter status, 0 when fine
+    BYTE status = 0;      // SCSI status byte
+    BYTE hostStatus = 0;  // adapter status, 0 when fine
     BYTE driverStatus = 0;
     BYTE sense[kSenseLength] = {};  // fixed-format sense (70h/71h)
     BYTE senseLength = 0;

@@ -8,12 +8,12 @@ typedef struct tagOFNA {
     DWORD lStructSize;
     HWND hwndOwner;
     HINSTANCE hInstance;
-    LPCSTR lpstrFilter;       // pairs of "description\0pattern;pattern\0", ended by an empty string
+    LPCSTR lpstrFilter;  // pairs of "description\0pattern;pattern\0", ended by an empty string
     LPSTR lpstrCustomFilter;
     DWORD nMaxCustFilter;
-    DWORD nFilterIndex;       // 1-based; the chosen filter on return
-    LPSTR lpstrFile;          // in: initial name; out: the path, or with OFN_ALLOWMULTISELECT
-                              // "folder\0name\0name\0\0" when several files are chosen
+    DWORD nFilterIndex;  // 1-based; the chosen filter on return
+    LPSTR lpstrFile;     // in: initial name; out: the path, or with OFN_ALLOWMULTISELECT
+                         // "folder\0name\0name\0\0" when several files are chosen
     DWORD nMaxFile;
     LPSTR lpstrFileTitle;
     DWORD nMaxFileTitle;
@@ -60,8 +60,8 @@ typedef struct tagCHOOSECOLORA {
     DWORD lStructSize;
     HWND hwndOwner;
     HWND hInstance;
-    COLORREF rgbResult;     // in: the initial colour with CC_RGBINIT; out: the chosen one
-    COLORREF* lpCustColors; // 16 colours
+    COLORREF rgbResult;      // in: the initial colour with CC_RGBINIT; out: the chosen one
+    COLORREF* lpCustColors;  // 16 colours
     DWORD Flags;
     LPARAM lCustData;
     LPOFNHOOKPROC lpfnHook;

@@ -43,7 +43,8 @@ int ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON icon);
 BOOL ImageList_Remove(HIMAGELIST himl, int i);
 #define ImageList_RemoveAll(himl) ImageList_Remove(himl, -1)
 BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC dc, int x, int y, UINT style);
-BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg, UINT style);
+BOOL ImageList_DrawEx(HIMAGELIST himl, int i, HDC dc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg,
+                      UINT style);
 BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
 // Changes the image size and removes every image.
 BOOL ImageList_SetIconSize(HIMAGELIST himl, int cx, int cy);

@@ -50,8 +50,8 @@ typedef struct _browseinfoA {
 #define BIF_SHAREABLE 0x00008000
 
 // Messages to the callback.
-#define BFFM_INITIALIZED 1     // lParam 0
-#define BFFM_SELCHANGED 2      // lParam the selection's item list (valid during the call)
+#define BFFM_INITIALIZED 1      // lParam 0
+#define BFFM_SELCHANGED 2       // lParam the selection's item list (valid during the call)
 #define BFFM_VALIDATEFAILEDA 3  // lParam the typed text; return 0 to close, non-zero to stay
 #define BFFM_VALIDATEFAILED BFFM_VALIDATEFAILEDA
 #define BFFM_IUNKNOWN 5
@@ -59,11 +59,11 @@ typedef struct _browseinfoA {
 // Messages the callback sends to the chooser window.
 #define BFFM_SETSTATUSTEXTA (WM_USER + 100)  // lParam the text
 #define BFFM_SETSTATUSTEXT BFFM_SETSTATUSTEXTA
-#define BFFM_ENABLEOK (WM_USER + 101)         // lParam non-zero enables OK
-#define BFFM_SETSELECTIONA (WM_USER + 102)    // wParam TRUE: lParam a path, else an item list
+#define BFFM_ENABLEOK (WM_USER + 101)       // lParam non-zero enables OK
+#define BFFM_SETSELECTIONA (WM_USER + 102)  // wParam TRUE: lParam a path, else an item list
 #define BFFM_SETSELECTION BFFM_SETSELECTIONA
-#define BFFM_SETOKTEXT (WM_USER + 105)        // lParam the button text (UTF-8 here)
-#define BFFM_SETEXPANDED (WM_USER + 106)      // as BFFM_SETSELECTION
+#define BFFM_SETOKTEXT (WM_USER + 105)    // lParam the button text (UTF-8 here)
+#define BFFM_SETEXPANDED (WM_USER + 106)  // as BFFM_SETSELECTION
 
 // The chooser window's controls.
 #define IDC_BROWSE_FOLDERS 14145  // the folder list

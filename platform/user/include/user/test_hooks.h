@@ -64,7 +64,7 @@ void UserProcessPending();
 #include <functional>
 void UserQueueFolderChooserSelect(const char* path);  // picks the folder in the list
 void UserQueueFolderChooserType(const char* text);    // types into the edit box (id 14148)
-void UserQueueFolderChooserOk();                       // presses OK; nothing while OK is disabled
+void UserQueueFolderChooserOk();                      // presses OK; nothing while OK is disabled
 void UserQueueFolderChooserCancel();
 void UserQueueFolderChooserInspect(std::function<void(HWND chooser)> look);
 std::vector<std::string> UserTakeShownFolderChoosers();

@@ -832,7 +832,6 @@ UINT RegisterWindowMessage(LPCSTR name);
 #define QS_INPUT (QS_MOUSE | QS_KEY)
 #define QS_ALLINPUT (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_SENDMESSAGE)
 
-
 // Hooks: the computer-based-training hook of a thread, told of every window
 // the thread creates before the window's first message (WH_CBT, HCBT_CREATEWND).
 typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);

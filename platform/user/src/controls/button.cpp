@@ -30,7 +30,8 @@ void Paint(HWND hwnd, HDC dc, ButtonState* st) {
         return;
     }
     std::string text = TextOf(hwnd);
-    HBRUSH bg = ParentColors(hwnd, dc, (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
+    HBRUSH bg = ParentColors(hwnd, dc,
+                             (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
     SetBkMode(dc, TRANSPARENT);
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     if (type == BS_GROUPBOX) {
@@ -76,8 +77,8 @@ void Paint(HWND hwnd, HDC dc, ButtonState* st) {
             GetObject(st->image, sizeof bm, &bm);
             HDC mem = CreateCompatibleDC(dc);
             HGDIOBJ old = SelectObject(mem, st->image);
-            BitBlt(dc, (rc.left + rc.right - bm.bmWidth) / 2, (rc.top + rc.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
-                   mem, 0, 0, SRCCOPY);
+            BitBlt(dc, (rc.left + rc.right - bm.bmWidth) / 2, (rc.top + rc.bottom - bm.bmHeight) / 2, bm.bmWidth,
+                   bm.bmHeight, mem, 0, 0, SRCCOPY);
             SelectObject(mem, old);
             DeleteDC(mem);
         } else {
@@ -133,122 +134,129 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (FontMessage(hwnd, msg, wParam, lParam, &fr)) return fr;
     UINT type = TypeOf(hwnd);
     switch (msg) {
-    case WM_PAINT: return PaintControl(hwnd, st, Paint);
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_NCHITTEST:
-        if (type == BS_GROUPBOX) return HTTRANSPARENT;
-        break;
-    case WM_SETTEXT:
-    case WM_ENABLE: {
-        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-        Repaint(hwnd);
-        return msg == WM_SETTEXT ? r : 0;
-    }
-    case WM_GETDLGCODE:
-        if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-        if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-        if (IsRadio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
-        if (type == BS_GROUPBOX) return DLGC_STATIC;
-        return DLGC_BUTTON;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (type == BS_GROUPBOX) return 0;
-        SetCapture(hwnd);
-        SetFocus(hwnd);
-        st->tracking = true;
-        st->pushed = true;
-        Repaint(hwnd);
-        if (msg == WM_LBUTTONDBLCLK && (StyleOf(hwnd) & BS_NOTIFY)) Notify(hwnd, BN_DOUBLECLICKED);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (st->tracking) {
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            bool inside = PtInRect(&rc, PointOf(lParam));
-            if (inside != st->pushed) {
-                st->pushed = inside;
-                Repaint(hwnd);
-            }
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (st->tracking) {
-            bool click = st->pushed;
-            st->tracking = false;
-            st->pushed = false;
-            ReleaseCapture();
+        case WM_PAINT:
+            return PaintControl(hwnd, st, Paint);
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_NCHITTEST:
+            if (type == BS_GROUPBOX) return HTTRANSPARENT;
+            break;
+        case WM_SETTEXT:
+        case WM_ENABLE: {
+            LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
             Repaint(hwnd);
-            if (click) Clicked(hwnd, st);
+            return msg == WM_SETTEXT ? r : 0;
         }
-        return 0;
-    case WM_CAPTURECHANGED:
-        if (st->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
-            st->tracking = false;
-            st->pushed = false;
-            Repaint(hwnd);
-        }
-        return 0;
-    case WM_KEYDOWN:
-        if (wParam == VK_SPACE && !st->spaceDown) {
-            st->spaceDown = true;
+        case WM_GETDLGCODE:
+            if (type == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+            if (type == BS_PUSHBUTTON || type == BS_OWNERDRAW) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+            if (IsRadio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+            if (type == BS_GROUPBOX) return DLGC_STATIC;
+            return DLGC_BUTTON;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (type == BS_GROUPBOX) return 0;
+            SetCapture(hwnd);
+            SetFocus(hwnd);
+            st->tracking = true;
             st->pushed = true;
             Repaint(hwnd);
-        }
-        return 0;
-    case WM_KEYUP:
-        if (wParam == VK_SPACE && st->spaceDown) {
+            if (msg == WM_LBUTTONDBLCLK && (StyleOf(hwnd) & BS_NOTIFY)) Notify(hwnd, BN_DOUBLECLICKED);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (st->tracking) {
+                RECT rc;
+                GetClientRect(hwnd, &rc);
+                bool inside = PtInRect(&rc, PointOf(lParam));
+                if (inside != st->pushed) {
+                    st->pushed = inside;
+                    Repaint(hwnd);
+                }
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (st->tracking) {
+                bool click = st->pushed;
+                st->tracking = false;
+                st->pushed = false;
+                ReleaseCapture();
+                Repaint(hwnd);
+                if (click) Clicked(hwnd, st);
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (st->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
+                st->tracking = false;
+                st->pushed = false;
+                Repaint(hwnd);
+            }
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam == VK_SPACE && !st->spaceDown) {
+                st->spaceDown = true;
+                st->pushed = true;
+                Repaint(hwnd);
+            }
+            return 0;
+        case WM_KEYUP:
+            if (wParam == VK_SPACE && st->spaceDown) {
+                st->spaceDown = false;
+                st->pushed = false;
+                Repaint(hwnd);
+                Clicked(hwnd, st);
+            }
+            return 0;
+        case WM_SETFOCUS:
+            st->focus = true;
+            Repaint(hwnd);
+            if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
+            st->focus = false;
             st->spaceDown = false;
-            st->pushed = false;
+            if (st->pushed && !st->tracking) st->pushed = false;
             Repaint(hwnd);
-            Clicked(hwnd, st);
+            if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
+            return 0;
+        case BM_GETCHECK:
+            return (IsCheck(type) || IsRadio(type)) ? st->check : 0;
+        case BM_SETCHECK:
+            if (IsCheck(type) || IsRadio(type))
+                SetCheck(hwnd, st,
+                         wParam == BST_CHECKED ? BST_CHECKED
+                         : wParam == BST_INDETERMINATE && (type == BS_3STATE || type == BS_AUTO3STATE)
+                             ? BST_INDETERMINATE
+                             : BST_UNCHECKED);
+            return 0;
+        case BM_GETSTATE:
+            return st->check | (st->pushed ? BST_PUSHED : 0) | (st->focus ? BST_FOCUS : 0);
+        case BM_SETSTATE:
+            if (st->pushed != (wParam != 0)) {
+                st->pushed = wParam != 0;
+                Repaint(hwnd);
+            }
+            return 0;
+        case BM_SETSTYLE: {
+            DWORD style = (StyleOf(hwnd) & ~BS_TYPEMASK) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+            {
+                std::lock_guard<std::recursive_mutex> g(Lock());
+                if (Window* w = Find(hwnd))
+                    w->style = style | (static_cast<DWORD>(wParam) & ~static_cast<DWORD>(BS_TYPEMASK) & 0xFFFF);
+            }
+            if (lParam) Repaint(hwnd);
+            return 0;
         }
-        return 0;
-    case WM_SETFOCUS:
-        st->focus = true;
-        Repaint(hwnd);
-        if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        st->focus = false;
-        st->spaceDown = false;
-        if (st->pushed && !st->tracking) st->pushed = false;
-        Repaint(hwnd);
-        if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
-        return 0;
-    case BM_GETCHECK:
-        return (IsCheck(type) || IsRadio(type)) ? st->check : 0;
-    case BM_SETCHECK:
-        if (IsCheck(type) || IsRadio(type)) SetCheck(hwnd, st, wParam == BST_CHECKED ? BST_CHECKED : wParam == BST_INDETERMINATE && (type == BS_3STATE || type == BS_AUTO3STATE) ? BST_INDETERMINATE : BST_UNCHECKED);
-        return 0;
-    case BM_GETSTATE:
-        return st->check | (st->pushed ? BST_PUSHED : 0) | (st->focus ? BST_FOCUS : 0);
-    case BM_SETSTATE:
-        if (st->pushed != (wParam != 0)) {
-            st->pushed = wParam != 0;
+        case BM_CLICK:
+            if (IsWindowEnabled(hwnd)) Clicked(hwnd, st);
+            return 0;
+        case BM_SETIMAGE: {
+            HBITMAP old = st->image;
+            if (wParam == IMAGE_BITMAP) st->image = reinterpret_cast<HBITMAP>(lParam);
             Repaint(hwnd);
+            return reinterpret_cast<LRESULT>(old);
         }
-        return 0;
-    case BM_SETSTYLE: {
-        DWORD style = (StyleOf(hwnd) & ~BS_TYPEMASK) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
-        {
-            std::lock_guard<std::recursive_mutex> g(Lock());
-            if (Window* w = Find(hwnd)) w->style = style | (static_cast<DWORD>(wParam) & ~static_cast<DWORD>(BS_TYPEMASK) & 0xFFFF);
-        }
-        if (lParam) Repaint(hwnd);
-        return 0;
-    }
-    case BM_CLICK:
-        if (IsWindowEnabled(hwnd)) Clicked(hwnd, st);
-        return 0;
-    case BM_SETIMAGE: {
-        HBITMAP old = st->image;
-        if (wParam == IMAGE_BITMAP) st->image = reinterpret_cast<HBITMAP>(lParam);
-        Repaint(hwnd);
-        return reinterpret_cast<LRESULT>(old);
-    }
-    case BM_GETIMAGE:
-        return wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(st->image) : 0;
+        case BM_GETIMAGE:
+            return wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(st->image) : 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

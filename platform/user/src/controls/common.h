@@ -49,8 +49,12 @@ inline void OwnerDrawItem(HWND owner, UINT ctlType, UINT itemId, UINT itemState,
 inline HBRUSH ParentColors(HWND hwnd, HDC dc, UINT msg) {
     HWND parent = GetParent(hwnd);
     HBRUSH b = nullptr;
-    if (parent) b = reinterpret_cast<HBRUSH>(SendMessage(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-    if (!b) b = reinterpret_cast<HBRUSH>(DefWindowProc(hwnd, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    if (parent)
+        b = reinterpret_cast<HBRUSH>(
+            SendMessage(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    if (!b)
+        b = reinterpret_cast<HBRUSH>(
+            DefWindowProc(hwnd, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
     return b;
 }
 
@@ -111,10 +115,18 @@ inline void DrawArrow(HDC dc, RECT r, int dir /* 0 up, 1 down, 2 left, 3 right *
     HGDIOBJ old = SelectObject(dc, pen);
     for (int i = 0; i < size; ++i) {
         switch (dir) {
-        case 0: MoveToEx(dc, cx - i, cy - size / 2 + i, nullptr), LineTo(dc, cx + i + 1, cy - size / 2 + i); break;
-        case 1: MoveToEx(dc, cx - i, cy + size / 2 - i, nullptr), LineTo(dc, cx + i + 1, cy + size / 2 - i); break;
-        case 2: MoveToEx(dc, cx - size / 2 + i, cy - i, nullptr), LineTo(dc, cx - size / 2 + i, cy + i + 1); break;
-        case 3: MoveToEx(dc, cx + size / 2 - i, cy - i, nullptr), LineTo(dc, cx + size / 2 - i, cy + i + 1); break;
+            case 0:
+                MoveToEx(dc, cx - i, cy - size / 2 + i, nullptr), LineTo(dc, cx + i + 1, cy - size / 2 + i);
+                break;
+            case 1:
+                MoveToEx(dc, cx - i, cy + size / 2 - i, nullptr), LineTo(dc, cx + i + 1, cy + size / 2 - i);
+                break;
+            case 2:
+                MoveToEx(dc, cx - size / 2 + i, cy - i, nullptr), LineTo(dc, cx - size / 2 + i, cy + i + 1);
+                break;
+            case 3:
+                MoveToEx(dc, cx + size / 2 - i, cy - i, nullptr), LineTo(dc, cx + size / 2 - i, cy + i + 1);
+                break;
         }
     }
     SelectObject(dc, old);

@@ -21,8 +21,8 @@ struct HeaderItem {
 struct HeaderState {
     std::vector<HeaderItem> items;
     HIMAGELIST images = nullptr;
-    int pressed = -1;     // item under a held-down button
-    int tracking = -1;    // item whose divider is being dragged
+    int pressed = -1;   // item under a held-down button
+    int tracking = -1;  // item whose divider is being dragged
     int trackStartX = 0, trackStartWidth = 0;
 };
 
@@ -152,7 +152,9 @@ void Paint(HWND hwnd, HDC dc, HeaderState* st) {
             DrawSortArrow(dc, r, (it.fmt & HDF_SORTUP) != 0);
             t.right -= 3 * kMargin;
         }
-        UINT align = (it.fmt & HDF_JUSTIFYMASK) == HDF_CENTER ? DT_CENTER : (it.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT ? DT_RIGHT : DT_LEFT;
+        UINT align = (it.fmt & HDF_JUSTIFYMASK) == HDF_CENTER  ? DT_CENTER
+                     : (it.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT ? DT_RIGHT
+                                                               : DT_LEFT;
         if (t.right > t.left)
             DrawText(dc, it.text.c_str(), -1, &t, align | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     }
@@ -170,157 +172,164 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (FontMessage(hwnd, msg, wParam, lParam, &fr)) return fr;
     int n = static_cast<int>(st->items.size());
     switch (msg) {
-    case HDM_GETITEMCOUNT: return n;
-    case HDM_INSERTITEM: {
-        auto* in = reinterpret_cast<const HDITEM*>(lParam);
-        if (!in) return -1;
-        int at = std::clamp(static_cast<int>(wParam), 0, n);
-        HeaderItem it;
-        ApplyItem(it, in);
-        st->items.insert(st->items.begin() + at, it);
-        Repaint(hwnd);
-        return at;
-    }
-    case HDM_DELETEITEM: {
-        int i = static_cast<int>(wParam);
-        if (i < 0 || i >= n) return FALSE;
-        st->items.erase(st->items.begin() + i);
-        st->pressed = st->tracking = -1;
-        Repaint(hwnd);
-        return TRUE;
-    }
-    case HDM_GETITEM: {
-        int i = static_cast<int>(wParam);
-        auto* out = reinterpret_cast<HDITEM*>(lParam);
-        if (i < 0 || i >= n || !out) return FALSE;
-        FillItem(st->items[static_cast<size_t>(i)], out);
-        return TRUE;
-    }
-    case HDM_SETITEM: {
-        int i = static_cast<int>(wParam);
-        auto* in = reinterpret_cast<const HDITEM*>(lParam);
-        if (i < 0 || i >= n || !in) return FALSE;
-        return ChangeItem(hwnd, st, i, *in) ? TRUE : FALSE;
-    }
-    case HDM_LAYOUT: {
-        auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
-        if (!layout || !layout->prc || !layout->pwpos) return FALSE;
-        int h = (StyleOf(hwnd) & HDS_HIDDEN) ? 0 : HeaderHeight(hwnd);
-        RECT* r = layout->prc;
-        *layout->pwpos = WINDOWPOS{hwnd, nullptr, r->left, r->top, r->right - r->left, h, SWP_NOZORDER};
-        r->top += h;
-        return TRUE;
-    }
-    case HDM_HITTEST: {
-        auto* info = reinterpret_cast<HDHITTESTINFO*>(lParam);
-        if (!info) return -1;
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        bool divider = false;
-        int i = HitItem(hwnd, st, info->pt, &divider);
-        info->flags = 0;
-        if (info->pt.y < rc.top) info->flags |= HHT_ABOVE;
-        if (info->pt.y >= rc.bottom) info->flags |= HHT_BELOW;
-        if (info->pt.x < rc.left) info->flags |= HHT_TOLEFT;
-        if (info->pt.x >= rc.right) info->flags |= HHT_TORIGHT;
-        if (i >= 0) info->flags |= divider ? HHT_ONDIVIDER : HHT_ONHEADER;
-        else if (!info->flags) info->flags = HHT_NOWHERE;
-        info->iItem = i;
-        return i;
-    }
-    case HDM_GETITEMRECT: {
-        int i = static_cast<int>(wParam);
-        if (i < 0 || i >= n || !lParam) return FALSE;
-        *reinterpret_cast<RECT*>(lParam) = ItemRect(hwnd, st, i);
-        return TRUE;
-    }
-    case HDM_SETIMAGELIST: {
-        HIMAGELIST old = st->images;
-        st->images = reinterpret_cast<HIMAGELIST>(lParam);
-        Repaint(hwnd);
-        return reinterpret_cast<LRESULT>(old);
-    }
-    case HDM_GETIMAGELIST: return reinterpret_cast<LRESULT>(st->images);
-    case HDM_ORDERTOINDEX: return static_cast<int>(wParam) < n ? static_cast<LRESULT>(wParam) : -1;
-    case HDM_GETORDERARRAY: {
-        auto* out = reinterpret_cast<int*>(lParam);
-        if (!out || static_cast<int>(wParam) < n) return FALSE;
-        for (int i = 0; i < n; ++i) out[i] = i;
-        return TRUE;
-    }
-    case HDM_SETORDERARRAY: return TRUE;  // columns keep their order
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: return PaintControl(hwnd, st, Paint);
-    case WM_SETCURSOR: {
-        POINT p;
-        GetCursorPos(&p);
-        ScreenToClient(hwnd, &p);
-        bool divider = false;
-        if (HitItem(hwnd, st, p, &divider) >= 0 && divider) {
-            SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
-            return TRUE;
-        }
-        break;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        bool divider = false;
-        int i = HitItem(hwnd, st, PointOf(lParam), &divider);
-        if (i < 0) return 0;
-        if (msg == WM_LBUTTONDBLCLK) {
-            NotifyHeader(hwnd, divider ? HDN_DIVIDERDBLCLICK : HDN_ITEMDBLCLICK, i, 0, nullptr);
-            return 0;
-        }
-        if (divider) {
-            HDITEM cur{};
-            cur.mask = HDI_WIDTH;
-            cur.cxy = st->items[static_cast<size_t>(i)].cxy;
-            if (NotifyHeader(hwnd, HDN_BEGINTRACK, i, 0, &cur)) return 0;
-            st->tracking = i;
-            st->trackStartX = PointOf(lParam).x;
-            st->trackStartWidth = cur.cxy;
-        } else if (StyleOf(hwnd) & HDS_BUTTONS) {
-            st->pressed = i;
+        case HDM_GETITEMCOUNT:
+            return n;
+        case HDM_INSERTITEM: {
+            auto* in = reinterpret_cast<const HDITEM*>(lParam);
+            if (!in) return -1;
+            int at = std::clamp(static_cast<int>(wParam), 0, n);
+            HeaderItem it;
+            ApplyItem(it, in);
+            st->items.insert(st->items.begin() + at, it);
             Repaint(hwnd);
-        } else {
-            return 0;
+            return at;
         }
-        SetCapture(hwnd);
-        return 0;
-    }
-    case WM_MOUSEMOVE: {
-        if (st->tracking >= 0 && st->tracking < n) {
-            HDITEM cur{};
-            cur.mask = HDI_WIDTH;
-            cur.cxy = std::max(0, st->trackStartWidth + PointOf(lParam).x - st->trackStartX);
-            if (NotifyHeader(hwnd, HDN_TRACK, st->tracking, 0, &cur)) return 0;
-            if (st->tracking >= 0 && st->tracking < static_cast<int>(st->items.size())) SetWidth(hwnd, st, st->tracking, cur.cxy);
-        }
-        return 0;
-    }
-    case WM_LBUTTONUP: {
-        int tracking = st->tracking, pressed = st->pressed;
-        st->tracking = st->pressed = -1;
-        if (GetCapture() == hwnd) ReleaseCapture();
-        if (tracking >= 0 && tracking < n) {
-            HDITEM cur{};
-            cur.mask = HDI_WIDTH;
-            cur.cxy = st->items[static_cast<size_t>(tracking)].cxy;
-            NotifyHeader(hwnd, HDN_ENDTRACK, tracking, 0, &cur);
-        } else if (pressed >= 0) {
-            Repaint(hwnd);
-            bool divider = false;
-            if (HitItem(hwnd, st, PointOf(lParam), &divider) == pressed && !divider)
-                NotifyHeader(hwnd, HDN_ITEMCLICK, pressed, 0, nullptr);
-        }
-        return 0;
-    }
-    case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lParam) != hwnd && (st->pressed >= 0 || st->tracking >= 0)) {
+        case HDM_DELETEITEM: {
+            int i = static_cast<int>(wParam);
+            if (i < 0 || i >= n) return FALSE;
+            st->items.erase(st->items.begin() + i);
             st->pressed = st->tracking = -1;
             Repaint(hwnd);
+            return TRUE;
         }
-        return 0;
+        case HDM_GETITEM: {
+            int i = static_cast<int>(wParam);
+            auto* out = reinterpret_cast<HDITEM*>(lParam);
+            if (i < 0 || i >= n || !out) return FALSE;
+            FillItem(st->items[static_cast<size_t>(i)], out);
+            return TRUE;
+        }
+        case HDM_SETITEM: {
+            int i = static_cast<int>(wParam);
+            auto* in = reinterpret_cast<const HDITEM*>(lParam);
+            if (i < 0 || i >= n || !in) return FALSE;
+            return ChangeItem(hwnd, st, i, *in) ? TRUE : FALSE;
+        }
+        case HDM_LAYOUT: {
+            auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
+            if (!layout || !layout->prc || !layout->pwpos) return FALSE;
+            int h = (StyleOf(hwnd) & HDS_HIDDEN) ? 0 : HeaderHeight(hwnd);
+            RECT* r = layout->prc;
+            *layout->pwpos = WINDOWPOS{hwnd, nullptr, r->left, r->top, r->right - r->left, h, SWP_NOZORDER};
+            r->top += h;
+            return TRUE;
+        }
+        case HDM_HITTEST: {
+            auto* info = reinterpret_cast<HDHITTESTINFO*>(lParam);
+            if (!info) return -1;
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            bool divider = false;
+            int i = HitItem(hwnd, st, info->pt, &divider);
+            info->flags = 0;
+            if (info->pt.y < rc.top) info->flags |= HHT_ABOVE;
+            if (info->pt.y >= rc.bottom) info->flags |= HHT_BELOW;
+            if (info->pt.x < rc.left) info->flags |= HHT_TOLEFT;
+            if (info->pt.x >= rc.right) info->flags |= HHT_TORIGHT;
+            if (i >= 0) info->flags |= divider ? HHT_ONDIVIDER : HHT_ONHEADER;
+            else if (!info->flags) info->flags = HHT_NOWHERE;
+            info->iItem = i;
+            return i;
+        }
+        case HDM_GETITEMRECT: {
+            int i = static_cast<int>(wParam);
+            if (i < 0 || i >= n || !lParam) return FALSE;
+            *reinterpret_cast<RECT*>(lParam) = ItemRect(hwnd, st, i);
+            return TRUE;
+        }
+        case HDM_SETIMAGELIST: {
+            HIMAGELIST old = st->images;
+            st->images = reinterpret_cast<HIMAGELIST>(lParam);
+            Repaint(hwnd);
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case HDM_GETIMAGELIST:
+            return reinterpret_cast<LRESULT>(st->images);
+        case HDM_ORDERTOINDEX:
+            return static_cast<int>(wParam) < n ? static_cast<LRESULT>(wParam) : -1;
+        case HDM_GETORDERARRAY: {
+            auto* out = reinterpret_cast<int*>(lParam);
+            if (!out || static_cast<int>(wParam) < n) return FALSE;
+            for (int i = 0; i < n; ++i) out[i] = i;
+            return TRUE;
+        }
+        case HDM_SETORDERARRAY:
+            return TRUE;  // columns keep their order
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            return PaintControl(hwnd, st, Paint);
+        case WM_SETCURSOR: {
+            POINT p;
+            GetCursorPos(&p);
+            ScreenToClient(hwnd, &p);
+            bool divider = false;
+            if (HitItem(hwnd, st, p, &divider) >= 0 && divider) {
+                SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+                return TRUE;
+            }
+            break;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            bool divider = false;
+            int i = HitItem(hwnd, st, PointOf(lParam), &divider);
+            if (i < 0) return 0;
+            if (msg == WM_LBUTTONDBLCLK) {
+                NotifyHeader(hwnd, divider ? HDN_DIVIDERDBLCLICK : HDN_ITEMDBLCLICK, i, 0, nullptr);
+                return 0;
+            }
+            if (divider) {
+                HDITEM cur{};
+                cur.mask = HDI_WIDTH;
+                cur.cxy = st->items[static_cast<size_t>(i)].cxy;
+                if (NotifyHeader(hwnd, HDN_BEGINTRACK, i, 0, &cur)) return 0;
+                st->tracking = i;
+                st->trackStartX = PointOf(lParam).x;
+                st->trackStartWidth = cur.cxy;
+            } else if (StyleOf(hwnd) & HDS_BUTTONS) {
+                st->pressed = i;
+                Repaint(hwnd);
+            } else {
+                return 0;
+            }
+            SetCapture(hwnd);
+            return 0;
+        }
+        case WM_MOUSEMOVE: {
+            if (st->tracking >= 0 && st->tracking < n) {
+                HDITEM cur{};
+                cur.mask = HDI_WIDTH;
+                cur.cxy = std::max(0, st->trackStartWidth + PointOf(lParam).x - st->trackStartX);
+                if (NotifyHeader(hwnd, HDN_TRACK, st->tracking, 0, &cur)) return 0;
+                if (st->tracking >= 0 && st->tracking < static_cast<int>(st->items.size()))
+                    SetWidth(hwnd, st, st->tracking, cur.cxy);
+            }
+            return 0;
+        }
+        case WM_LBUTTONUP: {
+            int tracking = st->tracking, pressed = st->pressed;
+            st->tracking = st->pressed = -1;
+            if (GetCapture() == hwnd) ReleaseCapture();
+            if (tracking >= 0 && tracking < n) {
+                HDITEM cur{};
+                cur.mask = HDI_WIDTH;
+                cur.cxy = st->items[static_cast<size_t>(tracking)].cxy;
+                NotifyHeader(hwnd, HDN_ENDTRACK, tracking, 0, &cur);
+            } else if (pressed >= 0) {
+                Repaint(hwnd);
+                bool divider = false;
+                if (HitItem(hwnd, st, PointOf(lParam), &divider) == pressed && !divider)
+                    NotifyHeader(hwnd, HDN_ITEMCLICK, pressed, 0, nullptr);
+            }
+            return 0;
+        }
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != hwnd && (st->pressed >= 0 || st->tracking >= 0)) {
+                st->pressed = st->tracking = -1;
+                Repaint(hwnd);
+            }
+            return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

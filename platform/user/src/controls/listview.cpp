@@ -40,7 +40,8 @@ std::string LvItemText(HWND hwnd, ListViewState* st, int i, int sub) {
         info.item.cchTextMax = sizeof buffer;
         NotifyParent(hwnd, &info.hdr, LVN_GETDISPINFO);
         if (!info.item.pszText) return std::string();
-        return std::string(info.item.pszText, strnlen(info.item.pszText, info.item.pszText == buffer ? sizeof buffer - 1 : 4096));
+        return std::string(info.item.pszText,
+                           strnlen(info.item.pszText, info.item.pszText == buffer ? sizeof buffer - 1 : 4096));
     }
     return s < it.text.size() ? it.text[s] : std::string();
 }
@@ -90,7 +91,8 @@ bool ChangeState(HWND hwnd, ListViewState* st, int i, UINT state, UINT mask) {
     if (LvNotifyItem(hwnd, LVN_ITEMCHANGING, i, 0, now, old, LVIF_STATE, none, param)) return false;
     // Only one item has the focus; a single-selection list has one selected item.
     if ((now & LVIS_FOCUSED) && !(old & LVIS_FOCUSED)) ClearOthers(hwnd, st, i, LVIS_FOCUSED);
-    if ((now & LVIS_SELECTED) && !(old & LVIS_SELECTED) && (StyleOf(hwnd) & LVS_SINGLESEL)) ClearOthers(hwnd, st, i, LVIS_SELECTED);
+    if ((now & LVIS_SELECTED) && !(old & LVIS_SELECTED) && (StyleOf(hwnd) & LVS_SINGLESEL))
+        ClearOthers(hwnd, st, i, LVIS_SELECTED);
     if (!Valid(st, i)) return false;  // the parent changed the list meanwhile
     st->items[static_cast<size_t>(i)].state = now;
     LvNotifyItem(hwnd, LVN_ITEMCHANGED, i, 0, now, old, LVIF_STATE, none, param);
@@ -126,7 +128,7 @@ int FindItem(HWND hwnd, ListViewState* st, int start, const LVFINDINFO* info) {
         if ((info->flags & (LVFI_STRING | LVFI_PARTIAL)) && info->psz) {
             std::string label = LvItemText(hwnd, st, i, 0);
             bool match = (info->flags & LVFI_PARTIAL) ? strncasecmp(label.c_str(), info->psz, strlen(info->psz)) == 0
-                                                       : strcasecmp(label.c_str(), info->psz) == 0;
+                                                      : strcasecmp(label.c_str(), info->psz) == 0;
             if (match) return i;
         }
     }
@@ -192,7 +194,8 @@ bool DeleteAll(HWND hwnd, ListViewState* st) {
     POINT none{0, 0};
     bool quiet = LvNotifyItem(hwnd, LVN_DELETEALLITEMS, -1, 0, 0, 0, 0, none, 0) != 0;
     if (!quiet)
-        for (int i = 0; i < Count(st); ++i) LvNotifyItem(hwnd, LVN_DELETEITEM, i, 0, 0, 0, 0, none, st->items[static_cast<size_t>(i)].param);
+        for (int i = 0; i < Count(st); ++i)
+            LvNotifyItem(hwnd, LVN_DELETEITEM, i, 0, 0, 0, 0, none, st->items[static_cast<size_t>(i)].param);
     st->items.clear();
     st->hot = st->mark = st->downItem = -1;
     st->scrollY = 0;
@@ -270,7 +273,8 @@ BOOL SetColumnWidth(HWND hwnd, ListViewState* st, int col, int cx) {
     LvColumn& c = st->columns[static_cast<size_t>(col)];
     if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
         int w = cx == LVSCW_AUTOSIZE_USEHEADER ? TextWidth(hwnd, c.text) + 12 : 0;
-        for (int i = 0; i < Count(st); ++i) w = std::max(w, TextWidth(hwnd, LvItemText(hwnd, st, i, col == 0 ? 0 : c.subItem)) + 12);
+        for (int i = 0; i < Count(st); ++i)
+            w = std::max(w, TextWidth(hwnd, LvItemText(hwnd, st, i, col == 0 ? 0 : c.subItem)) + 12);
         if (col == 0 && Count(st)) w += LvIconRect(hwnd, st, 0).right;  // check box and image before the label
         if (cx == LVSCW_AUTOSIZE_USEHEADER && col + 1 == static_cast<int>(st->columns.size())) {
             RECT rc;
@@ -301,8 +305,8 @@ LRESULT NotifyActivate(HWND hwnd, UINT code, int item, int sub, POINT pt, UINT k
 }
 
 UINT KeyFlags() {
-    return ((GetKeyState(VK_CONTROL) & 0x8000) ? LVKF_CONTROL : 0) | ((GetKeyState(VK_SHIFT) & 0x8000) ? LVKF_SHIFT : 0) |
-           ((GetKeyState(VK_MENU) & 0x8000) ? LVKF_ALT : 0);
+    return ((GetKeyState(VK_CONTROL) & 0x8000) ? LVKF_CONTROL : 0) |
+           ((GetKeyState(VK_SHIFT) & 0x8000) ? LVKF_SHIFT : 0) | ((GetKeyState(VK_MENU) & 0x8000) ? LVKF_ALT : 0);
 }
 
 void ToggleCheck(HWND hwnd, ListViewState* st, int i) {
@@ -328,7 +332,8 @@ void ButtonDown(HWND hwnd, ListViewState* st, POINT p, WPARAM keys, bool doubleC
         st->mark = i;
     } else if ((keys & MK_SHIFT) && !single && Valid(st, st->mark)) {
         int a = std::min(st->mark, i), b = std::max(st->mark, i);
-        for (int k = 0; k < Count(st); ++k) ChangeState(hwnd, st, k, (k >= a && k <= b) ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        for (int k = 0; k < Count(st); ++k)
+            ChangeState(hwnd, st, k, (k >= a && k <= b) ? LVIS_SELECTED : 0, LVIS_SELECTED);
         ChangeState(hwnd, st, i, LVIS_FOCUSED, LVIS_FOCUSED);
     } else {
         // Pressing on a selected item keeps the selection, which may be dragged; a click drops the others.
@@ -342,7 +347,8 @@ void ButtonDown(HWND hwnd, ListViewState* st, POINT p, WPARAM keys, bool doubleC
     }
     if (doubleClick) {
         NotifyActivate(hwnd, NM_DBLCLK, i, sub, p, KeyFlags());
-        if (i >= 0 && !(st->exStyle & LVS_EX_ONECLICKACTIVATE)) NotifyActivate(hwnd, LVN_ITEMACTIVATE, i, sub, p, KeyFlags());
+        if (i >= 0 && !(st->exStyle & LVS_EX_ONECLICKACTIVATE))
+            NotifyActivate(hwnd, LVN_ITEMACTIVATE, i, sub, p, KeyFlags());
         return;
     }
     st->buttonDown = true;
@@ -364,17 +370,20 @@ void ButtonUp(HWND hwnd, ListViewState* st, POINT p) {
     int sub = -1;
     LvHitTest(hwnd, st, st->downPt, &flags, &sub);
     NotifyActivate(hwnd, NM_CLICK, i, sub, p, KeyFlags());
-    if (Valid(st, i) && (st->exStyle & LVS_EX_ONECLICKACTIVATE)) NotifyActivate(hwnd, LVN_ITEMACTIVATE, i, sub, p, KeyFlags());
+    if (Valid(st, i) && (st->exStyle & LVS_EX_ONECLICKACTIVATE))
+        NotifyActivate(hwnd, LVN_ITEMACTIVATE, i, sub, p, KeyFlags());
 }
 
 void MouseMove(HWND hwnd, ListViewState* st, POINT p) {
     if (st->buttonDown && !st->dragStarted && Valid(st, st->downItem)) {
-        if (std::abs(p.x - st->downPt.x) > GetSystemMetrics(SM_CXDRAG) || std::abs(p.y - st->downPt.y) > GetSystemMetrics(SM_CYDRAG)) {
+        if (std::abs(p.x - st->downPt.x) > GetSystemMetrics(SM_CXDRAG) ||
+            std::abs(p.y - st->downPt.y) > GetSystemMetrics(SM_CYDRAG)) {
             st->dragStarted = true;
             st->deselectOnUp = false;
             st->buttonDown = false;
             if (GetCapture() == hwnd) ReleaseCapture();
-            LvNotifyItem(hwnd, LVN_BEGINDRAG, st->downItem, 0, 0, 0, 0, st->downPt, st->items[static_cast<size_t>(st->downItem)].param);
+            LvNotifyItem(hwnd, LVN_BEGINDRAG, st->downItem, 0, 0, 0, 0, st->downPt,
+                         st->items[static_cast<size_t>(st->downItem)].param);
             return;
         }
     }
@@ -386,7 +395,8 @@ void MouseMove(HWND hwnd, ListViewState* st, POINT p) {
             st->hot = i;
             Repaint(hwnd);
             // Resting on an item selects it when the list tracks its selection.
-            if ((st->exStyle & LVS_EX_TRACKSELECT) && i >= 0) SetTimer(hwnd, kHoverSelectTimer, kHoverSelectMs, nullptr);
+            if ((st->exStyle & LVS_EX_TRACKSELECT) && i >= 0)
+                SetTimer(hwnd, kHoverSelectTimer, kHoverSelectMs, nullptr);
             else KillTimer(hwnd, kHoverSelectTimer);
         }
     }
@@ -418,13 +428,28 @@ void KeyDown(HWND hwnd, ListViewState* st, UINT vk) {
     int page = std::max(1, static_cast<int>(rc.bottom - LvHeaderBottom(hwnd, st)) / std::max(1, LvRowHeight(hwnd, st)));
     int next = cur;
     switch (vk) {
-    case VK_UP: case VK_LEFT: next = cur < 0 ? 0 : std::max(0, cur - 1); break;
-    case VK_DOWN: case VK_RIGHT: next = cur < 0 ? 0 : std::min(n - 1, cur + 1); break;
-    case VK_HOME: next = 0; break;
-    case VK_END: next = n - 1; break;
-    case VK_PRIOR: next = std::max(0, cur - page); break;
-    case VK_NEXT: next = std::min(n - 1, std::max(0, cur) + page); break;
-    default: return;
+        case VK_UP:
+        case VK_LEFT:
+            next = cur < 0 ? 0 : std::max(0, cur - 1);
+            break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            next = cur < 0 ? 0 : std::min(n - 1, cur + 1);
+            break;
+        case VK_HOME:
+            next = 0;
+            break;
+        case VK_END:
+            next = n - 1;
+            break;
+        case VK_PRIOR:
+            next = std::max(0, cur - page);
+            break;
+        case VK_NEXT:
+            next = std::min(n - 1, std::max(0, cur) + page);
+            break;
+        default:
+            return;
     }
     if (GetKeyState(VK_CONTROL) & 0x8000) ChangeState(hwnd, st, next, LVIS_FOCUSED, LVIS_FOCUSED);
     else SelectOnly(hwnd, st, next);
@@ -463,328 +488,393 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
     int i = static_cast<int>(wParam);
     switch (msg) {
-    case WM_CREATE:
-        CreateHeader(hwnd, st);
-        return 0;
-    case WM_SETFONT:
-        DefWindowProc(hwnd, msg, wParam, lParam);
-        if (st->header) SendMessage(st->header, WM_SETFONT, wParam, lParam);
-        LvLayoutHeader(hwnd, st);
-        if (LOWORD(lParam)) Repaint(hwnd);
-        return 0;
-    case WM_GETFONT: return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_SIZE:
-    case WM_STYLECHANGED:
-        LvLayoutHeader(hwnd, st);
-        LvClampScroll(hwnd, st);
-        Repaint(hwnd);
-        return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: return PaintControl(hwnd, st, LvPaint);
-    case WM_NOTIFY: {
-        auto* nm = reinterpret_cast<NMHDR*>(lParam);
-        if (nm && nm->hwndFrom == st->header && st->header) return HeaderNotify(hwnd, st, nm, wParam, lParam);
-        return 0;
-    }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        NMHDR hdr{};
-        NotifyParent(hwnd, &hdr, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
-        Repaint(hwnd);
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: ButtonDown(hwnd, st, PointOf(lParam), wParam, msg == WM_LBUTTONDBLCLK); return 0;
-    case WM_LBUTTONUP: ButtonUp(hwnd, st, PointOf(lParam)); return 0;
-    case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lParam) != hwnd) st->buttonDown = false;
-        return 0;
-    case WM_RBUTTONDOWN: {
-        SetFocus(hwnd);
-        UINT flags = 0;
-        int hit = LvHitTest(hwnd, st, PointOf(lParam), &flags, nullptr);
-        if (Valid(st, hit) && !(st->items[static_cast<size_t>(hit)].state & LVIS_SELECTED)) SelectOnly(hwnd, st, hit);
-        return 0;
-    }
-    case WM_RBUTTONUP: {
-        UINT flags = 0;
-        int sub = -1;
-        int hit = LvHitTest(hwnd, st, PointOf(lParam), &flags, &sub);
-        NotifyActivate(hwnd, NM_RCLICK, hit, sub, PointOf(lParam), KeyFlags());
-        return 0;
-    }
-    case WM_MOUSEMOVE: MouseMove(hwnd, st, PointOf(lParam)); return 0;
-    case WM_TIMER:
-        if (wParam != kHoverSelectTimer) break;
-        KillTimer(hwnd, kHoverSelectTimer);
-        if (Valid(st, st->hot) && !st->buttonDown && (st->exStyle & LVS_EX_TRACKSELECT) &&
-            !(st->items[static_cast<size_t>(st->hot)].state & LVIS_SELECTED)) {
-            if (StyleOf(hwnd) & LVS_SINGLESEL) SelectOnly(hwnd, st, st->hot);
-            else if (GetKeyState(VK_CONTROL) < 0) ChangeState(hwnd, st, st->hot, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-            else SelectOnly(hwnd, st, st->hot);
-            st->mark = st->hot;
-        }
-        return 0;
-    case WM_MOUSELEAVE:
-        KillTimer(hwnd, kHoverSelectTimer);
-        st->trackingLeave = false;
-        if (st->hot >= 0 && (st->exStyle & (LVS_EX_TRACKSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE))) {
-            st->hot = -1;
+        case WM_CREATE:
+            CreateHeader(hwnd, st);
+            return 0;
+        case WM_SETFONT:
+            DefWindowProc(hwnd, msg, wParam, lParam);
+            if (st->header) SendMessage(st->header, WM_SETFONT, wParam, lParam);
+            LvLayoutHeader(hwnd, st);
+            if (LOWORD(lParam)) Repaint(hwnd);
+            return 0;
+        case WM_GETFONT:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_SIZE:
+        case WM_STYLECHANGED:
+            LvLayoutHeader(hwnd, st);
+            LvClampScroll(hwnd, st);
             Repaint(hwnd);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            return PaintControl(hwnd, st, LvPaint);
+        case WM_NOTIFY: {
+            auto* nm = reinterpret_cast<NMHDR*>(lParam);
+            if (nm && nm->hwndFrom == st->header && st->header) return HeaderNotify(hwnd, st, nm, wParam, lParam);
+            return 0;
         }
-        return 0;
-    case WM_MOUSEWHEEL: {
-        int step = 3 * LvRowHeight(hwnd, st);
-        st->scrollY += static_cast<SHORT>(HIWORD(wParam)) > 0 ? -step : step;
-        LvClampScroll(hwnd, st);
-        Repaint(hwnd);
-        return 0;
-    }
-    case WM_KEYDOWN: KeyDown(hwnd, st, static_cast<UINT>(wParam)); return 0;
-    case WM_ENABLE: Repaint(hwnd); return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: {
+            NMHDR hdr{};
+            NotifyParent(hwnd, &hdr, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+            Repaint(hwnd);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            ButtonDown(hwnd, st, PointOf(lParam), wParam, msg == WM_LBUTTONDBLCLK);
+            return 0;
+        case WM_LBUTTONUP:
+            ButtonUp(hwnd, st, PointOf(lParam));
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != hwnd) st->buttonDown = false;
+            return 0;
+        case WM_RBUTTONDOWN: {
+            SetFocus(hwnd);
+            UINT flags = 0;
+            int hit = LvHitTest(hwnd, st, PointOf(lParam), &flags, nullptr);
+            if (Valid(st, hit) && !(st->items[static_cast<size_t>(hit)].state & LVIS_SELECTED))
+                SelectOnly(hwnd, st, hit);
+            return 0;
+        }
+        case WM_RBUTTONUP: {
+            UINT flags = 0;
+            int sub = -1;
+            int hit = LvHitTest(hwnd, st, PointOf(lParam), &flags, &sub);
+            NotifyActivate(hwnd, NM_RCLICK, hit, sub, PointOf(lParam), KeyFlags());
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+            MouseMove(hwnd, st, PointOf(lParam));
+            return 0;
+        case WM_TIMER:
+            if (wParam != kHoverSelectTimer) break;
+            KillTimer(hwnd, kHoverSelectTimer);
+            if (Valid(st, st->hot) && !st->buttonDown && (st->exStyle & LVS_EX_TRACKSELECT) &&
+                !(st->items[static_cast<size_t>(st->hot)].state & LVIS_SELECTED)) {
+                if (StyleOf(hwnd) & LVS_SINGLESEL) SelectOnly(hwnd, st, st->hot);
+                else if (GetKeyState(VK_CONTROL) < 0)
+                    ChangeState(hwnd, st, st->hot, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                else SelectOnly(hwnd, st, st->hot);
+                st->mark = st->hot;
+            }
+            return 0;
+        case WM_MOUSELEAVE:
+            KillTimer(hwnd, kHoverSelectTimer);
+            st->trackingLeave = false;
+            if (st->hot >= 0 &&
+                (st->exStyle & (LVS_EX_TRACKSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE))) {
+                st->hot = -1;
+                Repaint(hwnd);
+            }
+            return 0;
+        case WM_MOUSEWHEEL: {
+            int step = 3 * LvRowHeight(hwnd, st);
+            st->scrollY += static_cast<SHORT>(HIWORD(wParam)) > 0 ? -step : step;
+            LvClampScroll(hwnd, st);
+            Repaint(hwnd);
+            return 0;
+        }
+        case WM_KEYDOWN:
+            KeyDown(hwnd, st, static_cast<UINT>(wParam));
+            return 0;
+        case WM_ENABLE:
+            Repaint(hwnd);
+            return 0;
 
-    case LVM_GETBKCOLOR: return static_cast<LRESULT>(st->bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : st->bk);
-    case LVM_SETBKCOLOR: st->bk = static_cast<COLORREF>(lParam); Repaint(hwnd); return TRUE;
-    case LVM_GETTEXTCOLOR: return static_cast<LRESULT>(st->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : st->text);
-    case LVM_SETTEXTCOLOR: st->text = static_cast<COLORREF>(lParam); Repaint(hwnd); return TRUE;
-    case LVM_GETTEXTBKCOLOR: return static_cast<LRESULT>(st->textBk == CLR_DEFAULT ? CLR_NONE : st->textBk);
-    case LVM_SETTEXTBKCOLOR: st->textBk = static_cast<COLORREF>(lParam); Repaint(hwnd); return TRUE;
-    case LVM_GETIMAGELIST:
-        return reinterpret_cast<LRESULT>(i == LVSIL_NORMAL ? st->normal : i == LVSIL_SMALL ? st->small : i == LVSIL_STATE ? st->stateImages : nullptr);
-    case LVM_SETIMAGELIST: {
-        HIMAGELIST* slot = i == LVSIL_NORMAL ? &st->normal : i == LVSIL_SMALL ? &st->small : i == LVSIL_STATE ? &st->stateImages : nullptr;
-        if (!slot) return 0;
-        HIMAGELIST old = *slot;
-        *slot = reinterpret_cast<HIMAGELIST>(lParam);
-        Repaint(hwnd);
-        return reinterpret_cast<LRESULT>(old);
-    }
-    case LVM_GETITEMCOUNT: return Count(st);
-    case LVM_SETITEMCOUNT: st->items.reserve(std::min<size_t>(wParam, 100000)); return TRUE;
-    case LVM_INSERTITEM: return InsertItem(hwnd, st, reinterpret_cast<const LVITEM*>(lParam));
-    case LVM_SETITEM: return SetItem(hwnd, st, reinterpret_cast<const LVITEM*>(lParam));
-    case LVM_GETITEM: return GetItem(hwnd, st, reinterpret_cast<LVITEM*>(lParam));
-    case LVM_DELETEITEM: return DeleteItem(hwnd, st, i) ? TRUE : FALSE;
-    case LVM_DELETEALLITEMS: return DeleteAll(hwnd, st) ? TRUE : FALSE;
-    case LVM_SETITEMTEXT: {
-        auto* in = reinterpret_cast<const LVITEM*>(lParam);
-        if (!in || !Valid(st, i) || in->iSubItem < 0 || in->iSubItem > 255) return FALSE;
-        SetText(st->items[static_cast<size_t>(i)], in->iSubItem, in->pszText);
-        Repaint(hwnd);
-        return TRUE;
-    }
-    case LVM_GETITEMTEXT: {
-        auto* out = reinterpret_cast<LVITEM*>(lParam);
-        if (!out || !Valid(st, i) || !out->pszText || out->cchTextMax <= 0) return 0;
-        CopyOut(LvItemText(hwnd, st, i, out->iSubItem), out->pszText, out->cchTextMax);
-        return static_cast<LRESULT>(strlen(out->pszText));
-    }
-    case LVM_SETITEMSTATE: {
-        auto* in = reinterpret_cast<const LVITEM*>(lParam);
-        if (!in) return FALSE;
-        if (i == -1) {
-            for (int k = 0; k < Count(st); ++k) ChangeState(hwnd, st, k, in->state, in->stateMask);
+        case LVM_GETBKCOLOR:
+            return static_cast<LRESULT>(st->bk == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : st->bk);
+        case LVM_SETBKCOLOR:
+            st->bk = static_cast<COLORREF>(lParam);
+            Repaint(hwnd);
+            return TRUE;
+        case LVM_GETTEXTCOLOR:
+            return static_cast<LRESULT>(st->text == CLR_DEFAULT ? GetSysColor(COLOR_WINDOWTEXT) : st->text);
+        case LVM_SETTEXTCOLOR:
+            st->text = static_cast<COLORREF>(lParam);
+            Repaint(hwnd);
+            return TRUE;
+        case LVM_GETTEXTBKCOLOR:
+            return static_cast<LRESULT>(st->textBk == CLR_DEFAULT ? CLR_NONE : st->textBk);
+        case LVM_SETTEXTBKCOLOR:
+            st->textBk = static_cast<COLORREF>(lParam);
+            Repaint(hwnd);
+            return TRUE;
+        case LVM_GETIMAGELIST:
+            return reinterpret_cast<LRESULT>(i == LVSIL_NORMAL  ? st->normal
+                                             : i == LVSIL_SMALL ? st->small
+                                             : i == LVSIL_STATE ? st->stateImages
+                                                                : nullptr);
+        case LVM_SETIMAGELIST: {
+            HIMAGELIST* slot = i == LVSIL_NORMAL  ? &st->normal
+                               : i == LVSIL_SMALL ? &st->small
+                               : i == LVSIL_STATE ? &st->stateImages
+                                                  : nullptr;
+            if (!slot) return 0;
+            HIMAGELIST old = *slot;
+            *slot = reinterpret_cast<HIMAGELIST>(lParam);
+            Repaint(hwnd);
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case LVM_GETITEMCOUNT:
+            return Count(st);
+        case LVM_SETITEMCOUNT:
+            st->items.reserve(std::min<size_t>(wParam, 100000));
+            return TRUE;
+        case LVM_INSERTITEM:
+            return InsertItem(hwnd, st, reinterpret_cast<const LVITEM*>(lParam));
+        case LVM_SETITEM:
+            return SetItem(hwnd, st, reinterpret_cast<const LVITEM*>(lParam));
+        case LVM_GETITEM:
+            return GetItem(hwnd, st, reinterpret_cast<LVITEM*>(lParam));
+        case LVM_DELETEITEM:
+            return DeleteItem(hwnd, st, i) ? TRUE : FALSE;
+        case LVM_DELETEALLITEMS:
+            return DeleteAll(hwnd, st) ? TRUE : FALSE;
+        case LVM_SETITEMTEXT: {
+            auto* in = reinterpret_cast<const LVITEM*>(lParam);
+            if (!in || !Valid(st, i) || in->iSubItem < 0 || in->iSubItem > 255) return FALSE;
+            SetText(st->items[static_cast<size_t>(i)], in->iSubItem, in->pszText);
+            Repaint(hwnd);
             return TRUE;
         }
-        return Valid(st, i) && ChangeState(hwnd, st, i, in->state, in->stateMask) ? TRUE : FALSE;
-    }
-    case LVM_GETITEMSTATE: return Valid(st, i) ? static_cast<LRESULT>(st->items[static_cast<size_t>(i)].state & static_cast<UINT>(lParam)) : 0;
-    case LVM_GETSELECTEDCOUNT: {
-        int c = 0;
-        for (auto& it : st->items) c += (it.state & LVIS_SELECTED) ? 1 : 0;
-        return c;
-    }
-    case LVM_GETNEXTITEM: return NextItem(st, i, static_cast<UINT>(lParam));
-    case LVM_FINDITEM: return FindItem(hwnd, st, i, reinterpret_cast<const LVFINDINFO*>(lParam));
-    case LVM_GETITEMRECT: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (!r || !Valid(st, i)) return FALSE;
-        switch (r->left) {
-        case LVIR_ICON: *r = LvIconRect(hwnd, st, i); break;
-        case LVIR_LABEL: *r = LvLabelRect(hwnd, st, i); break;
-        case LVIR_SELECTBOUNDS: {
+        case LVM_GETITEMTEXT: {
+            auto* out = reinterpret_cast<LVITEM*>(lParam);
+            if (!out || !Valid(st, i) || !out->pszText || out->cchTextMax <= 0) return 0;
+            CopyOut(LvItemText(hwnd, st, i, out->iSubItem), out->pszText, out->cchTextMax);
+            return static_cast<LRESULT>(strlen(out->pszText));
+        }
+        case LVM_SETITEMSTATE: {
+            auto* in = reinterpret_cast<const LVITEM*>(lParam);
+            if (!in) return FALSE;
+            if (i == -1) {
+                for (int k = 0; k < Count(st); ++k) ChangeState(hwnd, st, k, in->state, in->stateMask);
+                return TRUE;
+            }
+            return Valid(st, i) && ChangeState(hwnd, st, i, in->state, in->stateMask) ? TRUE : FALSE;
+        }
+        case LVM_GETITEMSTATE:
+            return Valid(st, i)
+                       ? static_cast<LRESULT>(st->items[static_cast<size_t>(i)].state & static_cast<UINT>(lParam))
+                       : 0;
+        case LVM_GETSELECTEDCOUNT: {
+            int c = 0;
+            for (auto& it : st->items) c += (it.state & LVIS_SELECTED) ? 1 : 0;
+            return c;
+        }
+        case LVM_GETNEXTITEM:
+            return NextItem(st, i, static_cast<UINT>(lParam));
+        case LVM_FINDITEM:
+            return FindItem(hwnd, st, i, reinterpret_cast<const LVFINDINFO*>(lParam));
+        case LVM_GETITEMRECT: {
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            if (!r || !Valid(st, i)) return FALSE;
+            switch (r->left) {
+                case LVIR_ICON:
+                    *r = LvIconRect(hwnd, st, i);
+                    break;
+                case LVIR_LABEL:
+                    *r = LvLabelRect(hwnd, st, i);
+                    break;
+                case LVIR_SELECTBOUNDS: {
+                    RECT b = LvItemBounds(hwnd, st, i);
+                    if (!IsIconView(hwnd)) b.left = LvIconRect(hwnd, st, i).left;
+                    *r = b;
+                    break;
+                }
+                default:
+                    *r = LvItemBounds(hwnd, st, i);
+                    break;
+            }
+            return TRUE;
+        }
+        case LVM_GETSUBITEMRECT: {
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            if (!r || !Valid(st, i) || ViewOf(hwnd) != LVS_REPORT) return FALSE;
+            int col = r->top;
+            if (col < 0 || col >= std::max<int>(1, static_cast<int>(st->columns.size()))) return FALSE;
+            if (col == 0 && r->left == LVIR_LABEL) *r = LvLabelRect(hwnd, st, i);
+            else if (col == 0 && r->left == LVIR_ICON) *r = LvIconRect(hwnd, st, i);
+            else *r = col == 0 && r->left == LVIR_BOUNDS ? LvItemBounds(hwnd, st, i) : LvSubItemRect(hwnd, st, i, col);
+            return TRUE;
+        }
+        case LVM_HITTEST:
+        case LVM_SUBITEMHITTEST: {
+            auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+            if (!info) return -1;
+            int sub = -1;
+            info->iItem = LvHitTest(hwnd, st, info->pt, &info->flags, &sub);
+            if (msg == LVM_SUBITEMHITTEST) info->iSubItem = sub;
+            return info->iItem;
+        }
+        case LVM_ENSUREVISIBLE:
+            if (!Valid(st, i)) return FALSE;
+            LvEnsureVisible(hwnd, st, i, lParam != 0);
+            Repaint(hwnd);
+            return TRUE;
+        case LVM_SCROLL:
+            st->scrollY += static_cast<int>(lParam);
+            LvClampScroll(hwnd, st);
+            Repaint(hwnd);
+            return TRUE;
+        case LVM_GETTOPINDEX:
+            if (IsIconView(hwnd)) return 0;
+            return std::min(Count(st), st->scrollY / std::max(1, LvRowHeight(hwnd, st)));
+        case LVM_GETCOUNTPERPAGE: {
+            if (IsIconView(hwnd)) return Count(st);
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            return std::max(
+                0, static_cast<int>(rc.bottom - LvHeaderBottom(hwnd, st)) / std::max(1, LvRowHeight(hwnd, st)));
+        }
+        case LVM_GETORIGIN: {
+            auto* p = reinterpret_cast<POINT*>(lParam);
+            if (!p || ViewOf(hwnd) == LVS_REPORT || ViewOf(hwnd) == LVS_LIST) return FALSE;
+            *p = POINT{0, st->scrollY};
+            return TRUE;
+        }
+        case LVM_GETVIEWRECT: {
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            if (!r || ViewOf(hwnd) == LVS_REPORT) return FALSE;
+            RECT all{0, 0, 0, 0};
+            for (int k = 0; k < Count(st); ++k) {
+                RECT b = LvItemBounds(hwnd, st, k);
+                UnionRect(&all, &all, &b);
+            }
+            *r = all;
+            return TRUE;
+        }
+        case LVM_REDRAWITEMS:
+        case LVM_UPDATE:
+            Repaint(hwnd);
+            return TRUE;
+        case LVM_ARRANGE:
+            for (int k = 0; k < Count(st); ++k) st->items[static_cast<size_t>(k)].pos = LvGridSlot(hwnd, st, k);
+            Repaint(hwnd);
+            return TRUE;
+        case LVM_SETITEMPOSITION:
+        case LVM_SETITEMPOSITION32: {
+            if (!Valid(st, i)) return FALSE;
+            POINT p;
+            if (msg == LVM_SETITEMPOSITION) p = PointOf(lParam);
+            else if (lParam) p = *reinterpret_cast<const POINT*>(lParam);
+            else return FALSE;
+            st->items[static_cast<size_t>(i)].pos = POINT{p.x, p.y};
+            Repaint(hwnd);
+            return TRUE;
+        }
+        case LVM_GETITEMPOSITION: {
+            auto* p = reinterpret_cast<POINT*>(lParam);
+            if (!p || !Valid(st, i)) return FALSE;
             RECT b = LvItemBounds(hwnd, st, i);
-            if (!IsIconView(hwnd)) b.left = LvIconRect(hwnd, st, i).left;
-            *r = b;
-            break;
+            *p = POINT{b.left, b.top + st->scrollY};
+            return TRUE;
         }
-        default: *r = LvItemBounds(hwnd, st, i); break;
+        case LVM_GETSTRINGWIDTH:
+            return lParam ? TextWidth(hwnd, reinterpret_cast<const char*>(lParam)) : 0;
+        case LVM_SETICONSPACING: {
+            SIZE old = LvSpacing(hwnd, st);
+            if (lParam == -1) st->spacing = SIZE{0, 0};
+            else st->spacing = SIZE{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            Repaint(hwnd);
+            return MAKELONG(old.cx, old.cy);
         }
-        return TRUE;
-    }
-    case LVM_GETSUBITEMRECT: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (!r || !Valid(st, i) || ViewOf(hwnd) != LVS_REPORT) return FALSE;
-        int col = r->top;
-        if (col < 0 || col >= std::max<int>(1, static_cast<int>(st->columns.size()))) return FALSE;
-        if (col == 0 && r->left == LVIR_LABEL) *r = LvLabelRect(hwnd, st, i);
-        else if (col == 0 && r->left == LVIR_ICON) *r = LvIconRect(hwnd, st, i);
-        else *r = col == 0 && r->left == LVIR_BOUNDS ? LvItemBounds(hwnd, st, i) : LvSubItemRect(hwnd, st, i, col);
-        return TRUE;
-    }
-    case LVM_HITTEST:
-    case LVM_SUBITEMHITTEST: {
-        auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
-        if (!info) return -1;
-        int sub = -1;
-        info->iItem = LvHitTest(hwnd, st, info->pt, &info->flags, &sub);
-        if (msg == LVM_SUBITEMHITTEST) info->iSubItem = sub;
-        return info->iItem;
-    }
-    case LVM_ENSUREVISIBLE:
-        if (!Valid(st, i)) return FALSE;
-        LvEnsureVisible(hwnd, st, i, lParam != 0);
-        Repaint(hwnd);
-        return TRUE;
-    case LVM_SCROLL:
-        st->scrollY += static_cast<int>(lParam);
-        LvClampScroll(hwnd, st);
-        Repaint(hwnd);
-        return TRUE;
-    case LVM_GETTOPINDEX:
-        if (IsIconView(hwnd)) return 0;
-        return std::min(Count(st), st->scrollY / std::max(1, LvRowHeight(hwnd, st)));
-    case LVM_GETCOUNTPERPAGE: {
-        if (IsIconView(hwnd)) return Count(st);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        return std::max(0, static_cast<int>(rc.bottom - LvHeaderBottom(hwnd, st)) / std::max(1, LvRowHeight(hwnd, st)));
-    }
-    case LVM_GETORIGIN: {
-        auto* p = reinterpret_cast<POINT*>(lParam);
-        if (!p || ViewOf(hwnd) == LVS_REPORT || ViewOf(hwnd) == LVS_LIST) return FALSE;
-        *p = POINT{0, st->scrollY};
-        return TRUE;
-    }
-    case LVM_GETVIEWRECT: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (!r || ViewOf(hwnd) == LVS_REPORT) return FALSE;
-        RECT all{0, 0, 0, 0};
-        for (int k = 0; k < Count(st); ++k) {
-            RECT b = LvItemBounds(hwnd, st, k);
-            UnionRect(&all, &all, &b);
+        case LVM_GETITEMSPACING: {
+            if (wParam) {
+                int w = st->listColumnWidth > 0 ? st->listColumnWidth : 120;
+                return MAKELONG(w, LvRowHeight(hwnd, st));
+            }
+            SIZE s = LvSpacing(hwnd, st);
+            return MAKELONG(s.cx, s.cy);
         }
-        *r = all;
-        return TRUE;
-    }
-    case LVM_REDRAWITEMS:
-    case LVM_UPDATE: Repaint(hwnd); return TRUE;
-    case LVM_ARRANGE:
-        for (int k = 0; k < Count(st); ++k) st->items[static_cast<size_t>(k)].pos = LvGridSlot(hwnd, st, k);
-        Repaint(hwnd);
-        return TRUE;
-    case LVM_SETITEMPOSITION:
-    case LVM_SETITEMPOSITION32: {
-        if (!Valid(st, i)) return FALSE;
-        POINT p;
-        if (msg == LVM_SETITEMPOSITION) p = PointOf(lParam);
-        else if (lParam) p = *reinterpret_cast<const POINT*>(lParam);
-        else return FALSE;
-        st->items[static_cast<size_t>(i)].pos = POINT{p.x, p.y};
-        Repaint(hwnd);
-        return TRUE;
-    }
-    case LVM_GETITEMPOSITION: {
-        auto* p = reinterpret_cast<POINT*>(lParam);
-        if (!p || !Valid(st, i)) return FALSE;
-        RECT b = LvItemBounds(hwnd, st, i);
-        *p = POINT{b.left, b.top + st->scrollY};
-        return TRUE;
-    }
-    case LVM_GETSTRINGWIDTH: return lParam ? TextWidth(hwnd, reinterpret_cast<const char*>(lParam)) : 0;
-    case LVM_SETICONSPACING: {
-        SIZE old = LvSpacing(hwnd, st);
-        if (lParam == -1) st->spacing = SIZE{0, 0};
-        else st->spacing = SIZE{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        Repaint(hwnd);
-        return MAKELONG(old.cx, old.cy);
-    }
-    case LVM_GETITEMSPACING: {
-        if (wParam) {
-            int w = st->listColumnWidth > 0 ? st->listColumnWidth : 120;
-            return MAKELONG(w, LvRowHeight(hwnd, st));
+        case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+            DWORD old = st->exStyle;
+            DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+            st->exStyle = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
+            if ((st->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
+                for (auto& it : st->items)
+                    if (!(it.state & LVIS_STATEIMAGEMASK)) it.state |= INDEXTOSTATEIMAGEMASK(1);
+            Repaint(hwnd);
+            return static_cast<LRESULT>(old);
         }
-        SIZE s = LvSpacing(hwnd, st);
-        return MAKELONG(s.cx, s.cy);
-    }
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-        DWORD old = st->exStyle;
-        DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-        st->exStyle = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
-        if ((st->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
-            for (auto& it : st->items)
-                if (!(it.state & LVIS_STATEIMAGEMASK)) it.state |= INDEXTOSTATEIMAGEMASK(1);
-        Repaint(hwnd);
-        return static_cast<LRESULT>(old);
-    }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE: return static_cast<LRESULT>(st->exStyle);
-    case LVM_SETHOTITEM: {
-        int old = st->hot;
-        st->hot = Valid(st, i) ? i : -1;
-        Repaint(hwnd);
-        return old;
-    }
-    case LVM_GETHOTITEM: return st->hot;
-    case LVM_GETSELECTIONMARK: return st->mark;
-    case LVM_SETSELECTIONMARK: {
-        int old = st->mark;
-        st->mark = Valid(st, static_cast<int>(lParam)) ? static_cast<int>(lParam) : -1;
-        return old;
-    }
-    case LVM_SORTITEMS: {
-        auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
-        if (!compare) return FALSE;
-        LPARAM sortParam = static_cast<LPARAM>(wParam);
-        std::stable_sort(st->items.begin(), st->items.end(),
-                         [&](const LvItem& a, const LvItem& b) { return compare(a.param, b.param, sortParam) < 0; });
-        st->hot = st->mark = -1;
-        Repaint(hwnd);
-        return TRUE;
-    }
-    case LVM_GETHEADER: return reinterpret_cast<LRESULT>(st->header);
-    case LVM_INSERTCOLUMN: return InsertColumn(hwnd, st, i, reinterpret_cast<const LVCOLUMN*>(lParam));
-    case LVM_DELETECOLUMN:
-        if (i < 0 || i >= static_cast<int>(st->columns.size())) return FALSE;
-        st->columns.erase(st->columns.begin() + i);
-        if (st->header) SendMessage(st->header, HDM_DELETEITEM, wParam, 0);
-        Repaint(hwnd);
-        return TRUE;
-    case LVM_GETCOLUMN: {
-        auto* out = reinterpret_cast<LVCOLUMN*>(lParam);
-        if (!out || i < 0 || i >= static_cast<int>(st->columns.size())) return FALSE;
-        const LvColumn& c = st->columns[static_cast<size_t>(i)];
-        if (out->mask & LVCF_FMT) out->fmt = c.fmt;
-        if (out->mask & LVCF_WIDTH) out->cx = c.cx;
-        if (out->mask & LVCF_TEXT) CopyOut(c.text, out->pszText, out->cchTextMax);
-        if (out->mask & LVCF_SUBITEM) out->iSubItem = c.subItem;
-        if (out->mask & LVCF_IMAGE) out->iImage = c.image;
-        if (out->mask & LVCF_ORDER) out->iOrder = i;
-        return TRUE;
-    }
-    case LVM_SETCOLUMN: {
-        auto* in = reinterpret_cast<const LVCOLUMN*>(lParam);
-        if (!in || i < 0 || i >= static_cast<int>(st->columns.size())) return FALSE;
-        LvColumn& c = st->columns[static_cast<size_t>(i)];
-        if (in->mask & LVCF_FMT) c.fmt = in->fmt;
-        if ((in->mask & LVCF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACK) c.text = in->pszText;
-        if (in->mask & LVCF_SUBITEM) c.subItem = in->iSubItem;
-        if (in->mask & LVCF_IMAGE) c.image = in->iImage;
-        if (st->header) {
-            HDITEM h{};
-            h.mask = HDI_TEXT | HDI_FORMAT;
-            h.pszText = const_cast<char*>(c.text.c_str());
-            h.fmt = HeaderFormat(c.fmt);
-            SendMessage(st->header, HDM_SETITEM, wParam, reinterpret_cast<LPARAM>(&h));
+        case LVM_GETEXTENDEDLISTVIEWSTYLE:
+            return static_cast<LRESULT>(st->exStyle);
+        case LVM_SETHOTITEM: {
+            int old = st->hot;
+            st->hot = Valid(st, i) ? i : -1;
+            Repaint(hwnd);
+            return old;
         }
-        if (in->mask & LVCF_WIDTH) return SetColumnWidth(hwnd, st, i, in->cx);
-        Repaint(hwnd);
-        return TRUE;
-    }
-    case LVM_GETCOLUMNWIDTH:
-        if (ViewOf(hwnd) == LVS_LIST) return st->listColumnWidth > 0 ? st->listColumnWidth : 120;
-        return i >= 0 && i < static_cast<int>(st->columns.size()) ? st->columns[static_cast<size_t>(i)].cx : 0;
-    case LVM_SETCOLUMNWIDTH: return SetColumnWidth(hwnd, st, i, static_cast<SHORT>(LOWORD(lParam)));
+        case LVM_GETHOTITEM:
+            return st->hot;
+        case LVM_GETSELECTIONMARK:
+            return st->mark;
+        case LVM_SETSELECTIONMARK: {
+            int old = st->mark;
+            st->mark = Valid(st, static_cast<int>(lParam)) ? static_cast<int>(lParam) : -1;
+            return old;
+        }
+        case LVM_SORTITEMS: {
+            auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
+            if (!compare) return FALSE;
+            LPARAM sortParam = static_cast<LPARAM>(wParam);
+            std::stable_sort(st->items.begin(), st->items.end(), [&](const LvItem& a, const LvItem& b) {
+                return compare(a.param, b.param, sortParam) < 0;
+            });
+            st->hot = st->mark = -1;
+            Repaint(hwnd);
+            return TRUE;
+        }
+        case LVM_GETHEADER:
+            return reinterpret_cast<LRESULT>(st->header);
+        case LVM_INSERTCOLUMN:
+            return InsertColumn(hwnd, st, i, reinterpret_cast<const LVCOLUMN*>(lParam));
+        case LVM_DELETECOLUMN:
+            if (i < 0 || i >= static_cast<int>(st->columns.size())) return FALSE;
+            st->columns.erase(st->columns.begin() + i);
+            if (st->header) SendMessage(st->header, HDM_DELETEITEM, wParam, 0);
+            Repaint(hwnd);
+            return TRUE;
+        case LVM_GETCOLUMN: {
+            auto* out = reinterpret_cast<LVCOLUMN*>(lParam);
+            if (!out || i < 0 || i >= static_cast<int>(st->columns.size())) return FALSE;
+            const LvColumn& c = st->columns[static_cast<size_t>(i)];
+            if (out->mask & LVCF_FMT) out->fmt = c.fmt;
+            if (out->mask & LVCF_WIDTH) out->cx = c.cx;
+            if (out->mask & LVCF_TEXT) CopyOut(c.text, out->pszText, out->cchTextMax);
+            if (out->mask & LVCF_SUBITEM) out->iSubItem = c.subItem;
+            if (out->mask & LVCF_IMAGE) out->iImage = c.image;
+            if (out->mask & LVCF_ORDER) out->iOrder = i;
+            return TRUE;
+        }
+        case LVM_SETCOLUMN: {
+            auto* in = reinterpret_cast<const LVCOLUMN*>(lParam);
+            if (!in || i < 0 || i >= static_cast<int>(st->columns.size())) return FALSE;
+            LvColumn& c = st->columns[static_cast<size_t>(i)];
+            if (in->mask & LVCF_FMT) c.fmt = in->fmt;
+            if ((in->mask & LVCF_TEXT) && in->pszText && in->pszText != LPSTR_TEXTCALLBACK) c.text = in->pszText;
+            if (in->mask & LVCF_SUBITEM) c.subItem = in->iSubItem;
+            if (in->mask & LVCF_IMAGE) c.image = in->iImage;
+            if (st->header) {
+                HDITEM h{};
+                h.mask = HDI_TEXT | HDI_FORMAT;
+                h.pszText = const_cast<char*>(c.text.c_str());
+                h.fmt = HeaderFormat(c.fmt);
+                SendMessage(st->header, HDM_SETITEM, wParam, reinterpret_cast<LPARAM>(&h));
+            }
+            if (in->mask & LVCF_WIDTH) return SetColumnWidth(hwnd, st, i, in->cx);
+            Repaint(hwnd);
+            return TRUE;
+        }
+        case LVM_GETCOLUMNWIDTH:
+            if (ViewOf(hwnd) == LVS_LIST) return st->listColumnWidth > 0 ? st->listColumnWidth : 120;
+            return i >= 0 && i < static_cast<int>(st->columns.size()) ? st->columns[static_cast<size_t>(i)].cx : 0;
+        case LVM_SETCOLUMNWIDTH:
+            return SetColumnWidth(hwnd, st, i, static_cast<SHORT>(LOWORD(lParam)));
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -33,7 +33,7 @@ struct ListViewState {
     int hot = -1;
     int mark = -1;  // selection mark: the anchor of shift-clicks
     int scrollY = 0;
-    SIZE spacing{0, 0};  // icon spacing; 0 for the default
+    SIZE spacing{0, 0};       // icon spacing; 0 for the default
     int listColumnWidth = 0;  // LVS_LIST column width; 0 for the default
     // A button held down on an item: click or the start of a drag.
     bool buttonDown = false;
@@ -54,10 +54,10 @@ int LvHeaderBottom(HWND hwnd, ListViewState* st);
 SIZE LvSpacing(HWND hwnd, ListViewState* st);
 SIZE LvDefaultSpacing(HWND hwnd, ListViewState* st);
 POINT LvGridSlot(HWND hwnd, ListViewState* st, int index);
-RECT LvItemBounds(HWND hwnd, ListViewState* st, int i);   // the whole item or row
+RECT LvItemBounds(HWND hwnd, ListViewState* st, int i);  // the whole item or row
 RECT LvIconRect(HWND hwnd, ListViewState* st, int i);
 RECT LvLabelRect(HWND hwnd, ListViewState* st, int i);
-RECT LvStateRect(HWND hwnd, ListViewState* st, int i);    // empty without state images or checkboxes
+RECT LvStateRect(HWND hwnd, ListViewState* st, int i);  // empty without state images or checkboxes
 RECT LvSubItemRect(HWND hwnd, ListViewState* st, int i, int column);
 int LvTotalColumnWidth(ListViewState* st);
 int LvHitTest(HWND hwnd, ListViewState* st, POINT p, UINT* flags, int* subItem);
@@ -68,7 +68,8 @@ void LvLayoutHeader(HWND hwnd, ListViewState* st);
 
 // ---- texts and notifications (listview.cpp) ----
 std::string LvItemText(HWND hwnd, ListViewState* st, int i, int sub);
-LRESULT LvNotifyItem(HWND hwnd, UINT code, int item, int sub, UINT newState, UINT oldState, UINT changed, POINT pt, LPARAM param);
+LRESULT LvNotifyItem(HWND hwnd, UINT code, int item, int sub, UINT newState, UINT oldState, UINT changed, POINT pt,
+                     LPARAM param);
 bool LvShowsChecks(ListViewState* st);
 
 // ---- painting (listview_paint.cpp) ----

@@ -5,7 +5,7 @@
 namespace user_impl {
 
 namespace {
-constexpr int kStateWidth = 16;     // the check box or state image column
+constexpr int kStateWidth = 16;              // the check box or state image column
 constexpr int kIconPadX = 5, kIconPadY = 4;  // around the image of an icon-view item
 constexpr int kListColumnDefault = 120;
 
@@ -15,9 +15,7 @@ SIZE ImageSize(HIMAGELIST list) {
     return SIZE{cx, cy};
 }
 
-int ListColumnWidth(ListViewState* st) {
-    return st->listColumnWidth > 0 ? st->listColumnWidth : kListColumnDefault;
-}
+int ListColumnWidth(ListViewState* st) { return st->listColumnWidth > 0 ? st->listColumnWidth : kListColumnDefault; }
 
 int RowsPerColumn(HWND hwnd, ListViewState* st) {
     RECT rc;
@@ -47,7 +45,8 @@ int LvHeaderBottom(HWND hwnd, ListViewState* st) {
 SIZE LvDefaultSpacing(HWND hwnd, ListViewState* st) {
     SIZE icon = ImageSize(st->normal);
     if (icon.cx == 0) icon = SIZE{32, 32};
-    return SIZE{std::max<LONG>(75, icon.cx + 2 * kIconPadX + 10), icon.cy + 2 * kIconPadY + 2 * ControlTextHeight(hwnd) + 6};
+    return SIZE{std::max<LONG>(75, icon.cx + 2 * kIconPadX + 10),
+                icon.cy + 2 * kIconPadY + 2 * ControlTextHeight(hwnd) + 6};
 }
 
 SIZE LvSpacing(HWND hwnd, ListViewState* st) {
@@ -74,22 +73,23 @@ RECT LvItemBounds(HWND hwnd, ListViewState* st, int i) {
     GetClientRect(hwnd, &rc);
     int rowH = LvRowHeight(hwnd, st);
     switch (ViewOf(hwnd)) {
-    case LVS_REPORT: {
-        int top = LvHeaderBottom(hwnd, st) + i * rowH - st->scrollY;
-        int width = st->columns.empty() ? rc.right : LvTotalColumnWidth(st);
-        return RECT{0, top, width, top + rowH};
-    }
-    case LVS_LIST:
-    case LVS_SMALLICON: {
-        int per = RowsPerColumn(hwnd, st), w = ListColumnWidth(st);
-        int x = (i / per) * w, y = (i % per) * rowH - st->scrollY;
-        return RECT{x, y, x + w, y + rowH};
-    }
-    default: {
-        POINT p = (StyleOf(hwnd) & LVS_AUTOARRANGE) ? LvGridSlot(hwnd, st, i) : st->items[static_cast<size_t>(i)].pos;
-        SIZE s = LvSpacing(hwnd, st);
-        return RECT{p.x, p.y - st->scrollY, p.x + s.cx, p.y - st->scrollY + s.cy};
-    }
+        case LVS_REPORT: {
+            int top = LvHeaderBottom(hwnd, st) + i * rowH - st->scrollY;
+            int width = st->columns.empty() ? rc.right : LvTotalColumnWidth(st);
+            return RECT{0, top, width, top + rowH};
+        }
+        case LVS_LIST:
+        case LVS_SMALLICON: {
+            int per = RowsPerColumn(hwnd, st), w = ListColumnWidth(st);
+            int x = (i / per) * w, y = (i % per) * rowH - st->scrollY;
+            return RECT{x, y, x + w, y + rowH};
+        }
+        default: {
+            POINT p =
+                (StyleOf(hwnd) & LVS_AUTOARRANGE) ? LvGridSlot(hwnd, st, i) : st->items[static_cast<size_t>(i)].pos;
+            SIZE s = LvSpacing(hwnd, st);
+            return RECT{p.x, p.y - st->scrollY, p.x + s.cx, p.y - st->scrollY + s.cy};
+        }
     }
 }
 
@@ -131,7 +131,8 @@ RECT LvLabelRect(HWND hwnd, ListViewState* st, int i) {
 RECT LvSubItemRect(HWND hwnd, ListViewState* st, int i, int column) {
     RECT b = LvItemBounds(hwnd, st, i);
     int x = b.left;
-    for (int k = 0; k < column && k < static_cast<int>(st->columns.size()); ++k) x += st->columns[static_cast<size_t>(k)].cx;
+    for (int k = 0; k < column && k < static_cast<int>(st->columns.size()); ++k)
+        x += st->columns[static_cast<size_t>(k)].cx;
     int w = column < static_cast<int>(st->columns.size()) ? st->columns[static_cast<size_t>(column)].cx : 0;
     return RECT{x, b.top, x + w, b.bottom};
 }
@@ -172,14 +173,16 @@ int LvHitTest(HWND hwnd, ListViewState* st, POINT p, UINT* flags, int* subItem) 
 int LvContentHeight(HWND hwnd, ListViewState* st) {
     int n = static_cast<int>(st->items.size());
     switch (ViewOf(hwnd)) {
-    case LVS_REPORT: return n * LvRowHeight(hwnd, st);
-    case LVS_LIST:
-    case LVS_SMALLICON: return std::min(n, RowsPerColumn(hwnd, st)) * LvRowHeight(hwnd, st);
-    default: {
-        int bottom = 0;
-        for (int i = 0; i < n; ++i) bottom = std::max<int>(bottom, LvItemBounds(hwnd, st, i).bottom + st->scrollY);
-        return bottom;
-    }
+        case LVS_REPORT:
+            return n * LvRowHeight(hwnd, st);
+        case LVS_LIST:
+        case LVS_SMALLICON:
+            return std::min(n, RowsPerColumn(hwnd, st)) * LvRowHeight(hwnd, st);
+        default: {
+            int bottom = 0;
+            for (int i = 0; i < n; ++i) bottom = std::max<int>(bottom, LvItemBounds(hwnd, st, i).bottom + st->scrollY);
+            return bottom;
+        }
     }
 }
 

@@ -58,9 +58,12 @@ void DrawCheck(HDC dc, RECT r, int stateImage, HIMAGELIST images) {
 
 UINT AlignOf(int fmt) {
     switch (fmt & LVCFMT_JUSTIFYMASK) {
-    case LVCFMT_RIGHT: return DT_RIGHT;
-    case LVCFMT_CENTER: return DT_CENTER;
-    default: return DT_LEFT;
+        case LVCFMT_RIGHT:
+            return DT_RIGHT;
+        case LVCFMT_CENTER:
+            return DT_CENTER;
+        default:
+            return DT_LEFT;
     }
 }
 
@@ -71,19 +74,24 @@ void DrawItem(HWND hwnd, HDC dc, ListViewState* st, int i, bool highlight, bool 
     const LvItem& it = st->items[static_cast<size_t>(i)];
     bool report = ViewOf(hwnd) == LVS_REPORT;
     bool icon = IsIconView(hwnd);
-    bool hotLook = i == st->hot && (st->exStyle & (LVS_EX_TRACKSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE | LVS_EX_UNDERLINEHOT));
+    bool hotLook =
+        i == st->hot &&
+        (st->exStyle & (LVS_EX_TRACKSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE | LVS_EX_UNDERLINEHOT));
     COLORREF selText = GetSysColor(focusedWindow ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
     RECT label = LvLabelRect(hwnd, st, i);
     RECT iconRect = LvIconRect(hwnd, st, i);
 
-    if (LvShowsChecks(st)) DrawCheck(dc, LvStateRect(hwnd, st, i), static_cast<int>((it.state & LVIS_STATEIMAGEMASK) >> 12), st->stateImages);
+    if (LvShowsChecks(st))
+        DrawCheck(dc, LvStateRect(hwnd, st, i), static_cast<int>((it.state & LVIS_STATEIMAGEMASK) >> 12),
+                  st->stateImages);
 
     HIMAGELIST images = icon ? st->normal : st->small;
     if (images && it.image >= 0) {
         int w = 0, h = 0;
         ImageList_GetIconSize(images, &w, &h);
         int x = icon ? iconRect.left + (iconRect.right - iconRect.left - w) / 2 : iconRect.left + 1;
-        int y = icon ? iconRect.top + (iconRect.bottom - iconRect.top - h) / 2 : (iconRect.top + iconRect.bottom - h) / 2;
+        int y =
+            icon ? iconRect.top + (iconRect.bottom - iconRect.top - h) / 2 : (iconRect.top + iconRect.bottom - h) / 2;
         UINT style = ILD_TRANSPARENT | ((highlight && icon) ? ILD_SELECTED : 0);
         ImageList_Draw(images, it.image, dc, x, y, style);
     }
@@ -110,7 +118,8 @@ void DrawItem(HWND hwnd, HDC dc, ListViewState* st, int i, bool highlight, bool 
             InflateRect(&cell, -4, 0);
             if (cell.right <= cell.left) continue;
             std::string s = LvItemText(hwnd, st, i, sub);
-            DrawText(dc, s.c_str(), -1, &cell, AlignOf(fmt) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+            DrawText(dc, s.c_str(), -1, &cell,
+                     AlignOf(fmt) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
         if (focusedWindow && (it.state & LVIS_FOCUSED)) {
             RECT f = fullRow ? RECT{label.left, row.top, row.right, row.bottom} : label;
@@ -205,14 +214,16 @@ void LvPaint(HWND hwnd, HDC dc, ListViewState* st) {
         UINT itemState = (selected ? CDIS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? CDIS_FOCUS : 0) |
                          (i == st->hot ? CDIS_HOT : 0);
         if (ownerDraw) {
-            UINT drawState = (selected && showSel ? ODS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? ODS_FOCUS : 0);
+            UINT drawState =
+                (selected && showSel ? ODS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? ODS_FOCUS : 0);
             OwnerDrawItem(hwnd, ODT_LISTVIEW, static_cast<UINT>(i), drawState, dc, b, static_cast<ULONG_PTR>(it.param));
             continue;
         }
         COLORREF itemText = text, itemBk = textBk;
         LRESULT r = CDRF_DODEFAULT;
         int saved = SaveDC(dc);
-        if (whole & CDRF_NOTIFYITEMDRAW) r = CustomDraw(hwnd, CDDS_ITEMPREPAINT, dc, b, i, 0, itemState, it.param, &itemText, &itemBk);
+        if (whole & CDRF_NOTIFYITEMDRAW)
+            r = CustomDraw(hwnd, CDDS_ITEMPREPAINT, dc, b, i, 0, itemState, it.param, &itemText, &itemBk);
         if (!(r & CDRF_SKIPDEFAULT)) {
             if (report && (r & CDRF_NOTIFYSUBITEMDRAW) && !st->columns.empty()) {
                 // Each cell is offered to the parent; the default look covers the rest.
@@ -220,7 +231,9 @@ void LvPaint(HWND hwnd, HDC dc, ListViewState* st) {
                 for (int c = 0; c < static_cast<int>(st->columns.size()); ++c) {
                     COLORREF t = itemText, k = itemBk;
                     RECT cell = LvSubItemRect(hwnd, st, i, c);
-                    if (!(CustomDraw(hwnd, CDDS_ITEMPREPAINT | CDDS_SUBITEM, dc, cell, i, c, itemState, it.param, &t, &k) & CDRF_SKIPDEFAULT))
+                    if (!(CustomDraw(hwnd, CDDS_ITEMPREPAINT | CDDS_SUBITEM, dc, cell, i, c, itemState, it.param, &t,
+                                     &k) &
+                          CDRF_SKIPDEFAULT))
                         skipAll = false;
                 }
                 if (!skipAll) DrawItem(hwnd, dc, st, i, selected && showSel, focused, itemText, itemBk);
@@ -228,7 +241,8 @@ void LvPaint(HWND hwnd, HDC dc, ListViewState* st) {
                 DrawItem(hwnd, dc, st, i, selected && showSel, focused, itemText, itemBk);
             }
         }
-        if (r & CDRF_NOTIFYPOSTPAINT) CustomDraw(hwnd, CDDS_ITEMPOSTPAINT, dc, b, i, 0, itemState, it.param, &itemText, &itemBk);
+        if (r & CDRF_NOTIFYPOSTPAINT)
+            CustomDraw(hwnd, CDDS_ITEMPOSTPAINT, dc, b, i, 0, itemState, it.param, &itemText, &itemBk);
         RestoreDC(dc, saved);
     }
     SelectClipRgn(dc, nullptr);

@@ -78,8 +78,10 @@ void Show(HWND hwnd, TipState* st) {
     int pad = balloon ? 8 : 3;
     POINT p;
     GetCursorPos(&p);
-    SetWindowPos(hwnd, HWND_TOPMOST, p.x, p.y + 20, r.right + 2 * pad, r.bottom + 2 * pad, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    if (balloon) SetWindowRgn(hwnd, CreateRoundRectRgn(0, 0, r.right + 2 * pad + 1, r.bottom + 2 * pad + 1, 12, 12), FALSE);
+    SetWindowPos(hwnd, HWND_TOPMOST, p.x, p.y + 20, r.right + 2 * pad, r.bottom + 2 * pad,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (balloon)
+        SetWindowRgn(hwnd, CreateRoundRectRgn(0, 0, r.right + 2 * pad + 1, r.bottom + 2 * pad + 1, 12, 12), FALSE);
     st->shown = true;
     SetTimer(hwnd, kHideTimer, st->autopop, nullptr);
 }
@@ -117,125 +119,133 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (FontMessage(hwnd, msg, wParam, lParam, &fr)) return fr;
     auto* ti = reinterpret_cast<TOOLINFO*>(lParam);
     switch (msg) {
-    case TTM_ADDTOOL: {
-        if (!ti) return FALSE;
-        Tool t{ti->uFlags, ti->hwnd, ti->uId, ti->rect, std::string(), ti->lpszText == LPSTR_TEXTCALLBACK, ti->lParam};
-        if (!t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText)) t.text = ti->lpszText;
-        int i = FindTool(st, t.hwnd, t.id);
-        if (i >= 0) st->tools[static_cast<size_t>(i)] = t;
-        else st->tools.push_back(t);
-        return TRUE;
-    }
-    case TTM_DELTOOL: {
-        if (!ti) return 0;
-        int i = FindTool(st, ti->hwnd, ti->uId);
-        if (i >= 0) {
-            if (i == st->current) Hide(hwnd, st), st->current = -1;
-            st->tools.erase(st->tools.begin() + i);
-            if (st->current > i) --st->current;
+        case TTM_ADDTOOL: {
+            if (!ti) return FALSE;
+            Tool t{ti->uFlags, ti->hwnd, ti->uId, ti->rect, std::string(), ti->lpszText == LPSTR_TEXTCALLBACK,
+                   ti->lParam};
+            if (!t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText)) t.text = ti->lpszText;
+            int i = FindTool(st, t.hwnd, t.id);
+            if (i >= 0) st->tools[static_cast<size_t>(i)] = t;
+            else st->tools.push_back(t);
+            return TRUE;
         }
-        return 0;
-    }
-    case TTM_NEWTOOLRECT: {
-        int i = ti ? FindTool(st, ti->hwnd, ti->uId) : -1;
-        if (i >= 0) st->tools[static_cast<size_t>(i)].rect = ti->rect;
-        return 0;
-    }
-    case TTM_UPDATETIPTEXT: {
-        int i = ti ? FindTool(st, ti->hwnd, ti->uId) : -1;
-        if (i >= 0) {
-            Tool& t = st->tools[static_cast<size_t>(i)];
-            t.callback = ti->lpszText == LPSTR_TEXTCALLBACK;
-            t.text = (!t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText)) ? ti->lpszText : "";
-            if (st->shown && i == st->current) Show(hwnd, st);
+        case TTM_DELTOOL: {
+            if (!ti) return 0;
+            int i = FindTool(st, ti->hwnd, ti->uId);
+            if (i >= 0) {
+                if (i == st->current) Hide(hwnd, st), st->current = -1;
+                st->tools.erase(st->tools.begin() + i);
+                if (st->current > i) --st->current;
+            }
+            return 0;
         }
-        return 0;
-    }
-    case TTM_GETTOOLINFO: {
-        int i = ti ? FindTool(st, ti->hwnd, ti->uId) : -1;
-        if (i < 0) return FALSE;
-        const Tool& t = st->tools[static_cast<size_t>(i)];
-        ti->uFlags = t.flags;
-        ti->rect = t.rect;
-        ti->lParam = t.lParam;
-        if (ti->lpszText && !t.callback) strcpy(ti->lpszText, t.text.c_str());
-        return TRUE;
-    }
-    case TTM_GETTEXT: {
-        int i = ti ? FindTool(st, ti->hwnd, ti->uId) : -1;
-        if (i >= 0 && ti->lpszText) {
-            std::string t = st->tools[static_cast<size_t>(i)].text;
-            size_t n = wParam ? std::min<size_t>(wParam - 1, t.size()) : t.size();
-            memcpy(ti->lpszText, t.data(), n);
-            ti->lpszText[n] = 0;
+        case TTM_NEWTOOLRECT: {
+            int i = ti ? FindTool(st, ti->hwnd, ti->uId) : -1;
+            if (i >= 0) st->tools[static_cast<size_t>(i)].rect = ti->rect;
+            return 0;
         }
-        return 0;
-    }
-    case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(st->tools.size());
-    case TTM_ACTIVATE:
-        st->active = wParam != 0;
-        if (!st->active) Hide(hwnd, st);
-        return 0;
-    case TTM_RELAYEVENT:
-        Relay(hwnd, st, reinterpret_cast<const MSG*>(lParam));
-        return 0;
-    case TTM_POP:
-        Hide(hwnd, st);
-        return 0;
-    case TTM_UPDATE:
-        if (st->shown) Show(hwnd, st);
-        return 0;
-    case TTM_SETDELAYTIME:
-        if (wParam == TTDT_INITIAL || wParam == TTDT_AUTOMATIC) st->initial = static_cast<UINT>(std::max<LPARAM>(10, lParam));
-        if (wParam == TTDT_AUTOPOP || wParam == TTDT_AUTOMATIC) st->autopop = static_cast<UINT>(std::max<LPARAM>(10, lParam * (wParam == TTDT_AUTOMATIC ? 10 : 1)));
-        return 0;
-    case TTM_SETMAXTIPWIDTH: {
-        int old = st->maxWidth;
-        st->maxWidth = static_cast<int>(lParam);
-        return old;
-    }
-    case TTM_SETTIPBKCOLOR: st->bk = static_cast<COLORREF>(wParam); return 0;
-    case TTM_SETTIPTEXTCOLOR: st->fg = static_cast<COLORREF>(wParam); return 0;
-    case TTM_TRACKACTIVATE:
-    case TTM_TRACKPOSITION:
-    case TTM_SETTITLE:
-        return TRUE;
-    case WM_TIMER:
-        if (wParam == kShowTimer) {
-            KillTimer(hwnd, kShowTimer);
-            Show(hwnd, st);
-        } else if (wParam == kHideTimer) {
+        case TTM_UPDATETIPTEXT: {
+            int i = ti ? FindTool(st, ti->hwnd, ti->uId) : -1;
+            if (i >= 0) {
+                Tool& t = st->tools[static_cast<size_t>(i)];
+                t.callback = ti->lpszText == LPSTR_TEXTCALLBACK;
+                t.text = (!t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText)) ? ti->lpszText : "";
+                if (st->shown && i == st->current) Show(hwnd, st);
+            }
+            return 0;
+        }
+        case TTM_GETTOOLINFO: {
+            int i = ti ? FindTool(st, ti->hwnd, ti->uId) : -1;
+            if (i < 0) return FALSE;
+            const Tool& t = st->tools[static_cast<size_t>(i)];
+            ti->uFlags = t.flags;
+            ti->rect = t.rect;
+            ti->lParam = t.lParam;
+            if (ti->lpszText && !t.callback) strcpy(ti->lpszText, t.text.c_str());
+            return TRUE;
+        }
+        case TTM_GETTEXT: {
+            int i = ti ? FindTool(st, ti->hwnd, ti->uId) : -1;
+            if (i >= 0 && ti->lpszText) {
+                std::string t = st->tools[static_cast<size_t>(i)].text;
+                size_t n = wParam ? std::min<size_t>(wParam - 1, t.size()) : t.size();
+                memcpy(ti->lpszText, t.data(), n);
+                ti->lpszText[n] = 0;
+            }
+            return 0;
+        }
+        case TTM_GETTOOLCOUNT:
+            return static_cast<LRESULT>(st->tools.size());
+        case TTM_ACTIVATE:
+            st->active = wParam != 0;
+            if (!st->active) Hide(hwnd, st);
+            return 0;
+        case TTM_RELAYEVENT:
+            Relay(hwnd, st, reinterpret_cast<const MSG*>(lParam));
+            return 0;
+        case TTM_POP:
             Hide(hwnd, st);
+            return 0;
+        case TTM_UPDATE:
+            if (st->shown) Show(hwnd, st);
+            return 0;
+        case TTM_SETDELAYTIME:
+            if (wParam == TTDT_INITIAL || wParam == TTDT_AUTOMATIC)
+                st->initial = static_cast<UINT>(std::max<LPARAM>(10, lParam));
+            if (wParam == TTDT_AUTOPOP || wParam == TTDT_AUTOMATIC)
+                st->autopop = static_cast<UINT>(std::max<LPARAM>(10, lParam * (wParam == TTDT_AUTOMATIC ? 10 : 1)));
+            return 0;
+        case TTM_SETMAXTIPWIDTH: {
+            int old = st->maxWidth;
+            st->maxWidth = static_cast<int>(lParam);
+            return old;
         }
-        return 0;
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-        Hide(hwnd, st);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        HBRUSH bk = CreateSolidBrush(st->bk == CLR_INVALID ? GetSysColor(COLOR_INFOBK) : st->bk);
-        FillRect(dc, &rc, bk);
-        DeleteObject(bk);
-        FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
-        HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, st->fg == CLR_INVALID ? GetSysColor(COLOR_INFOTEXT) : st->fg);
-        int pad = (StyleOf(hwnd) & TTS_BALLOON) ? 8 : 3;
-        InflateRect(&rc, -pad, -pad);
-        std::string text = TextOf(hwnd);
-        DrawText(dc, text.c_str(), -1, &rc, DT_WORDBREAK | DT_NOPREFIX);
-        SelectObject(dc, old);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
+        case TTM_SETTIPBKCOLOR:
+            st->bk = static_cast<COLORREF>(wParam);
+            return 0;
+        case TTM_SETTIPTEXTCOLOR:
+            st->fg = static_cast<COLORREF>(wParam);
+            return 0;
+        case TTM_TRACKACTIVATE:
+        case TTM_TRACKPOSITION:
+        case TTM_SETTITLE:
+            return TRUE;
+        case WM_TIMER:
+            if (wParam == kShowTimer) {
+                KillTimer(hwnd, kShowTimer);
+                Show(hwnd, st);
+            } else if (wParam == kHideTimer) {
+                Hide(hwnd, st);
+            }
+            return 0;
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+            Hide(hwnd, st);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            HBRUSH bk = CreateSolidBrush(st->bk == CLR_INVALID ? GetSysColor(COLOR_INFOBK) : st->bk);
+            FillRect(dc, &rc, bk);
+            DeleteObject(bk);
+            FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
+            HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, st->fg == CLR_INVALID ? GetSysColor(COLOR_INFOTEXT) : st->fg);
+            int pad = (StyleOf(hwnd) & TTS_BALLOON) ? 8 : 3;
+            InflateRect(&rc, -pad, -pad);
+            std::string text = TextOf(hwnd);
+            DrawText(dc, text.c_str(), -1, &rc, DT_WORDBREAK | DT_NOPREFIX);
+            SelectObject(dc, old);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

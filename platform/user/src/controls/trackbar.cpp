@@ -18,7 +18,8 @@ bool Vertical(HWND h) { return StyleOf(h) & TBS_VERT; }
 RECT Channel(HWND hwnd) {
     RECT rc;
     GetClientRect(hwnd, &rc);
-    if (Vertical(hwnd)) return RECT{rc.right / 2 - 2, rc.top + kThumb / 2 + 2, rc.right / 2 + 2, rc.bottom - kThumb / 2 - 2};
+    if (Vertical(hwnd))
+        return RECT{rc.right / 2 - 2, rc.top + kThumb / 2 + 2, rc.right / 2 + 2, rc.bottom - kThumb / 2 - 2};
     return RECT{rc.left + kThumb / 2 + 2, rc.bottom / 2 - 2, rc.right - kThumb / 2 - 2, rc.bottom / 2 + 2};
 }
 
@@ -64,127 +65,147 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     TrackState* st = ControlState<TrackState>(hwnd);
     if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
-    case TBM_GETPOS: return st->pos;
-    case TBM_GETRANGEMIN: return st->low;
-    case TBM_GETRANGEMAX: return st->high;
-    case TBM_SETPOS:
-        Move(hwnd, st, static_cast<int>(lParam));
-        return 0;
-    case TBM_SETRANGE:
-        st->low = static_cast<SHORT>(LOWORD(lParam));
-        st->high = static_cast<SHORT>(HIWORD(lParam));
-        Move(hwnd, st, st->pos);
-        if (wParam) Repaint(hwnd);
-        return 0;
-    case TBM_SETRANGEMIN:
-        st->low = static_cast<int>(lParam);
-        Move(hwnd, st, st->pos);
-        return 0;
-    case TBM_SETRANGEMAX:
-        st->high = static_cast<int>(lParam);
-        Move(hwnd, st, st->pos);
-        return 0;
-    case TBM_SETPAGESIZE: {
-        int old = st->page;
-        st->page = static_cast<int>(lParam);
-        return old;
-    }
-    case TBM_GETPAGESIZE: return st->page;
-    case TBM_SETLINESIZE: {
-        int old = st->line;
-        st->line = static_cast<int>(lParam);
-        return old;
-    }
-    case TBM_GETLINESIZE: return st->line;
-    case TBM_SETTICFREQ:
-        st->tic = std::max(1, static_cast<int>(wParam));
-        Repaint(hwnd);
-        return 0;
-    case TBM_CLEARTICS:
-    case TBM_SETTIC:
-    case TBM_SETSEL:
-    case TBM_SETSELSTART:
-    case TBM_SETSELEND:
-        return TRUE;
-    case TBM_GETTHUMBRECT:
-        if (lParam) *reinterpret_cast<RECT*>(lParam) = Thumb(hwnd, st);
-        return 0;
-    case TBM_GETCHANNELRECT:
-        if (lParam) *reinterpret_cast<RECT*>(lParam) = Channel(hwnd);
-        return 0;
-    case TBM_SETBUDDY: {
-        HWND old = st->buddy;
-        st->buddy = reinterpret_cast<HWND>(lParam);
-        return reinterpret_cast<LRESULT>(old);
-    }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_LBUTTONDOWN: {
-        SetFocus(hwnd);
-        POINT p = PointOf(lParam);
-        RECT t = Thumb(hwnd, st);
-        if (PtInRect(&t, p)) {
-            st->dragging = true;
-            SetCapture(hwnd);
+        case TBM_GETPOS:
+            return st->pos;
+        case TBM_GETRANGEMIN:
+            return st->low;
+        case TBM_GETRANGEMAX:
+            return st->high;
+        case TBM_SETPOS:
+            Move(hwnd, st, static_cast<int>(lParam));
+            return 0;
+        case TBM_SETRANGE:
+            st->low = static_cast<SHORT>(LOWORD(lParam));
+            st->high = static_cast<SHORT>(HIWORD(lParam));
+            Move(hwnd, st, st->pos);
+            if (wParam) Repaint(hwnd);
+            return 0;
+        case TBM_SETRANGEMIN:
+            st->low = static_cast<int>(lParam);
+            Move(hwnd, st, st->pos);
+            return 0;
+        case TBM_SETRANGEMAX:
+            st->high = static_cast<int>(lParam);
+            Move(hwnd, st, st->pos);
+            return 0;
+        case TBM_SETPAGESIZE: {
+            int old = st->page;
+            st->page = static_cast<int>(lParam);
+            return old;
+        }
+        case TBM_GETPAGESIZE:
+            return st->page;
+        case TBM_SETLINESIZE: {
+            int old = st->line;
+            st->line = static_cast<int>(lParam);
+            return old;
+        }
+        case TBM_GETLINESIZE:
+            return st->line;
+        case TBM_SETTICFREQ:
+            st->tic = std::max(1, static_cast<int>(wParam));
+            Repaint(hwnd);
+            return 0;
+        case TBM_CLEARTICS:
+        case TBM_SETTIC:
+        case TBM_SETSEL:
+        case TBM_SETSELSTART:
+        case TBM_SETSELEND:
+            return TRUE;
+        case TBM_GETTHUMBRECT:
+            if (lParam) *reinterpret_cast<RECT*>(lParam) = Thumb(hwnd, st);
+            return 0;
+        case TBM_GETCHANNELRECT:
+            if (lParam) *reinterpret_cast<RECT*>(lParam) = Channel(hwnd);
+            return 0;
+        case TBM_SETBUDDY: {
+            HWND old = st->buddy;
+            st->buddy = reinterpret_cast<HWND>(lParam);
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS;
+        case WM_LBUTTONDOWN: {
+            SetFocus(hwnd);
+            POINT p = PointOf(lParam);
+            RECT t = Thumb(hwnd, st);
+            if (PtInRect(&t, p)) {
+                st->dragging = true;
+                SetCapture(hwnd);
+                return 0;
+            }
+            bool before = Vertical(hwnd) ? p.y < t.top : p.x < t.left;
+            Move(hwnd, st, st->pos + (before ? -st->page : st->page));
+            Tell(hwnd, st, before ? TB_PAGEUP : TB_PAGEDOWN);
+            Tell(hwnd, st, TB_ENDTRACK);
             return 0;
         }
-        bool before = Vertical(hwnd) ? p.y < t.top : p.x < t.left;
-        Move(hwnd, st, st->pos + (before ? -st->page : st->page));
-        Tell(hwnd, st, before ? TB_PAGEUP : TB_PAGEDOWN);
-        Tell(hwnd, st, TB_ENDTRACK);
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-        if (st->dragging) {
-            int p = PosAt(hwnd, st, PointOf(lParam));
-            if (p != st->pos) {
-                Move(hwnd, st, p);
-                Tell(hwnd, st, TB_THUMBTRACK);
+        case WM_MOUSEMOVE:
+            if (st->dragging) {
+                int p = PosAt(hwnd, st, PointOf(lParam));
+                if (p != st->pos) {
+                    Move(hwnd, st, p);
+                    Tell(hwnd, st, TB_THUMBTRACK);
+                }
             }
+            return 0;
+        case WM_LBUTTONUP:
+            if (st->dragging) {
+                st->dragging = false;
+                ReleaseCapture();
+                Tell(hwnd, st, TB_THUMBPOSITION);
+                Tell(hwnd, st, TB_ENDTRACK);
+            }
+            return 0;
+        case WM_KEYDOWN: {
+            int code = -1, to = st->pos;
+            switch (wParam) {
+                case VK_LEFT:
+                case VK_UP:
+                    code = TB_LINEUP, to -= st->line;
+                    break;
+                case VK_RIGHT:
+                case VK_DOWN:
+                    code = TB_LINEDOWN, to += st->line;
+                    break;
+                case VK_PRIOR:
+                    code = TB_PAGEUP, to -= st->page;
+                    break;
+                case VK_NEXT:
+                    code = TB_PAGEDOWN, to += st->page;
+                    break;
+                case VK_HOME:
+                    code = TB_TOP, to = st->low;
+                    break;
+                case VK_END:
+                    code = TB_BOTTOM, to = st->high;
+                    break;
+            }
+            if (code >= 0) {
+                Move(hwnd, st, to);
+                Tell(hwnd, st, code);
+            }
+            return 0;
         }
-        return 0;
-    case WM_LBUTTONUP:
-        if (st->dragging) {
-            st->dragging = false;
-            ReleaseCapture();
-            Tell(hwnd, st, TB_THUMBPOSITION);
+        case WM_KEYUP:
             Tell(hwnd, st, TB_ENDTRACK);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            FillRect(dc, &rc, ParentColors(hwnd, dc, WM_CTLCOLORSTATIC));
+            RECT ch = Channel(hwnd);
+            DrawEdge(dc, &ch, EDGE_SUNKEN, BF_RECT);
+            RECT t = Thumb(hwnd, st);
+            FillRect(dc, &t, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(dc, &t, EDGE_RAISED, BF_RECT);
+            EndPaint(hwnd, &ps);
+            return 0;
         }
-        return 0;
-    case WM_KEYDOWN: {
-        int code = -1, to = st->pos;
-        switch (wParam) {
-        case VK_LEFT: case VK_UP: code = TB_LINEUP, to -= st->line; break;
-        case VK_RIGHT: case VK_DOWN: code = TB_LINEDOWN, to += st->line; break;
-        case VK_PRIOR: code = TB_PAGEUP, to -= st->page; break;
-        case VK_NEXT: code = TB_PAGEDOWN, to += st->page; break;
-        case VK_HOME: code = TB_TOP, to = st->low; break;
-        case VK_END: code = TB_BOTTOM, to = st->high; break;
-        }
-        if (code >= 0) {
-            Move(hwnd, st, to);
-            Tell(hwnd, st, code);
-        }
-        return 0;
-    }
-    case WM_KEYUP:
-        Tell(hwnd, st, TB_ENDTRACK);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        FillRect(dc, &rc, ParentColors(hwnd, dc, WM_CTLCOLORSTATIC));
-        RECT ch = Channel(hwnd);
-        DrawEdge(dc, &ch, EDGE_SUNKEN, BF_RECT);
-        RECT t = Thumb(hwnd, st);
-        FillRect(dc, &t, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &t, EDGE_RAISED, BF_RECT);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

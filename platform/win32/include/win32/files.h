@@ -98,8 +98,7 @@ typedef struct _WIN32_FIND_DATAA {
     DWORD dwReserved1;
     CHAR cFileName[MAX_PATH];
     CHAR cAlternateFileName[14];
-} WIN32_FIND_DATAA, *PWIN32_FIND_DATAA, *LPWIN32_FIND_DATAA, WIN32_FIND_DATA, *PWIN32_FIND_DATA,
-    *LPWIN32_FIND_DATA;
+} WIN32_FIND_DATAA, *PWIN32_FIND_DATAA, *LPWIN32_FIND_DATAA, WIN32_FIND_DATA, *PWIN32_FIND_DATA, *LPWIN32_FIND_DATA;
 static_assert(sizeof(WIN32_FIND_DATA) == 320);
 
 typedef enum _GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel } GET_FILEEX_INFO_LEVELS;
@@ -117,8 +116,8 @@ extern "C" {
 
 // Folders open with FILE_FLAG_BACKUP_SEMANTICS (for their times and attributes).
 HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                  LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                  DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+                  LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                  HANDLE hTemplateFile);
 // With an OVERLAPPED, the transfer happens at its offset and completes before returning.
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped);
@@ -170,8 +169,8 @@ BOOL GetDiskFreeSpaceEx(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvail
 // The file-system name is "NTFS" for any volume that holds files of 4 GiB and more,
 // "FAT32" for FAT volumes and "exFAT" for exFAT.
 BOOL GetVolumeInformation(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
-                          LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
-                          LPDWORD lpFileSystemFlags, LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);
+                          LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
+                          LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);
 UINT GetDriveType(LPCSTR lpRootPathName);
 
 }  // extern "C"

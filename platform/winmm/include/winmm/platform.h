@@ -5,10 +5,10 @@
 // What a wave-in device is on this system, for the audio capture filters built
 // over the same list.
 struct WaveInDeviceInfo {
-    char cardName[128];   // full card name, untruncated
-    char pcmName[64];     // ALSA PCM to open ("hw:0,0"); empty for a simulated device
-    UINT mixerId;         // the mixer that carries this device's recording lines
-    BOOL simulated;       // a simulated device (no PCM behind it)
+    char cardName[128];  // full card name, untruncated
+    char pcmName[64];    // ALSA PCM to open ("hw:0,0"); empty for a simulated device
+    UINT mixerId;        // the mixer that carries this device's recording lines
+    BOOL simulated;      // a simulated device (no PCM behind it)
 };
 MMRESULT WaveInGetDeviceInfo(UINT uDeviceID, WaveInDeviceInfo* info);
 

@@ -29,7 +29,9 @@ public:
     void SetKeyColor(COLORREF key) { m_keyColor = key; }
     void SetCellSize(int width, int height) { m_cellWidth = width, m_cellHeight = height; }
     void SetShowCaption(BOOL show) { m_showCaption = show ? 1 : 0; }
-    void SetCaptionColor(COLORREF c) { m_captionColor[0] = m_captionColor[1] = m_captionColor[2] = m_captionColor[3] = c; }
+    void SetCaptionColor(COLORREF c) {
+        m_captionColor[0] = m_captionColor[1] = m_captionColor[2] = m_captionColor[3] = c;
+    }
     void SetHoverCaptionColor(COLORREF c) { m_captionColor[1] = c; }
     void SetPressedCaptionColor(COLORREF c) { m_captionColor[2] = c; }
     void SetDisabledCaptionColor(COLORREF c) { m_captionColor[3] = c; }

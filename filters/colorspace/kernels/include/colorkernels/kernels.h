@@ -16,19 +16,19 @@ ColorSimd ColorSimdBest();
 // top-down, RGB input is bottom-up; the rows are reversed exactly when the
 // output orientation differs from the input's.
 struct ColorJob {
-  int inFormat = 0;
-  const BYTE* src = nullptr;
-  int srcWidth = 0, srcHeight = 0;
-  BOOL uFirst = FALSE;             // planar input holds U before V (I420, IYUV)
-  const BYTE* palette = nullptr;   // RGB8: entries of blue, green, red, reserved
-  int paletteEntries = 0;          // indices past these read as black
+    int inFormat = 0;
+    const BYTE* src = nullptr;
+    int srcWidth = 0, srcHeight = 0;
+    BOOL uFirst = FALSE;            // planar input holds U before V (I420, IYUV)
+    const BYTE* palette = nullptr;  // RGB8: entries of blue, green, red, reserved
+    int paletteEntries = 0;         // indices past these read as black
 
-  int outFormat = 0;
-  BOOL outBottomUp = FALSE;        // RGB outputs only; YUV output is top-down
-  BYTE* dst = nullptr;
-  int dstWidth = 0, dstHeight = 0;
+    int outFormat = 0;
+    BOOL outBottomUp = FALSE;  // RGB outputs only; YUV output is top-down
+    BYTE* dst = nullptr;
+    int dstWidth = 0, dstHeight = 0;
 
-  int width = 0, height = 0;       // the region converted
+    int width = 0, height = 0;  // the region converted
 };
 
 // Whether the pair has a converter.

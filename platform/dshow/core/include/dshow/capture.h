@@ -10,31 +10,37 @@ interface IAMCopyCaptureFileProgress : public IUnknown {
 interface ICaptureGraphBuilder : public IUnknown {
     STDMETHOD(SetFiltergraph)(IGraphBuilder* pfg) = 0;
     STDMETHOD(GetFiltergraph)(IGraphBuilder** ppfg) = 0;
-    STDMETHOD(SetOutputFileName)(const GUID* pType, LPCOLESTR lpstrFile, IBaseFilter** ppf, IFileSinkFilter** ppSink) = 0;
+    STDMETHOD(SetOutputFileName)
+    (const GUID* pType, LPCOLESTR lpstrFile, IBaseFilter** ppf, IFileSinkFilter** ppSink) = 0;
     STDMETHOD(FindInterface)(const GUID* pCategory, IBaseFilter* pf, REFIID riid, void** ppint) = 0;
-    STDMETHOD(RenderStream)(const GUID* pCategory, IUnknown* pSource, IBaseFilter* pfCompressor,
-                            IBaseFilter* pfRenderer) = 0;
-    STDMETHOD(ControlStream)(const GUID* pCategory, IBaseFilter* pFilter, REFERENCE_TIME* pstart,
-                             REFERENCE_TIME* pstop, WORD wStartCookie, WORD wStopCookie) = 0;
+    STDMETHOD(RenderStream)
+    (const GUID* pCategory, IUnknown* pSource, IBaseFilter* pfCompressor, IBaseFilter* pfRenderer) = 0;
+    STDMETHOD(ControlStream)
+    (const GUID* pCategory, IBaseFilter* pFilter, REFERENCE_TIME* pstart, REFERENCE_TIME* pstop, WORD wStartCookie,
+     WORD wStopCookie) = 0;
     STDMETHOD(AllocCapFile)(LPCOLESTR lpstr, DWORDLONG dwlSize) = 0;
-    STDMETHOD(CopyCaptureFile)(LPOLESTR lpwstrOld, LPOLESTR lpwstrNew, int fAllowEscAbort,
-                               IAMCopyCaptureFileProgress* pCallback) = 0;
+    STDMETHOD(CopyCaptureFile)
+    (LPOLESTR lpwstrOld, LPOLESTR lpwstrNew, int fAllowEscAbort, IAMCopyCaptureFileProgress* pCallback) = 0;
 };
 
 interface ICaptureGraphBuilder2 : public IUnknown {
     STDMETHOD(SetFiltergraph)(IGraphBuilder* pfg) = 0;
     STDMETHOD(GetFiltergraph)(IGraphBuilder** ppfg) = 0;
-    STDMETHOD(SetOutputFileName)(const GUID* pType, LPCOLESTR lpstrFile, IBaseFilter** ppf, IFileSinkFilter** ppSink) = 0;
+    STDMETHOD(SetOutputFileName)
+    (const GUID* pType, LPCOLESTR lpstrFile, IBaseFilter** ppf, IFileSinkFilter** ppSink) = 0;
     STDMETHOD(FindInterface)(const GUID* pCategory, const GUID* pType, IBaseFilter* pf, REFIID riid, void** ppint) = 0;
-    STDMETHOD(RenderStream)(const GUID* pCategory, const GUID* pType, IUnknown* pSource, IBaseFilter* pfCompressor,
-                            IBaseFilter* pfRenderer) = 0;
-    STDMETHOD(ControlStream)(const GUID* pCategory, const GUID* pType, IBaseFilter* pFilter, REFERENCE_TIME* pstart,
-                             REFERENCE_TIME* pstop, WORD wStartCookie, WORD wStopCookie) = 0;
+    STDMETHOD(RenderStream)
+    (const GUID* pCategory, const GUID* pType, IUnknown* pSource, IBaseFilter* pfCompressor,
+     IBaseFilter* pfRenderer) = 0;
+    STDMETHOD(ControlStream)
+    (const GUID* pCategory, const GUID* pType, IBaseFilter* pFilter, REFERENCE_TIME* pstart, REFERENCE_TIME* pstop,
+     WORD wStartCookie, WORD wStopCookie) = 0;
     STDMETHOD(AllocCapFile)(LPCOLESTR lpstr, DWORDLONG dwlSize) = 0;
-    STDMETHOD(CopyCaptureFile)(LPOLESTR lpwstrOld, LPOLESTR lpwstrNew, int fAllowEscAbort,
-                               IAMCopyCaptureFileProgress* pCallback) = 0;
-    STDMETHOD(FindPin)(IUnknown* pSource, PIN_DIRECTION pindir, const GUID* pCategory, const GUID* pType,
-                       BOOL fUnconnected, int num, IPin** ppPin) = 0;
+    STDMETHOD(CopyCaptureFile)
+    (LPOLESTR lpwstrOld, LPOLESTR lpwstrNew, int fAllowEscAbort, IAMCopyCaptureFileProgress* pCallback) = 0;
+    STDMETHOD(FindPin)
+    (IUnknown* pSource, PIN_DIRECTION pindir, const GUID* pCategory, const GUID* pType, BOOL fUnconnected, int num,
+     IPin** ppPin) = 0;
 };
 
 typedef struct _VIDEO_STREAM_CONFIG_CAPS {
@@ -173,7 +179,8 @@ typedef enum tagVideoProcAmpProperty {
 typedef enum tagVideoProcAmpFlags { VideoProcAmp_Flags_Auto = 0x1, VideoProcAmp_Flags_Manual = 0x2 } VideoProcAmpFlags;
 
 interface IAMVideoProcAmp : public IUnknown {
-    STDMETHOD(GetRange)(LONG Property, LONG* pMin, LONG* pMax, LONG* pSteppingDelta, LONG* pDefault, LONG* pCapsFlags) = 0;
+    STDMETHOD(GetRange)
+    (LONG Property, LONG* pMin, LONG* pMax, LONG* pSteppingDelta, LONG* pDefault, LONG* pCapsFlags) = 0;
     STDMETHOD(Set)(LONG Property, LONG lValue, LONG Flags) = 0;
     STDMETHOD(Get)(LONG Property, LONG* lValue, LONG* Flags) = 0;
 };
@@ -234,10 +241,12 @@ interface IAMTVTuner : public IAMTuner {
 typedef enum { AMPROPERTY_PIN_CATEGORY = 0, AMPROPERTY_PIN_MEDIUM = 1 } AMPROPERTY_PIN;
 
 interface IKsPropertySet : public IUnknown {
-    STDMETHOD(Set)(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData, LPVOID pPropData,
-                   DWORD cbPropData) = 0;
-    STDMETHOD(Get)(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData, LPVOID pPropData,
-                   DWORD cbPropData, DWORD* pcbReturned) = 0;
+    STDMETHOD(Set)
+    (REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData, LPVOID pPropData,
+     DWORD cbPropData) = 0;
+    STDMETHOD(Get)
+    (REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData, LPVOID pPropData,
+     DWORD cbPropData, DWORD* pcbReturned) = 0;
     STDMETHOD(QuerySupported)(REFGUID guidPropSet, DWORD dwPropID, DWORD* pTypeSupport) = 0;
 };
 
@@ -270,15 +279,19 @@ interface IAMVideoCompression : public IUnknown {
     STDMETHOD(get_Quality)(double* pQuality) = 0;
     STDMETHOD(put_WindowSize)(DWORDLONG WindowSize) = 0;
     STDMETHOD(get_WindowSize)(DWORDLONG* pWindowSize) = 0;
-    STDMETHOD(GetInfo)(LPWSTR pszVersion, int* pcbVersion, LPWSTR pszDescription, int* pcbDescription,
-                       LONG* pDefaultKeyFrameRate, LONG* pDefaultPFramesPerKey, double* pDefaultQuality,
-                       LONG* pCapabilities) = 0;
+    STDMETHOD(GetInfo)
+    (LPWSTR pszVersion, int* pcbVersion, LPWSTR pszDescription, int* pcbDescription, LONG* pDefaultKeyFrameRate,
+     LONG* pDefaultPFramesPerKey, double* pDefaultQuality, LONG* pCapabilities) = 0;
     STDMETHOD(OverrideKeyFrame)(LONG FrameNumber) = 0;
     STDMETHOD(OverrideFrameSize)(LONG FrameNumber, LONG Size) = 0;
 };
 
-typedef enum { VfwCompressDialog_Config = 0x1, VfwCompressDialog_About = 0x2, VfwCompressDialog_QueryConfig = 0x4,
-               VfwCompressDialog_QueryAbout = 0x8 } VfwCompressDialogs;
+typedef enum {
+    VfwCompressDialog_Config = 0x1,
+    VfwCompressDialog_About = 0x2,
+    VfwCompressDialog_QueryConfig = 0x4,
+    VfwCompressDialog_QueryAbout = 0x8
+} VfwCompressDialogs;
 
 interface IAMVfwCompressDialogs : public IUnknown {
     STDMETHOD(ShowDialog)(int iDialog, HWND hwnd) = 0;
@@ -323,8 +336,9 @@ interface IConfigAsfWriter : public IUnknown {
 
 interface IAMStreamSelect : public IUnknown {
     STDMETHOD(Count)(DWORD* pcStreams) = 0;
-    STDMETHOD(Info)(LONG lIndex, AM_MEDIA_TYPE** ppmt, DWORD* pdwFlags, LCID* plcid, DWORD* pdwGroup, LPWSTR* ppszName,
-                    IUnknown** ppObject, IUnknown** ppUnk) = 0;
+    STDMETHOD(Info)
+    (LONG lIndex, AM_MEDIA_TYPE** ppmt, DWORD* pdwFlags, LCID* plcid, DWORD* pdwGroup, LPWSTR* ppszName,
+     IUnknown** ppObject, IUnknown** ppUnk) = 0;
     STDMETHOD(Enable)(LONG lIndex, DWORD dwFlags) = 0;
 };
 

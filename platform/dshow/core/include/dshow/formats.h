@@ -8,14 +8,16 @@ typedef double REFTIME;
 #include "win32/dib.h"
 
 #ifndef MAKEFOURCC
-#define MAKEFOURCC(a, b, c, d) \
+#define MAKEFOURCC(a, b, c, d)                                                                    \
     (static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) | \
      (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24))
 #endif
 #ifndef mmioFOURCC
 #define mmioFOURCC MAKEFOURCC
 #endif
-#define FCC(ch4) ((((DWORD)(ch4) & 0xFF) << 24) | (((DWORD)(ch4) & 0xFF00) << 8) | (((DWORD)(ch4) & 0xFF0000) >> 8) | (((DWORD)(ch4) & 0xFF000000) >> 24))
+#define FCC(ch4)                                                                                   \
+    ((((DWORD)(ch4)&0xFF) << 24) | (((DWORD)(ch4)&0xFF00) << 8) | (((DWORD)(ch4)&0xFF0000) >> 8) | \
+     (((DWORD)(ch4)&0xFF000000) >> 24))
 
 #include "win32/waveformat.h"
 
@@ -143,13 +145,19 @@ static_assert(sizeof(MPEG2VIDEOINFO) == 136);
 #define SIZE_MPEG2VIDEOINFO(pv) (FIELD_OFFSET(MPEG2VIDEOINFO, dwSequenceHeader[0]) + (pv)->cbSequenceHeader)
 #define MPEG2_SEQUENCE_INFO(pv) (reinterpret_cast<BYTE*>((pv)->dwSequenceHeader))
 
-enum AM_MPEG2Profile { AM_MPEG2Profile_Simple = 1, AM_MPEG2Profile_Main, AM_MPEG2Profile_SNRScalable,
-                       AM_MPEG2Profile_SpatiallyScalable, AM_MPEG2Profile_High };
+enum AM_MPEG2Profile {
+    AM_MPEG2Profile_Simple = 1,
+    AM_MPEG2Profile_Main,
+    AM_MPEG2Profile_SNRScalable,
+    AM_MPEG2Profile_SpatiallyScalable,
+    AM_MPEG2Profile_High
+};
 enum AM_MPEG2Level { AM_MPEG2Level_Low = 1, AM_MPEG2Level_Main, AM_MPEG2Level_High1440, AM_MPEG2Level_High };
 
 // Helpers on VIDEOINFOHEADER as filter code uses them.
 #define WIDTHBYTES(bits) (static_cast<DWORD>((((bits) + 31) & (~31)) / 8))
-#define DIBWIDTHBYTES(bi) (static_cast<DWORD>(WIDTHBYTES(static_cast<DWORD>((bi).biWidth) * static_cast<DWORD>((bi).biBitCount))))
+#define DIBWIDTHBYTES(bi) \
+    (static_cast<DWORD>(WIDTHBYTES(static_cast<DWORD>((bi).biWidth) * static_cast<DWORD>((bi).biBitCount))))
 #define _DIBSIZE(bi) (DIBWIDTHBYTES(bi) * static_cast<DWORD>((bi).biHeight))
 #define DIBSIZE(bi) ((bi).biHeight < 0 ? (-1) * (_DIBSIZE(bi)) : _DIBSIZE(bi))
 #define HEADER(pVideoInfo) (&((reinterpret_cast<VIDEOINFOHEADER*>(pVideoInfo))->bmiHeader))

@@ -10,9 +10,9 @@ namespace dshow {
 
 // One entry of a device category as the system device enumerator lists it.
 struct DeviceEntry {
-    std::u16string friendlyName;   // "FriendlyName"
-    CLSID clsid = GUID_NULL;       // "CLSID": the filter class the moniker creates
-    std::u16string devicePath;     // "DevicePath" (empty: not written to the bag)
+    std::u16string friendlyName;  // "FriendlyName"
+    CLSID clsid = GUID_NULL;      // "CLSID": the filter class the moniker creates
+    std::u16string devicePath;    // "DevicePath" (empty: not written to the bag)
     // Further properties of the moniker's property bag (for example "WaveInID").
     std::vector<std::pair<std::u16string, LONG>> numbers;
     // Creates the device's filter. Empty: the filter is created with CoCreateInstance(clsid).

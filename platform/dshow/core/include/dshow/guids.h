@@ -8,7 +8,7 @@
 // including file defines INITGUID for its own GUIDs.
 #ifdef DSHOW_GUID_STORAGE
 #define DSHOW_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
-    extern "C" const GUID name;                                      \
+    extern "C" const GUID name;                                     \
     extern "C" const GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
 #else
 #define DSHOW_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) extern "C" const GUID name

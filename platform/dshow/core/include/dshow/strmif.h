@@ -108,9 +108,10 @@ typedef HANDLE HSEMAPHORE;
 
 interface IReferenceClock : public IUnknown {
     STDMETHOD(GetTime)(REFERENCE_TIME* pTime) = 0;
-    STDMETHOD(AdviseTime)(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HEVENT hEvent, DWORD_PTR* pdwAdviseCookie) = 0;
-    STDMETHOD(AdvisePeriodic)(REFERENCE_TIME startTime, REFERENCE_TIME periodTime, HSEMAPHORE hSemaphore,
-                              DWORD_PTR* pdwAdviseCookie) = 0;
+    STDMETHOD(AdviseTime)
+    (REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HEVENT hEvent, DWORD_PTR* pdwAdviseCookie) = 0;
+    STDMETHOD(AdvisePeriodic)
+    (REFERENCE_TIME startTime, REFERENCE_TIME periodTime, HSEMAPHORE hSemaphore, DWORD_PTR* pdwAdviseCookie) = 0;
     STDMETHOD(Unadvise)(DWORD_PTR dwAdviseCookie) = 0;
 };
 
@@ -192,7 +193,8 @@ interface IMemAllocator : public IUnknown {
     STDMETHOD(GetProperties)(ALLOCATOR_PROPERTIES* pProps) = 0;
     STDMETHOD(Commit)() = 0;
     STDMETHOD(Decommit)() = 0;
-    STDMETHOD(GetBuffer)(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime, DWORD dwFlags) = 0;
+    STDMETHOD(GetBuffer)
+    (IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime, DWORD dwFlags) = 0;
     STDMETHOD(ReleaseBuffer)(IMediaSample* pBuffer) = 0;
 };
 
@@ -244,8 +246,8 @@ interface IMediaSeeking : public IUnknown {
     STDMETHOD(GetDuration)(LONGLONG* pDuration) = 0;
     STDMETHOD(GetStopPosition)(LONGLONG* pStop) = 0;
     STDMETHOD(GetCurrentPosition)(LONGLONG* pCurrent) = 0;
-    STDMETHOD(ConvertTimeFormat)(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                 const GUID* pSourceFormat) = 0;
+    STDMETHOD(ConvertTimeFormat)
+    (LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source, const GUID* pSourceFormat) = 0;
     STDMETHOD(SetPositions)(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) = 0;
     STDMETHOD(GetPositions)(LONGLONG* pCurrent, LONGLONG* pStop) = 0;
     STDMETHOD(GetAvailable)(LONGLONG* pEarliest, LONGLONG* pLatest) = 0;
@@ -340,13 +342,13 @@ enum _REGMAPPERFLAGS { REGMAPPER_ALL = 0x1 };
 interface IFilterMapper2 : public IUnknown {
     STDMETHOD(CreateCategory)(REFCLSID clsidCategory, DWORD dwCategoryMerit, LPCWSTR Description) = 0;
     STDMETHOD(UnregisterFilter)(const CLSID* pclsidCategory, LPCOLESTR szInstance, REFCLSID Filter) = 0;
-    STDMETHOD(RegisterFilter)(REFCLSID clsidFilter, LPCWSTR Name, IMoniker** ppMoniker, const CLSID* pclsidCategory,
-                              LPCOLESTR szInstance, const REGFILTER2* prf2) = 0;
-    STDMETHOD(EnumMatchingFilters)(IEnumMoniker** ppEnum, DWORD dwFlags, BOOL bExactMatch, DWORD dwMerit,
-                                   BOOL bInputNeeded, DWORD cInputTypes, const GUID* pInputTypes,
-                                   const REGPINMEDIUM* pMedIn, const CLSID* pPinCategoryIn, BOOL bRender,
-                                   BOOL bOutputNeeded, DWORD cOutputTypes, const GUID* pOutputTypes,
-                                   const REGPINMEDIUM* pMedOut, const CLSID* pPinCategoryOut) = 0;
+    STDMETHOD(RegisterFilter)
+    (REFCLSID clsidFilter, LPCWSTR Name, IMoniker** ppMoniker, const CLSID* pclsidCategory, LPCOLESTR szInstance,
+     const REGFILTER2* prf2) = 0;
+    STDMETHOD(EnumMatchingFilters)
+    (IEnumMoniker** ppEnum, DWORD dwFlags, BOOL bExactMatch, DWORD dwMerit, BOOL bInputNeeded, DWORD cInputTypes,
+     const GUID* pInputTypes, const REGPINMEDIUM* pMedIn, const CLSID* pPinCategoryIn, BOOL bRender, BOOL bOutputNeeded,
+     DWORD cOutputTypes, const GUID* pOutputTypes, const REGPINMEDIUM* pMedOut, const CLSID* pPinCategoryOut) = 0;
 };
 
 interface IGraphBuilder : public IFilterGraph {
@@ -362,8 +364,8 @@ interface IGraphBuilder : public IFilterGraph {
 enum _AM_RENSDEREXFLAGS { AM_RENDEREX_RENDERTOEXISTINGRENDERERS = 0x1 };
 
 interface IFilterGraph2 : public IGraphBuilder {
-    STDMETHOD(AddSourceFilterForMoniker)(IMoniker* pMoniker, IBindCtx* pCtx, LPCWSTR lpcwstrFilterName,
-                                         IBaseFilter** ppFilter) = 0;
+    STDMETHOD(AddSourceFilterForMoniker)
+    (IMoniker* pMoniker, IBindCtx* pCtx, LPCWSTR lpcwstrFilterName, IBaseFilter** ppFilter) = 0;
     STDMETHOD(ReconnectEx)(IPin* ppin, const AM_MEDIA_TYPE* pmt) = 0;
     STDMETHOD(RenderEx)(IPin* pPinOut, DWORD dwFlags, DWORD* pvContext) = 0;
 };

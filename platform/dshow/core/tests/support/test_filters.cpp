@@ -19,9 +19,8 @@ CMediaType VideoType(const GUID& subtype) {
     vih->bmiHeader.biPlanes = 1;
     WORD bits = GetBitCount(&subtype);
     vih->bmiHeader.biBitCount = bits;
-    vih->bmiHeader.biCompression = IsEqualGUID(subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(subtype, MEDIASUBTYPE_RGB24)
-                                       ? BI_RGB
-                                       : subtype.Data1;
+    vih->bmiHeader.biCompression =
+        IsEqualGUID(subtype, MEDIASUBTYPE_RGB32) || IsEqualGUID(subtype, MEDIASUBTYPE_RGB24) ? BI_RGB : subtype.Data1;
     vih->bmiHeader.biSizeImage = static_cast<DWORD>(kWidth * kHeight * bits / 8);
     mt.SetSampleSize(vih->bmiHeader.biSizeImage);
     return mt;
@@ -30,7 +29,8 @@ CMediaType VideoType(const GUID& subtype) {
 TestSourcePin::TestSourcePin(HRESULT* phr, TestSource* filter, const GUID& subtype, LONG frames)
     : CSourceStream(TEXT("Test source pin"), phr, filter, u"Capture"),
       CSourceSeeking(TEXT("Test source seeking"), static_cast<IPin*>(this), phr, &m_seekLock),
-      m_subtype(subtype), m_frames(frames) {
+      m_subtype(subtype),
+      m_frames(frames) {
     m_rtDuration = frames * kFrameTime;
     m_rtStop = m_rtDuration;
 }

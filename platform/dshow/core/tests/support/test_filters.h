@@ -32,7 +32,9 @@ public:
     ~TestSourcePin() override;
 
     // CSourceStream's IUnknown is the one that counts (the filter's).
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return CSourceStream::GetOwner()->QueryInterface(riid, ppv); }
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        return CSourceStream::GetOwner()->QueryInterface(riid, ppv);
+    }
     STDMETHODIMP_(ULONG) AddRef() override { return CSourceStream::GetOwner()->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return CSourceStream::GetOwner()->Release(); }
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -106,8 +108,8 @@ public:
     GUID subtype;
     DWORD throttleMs = 0;  // a slow renderer: sleep per sample
     std::mutex lock;
-    std::vector<BYTE> frames;       // first byte of each sample received
-    std::vector<BYTE> lastSample;   // the bytes of the last sample
+    std::vector<BYTE> frames;      // first byte of each sample received
+    std::vector<BYTE> lastSample;  // the bytes of the last sample
     int endOfStreams = 0;
     int beginFlushes = 0;
     int endFlushes = 0;

@@ -15,11 +15,11 @@
 
 namespace dshow {
 
-extern const char16_t kTestPatternDeviceName[];   // analog: crossbar, tuner, standards, proc amp
-extern const char16_t kTestDvDeviceName[];        // a DV camcorder's interleaved pin
-extern const char16_t kTestVideoPortDeviceName[]; // analog with a video-port pin "VP"
-extern const char16_t kTestToneDeviceName[];      // audio: a sine per channel
-extern const char16_t kTestUsbAudioDeviceName[];  // audio, named as a USB audio device
+extern const char16_t kTestPatternDeviceName[];    // analog: crossbar, tuner, standards, proc amp
+extern const char16_t kTestDvDeviceName[];         // a DV camcorder's interleaved pin
+extern const char16_t kTestVideoPortDeviceName[];  // analog with a video-port pin "VP"
+extern const char16_t kTestToneDeviceName[];       // audio: a sine per channel
+extern const char16_t kTestUsbAudioDeviceName[];   // audio, named as a USB audio device
 
 // Adds the device providers to CLSID_VideoInputDeviceCategory and
 // CLSID_AudioInputDeviceCategory. Done once per process; later calls do nothing.

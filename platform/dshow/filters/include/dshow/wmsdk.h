@@ -32,12 +32,14 @@ inline constexpr WCHAR g_wszWMCopyright[] = u"Copyright";
 inline const GUID IID_IWMMediaProps = {0x96406bce, 0x2b2b, 0x11d3, {0xb3, 0x6b, 0x00, 0xc0, 0x4f, 0x61, 0x08, 0xff}};
 inline const GUID IID_IWMStreamConfig = {0x96406bdc, 0x2b2b, 0x11d3, {0xb3, 0x6b, 0x00, 0xc0, 0x4f, 0x61, 0x08, 0xff}};
 inline const GUID IID_IWMProfile = {0x96406bdb, 0x2b2b, 0x11d3, {0xb3, 0x6b, 0x00, 0xc0, 0x4f, 0x61, 0x08, 0xff}};
-inline const GUID IID_IWMProfileManager = {0xd16679f2, 0x6ca0, 0x472d, {0x8d, 0x31, 0x2f, 0x5d, 0x55, 0xae, 0xe1, 0x55}};
+inline const GUID IID_IWMProfileManager = {
+    0xd16679f2, 0x6ca0, 0x472d, {0x8d, 0x31, 0x2f, 0x5d, 0x55, 0xae, 0xe1, 0x55}};
 inline const GUID IID_IWMHeaderInfo = {0x96406bda, 0x2b2b, 0x11d3, {0xb3, 0x6b, 0x00, 0xc0, 0x4f, 0x61, 0x08, 0xff}};
 
 // Video and audio codecs of the profiles: Windows Media Video 8 and Windows Media Audio 2.
 inline const GUID WMMEDIASUBTYPE_WMV2 = {0x32564d57, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-inline const GUID WMMEDIASUBTYPE_WMAudioV8 = {0x00000161, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+inline const GUID WMMEDIASUBTYPE_WMAudioV8 = {
+    0x00000161, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 #define WAVE_FORMAT_WMAUDIO2 0x0161
 
 // The media type of a stream: a WM_MEDIA_TYPE followed by its format block.
@@ -76,12 +78,13 @@ interface IWMProfileManager : public IUnknown {
 // cbLength in bytes; only the file-level stream 0 is kept.
 interface IWMHeaderInfo : public IUnknown {
     STDMETHOD(GetAttributeCount)(WORD wStreamNum, WORD* pcAttributes) = 0;
-    STDMETHOD(GetAttributeByIndex)(WORD wIndex, WORD* pwStreamNum, WCHAR* pwszName, WORD* pcchNameLen,
-                                   WMT_ATTR_DATATYPE* pType, BYTE* pValue, WORD* pcbLength) = 0;
-    STDMETHOD(GetAttributeByName)(WORD* pwStreamNum, LPCWSTR pszName, WMT_ATTR_DATATYPE* pType, BYTE* pValue,
-                                  WORD* pcbLength) = 0;
-    STDMETHOD(SetAttribute)(WORD wStreamNum, LPCWSTR pszName, WMT_ATTR_DATATYPE Type, const BYTE* pValue,
-                            WORD cbLength) = 0;
+    STDMETHOD(GetAttributeByIndex)
+    (WORD wIndex, WORD* pwStreamNum, WCHAR* pwszName, WORD* pcchNameLen, WMT_ATTR_DATATYPE* pType, BYTE* pValue,
+     WORD* pcbLength) = 0;
+    STDMETHOD(GetAttributeByName)
+    (WORD* pwStreamNum, LPCWSTR pszName, WMT_ATTR_DATATYPE* pType, BYTE* pValue, WORD* pcbLength) = 0;
+    STDMETHOD(SetAttribute)
+    (WORD wStreamNum, LPCWSTR pszName, WMT_ATTR_DATATYPE Type, const BYTE* pValue, WORD cbLength) = 0;
 };
 
 #define ASF_E_BUFFERTOOSMALL ((HRESULT)0xC00D07F0L)

@@ -118,9 +118,15 @@ public:
     LPCSTR GetString() const { return m_str.c_str(); }
 
     // Joining.
-    CString& operator+=(const CString& s) { m_str += s.m_str; return *this; }
+    CString& operator+=(const CString& s) {
+        m_str += s.m_str;
+        return *this;
+    }
     CString& operator+=(LPCSTR psz);
-    CString& operator+=(char ch) { m_str += ch; return *this; }
+    CString& operator+=(char ch) {
+        m_str += ch;
+        return *this;
+    }
     CString& operator+=(LPCWSTR psz) { return operator+=(CString(psz)); }
     void Append(LPCSTR psz);
     void Append(LPCSTR pch, int nLength);
@@ -166,9 +172,18 @@ public:
     CString& TrimLeft();
     CString& TrimLeft(char chTarget);
     CString& TrimLeft(LPCSTR pszTargets);
-    CString& Trim() { TrimRight(); return TrimLeft(); }
-    CString& Trim(char chTarget) { TrimRight(chTarget); return TrimLeft(chTarget); }
-    CString& Trim(LPCSTR pszTargets) { TrimRight(pszTargets); return TrimLeft(pszTargets); }
+    CString& Trim() {
+        TrimRight();
+        return TrimLeft();
+    }
+    CString& Trim(char chTarget) {
+        TrimRight(chTarget);
+        return TrimLeft(chTarget);
+    }
+    CString& Trim(LPCSTR pszTargets) {
+        TrimRight(pszTargets);
+        return TrimLeft(pszTargets);
+    }
 
     // Searching; -1 when not found or when nStart lies past the end.
     int Find(char ch, int nStart = 0) const;

@@ -60,11 +60,20 @@ private:
 };
 
 #define TRY try
-#define CATCH(class_name, e) catch (class_name * e) { AfxExceptionLink afxExceptionLink_(e);
-#define AND_CATCH(class_name, e) } catch (class_name * e) { AfxExceptionLink afxExceptionLink_(e);
+#define CATCH(class_name, e) \
+    catch (class_name * e) { \
+        AfxExceptionLink afxExceptionLink_(e);
+#define AND_CATCH(class_name, e) \
+    }                            \
+    catch (class_name * e) {     \
+        AfxExceptionLink afxExceptionLink_(e);
 #define END_CATCH }
 #define CATCH_ALL(e) CATCH(CException, e)
 #define AND_CATCH_ALL(e) AND_CATCH(CException, e)
 #define END_CATCH_ALL END_CATCH
 #define THROW(e) throw e
-#define THROW_LAST() do { afxExceptionLink_.Release(); throw; } while (0)
+#define THROW_LAST()                 \
+    do {                             \
+        afxExceptionLink_.Release(); \
+        throw;                       \
+    } while (0)

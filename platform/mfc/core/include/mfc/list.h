@@ -134,14 +134,18 @@ private:
     }
     CNode* Link(CNode* prev, CNode* next, ARG_TYPE value) {
         CNode* node = new CNode{next, prev, TYPE(value)};
-        if (prev) prev->pNext = node; else m_pNodeHead = node;
-        if (next) next->pPrev = node; else m_pNodeTail = node;
+        if (prev) prev->pNext = node;
+        else m_pNodeHead = node;
+        if (next) next->pPrev = node;
+        else m_pNodeTail = node;
         ++m_nCount;
         return node;
     }
     void Unlink(CNode* node) {
-        if (node->pPrev) node->pPrev->pNext = node->pNext; else m_pNodeHead = node->pNext;
-        if (node->pNext) node->pNext->pPrev = node->pPrev; else m_pNodeTail = node->pPrev;
+        if (node->pPrev) node->pPrev->pNext = node->pNext;
+        else m_pNodeHead = node->pNext;
+        if (node->pNext) node->pNext->pPrev = node->pPrev;
+        else m_pNodeTail = node->pPrev;
         --m_nCount;
         delete node;
     }

@@ -10,7 +10,8 @@ public:
     CTimeSpan() = default;
     CTimeSpan(time_t time) : m_timeSpan(time) {}
     CTimeSpan(LONG lDays, int nHours, int nMins, int nSecs)
-        : m_timeSpan(nSecs + 60 * (static_cast<LONGLONG>(nMins) + 60 * (static_cast<LONGLONG>(nHours) + 24 * static_cast<LONGLONG>(lDays)))) {}
+        : m_timeSpan(nSecs + 60 * (static_cast<LONGLONG>(nMins) +
+                                   60 * (static_cast<LONGLONG>(nHours) + 24 * static_cast<LONGLONG>(lDays)))) {}
 
     LONGLONG GetDays() const { return m_timeSpan / (24 * 3600); }
     LONGLONG GetTotalHours() const { return m_timeSpan / 3600; }
@@ -29,8 +30,14 @@ public:
 
     CTimeSpan operator+(CTimeSpan s) const { return CTimeSpan(m_timeSpan + s.m_timeSpan); }
     CTimeSpan operator-(CTimeSpan s) const { return CTimeSpan(m_timeSpan - s.m_timeSpan); }
-    CTimeSpan& operator+=(CTimeSpan s) { m_timeSpan += s.m_timeSpan; return *this; }
-    CTimeSpan& operator-=(CTimeSpan s) { m_timeSpan -= s.m_timeSpan; return *this; }
+    CTimeSpan& operator+=(CTimeSpan s) {
+        m_timeSpan += s.m_timeSpan;
+        return *this;
+    }
+    CTimeSpan& operator-=(CTimeSpan s) {
+        m_timeSpan -= s.m_timeSpan;
+        return *this;
+    }
     CTimeSpan operator-() const { return CTimeSpan(-m_timeSpan); }
     bool operator==(CTimeSpan s) const { return m_timeSpan == s.m_timeSpan; }
     bool operator!=(CTimeSpan s) const { return m_timeSpan != s.m_timeSpan; }
@@ -80,8 +87,14 @@ public:
     CTimeSpan operator-(CTime t) const { return CTimeSpan(m_time - t.m_time); }
     CTime operator-(CTimeSpan s) const { return CTime(m_time - s.GetTimeSpan()); }
     CTime operator+(CTimeSpan s) const { return CTime(m_time + s.GetTimeSpan()); }
-    CTime& operator+=(CTimeSpan s) { m_time += s.GetTimeSpan(); return *this; }
-    CTime& operator-=(CTimeSpan s) { m_time -= s.GetTimeSpan(); return *this; }
+    CTime& operator+=(CTimeSpan s) {
+        m_time += s.GetTimeSpan();
+        return *this;
+    }
+    CTime& operator-=(CTimeSpan s) {
+        m_time -= s.GetTimeSpan();
+        return *this;
+    }
     bool operator==(CTime t) const { return m_time == t.m_time; }
     bool operator!=(CTime t) const { return m_time != t.m_time; }
     bool operator<(CTime t) const { return m_time < t.m_time; }

@@ -7,9 +7,9 @@
 namespace {
 
 // String block 2 (ids 16..31): id 16 = "Module text", the other 15 empty.
-const BYTE kBlock[] = {11, 0, 'M', 0, 'o', 0, 'd', 0, 'u', 0, 'l', 0, 'e', 0, ' ', 0, 't', 0, 'e', 0, 'x', 0, 't', 0,
-                       0,  0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,
-                       0,  0, 0,   0, 0,   0, 0};
+const BYTE kBlock[] = {11,  0, 'M', 0, 'o', 0, 'd', 0, 'u', 0, 'l', 0, 'e', 0, ' ', 0, 't', 0,
+                       'e', 0, 'x', 0, 't', 0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0,
+                       0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0, 0,   0};
 const LUMETRA_RESOURCE kTable[] = {{6, nullptr, 2, nullptr, kBlock, sizeof kBlock}};
 
 struct Registration {

@@ -13,7 +13,9 @@ public:
 
     // Modeless: creates the dialog from its layout as a window of this object.
     virtual BOOL Create(LPCSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
-    virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr) { return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd); }
+    virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr) {
+        return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd);
+    }
     BOOL CreateIndirect(LPCDLGLAYOUT lpDialogTemplate, CWnd* pParentWnd = nullptr);
     BOOL InitModalIndirect(LPCDLGLAYOUT lpDialogTemplate, CWnd* pParentWnd = nullptr);
     // Modal: runs the dialog in its own loop, which calls PreTranslateMessage.

@@ -35,7 +35,9 @@ public:
     BOOL DeleteMenu(UINT nPosition, UINT nFlags) { return ::DeleteMenu(m_hMenu, nPosition, nFlags); }
     BOOL RemoveMenu(UINT nPosition, UINT nFlags) { return ::RemoveMenu(m_hMenu, nPosition, nFlags); }
     UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable) { return ::EnableMenuItem(m_hMenu, nIDEnableItem, nEnable); }
-    UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck) { return static_cast<UINT>(::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck)); }
+    UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
+        return static_cast<UINT>(::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck));
+    }
     UINT GetMenuState(UINT nID, UINT nFlags) const { return ::GetMenuState(m_hMenu, nID, nFlags); }
     UINT GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
     UINT GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
@@ -53,6 +55,7 @@ public:
 // A window's system menu, for the items a program adds to it.
 CMenu* AfxGetSystemMenu(CWnd* pWnd, BOOL bRevert);
 
-#define ON_WM_INITMENUPOPUP()                                                                                      \
-    AFX_ENTRY(WM_INITMENUPOPUP, 0, 0, 0,                                                                           \
-              AFX_THIS(t)->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)), LOWORD(lParam), HIWORD(lParam)))
+#define ON_WM_INITMENUPOPUP()                                                                                  \
+    AFX_ENTRY(WM_INITMENUPOPUP, 0, 0, 0,                                                                       \
+              AFX_THIS(t)->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)), LOWORD(lParam), \
+                                           HIWORD(lParam)))

@@ -69,7 +69,8 @@ class CBaseAllocator : public CUnknown, public IMemAllocator {
     friend class CMediaSample;
 
 public:
-    CBaseAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr, BOOL bEvent = TRUE, BOOL fEnableReleaseCallback = FALSE);
+    CBaseAllocator(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT* phr, BOOL bEvent = TRUE,
+                   BOOL fEnableReleaseCallback = FALSE);
     ~CBaseAllocator() override;
 
     DECLARE_IUNKNOWN

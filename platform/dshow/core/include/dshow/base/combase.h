@@ -45,11 +45,9 @@ private:
 HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv);
 
 // The IUnknown methods of a class derived from CUnknown and some interfaces.
-#define DECLARE_IUNKNOWN                                                                        \
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {                             \
-        return GetOwner()->QueryInterface(riid, ppv);                                           \
-    }                                                                                           \
-    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }                     \
+#define DECLARE_IUNKNOWN                                                                                            \
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return GetOwner()->QueryInterface(riid, ppv); } \
+    STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }                                         \
     STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }
 
 typedef CUnknown* (*LPFNNewCOMObject)(LPUNKNOWN pUnkOuter, HRESULT* phr);

@@ -13,7 +13,7 @@ public:
 
     CRefTime() = default;
     CRefTime(LONG msecs) : m_time(static_cast<REFERENCE_TIME>(msecs) * (UNITS / MILLISECONDS)) {}  // NOLINT
-    CRefTime(REFERENCE_TIME rt) : m_time(rt) {}                                                   // NOLINT
+    CRefTime(REFERENCE_TIME rt) : m_time(rt) {}                                                    // NOLINT
     operator REFERENCE_TIME() const { return m_time; }
     CRefTime& operator=(const CRefTime& rt) = default;
     CRefTime& operator=(const LONGLONG ll) {

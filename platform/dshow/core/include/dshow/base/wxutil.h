@@ -107,8 +107,8 @@ private:
 #define ASSERT(x) ((void)0)
 #endif
 #define DbgLog(x) ((void)0)
-#define CheckPointer(p, ret) \
-    do {                     \
+#define CheckPointer(p, ret)              \
+    do {                                  \
         if ((p) == nullptr) return (ret); \
     } while (0)
 #define ValidateReadPtr(p, cb) ((void)0)
