@@ -30,9 +30,8 @@ set(CMAKE_INSTALL_RPATH "$ORIGIN")
 
 if(LUMETRA_TESTS)
   enable_testing()
-  find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
+include("${CMAKE_CURRENT_LIST_DIR}/Dependencies.cmake")
 
 # Warnings for the project's own code only (not for system headers).
 function(lumetra_warnings target)
@@ -97,7 +96,6 @@ function(lumetra_benchmark name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${LUMETRA_BIN_DIR}")

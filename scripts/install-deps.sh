@@ -10,7 +10,9 @@ packages=(
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   libmp3lame-dev libjpeg62-turbo-dev libtiff-dev libmpeg2-4-dev
   libasound2-dev libv4l-dev libxml2-dev libyuv-dev
-  ffmpeg dvdauthor genisoimage xorriso xvfb
+  libgif-dev libdvdread-dev libisofs-dev
+  clang libclang-rt-14-dev
+  ffmpeg dvdauthor genisoimage xorriso xvfb lsdvd mjpegtools lame
 )
 
 missing=()
