@@ -60,55 +60,128 @@ function(lumetra_library name)
   lumetra_warnings(${name})
 endfunction()
 
-# lumetra_test(NAME SOURCES ... [LIBS ...] [LABELS unit|graph|ui|slow] [TIMEOUT s])
+# Tests and benchmarks live in a folder's tests/ and bench/ rooms, each with its own
+# CMakeLists.txt, added by the folder as
+#   if(LUMETRA_TESTS)
+#     add_subdirectory(tests)
+#   endif()
+#   if(LUMETRA_BENCH)
+#     add_subdirectory(bench)
+#   endif()
+# so that everything declared there may assume the test (or benchmark) libraries exist.
+
+# lumetra_test(NAME SOURCES ... [LIBS ...] [INCLUDES dir...] [DEPENDS target...]
+#              [LABELS unit|graph|ui|slow] [TIMEOUT s])
 # One GoogleTest program; its cases are registered with CTest one by one at test time.
-# The shared test main gives every program a fresh registry and offscreen Qt.
+# The shared test main gives every program a fresh registry and offscreen Qt. INCLUDES
+# are private include folders (a library's src/ for tests of its internals); DEPENDS
+# names what the program needs built before it runs (modules it registers, regsvr32).
 function(lumetra_test name)
   if(NOT LUMETRA_TESTS)
-    return()
+    message(FATAL_ERROR "lumetra_test(${name}): declare tests in a tests/ folder added only when LUMETRA_TESTS is on")
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;INCLUDES;DEPENDS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-  set_target_properties(${name} PROPERTIES BUILD_RPATH "${LUMETRA_BIN_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumetra_test_main GTest::gtest GTest::gmock)
-  lumetra_warnings(${name})
   # Test discovery flattens list-valued properties, so each program carries one label.
   list(LENGTH ARG_LABELS label_count)
   if(label_count GREATER 1)
     message(FATAL_ERROR "lumetra_test(${name}): one label per test program")
   endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+    BUILD_RPATH "${LUMETRA_BIN_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumetra_test_main GTest::gtest GTest::gmock)
+  if(ARG_INCLUDES)
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  endif()
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  lumetra_warnings(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
     PROPERTIES LABELS ${ARG_LABELS} TIMEOUT ${ARG_TIMEOUT})
+  # Every *_test.cpp must belong to a program (see lumetra_check_test_sources).
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SOURCES "${source}")
+  endforeach()
 endfunction()
 
-# lumetra_benchmark(NAME SOURCES ... [LIBS ...]): a side-by-side benchmark program.
-function(lumetra_benchmark name)
-  if(NOT LUMETRA_BENCH)
-    return()
-  endif()
+# lumetra_test_support(NAME SOURCES ... [LIBS ...])
+# A static library of fakes, fixtures and helpers shared by test programs, declared in
+# the tests/ room (a tests/support/ folder when other folders' tests use it too);
+# include/ beside its CMakeLists.txt is its door.
+function(lumetra_test_support name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
-  set_target_properties(${name} PROPERTIES BUILD_RPATH "${LUMETRA_BIN_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  add_library(${name} STATIC ${ARG_SOURCES})
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/include")
+    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+  endif()
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} lumetra_test_main GTest::gtest GTest::gmock)
   lumetra_warnings(${name})
 endfunction()
 
-# A folder that only groups others (outside/, filters/, media/...) adds each
-# child folder that has a CMakeLists.txt.
+# lumetra_benchmark(NAME SOURCES ... [LIBS ...] [DEPENDS target...]): a side-by-side
+# benchmark program, run by hand from build-bench/bench.
+function(lumetra_benchmark name)
+  if(NOT LUMETRA_BENCH)
+    message(FATAL_ERROR "lumetra_benchmark(${name}): declare benchmarks in a bench/ folder added only when LUMETRA_BENCH is on")
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench"
+    BUILD_RPATH "${LUMETRA_BIN_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  lumetra_warnings(${name})
+endfunction()
+
+# Fails the configuration when a tests/ folder holds a *_test.cpp that no test program
+# compiles: a test left out of its CMakeLists.txt would otherwise never run.
+function(lumetra_check_test_sources)
+  if(NOT LUMETRA_TESTS)
+    return()
+  endif()
+  get_property(declared GLOBAL PROPERTY LUMETRA_TEST_SOURCES)
+  file(GLOB folders LIST_DIRECTORIES true "${PROJECT_SOURCE_DIR}/*")
+  foreach(folder IN LISTS folders)
+    if(NOT EXISTS "${folder}/CMakeLists.txt")
+      continue()  # not a folder of the build (build trees, scripts)
+    endif()
+    file(GLOB_RECURSE found "${folder}/*_test.cpp")
+    foreach(source IN LISTS found)
+      if(source MATCHES "/tests/" AND NOT source IN_LIST declared)
+        file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${source}")
+        message(FATAL_ERROR "${shown} is in no test program: add it to a lumetra_test() in its tests/CMakeLists.txt")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# lumetra_add_subfolders([EXCEPT child...]): a folder that only groups others
+# (platform/, outside/, filters/, media/...) adds each child folder that has a
+# CMakeLists.txt (tests/ and bench/ only when those are built). Folders link one another
+# by target name, so their order does not matter.
 function(lumetra_add_subfolders)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
   list(SORT children)
   foreach(child IN LISTS children)
+    if(child IN_LIST ARG_EXCEPT OR (child STREQUAL "tests" AND NOT LUMETRA_TESTS)
+       OR (child STREQUAL "bench" AND NOT LUMETRA_BENCH))
+      continue()
+    endif()
     if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
       add_subdirectory(${child})
     endif()

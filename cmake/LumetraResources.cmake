@@ -26,18 +26,11 @@
 # (for files made at build time, e.g. in a generator's output folder), or absolute.
 # DEPENDS names the targets or files that make such files, so they exist first.
 
-function(_lumetra_ensure_rescomp)
-  if(NOT TARGET rescomp)
-    add_subdirectory("${PROJECT_SOURCE_DIR}/tools/rescomp" "${PROJECT_BINARY_DIR}/tools/rescomp")
-  endif()
-endfunction()
-
 function(lumetra_embed_resources)
   cmake_parse_arguments(ARG "" "TARGET;MANIFEST" "SEARCH_DIRS;DEPENDS" ${ARGN})
   if(NOT ARG_TARGET OR NOT ARG_MANIFEST)
     message(FATAL_ERROR "lumetra_embed_resources needs TARGET and MANIFEST")
   endif()
-  _lumetra_ensure_rescomp()
   get_filename_component(manifest "${ARG_MANIFEST}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   string(MAKE_C_IDENTIFIER "${ARG_TARGET}" symbol)
   set(output "${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}_resources.cpp")

@@ -1,7 +1,7 @@
 #pragma once
 // Simulated mixers for the sound-card manager's tests: the mixer API's own test
 // support, plus the destinations these tests use.
-#include "mixer_test_support.h"
+#include "winmm_test/mixers.h"
 
 namespace sound_test {
 

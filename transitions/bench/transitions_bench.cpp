@@ -2,15 +2,13 @@
 // progress 0.25, 0.5 and 0.75, on one core. Entries without a render draw
 // nothing and are measured all the same (their cost is the call).
 //
-// When the build found libavfilter (TRANS_BENCH_XFADE), the entries with a
-// comparable xfade transition (the table in xfade_peer.cpp) are also measured
+// The entries with a comparable xfade transition (the table in xfade_peer.cpp) are also measured
 // through an xfade graph on the same pictures (as planar GBR, converted once
 // before timing, since xfade takes no packed format), sizes and progress
 // values in the same run, one thread, graph setup outside the timed loop.
 // The closing table prints both rates and the ratio ours / xfade (medians
 // with --benchmark_repetitions), then the entries below 300 frames per second
-// at 720 x 480 and the range of the ratios. Without libavfilter the table
-// holds the effects' own rates only.
+// at 720 x 480 and the range of the ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,9 +23,7 @@
 #include "transitions/trans_catalogue.h"
 #include "transitions/trans_render.h"
 
-#ifdef TRANS_BENCH_XFADE
 #include "xfade_peer.h"
-#endif
 
 namespace {
 
@@ -71,7 +67,6 @@ void RenderEffect(benchmark::State& state, int index, int w, int h, double p) {
     state.SetLabel(TransRenderBuilt(index) ? e.displayName : "(not built)");
 }
 
-#ifdef TRANS_BENCH_XFADE
 void RenderXfade(benchmark::State& state, const char* transition, int w, int h, double p) {
     const std::vector<BYTE> from = Picture(w, h, 1), to = Picture(w, h, 2);
     XfadePeer peer;
@@ -88,7 +83,6 @@ void RenderXfade(benchmark::State& state, const char* transition, int w, int h, 
     SetFps(state);
     state.SetLabel(std::string("xfade ") + transition);
 }
-#endif
 
 // One measured point: an entry at a size and progress, ours or the peer's.
 struct Point {
@@ -116,14 +110,12 @@ int RegisterAll() {
                 benchmark::RegisterBenchmark(name.c_str(), RenderEffect, index, sz[0], sz[1], p)
                     ->Unit(benchmark::kMicrosecond);
                 Registered()[name] = {index, sz[0], sz[1], percent, false};
-#ifdef TRANS_BENCH_XFADE
                 if (const char* transition = XfadeTransitionFor(g_transCatalogue[index].className)) {
                     const std::string peerName = name + "/xfade";
                     benchmark::RegisterBenchmark(peerName.c_str(), RenderXfade, transition, sz[0], sz[1], p)
                         ->Unit(benchmark::kMicrosecond);
                     Registered()[peerName] = {index, sz[0], sz[1], percent, true};
                 }
-#endif
             }
     return 0;
 }
@@ -158,9 +150,7 @@ public:
         std::fflush(out);
         GetOutputStream().flush();
         std::fprintf(out, "\n%-40s %-9s %4s %10s", "effect", "size", "p", "ours fps");
-#ifdef TRANS_BENCH_XFADE
         std::fprintf(out, " %-11s %10s %7s", "xfade", "xfade fps", "ratio");
-#endif
         std::fprintf(out, "\n");
         double lowRatio = 0, highRatio = 0;
         std::string lowName, highName;
@@ -173,7 +163,6 @@ public:
             std::fprintf(out, "%-40s %4dx%-4d %4.2f %10.0f", label.c_str(), w, h, percent / 100.0, fps);
             if (w == 720 && h == 480 && fps < kTargetFps)
                 slowest[index] = slowest.count(index) ? std::min(slowest[index], fps) : fps;
-#ifdef TRANS_BENCH_XFADE
             auto peer = peer_.find(key);
             const double peerFps = peer == peer_.end() ? 0 : Rate(peer->second);
             if (peerFps > 0) {
@@ -188,7 +177,6 @@ public:
                     highName = label;
                 }
             }
-#endif
             std::fprintf(out, "\n");
         }
         std::fprintf(out, "\nBelow %.0f fps at 720x480:", kTargetFps);
@@ -200,10 +188,8 @@ public:
         if (!lowName.empty())
             std::fprintf(out, "Ratio ours / xfade: %.2f (%s) to %.2f (%s)\n", lowRatio, lowName.c_str(), highRatio,
                          highName.c_str());
-#ifdef TRANS_BENCH_XFADE
         const std::string strays = XfadeTableStrays();
         if (!strays.empty()) std::fprintf(out, "xfade table names classes not in the catalogue: %s\n", strays.c_str());
-#endif
         std::fflush(out);
     }
 

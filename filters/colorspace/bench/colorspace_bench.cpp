@@ -13,9 +13,7 @@
 extern "C" {
 #include <libswscale/swscale.h>
 }
-#ifdef COLORSPACE_HAVE_LIBYUV
 #include <libyuv.h>
-#endif
 
 #include "colorkernels/kernels.h"
 
@@ -103,7 +101,6 @@ void Swscale(benchmark::State& state, const Format& in, const Format& out, Size 
     sws_freeContext(ctx);
 }
 
-#ifdef COLORSPACE_HAVE_LIBYUV
 void Libyuv(benchmark::State& state, int in, int out, Size s) {
     std::vector<uint8_t> src = RandomPicture(in, s.w, s.h), dst(ColorImageBytes(out, s.w, s.h));
     const uint8_t* y = src.data();
@@ -117,7 +114,6 @@ void Libyuv(benchmark::State& state, int in, int out, Size s) {
         benchmark::DoNotOptimize(dst.data());
     }
 }
-#endif
 
 std::string Name(const char* who, const Format& in, const Format& out, Size s) {
     return std::string(in.name) + "To" + out.name + "/" + std::to_string(s.w) + "x" + std::to_string(s.h) + "/" + who;
@@ -157,13 +153,11 @@ int main(int argc, char** argv) {
                     ->ComputeStatistics("min", MinOf);
                 benchmark::RegisterBenchmark(Name("libswscale", in, out, s).c_str(), Swscale, in, out, s)
                     ->ComputeStatistics("min", MinOf);
-#ifdef COLORSPACE_HAVE_LIBYUV
                 bool libyuvHas = ((in.code == kColorYuy2 || in.code == kColorUyvy) && out.code == kColorArgb32) ||
                                  (in.code == kColorYv12 && (out.code == kColorArgb32 || out.code == kColorRgb24));
                 if (libyuvHas)
                     benchmark::RegisterBenchmark(Name("libyuv", in, out, s).c_str(), Libyuv, in.code, out.code, s)
                         ->ComputeStatistics("min", MinOf);
-#endif
             }
         }
     benchmark::Initialize(&argc, argv);

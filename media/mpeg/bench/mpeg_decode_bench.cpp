@@ -1,5 +1,5 @@
-// Decoding speed of the MPEG video decoder beside libavcodec (one thread) and,
-// where installed, libmpeg2, on the same streams in the same run; and the
+// Decoding speed of the MPEG video decoder beside libavcodec (one thread) and
+// libmpeg2, on the same streams in the same run; and the
 // thumbnail path beside libavcodec + libswscale. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 
@@ -18,10 +18,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
-#ifdef HAVE_LIBMPEG2
 #include <inttypes.h>
 #include <mpeg2dec/mpeg2.h>
-#endif
 }
 
 namespace {
@@ -99,7 +97,6 @@ void BM_Libav(benchmark::State& state, const std::string& name) {
     state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }
 
-#ifdef HAVE_LIBMPEG2
 void BM_Libmpeg2(benchmark::State& state, const std::string& name) {
     // libmpeg2 takes elementary streams only; the file is read as the others do.
     const std::string path = g_streams[name];
@@ -136,7 +133,6 @@ void BM_Libmpeg2(benchmark::State& state, const std::string& name) {
     }
     state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
 }
-#endif
 
 // The thumbnail path: open, count, decode one picture, 80x60 bitmap.
 void BM_ThumbnailOurs(benchmark::State& state, const std::string& name) {
@@ -289,11 +285,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("Libav/") + s).c_str(), BM_Libav, std::string(s))
             ->Unit(benchmark::kMillisecond)
             ->ComputeStatistics("min", Fastest);
-#ifdef HAVE_LIBMPEG2
         benchmark::RegisterBenchmark((std::string("Libmpeg2/") + s).c_str(), BM_Libmpeg2, std::string(s))
             ->Unit(benchmark::kMillisecond)
             ->ComputeStatistics("min", Fastest);
-#endif
     }
     for (const char* s : {"mpeg2_720x576.m2v", "dvd_720x576.vob"}) {
         benchmark::RegisterBenchmark((std::string("ThumbnailOurs/") + s).c_str(), BM_ThumbnailOurs, std::string(s))

@@ -5,7 +5,7 @@
 #include <vector>
 #include "dshow/streams.h"
 #include "halve.h"
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 #include "testing/temp_dir.h"
 
 namespace {

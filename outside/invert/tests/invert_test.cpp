@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 #include "dshow/streams.h"
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 #include "testing/temp_dir.h"
 
 namespace {

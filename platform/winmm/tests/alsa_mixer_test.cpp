@@ -1,7 +1,7 @@
 // The system's sound cards, where this machine has any.
 #include <gtest/gtest.h>
 #include <string>
-#include "mixer_test_support.h"
+#include "winmm_test/mixers.h"
 
 using namespace winmm_test;
 

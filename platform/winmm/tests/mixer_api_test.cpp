@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "mixer_test_support.h"
+#include "winmm_test/mixers.h"
 #include "user/user.h"
 #include "win32/windows.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <thread>
 #include "dshow/streams.h"
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 
 namespace {
 

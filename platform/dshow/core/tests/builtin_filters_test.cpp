@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "dshow/graph.h"
 #include "dshow/streams.h"
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "dshow/graph.h"
 #include "dshow/streams.h"
 #include "mapper_store.h"
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include "dshow/streams.h"
 #include "module/test_transform.h"
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 #include "testing/temp_dir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <deque>
 #include "dshow/streams.h"
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "dshow/devices.h"
 #include "dshow/streams.h"
 #include "recording_sink.h"
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 #include "test_pattern.h"
 #include "win32/registry.h"
 #include "win32/windows.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include "dshow/filters.h"
 #include "dshow/streams.h"
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 
 namespace filters_test {
 

@@ -1,6 +1,6 @@
 // A filter module written the way the suite's filter modules are.
 #define INITGUID
-#include "module/test_transform.h"
+#include "test_transform.h"
 #include <cstring>
 #include "dshow/dllentry.h"
 

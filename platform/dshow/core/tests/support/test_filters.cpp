@@ -1,5 +1,5 @@
 #define INITGUID
-#include "support/test_filters.h"
+#include "dshow_test/test_filters.h"
 #include "module/test_transform.h"
 #include <cstring>
 

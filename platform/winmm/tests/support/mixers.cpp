@@ -1,49 +1,26 @@
-#pragma once
-// Writes simulated mixer descriptions into the test's registry and lists the
-// devices afresh.
-#include <string>
-#include <vector>
-#include "win32/registry.h"
-#include "winmm/platform.h"
+// Simulated mixer descriptions written into the test's registry.
+#include "winmm_test/mixers.h"
 
 namespace winmm_test {
 
-constexpr const char* kRoot = "SOFTWARE\\kavrion\\KV Lumetra\\SimulatedMixers";
-
-struct Line {
-    DWORD type;
-    std::string name;
-    std::string controls;
-    DWORD channels = 2;
-    std::vector<std::pair<std::string, DWORD>> extra = {};
-};
-
-struct Destination {
-    Line line;
-    std::vector<Line> sources;
-};
-
-struct Mixer {
-    std::string name;
-    std::vector<Destination> destinations;
-};
-
-inline void SetDword(HKEY key, const char* name, DWORD value) {
+void SetDword(HKEY key, const char* name, DWORD value) {
     RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
-inline void SetString(HKEY key, const char* name, const std::string& value) {
+void SetString(HKEY key, const char* name, const std::string& value) {
     RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                   static_cast<DWORD>(value.size() + 1));
 }
 
-inline HKEY CreateKey(const std::string& path) {
+HKEY CreateKey(const std::string& path) {
     HKEY key = nullptr;
     RegCreateKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     return key;
 }
 
-inline void DeleteTree(HKEY parent, const std::string& path) {
+namespace {
+
+void DeleteTree(HKEY parent, const std::string& path) {
     HKEY key = nullptr;
     if (RegOpenKeyEx(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
     char name[256];
@@ -52,7 +29,7 @@ inline void DeleteTree(HKEY parent, const std::string& path) {
     RegDeleteKey(parent, path.c_str());
 }
 
-inline void WriteLine(const std::string& path, const Line& line) {
+void WriteLine(const std::string& path, const Line& line) {
     HKEY key = CreateKey(path);
     SetDword(key, "Type", line.type);
     SetString(key, "Name", line.name);
@@ -62,8 +39,9 @@ inline void WriteLine(const std::string& path, const Line& line) {
     RegCloseKey(key);
 }
 
-// Replaces the whole simulated set: no real cards, built-ins as asked, these mixers.
-inline void Configure(bool builtIn, const std::vector<Mixer>& mixers) {
+}  // namespace
+
+void Configure(bool builtIn, const std::vector<Mixer>& mixers) {
     DeleteTree(HKEY_LOCAL_MACHINE, kRoot);
     HKEY root = CreateKey(kRoot);
     SetDword(root, "Real", 0);
