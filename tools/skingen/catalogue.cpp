@@ -12,6 +12,7 @@ constexpr Entry kEntries[] = {
     {"spin_16x24.bmp", Kind::SpinStrip, 16, 24},
     {"combo_arrow_16x27.bmp", Kind::ComboArrow, 16, 27},
     {"background_640x480.jpg", Kind::Background, 640, 480},
+    {"splitter_logo_131x67.bmp", Kind::Logo, 131, 67},
 };
 }  // namespace
 

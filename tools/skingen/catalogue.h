@@ -5,7 +5,7 @@
 
 namespace skingen {
 
-enum class Kind { ButtonStrip, ProgressStrip, SpinStrip, ComboArrow, Background };
+enum class Kind { ButtonStrip, ProgressStrip, SpinStrip, ComboArrow, Background, Logo };
 
 struct Entry {
     const char* file;

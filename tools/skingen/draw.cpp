@@ -148,4 +148,21 @@ Image Background(int w, int h) {
     return img;
 }
 
+Image Logo(int w, int h) {
+    Image img = Body(w, h, kLook.hoverTop, kLook.bodyBottom, kLook.border, kLook.backTop);
+    // Perforations along the top and bottom edges.
+    const int hole = std::max(2, h / 10);
+    for (int x = hole * 2; x + hole < w - hole; x += hole * 3)
+        for (int dy = 0; dy < hole; ++dy)
+            for (int dx = 0; dx < hole; ++dx) {
+                img.Set(x + dx, hole + dy, kLook.backTop);
+                img.Set(x + dx, h - 2 * hole + dy, kLook.backTop);
+            }
+    // A play arrow in the middle.
+    const int cx = w / 2, cy = h / 2, half = std::max(2, h / 4);
+    for (int y = -half; y <= half; ++y)
+        for (int x = 0; x <= 2 * (half - std::abs(y)); ++x) img.Set(cx - half / 2 + x, cy + y, kLook.arrow);
+    return img;
+}
+
 }  // namespace skingen

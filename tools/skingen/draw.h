@@ -18,5 +18,7 @@ Image SpinStrip(int cellWidth, int cellHeight);
 Image ComboArrowStrip(int cellWidth, int cellHeight);
 // A window background: a calm vertical gradient with a lighter title band.
 Image Background(int width, int height);
+// The maker's mark on a filter's property page: a film strip with a play arrow.
+Image Logo(int width, int height);
 
 }  // namespace skingen

@@ -21,6 +21,8 @@ Image Draw(const Entry& e) {
             return ComboArrowStrip(e.width, e.height);
         case Kind::Background:
             return Background(e.width, e.height);
+        case Kind::Logo:
+            return Logo(e.width, e.height);
     }
     return Image(1, 1);
 }

@@ -72,7 +72,12 @@ HRESULT CPullPin::Inactive() { return StopThread(); }
 HRESULT CPullPin::Seek(REFERENCE_TIME tStart, REFERENCE_TIME tStop) {
     CAutoLock lock(&m_AccessLock2);
     ThreadState state = m_State;
-    if (state == TS_Starting) PauseThread();
+    if (state == TS_Starting) {
+        // What was read before the new position is flushed out of the graph.
+        BeginFlush();
+        PauseThread();
+        EndFlush();
+    }
     m_tStart = tStart;
     m_tStop = tStop;
     if (state == TS_Starting) StartThread();
@@ -146,6 +151,7 @@ void CPullPin::Process() {
     LONG align = Actual.cbAlign > 0 ? Actual.cbAlign : 1;
     REFERENCE_TIME tCurrent = AlignDown(m_tStart / UNITS, align) * UNITS;
     REFERENCE_TIME tStop = m_tStop;
+    BOOL bDiscontinuity = FALSE;
     for (;;) {
         DWORD request;
         if (CheckRequest(&request)) return;
@@ -166,6 +172,10 @@ void CPullPin::Process() {
         REFERENCE_TIME tStart = llPos * UNITS;
         REFERENCE_TIME tEnd = (llPos + llLength) * UNITS;
         pSample->SetTime(&tStart, &tEnd);
+        if (bDiscontinuity) {
+            pSample->SetDiscontinuity(TRUE);
+            bDiscontinuity = FALSE;
+        }
         if (m_bSync) {
             hr = m_pReader->SyncReadAligned(pSample);
         } else {
@@ -188,6 +198,11 @@ void CPullPin::Process() {
         if (hr != S_OK) {
             if (FAILED(hr)) OnError(hr);
             return;
+        }
+        REFERENCE_TIME tSeek = 0;
+        if (PendingSeek(&tSeek) == S_OK) {
+            tCurrent = AlignDown(tSeek / UNITS, align) * UNITS;
+            bDiscontinuity = TRUE;
         }
     }
 }

@@ -139,6 +139,48 @@ TEST_P(PullPinTest, ReadsTheWholeStreamThenEnds) {
 
 INSTANTIATE_TEST_SUITE_P(SyncAndAsync, PullPinTest, ::testing::Values(TRUE, FALSE));
 
+// A pull pin that asks, after the first sample, to go on at a byte position.
+class JumpingPullPin : public RecordingPullPin {
+public:
+    LONGLONG jumpTo = 0;
+    std::vector<bool> discontinuities;
+    HRESULT Receive(IMediaSample* sample) override {
+        discontinuities.push_back(sample->IsDiscontinuity() == S_OK);
+        return RecordingPullPin::Receive(sample);
+    }
+
+protected:
+    HRESULT PendingSeek(REFERENCE_TIME* position) override {
+        if (discontinuities.size() != 1) return S_FALSE;
+        *position = jumpTo * UNITS;
+        return S_OK;
+    }
+};
+
+TEST(PullPin, PendingSeekMovesTheReadingAndMarksTheNextSample) {
+    std::vector<BYTE> bytes(5 * 65536);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 13 + i / 251);
+    auto* reader = new MemoryReader(bytes);
+    reader->NonDelegatingAddRef();
+    {
+        JumpingPullPin pin;
+        pin.jumpTo = 3 * 65536 + 100;
+        ASSERT_EQ(pin.Connect(reader->NonDelegatingUnknown(), nullptr, TRUE), S_OK);
+        ASSERT_EQ(pin.Active(), S_OK);
+        ASSERT_TRUE(pin.ended.Wait(5000));
+        pin.Inactive();
+        std::vector<BYTE> expected(bytes.begin(), bytes.begin() + 65536);
+        expected.insert(expected.end(), bytes.begin() + pin.jumpTo, bytes.end());
+        EXPECT_EQ(pin.received, expected);
+        ASSERT_GE(pin.discontinuities.size(), 2u);
+        EXPECT_EQ(pin.discontinuities[0], false);
+        EXPECT_EQ(pin.discontinuities[1], true);
+        EXPECT_EQ(pin.discontinuities.back(), pin.discontinuities.size() == 2);
+        pin.Disconnect();
+    }
+    EXPECT_EQ(reader->NonDelegatingRelease(), 0u);
+}
+
 TEST(OutputQueue, DeliversInOrderFromItsThreadAndFlushes) {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     LONG baseline = CBaseObject::ObjectsActive();

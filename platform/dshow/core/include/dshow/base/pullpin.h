@@ -29,6 +29,11 @@ public:
     virtual HRESULT EndFlush() = 0;
 
 protected:
+    // Asked after every sample Receive took: S_OK with a position (a byte offset
+    // times UNITS) moves the reading there, and the next sample is marked as a
+    // discontinuity. By default there is none.
+    virtual HRESULT PendingSeek(REFERENCE_TIME*) { return S_FALSE; }
+
     IMemAllocator* m_pAlloc;
 
 private:

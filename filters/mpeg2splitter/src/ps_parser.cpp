@@ -1,0 +1,378 @@
+#include "ps_parser.h"
+
+#include <algorithm>
+#include <new>
+
+namespace mpeg2splitter {
+
+namespace {
+
+constexpr size_t kScanMinimum = 140;  // the scan walks while this much remains
+constexpr LONG kChunk = 0x10000;
+// A search window holds any PES packet (at most 65,541 bytes) with room to spare.
+constexpr size_t kWindow = 2 * kChunk;
+
+bool IsVideoId(BYTE id) { return id >= 0xE0 && id <= 0xEF; }
+bool IsAudioId(BYTE id) { return id >= 0xC0 && id <= 0xDF; }
+
+bool ValidSystemHeader(const BYTE* p, size_t length) {
+    if (length < 12 || !(p[6] & 0x80) || !(p[8] & 1) || !(p[10] & 0x20) || (length - 12) % 3 != 0) return false;
+    for (size_t i = 12; i < length; i += 3) {
+        const BYTE id = p[i];
+        if (id != 0xB8 && id != 0xB9 && id < 0xBC) return false;
+    }
+    return true;
+}
+
+// 10,000,000 / frames per second for frame rate codes 1 to 8.
+double FrameTime(int code) {
+    static const double kRates[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
+    return 1e7 / kRates[code - 1];
+}
+
+// Where the next PES packet may start: the next start code whose id is 0xBC or above.
+size_t NextPacket(const BYTE* data, size_t length, size_t from) {
+    for (;;) {
+        const size_t at = FindStartCode(data, length, from);
+        if (at + 3 >= length || data[at + 3] >= 0xBC) return at;
+        from = at + 1;
+    }
+}
+
+}  // namespace
+
+CPsParser::CPsParser(StreamPinFactory* factory, int pixelsPerInch)
+    : m_factory(factory), m_pixelsPerInch(pixelsPerInch) {}
+
+CPsParser::~CPsParser() = default;
+
+PsStream* CPsParser::Match(BYTE id, const BYTE* payload, size_t length) const {
+    if (id < 0xBC) return nullptr;
+    for (PsStream* s = m_table[id - 0xBC]; s; s = s->next)
+        if (!s->hasSubId || (length > 0 && payload[0] == s->subId)) return s;
+    return nullptr;
+}
+
+const PsStream* CPsParser::FirstOfKind(int kind) const {
+    for (const auto& s : m_records)
+        if (s->kind == kind) return s.get();
+    return nullptr;
+}
+
+bool CPsParser::Stamped(const PsStream* s) const {
+    if (s->pesMode || s->kind == 16 || s->kind == 48) return true;
+    return !HasVideo();  // an audio-only program goes by its audio times
+}
+
+HRESULT CPsParser::Open(StreamReader* reader) {
+    m_sequenceHeaderDelivered = false;
+    m_ac3Synced = false;
+    LONGLONG length = 0;
+    HRESULT hr = reader->GetLength(&length);
+    if (FAILED(hr)) return hr;
+    const LONG scanBytes = static_cast<LONG>(std::clamp<LONGLONG>(length, 0, kScanBytes));
+    {
+        std::vector<BYTE> buffer;
+        try {
+            buffer.resize(static_cast<size_t>(scanBytes));
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        reader->SetPosition(0);
+        LONG got = 0;
+        hr = reader->Read(buffer.data(), scanBytes, &got);
+        if (FAILED(hr)) return hr;
+        hr = Scan(buffer.data(), static_cast<size_t>(got));
+        if (FAILED(hr)) return hr;
+    }
+    if (!m_haveFirstPts || (!m_firstAudioId && !m_firstVideoId)) return VFW_E_TYPE_NOT_ACCEPTED;
+    int frameRateCode = 4;
+    hr = FindFrameRate(reader, length, &frameRateCode);
+    if (SUCCEEDED(hr)) hr = FindDuration(reader, length, frameRateCode);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CPsParser::Scan(const BYTE* buffer, size_t size) {
+    size_t pos = 0;
+    while (size - pos >= kScanMinimum) {
+        const size_t at = FindStartCode(buffer, size, pos);
+        if (size - at < kScanMinimum) break;
+        pos = at;
+        const BYTE* p = buffer + pos;
+        const BYTE id = p[3];
+        if (id == 0xBA) {
+            const size_t skip = 14 + (p[13] & 7);
+            if (skip > size - pos) break;
+            pos += skip;
+        } else if (id == 0xBB) {
+            const size_t headerLength = (static_cast<size_t>(p[4]) << 8 | p[5]) + 6;
+            if (headerLength > size - pos) break;
+            if (!ValidSystemHeader(p, headerLength)) {
+                ++pos;
+                continue;
+            }
+            for (size_t i = 12; i < headerLength; i += 3) {
+                if (IsAudioId(p[i]) && !m_firstAudioId) m_firstAudioId = p[i];
+                if (IsVideoId(p[i]) && !m_firstVideoId) m_firstVideoId = p[i];
+            }
+            pos += headerLength;
+        } else if (id < 0xBC) {
+            ++pos;
+        } else {
+            PesHeader h;
+            const PesParse r = ParsePesHeader(p, size - pos, 4, &h);
+            if (r == PesParse::NeedMore) break;
+            if (r == PesParse::Bad) {
+                ++pos;
+                continue;
+            }
+            if (h.hasPts && !m_haveFirstPts) {
+                m_firstPts = h.pts;
+                m_haveFirstPts = true;
+            }
+            if (OnPayload(0x100u | id, p + h.payloadOffset, static_cast<LONG>(h.total - h.payloadOffset)) ==
+                E_OUTOFMEMORY)
+                return E_OUTOFMEMORY;
+            if (IsVideoId(id) && !m_firstVideoId) m_firstVideoId = id;
+            if (IsAudioId(id) && !m_firstAudioId) m_firstAudioId = id;
+            pos += h.total;
+        }
+    }
+    return S_OK;
+}
+
+bool CPsParser::FindStamp(const BYTE* data, size_t length, bool atEnd, size_t* walked, Found* out) const {
+    const size_t spare = atEnd ? 0 : 4;
+    size_t pos = 0;
+    while (length - pos > 4) {
+        pos = NextPacket(data, length, pos);
+        if (length - pos <= 4) break;
+        PesHeader h;
+        const PesParse r = ParsePesHeader(data + pos, length - pos, spare, &h);
+        if (r == PesParse::NeedMore) break;
+        if (r == PesParse::Bad) {
+            pos += 4;
+            continue;
+        }
+        const BYTE* payload = data + pos + h.payloadOffset;
+        const size_t payloadLength = h.total - h.payloadOffset;
+        const PsStream* s = Match(h.streamId, payload, payloadLength);
+        if (s && h.hasPts && Stamped(s)) {
+            out->packet = pos;
+            out->payload =
+                s->pesMode ? pos : pos + h.payloadOffset + std::min(static_cast<size_t>(s->skip), payloadLength);
+            out->end = pos + h.total;
+            out->time = TimeOf(h.pts);
+            out->stream = s;
+            *walked = out->end;
+            return true;
+        }
+        pos += h.total;
+    }
+    *walked = pos;
+    return false;
+}
+
+int CPsParser::FindTimestamp(const BYTE* data, LONG length, LONG* consumed, REFERENCE_TIME* time,
+                             const BYTE** payload, BOOL atEnd) const {
+    size_t walked = 0;
+    Found f;
+    const bool found = length > 0 && FindStamp(data, static_cast<size_t>(length), atEnd, &walked, &f);
+    *consumed = static_cast<LONG>(walked);
+    if (!found) return 0;
+    *time = f.time;
+    *payload = data + f.payload;
+    return 1;
+}
+
+HRESULT CPsParser::NextStamp(StreamReader* reader, LONGLONG fileLength, LONGLONG limit, LONGLONG* position,
+                             std::vector<BYTE>& window, Stamp* out, bool* found) const {
+    *found = false;
+    if (window.size() < kWindow) window.resize(kWindow);
+    while (*position < limit && *position < fileLength) {
+        const LONG want = static_cast<LONG>(std::min<LONGLONG>(kWindow, fileLength - *position));
+        reader->SetPosition(*position);
+        LONG got = 0;
+        HRESULT hr = reader->Read(window.data(), want, &got);
+        if (FAILED(hr)) return hr;
+        const bool atEnd = *position + got >= fileLength || got < want;
+        size_t walked = 0;
+        Found f;
+        if (FindStamp(window.data(), static_cast<size_t>(got), atEnd, &walked, &f)) {
+            out->position = *position + static_cast<LONGLONG>(f.packet);
+            out->payloadPosition = *position + static_cast<LONGLONG>(f.payload);
+            out->time = f.time;
+            out->stream = f.stream;
+            out->payload = window.data() + f.payload;
+            out->payloadLength = f.end - f.payload;
+            *position += static_cast<LONGLONG>(f.end);
+            *found = out->position < limit;
+            return S_OK;
+        }
+        if (atEnd) {
+            *position = fileLength;
+            break;
+        }
+        *position += static_cast<LONGLONG>(std::max<size_t>(walked, 1));
+    }
+    return S_OK;
+}
+
+HRESULT CPsParser::FindFrameRate(StreamReader* reader, LONGLONG length, int* code) {
+    if (!HasVideo()) return S_OK;
+    std::vector<BYTE> window;
+    LONGLONG position = 0;
+    for (;;) {
+        Stamp s;
+        bool found = false;
+        HRESULT hr = NextStamp(reader, length, length, &position, window, &s, &found);
+        if (FAILED(hr) || !found) return hr;
+        if (s.stream->kind != 16) continue;
+        for (size_t i = 0; i + 8 <= s.payloadLength; ++i) {
+            const BYTE* p = s.payload + i;
+            if (p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xB3) {
+                *code = p[7] & 0x0F;
+                return S_OK;
+            }
+        }
+    }
+}
+
+HRESULT CPsParser::FindDuration(StreamReader* reader, LONGLONG length, int frameRateCode) {
+    std::vector<BYTE> window;
+    LONGLONG chunk = std::max<LONGLONG>(0, length - kChunk);
+    for (;;) {
+        LONGLONG position = chunk;
+        Stamp s;
+        bool found = false;
+        do {
+            HRESULT hr = NextStamp(reader, length, chunk + kChunk, &position, window, &s, &found);
+            if (FAILED(hr)) return hr;
+        } while (found && s.time <= 0);
+        if (found) {
+            REFERENCE_TIME duration = s.time;
+            LONGLONG last = s.payloadPosition;
+            for (;;) {
+                HRESULT hr = NextStamp(reader, length, length, &position, window, &s, &found);
+                if (FAILED(hr)) return hr;
+                if (!found) break;
+                duration = s.time;
+                last = s.payloadPosition;
+            }
+            // The pictures after the last time stamp add their frame times.
+            LONGLONG pictures = 0;
+            BYTE tail[3] = {0xFF, 0xFF, 0xFF};
+            window.resize(kChunk + 3);
+            for (LONGLONG at = last; at < length; at += kChunk) {
+                const LONG want = static_cast<LONG>(std::min<LONGLONG>(kChunk, length - at));
+                reader->SetPosition(at);
+                LONG got = 0;
+                HRESULT hr = reader->Read(window.data() + 3, want, &got);
+                if (FAILED(hr)) return hr;
+                std::copy(tail, tail + 3, window.data());
+                const BYTE* w = window.data();
+                const size_t n = static_cast<size_t>(got) + 3;
+                for (size_t i = FindStartCode(w, n, 0); i + 3 < n; i = FindStartCode(w, n, i + 1))
+                    if (w[i + 3] == 0) ++pictures;
+                std::copy(w + n - 3, w + n, tail);
+                if (got < want) break;
+            }
+            if (pictures > 0 && frameRateCode >= 1 && frameRateCode <= 8)
+                duration += static_cast<REFERENCE_TIME>(FrameTime(frameRateCode) * static_cast<double>(pictures - 1));
+            m_duration = duration;
+            return S_OK;
+        }
+        if (chunk == 0) return S_OK;
+        chunk = std::max<LONGLONG>(0, chunk - kChunk);
+    }
+}
+
+void CPsParser::RefreshDeliveryModes() {
+    for (const auto& s : m_records) {
+        CMediaType mt;
+        s->pesMode = SUCCEEDED(s->sink->GetConnectionType(&mt)) && IsEqualGUID(mt.majortype, MEDIATYPE_MPEG2_PES);
+    }
+}
+
+HRESULT CPsParser::Process(const BYTE* data, LONG length, LONG* consumed, BOOL headerOnly, BOOL atEnd) {
+    const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+    const size_t spare = atEnd ? 0 : 4;
+    size_t pos = 0;
+    while (n - pos > 4) {
+        pos = NextPacket(data, n, pos);
+        if (n - pos <= 4) break;
+        const BYTE* p = data + pos;
+        PesHeader h;
+        const PesParse r = ParsePesHeader(p, n - pos, spare, &h);
+        if (r == PesParse::NeedMore) break;
+        if (r == PesParse::Bad) {
+            pos += 4;
+            continue;
+        }
+        const BYTE* payload = p + h.payloadOffset;
+        const size_t payloadLength = h.total - h.payloadOffset;
+        PsStream* s = Match(h.streamId, payload, payloadLength);
+        if (!s) {
+            pos += h.total;
+            continue;
+        }
+        const BOOL hasTime = h.hasPts ? TRUE : FALSE;
+        const REFERENCE_TIME time = h.hasPts ? TimeOf(h.pts) : 0;
+        auto deliver = [&](const BYTE* from, size_t count) {
+            if (count > 0) s->sink->Deliver(from, static_cast<LONG>(count), time, hasTime);
+        };
+        if (s->pesMode) {
+            deliver(p, h.total);
+        } else if (s->kind == 16 && !m_sequenceHeaderDelivered) {
+            // Video starts at a sequence header; what comes before it is of no use.
+            if (payloadLength >= 4 && payload[0] == 0 && payload[1] == 0 && payload[2] == 1 && payload[3] == 0xB3) {
+                if (headerOnly) {
+                    size_t end = payloadLength;
+                    for (size_t i = FindStartCode(payload, payloadLength, 4); i + 3 < payloadLength;
+                         i = FindStartCode(payload, payloadLength, i + 1))
+                        if (payload[i + 3] == 0xB8) {
+                            end = i;
+                            break;
+                        }
+                    deliver(payload, end);
+                    m_sequenceHeaderDelivered = true;
+                    *consumed = static_cast<LONG>(pos + h.total);
+                    return S_OK;
+                }
+                deliver(payload, payloadLength);
+                m_sequenceHeaderDelivered = true;
+            }
+        } else if (s->kind == 33 && !m_ac3Synced) {
+            for (size_t i = std::min(static_cast<size_t>(s->skip), payloadLength); i + 1 < payloadLength; ++i) {
+                if ((payload[i] == 0x0B && payload[i + 1] == 0x77) || (payload[i] == 0x77 && payload[i + 1] == 0x0B)) {
+                    deliver(payload + i, payloadLength - i);
+                    m_ac3Synced = true;
+                    break;
+                }
+            }
+        } else if (payloadLength > static_cast<size_t>(s->skip)) {
+            deliver(payload + s->skip, payloadLength - static_cast<size_t>(s->skip));
+        }
+        pos += h.total;
+    }
+    *consumed = static_cast<LONG>(pos);
+    return S_OK;
+}
+
+void CPsParser::SelectStream(int kind, int subId) {
+    for (const auto& s : m_records)
+        if (s->hasSubId && s->kind == kind) s->subId = static_cast<BYTE>(subId);
+}
+
+void CPsParser::GetSelectedIds(BYTE* ac3, BYTE* lpcm, BYTE* subpicture) const {
+    auto selected = [this](int kind) -> BYTE {
+        for (const PsStream* s = m_table[0xBD - 0xBC]; s; s = s->next)
+            if (s->kind == kind && s->hasSubId) return s->subId;
+        return 0;
+    };
+    *ac3 = selected(33);
+    *lpcm = selected(34);
+    *subpicture = selected(48);
+}
+
+}  // namespace mpeg2splitter
