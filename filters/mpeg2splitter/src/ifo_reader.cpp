@@ -123,8 +123,7 @@ bool CIfoReader::Read(const char* path, int title, StreamInfoBlock* block) {
             e.kind = 34;
             out.hasLpcm = 1;
         }
-        std::snprintf(e.text, sizeof e.text, "%s[0x%x] - %s", kCodingNames[coding], e.secondId,
-                      LanguageName(a + 2));
+        std::snprintf(e.text, sizeof e.text, "%s[0x%x] - %s", kCodingNames[coding], e.secondId, LanguageName(a + 2));
     }
 
     // Subpictures: the fields of each control entry that the display format uses.

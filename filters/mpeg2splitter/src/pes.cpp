@@ -9,8 +9,7 @@ namespace {
 // Ids whose packets have no extended header (padding, private stream 2, ECM, EMM,
 // DSM-CC, program stream directory and friends).
 bool HasShortHeader(BYTE id) {
-    return id == 0xBC || id == 0xBE || id == 0xBF || id == 0xF0 || id == 0xF1 || id == 0xF2 || id == 0xF8 ||
-           id == 0xFF;
+    return id == 0xBC || id == 0xBE || id == 0xBF || id == 0xF0 || id == 0xF1 || id == 0xF2 || id == 0xF8 || id == 0xFF;
 }
 
 // A PTS field whose marker bits are wrong is no PTS.

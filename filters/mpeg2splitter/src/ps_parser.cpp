@@ -173,8 +173,8 @@ bool CPsParser::FindStamp(const BYTE* data, size_t length, bool atEnd, size_t* w
     return false;
 }
 
-int CPsParser::FindTimestamp(const BYTE* data, LONG length, LONG* consumed, REFERENCE_TIME* time,
-                             const BYTE** payload, BOOL atEnd) const {
+int CPsParser::FindTimestamp(const BYTE* data, LONG length, LONG* consumed, REFERENCE_TIME* time, const BYTE** payload,
+                             BOOL atEnd) const {
     size_t walked = 0;
     Found f;
     const bool found = length > 0 && FindStamp(data, static_cast<size_t>(length), atEnd, &walked, &f);

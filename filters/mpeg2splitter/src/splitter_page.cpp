@@ -124,7 +124,8 @@ void CSplitterPage::FillLists() {
     for (int i = 0; i < subpictureCount; ++i) {
         const SubpictureStreamEntry& s = m_info.subpictures[i];
         Insert(m_Dlg, kSubtitleList, i + 1, s.text);
-        if (s.subId == subpicture) SendDlgItemMessage(m_Dlg, kSubtitleList, CB_SETCURSEL, static_cast<WPARAM>(i + 1), 0);
+        if (s.subId == subpicture)
+            SendDlgItemMessage(m_Dlg, kSubtitleList, CB_SETCURSEL, static_cast<WPARAM>(i + 1), 0);
     }
     EnableWindow(GetDlgItem(m_Dlg, kAc3List), m_ac3Count > 0);
     EnableWindow(GetDlgItem(m_Dlg, kLpcmList), m_lpcmCount > 0);

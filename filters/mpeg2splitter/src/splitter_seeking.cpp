@@ -84,8 +84,8 @@ void CSplitterFilterBase::ApplySeek() {
 LONGLONG CSplitterFilterBase::Bisect(StreamReader* reader, LONGLONG length, REFERENCE_TIME start) {
     LONGLONG position = length / 2;
     if (m_duration > 0) {
-        const double share = static_cast<double>(std::max<REFERENCE_TIME>(start - kReplayBelow, 0)) /
-                             static_cast<double>(m_duration);
+        const double share =
+            static_cast<double>(std::max<REFERENCE_TIME>(start - kReplayBelow, 0)) / static_cast<double>(m_duration);
         // A start past the end still probes inside the file.
         position = static_cast<LONGLONG>(std::min(share, 1.0) * static_cast<double>(length));
     }

@@ -12,8 +12,8 @@ constexpr size_t kWriteBuffer = 0x10000;
 bool StreamFile::Open(const char* path) {
     Close();
     if (!path || *path == '\0' || std::strlen(path) > kMaxPath) return false;
-    m_file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                        nullptr);
+    m_file =
+        CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (m_file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(m_file, &size)) {
@@ -123,7 +123,8 @@ bool StreamFile::Write(const void* data, size_t size) {
             if (!OpenPart()) return false;
         }
         size_t n = std::min(size, kWriteBuffer - m_buffer.size());
-        if (m_splitBytes > 0) n = static_cast<size_t>(std::min<LONGLONG>(static_cast<LONGLONG>(n), m_splitBytes - m_partBytes));
+        if (m_splitBytes > 0)
+            n = static_cast<size_t>(std::min<LONGLONG>(static_cast<LONGLONG>(n), m_splitBytes - m_partBytes));
         m_buffer.insert(m_buffer.end(), p, p + n);
         m_partBytes += static_cast<LONGLONG>(n);
         p += n;

@@ -21,10 +21,14 @@ public:
         return media;
     }
     // DVD: MPEG-2 video, MPEG audio and two AC-3 streams (0x80, 0x81).
-    const std::string& Dvd() { return Make(dvd_, "dvd.vob", [](const std::string& p) {
-        return Ffmpeg(TestInputs(3) + " -map 0:v -map 1:a -map 1:a -map 2:a -c:v mpeg2video -g 12 -bf 2 -b:v 1M"
-                      " -c:a:0 mp2 -c:a:1 ac3 -c:a:2 ac3 -ac 2 -f dvd '" + p + "'");
-    }); }
+    const std::string& Dvd() {
+        return Make(dvd_, "dvd.vob", [](const std::string& p) {
+            return Ffmpeg(TestInputs(3) +
+                          " -map 0:v -map 1:a -map 1:a -map 2:a -c:v mpeg2video -g 12 -bf 2 -b:v 1M"
+                          " -c:a:0 mp2 -c:a:1 ac3 -c:a:2 ac3 -ac 2 -f dvd '" +
+                          p + "'");
+        });
+    }
 
 private:
     template <class F>

@@ -58,8 +58,8 @@ public:
     CAMEvent ended{TRUE};
 
     // Set before running.
-    DWORD delayMs = 0;             // per sample
-    size_t hold = 0;               // samples kept (the oldest let go beyond that)
+    DWORD delayMs = 0;               // per sample
+    size_t hold = 0;                 // samples kept (the oldest let go beyond that)
     bool holdUntilReleased = false;  // keep every sample until ReleaseHeld, even across Stop
     std::deque<IMediaSample*> held;
 
