@@ -9,7 +9,7 @@
 #include "support/splitter_graph.h"
 #include "support/streams.h"
 
-using namespace splittertest;
+using namespace mpeg2splitter_test;
 
 namespace {
 

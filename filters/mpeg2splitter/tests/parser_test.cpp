@@ -10,7 +10,7 @@
 #include "support/pes_builder.h"
 #include "testing/temp_dir.h"
 
-using namespace splittertest;
+using namespace mpeg2splitter_test;
 using mpeg2splitter::CPsParser;
 
 namespace {
@@ -140,7 +140,7 @@ TEST(PsParser, LpcmTypeFollowsQuantisationRateAndChannels) {
         DWORD rate;
         WORD bits, blockAlign;
     } cases[] = {
-        {0x01, 2, 48000, 16, 4}, {0x41, 2, 48000, 20, 10}, {0x81, 2, 48000, 24, 12},
+        {0x01, 2, 48000, 16, 4},  {0x41, 2, 48000, 20, 10}, {0x81, 2, 48000, 24, 12},
         {0x15, 6, 96000, 16, 12}, {0x90, 1, 96000, 24, 6},
     };
     for (const Case& c : cases) {
@@ -287,8 +287,7 @@ TEST(PsParser, DeliversTheSameWhereverTheBytesAreCut) {
         }
         Feed(cut.parser, program, cuts);
         for (size_t i = 0; i < whole.pins.sinks.size(); ++i)
-            EXPECT_EQ(whole.pins.sinks[i]->received, cut.pins.sinks[i]->received)
-                << "round " << round << " pin " << i;
+            EXPECT_EQ(whole.pins.sinks[i]->received, cut.pins.sinks[i]->received) << "round " << round << " pin " << i;
     }
     // What the streams received.
     KeepingSink* video = whole.pins.Find(u"Video");
@@ -456,7 +455,7 @@ TEST(PsParser, FindTimestampGoesByVideoAndSubpicturePackets) {
     const BYTE* payload = nullptr;
     ASSERT_EQ(1, o.parser.FindTimestamp(from.data(), static_cast<LONG>(from.size()), &consumed, &time, &payload));
     EXPECT_EQ(50 * 10000000LL / 90000, time);  // the subpicture of the first group
-    EXPECT_EQ(0x20, payload[-1]);  // the payload starts after the sub-stream id
+    EXPECT_EQ(0x20, payload[-1]);              // the payload starts after the sub-stream id
     EXPECT_EQ(0x0B, payload[0]);
     EXPECT_EQ(payload + 59 - from.data(), consumed);  // just past the packet
     // Audio packets alone have no time stamp the search goes by.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace splittertest {
+namespace mpeg2splitter_test {
 
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 
@@ -13,8 +13,15 @@ Bytes Pes(BYTE id, const Bytes& payload, long long pts, int headerExtra) {
     const bool hasPts = pts >= 0;
     const int headerData = (hasPts ? 5 : 0) + headerExtra;
     const size_t length = 3 + static_cast<size_t>(headerData) + payload.size();
-    Bytes p = {0, 0, 1, id, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length), 0x81,
-               static_cast<BYTE>(hasPts ? 0x80 : 0), static_cast<BYTE>(headerData)};
+    Bytes p = {0,
+               0,
+               1,
+               id,
+               static_cast<BYTE>(length >> 8),
+               static_cast<BYTE>(length),
+               0x81,
+               static_cast<BYTE>(hasPts ? 0x80 : 0),
+               static_cast<BYTE>(headerData)};
     if (hasPts) {
         p.push_back(static_cast<BYTE>(0x21 | ((pts >> 29) & 0x0E)));
         p.push_back(static_cast<BYTE>(pts >> 22));
@@ -29,8 +36,7 @@ Bytes Pes(BYTE id, const Bytes& payload, long long pts, int headerExtra) {
 
 Bytes SequenceHeader(int frameRateCode, int aspect, bool withExtension) {
     // 720 x 576, bit rate 15000 (× 400), marker, vbv, no matrices.
-    Bytes s = {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, static_cast<BYTE>(aspect << 4 | frameRateCode), 0x0E, 0xA6, 0x23,
-               0x10};
+    Bytes s = {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, static_cast<BYTE>(aspect << 4 | frameRateCode), 0x0E, 0xA6, 0x23, 0x10};
     if (withExtension) Append(s, {0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00});
     Append(s, {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x40, 0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8});
     s.resize(240, 0xA5);  // room the detection asks for
@@ -92,4 +98,4 @@ KeepingSink* KeepingFactory::Find(const std::u16string& name) {
     return nullptr;
 }
 
-}  // namespace splittertest
+}  // namespace mpeg2splitter_test

@@ -9,7 +9,7 @@
 #include "ps_parser.h"
 #include "support/streams.h"
 
-namespace splittertest {
+namespace mpeg2splitter_test {
 
 // A pack header (MPEG-2, no stuffing).
 Bytes PackHeader();
@@ -66,4 +66,4 @@ public:
     std::vector<std::unique_ptr<KeepingSink>> sinks;
 };
 
-}  // namespace splittertest
+}  // namespace mpeg2splitter_test

@@ -1,6 +1,6 @@
 #include "support/recording_sink.h"
 
-namespace splittertest {
+namespace mpeg2splitter_test {
 
 RecordingPin::RecordingPin(RecordingSink* sink, CCritSec* lock, HRESULT* phr)
     : CBaseInputPin(TEXT("Recording input"), sink, lock, phr, u"In"), m_sink(sink) {}
@@ -86,4 +86,4 @@ void RecordingSink::ReleaseHeld() {
     for (IMediaSample* s : samples) s->Release();
 }
 
-}  // namespace splittertest
+}  // namespace mpeg2splitter_test

@@ -8,7 +8,7 @@
 
 #include "dshow/streams.h"
 
-namespace splittertest {
+namespace mpeg2splitter_test {
 
 struct Delivery {
     size_t offset = 0;  // into RecordingSink::bytes
@@ -69,4 +69,4 @@ private:
     RecordingPin m_pin;
 };
 
-}  // namespace splittertest
+}  // namespace mpeg2splitter_test

@@ -4,7 +4,7 @@
 
 #include "dshow/filters.h"
 
-namespace splittertest {
+namespace mpeg2splitter_test {
 
 namespace {
 
@@ -139,4 +139,4 @@ bool SplitterGraph::RunToEnd(DWORD ms) {
     return true;
 }
 
-}  // namespace splittertest
+}  // namespace mpeg2splitter_test

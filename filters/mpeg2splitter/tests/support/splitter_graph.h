@@ -12,7 +12,7 @@
 #include "support/recording_sink.h"
 #include "testing/temp_dir.h"
 
-namespace splittertest {
+namespace mpeg2splitter_test {
 
 bool RegisterSplitter();
 
@@ -53,4 +53,4 @@ private:
     std::vector<IUnknown*> m_others;
 };
 
-}  // namespace splittertest
+}  // namespace mpeg2splitter_test

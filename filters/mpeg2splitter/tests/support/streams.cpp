@@ -7,7 +7,7 @@
 
 #include "testing/media_probe.h"
 
-namespace splittertest {
+namespace mpeg2splitter_test {
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -85,4 +85,4 @@ long long FirstPts(const std::string& path) {
 
 long long TimeOf(long long pts, long long first) { return (pts - first) * 10000000 / 90000; }
 
-}  // namespace splittertest
+}  // namespace mpeg2splitter_test

@@ -7,7 +7,7 @@
 
 #include "win32/types.h"
 
-namespace splittertest {
+namespace mpeg2splitter_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -38,4 +38,4 @@ long long FirstPts(const std::string& path);
 // (pts - first) × 10^7 / 90000, truncated toward zero, as the splitter stamps payloads.
 long long TimeOf(long long pts, long long first);
 
-}  // namespace splittertest
+}  // namespace mpeg2splitter_test
