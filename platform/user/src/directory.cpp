@@ -178,6 +178,7 @@ void Serve(int client) {
             local = w && !(w->style & WS_CHILD);
         }
         if (local && (rq.op == kActivate || Allowed(rq.msg))) {
+            SetRelayingForOtherProcess(true);
             if (rq.op == kPost) {
                 rp.ok = PostMessage(hwnd, rq.msg, static_cast<WPARAM>(rq.wParam), static_cast<LPARAM>(rq.lParam));
             } else if (rq.op == kSend) {
@@ -190,6 +191,7 @@ void Serve(int client) {
                     QCoreApplication::instance(), [hwnd] { SetActiveWindow(hwnd); }, Qt::QueuedConnection);
                 rp.ok = 1;
             }
+            SetRelayingForOtherProcess(false);
         }
         WriteAll(client, &rp, sizeof rp);
     }

@@ -80,6 +80,7 @@ struct Window {
     const void* controlKind = nullptr;  // which state type `control` holds
     HFONT font = nullptr;               // WM_SETFONT of built-in classes and dialogs
     HCURSOR cursorOverride = nullptr;
+    std::shared_ptr<void> flatScroll;  // flat scroll bar state (InitializeFlatSB)
 };
 
 // The one lock over the window table and every window's fields. Never held
@@ -103,7 +104,14 @@ struct SentMessage {
     LRESULT result = 0;
     bool done = false;
     bool abandoned = false;
+    bool fromOtherProcess = false;  // relayed by the window directory
     struct ThreadQueue* sender = nullptr;
+};
+
+// A posted message and whether the window directory relayed it from another process.
+struct QueuedMessage : MSG {
+    QueuedMessage(const MSG& m, bool other = false) : MSG(m), fromOtherProcess(other) {}
+    bool fromOtherProcess;
 };
 
 struct Timer {
@@ -118,7 +126,7 @@ struct ThreadQueue {
     DWORD threadId = 0;
     std::mutex m;
     std::condition_variable cv;
-    std::deque<MSG> posted;
+    std::deque<QueuedMessage> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::vector<Timer> timers;
     bool quit = false;
@@ -130,6 +138,8 @@ struct ThreadQueue {
     HWND capture = nullptr;
     HWND active = nullptr;
     MSG current{};
+    bool takenFromOtherProcess = false;    // of the message Take removed last
+    bool currentFromOtherProcess = false;  // of `current`
 };
 ThreadQueue* QueueOf(DWORD threadId, bool create);
 ThreadQueue* MyQueue();
@@ -146,6 +156,9 @@ bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 bool RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs, LRESULT* result);
 bool RemoteActivate(HWND hwnd);
 bool RemoteText(HWND hwnd, std::string* text);
+// While set on a thread, what it posts or sends is marked as coming from another
+// process (the directory's listener sets it around each relayed request).
+void SetRelayingForOtherProcess(bool relaying);
 
 // ---- painting and widgets ----
 void ScheduleRepaint(HWND hwnd);              // asks the top-level widget to refresh

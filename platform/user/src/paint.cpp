@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <cstdlib>
 #include <cstdio>
 
 using namespace user_impl;
@@ -423,4 +424,10 @@ BOOL UserGrabWindowToFile(HWND hwnd, const char* path) {
     BOOL ok = UserSaveBitmapFile(b, path);
     DeleteObject(b);
     return ok;
+}
+
+BOOL UserSaveGrabForPeople(HWND hwnd, const char* name) {
+    const char* dir = getenv("LUMETRA_GRAB_DIR");
+    if (!dir || !*dir || !name) return TRUE;
+    return UserGrabWindowToFile(hwnd, (std::string(dir) + "/" + name).c_str());
 }

@@ -29,6 +29,17 @@ std::map<DWORD, std::shared_ptr<ThreadQueue>>& Queues() {
 
 thread_local bool t_inSend = false;
 thread_local int t_sendDepth = 0;
+thread_local bool t_relaying = false;          // this thread relays for another process
+thread_local bool t_fromOtherProcess = false;  // the message in hand was relayed
+
+// Runs a window procedure with the relayed mark of its message in view.
+LRESULT CallMarked(bool fromOtherProcess, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    bool was = t_fromOtherProcess;
+    t_fromOtherProcess = fromOtherProcess;
+    LRESULT r = CallProc(hwnd, msg, wParam, lParam);
+    t_fromOtherProcess = was;
+    return r;
+}
 
 // Marks a thread's queue dead when the thread ends, so that senders waiting on
 // it are released instead of waiting forever.
@@ -105,7 +116,7 @@ void ProcessIncomingSends(ThreadQueue* q) {
         if (s->abandoned) continue;
         bool wasIn = t_inSend;
         t_inSend = true;
-        LRESULT r = CallProc(s->hwnd, s->msg, s->wParam, s->lParam);
+        LRESULT r = CallMarked(s->fromOtherProcess, s->hwnd, s->msg, s->wParam, s->lParam);
         t_inSend = wasIn;
         if (s->sender) {
             std::lock_guard<std::mutex> g(s->sender->m);
@@ -170,10 +181,14 @@ bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >
 bool Take(ThreadQueue* q, MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
     {
         std::lock_guard<std::mutex> g(q->m);
+        if (remove) q->takenFromOtherProcess = false;
         for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
             if (!Matches(hwnd, it->hwnd) || !InRange(it->message, lo, hi)) continue;
             *out = *it;
-            if (remove) q->posted.erase(it);
+            if (remove) {
+                q->takenFromOtherProcess = it->fromOtherProcess;
+                q->posted.erase(it);
+            }
             return true;
         }
         if (q->quit && InRange(WM_QUIT, lo, hi)) {
@@ -244,7 +259,16 @@ void WaitForWork(ThreadQueue* q, DWORD limit) {
     else q->cv.wait_for(g, std::chrono::milliseconds(wait));
 }
 
-void Remember(ThreadQueue* q, const MSG* m) { q->current = *m; }
+void Remember(ThreadQueue* q, const MSG* m) {
+    q->current = *m;
+    std::lock_guard<std::mutex> g(q->m);
+    q->currentFromOtherProcess = q->takenFromOtherProcess;
+}
+
+bool SameMessage(const MSG& a, const MSG& b) {
+    return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+           a.time == b.time;
+}
 
 }  // namespace
 
@@ -290,6 +314,7 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UI
     s->msg = msg;
     s->wParam = wParam;
     s->lParam = lParam;
+    s->fromOtherProcess = t_relaying;
     s->sender = me;
     {
         std::lock_guard<std::mutex> g(target->m);
@@ -338,6 +363,9 @@ BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL InSendMessage() { return t_inSend; }
+BOOL InMessageFromOtherProcess() { return t_fromOtherProcess; }
+
+void user_impl::SetRelayingForOtherProcess(bool relaying) { t_relaying = relaying; }
 BOOL ReplyMessage(LRESULT) { return FALSE; }
 
 // ---- posting ----
@@ -372,7 +400,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        q->posted.push_back(MSG{hwnd, msg, wParam, lParam, Now(), {}});
+        q->posted.push_back(QueuedMessage(MSG{hwnd, msg, wParam, lParam, Now(), {}}, t_relaying));
     }
     Wake(q);
     return TRUE;
@@ -504,7 +532,9 @@ LRESULT DispatchMessage(const MSG* msg) {
         return 0;
     }
     if (!msg->hwnd || !IsWindow(msg->hwnd)) return 0;
-    LRESULT r = CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    const ThreadQueue* q = MyQueue();
+    const bool relayed = q->currentFromOtherProcess && SameMessage(*msg, q->current);
+    LRESULT r = CallMarked(relayed, msg->hwnd, msg->message, msg->wParam, msg->lParam);
     if (msg->message == WM_PAINT) {
         // A window that does not validate would be painted forever.
         std::lock_guard<std::recursive_mutex> g(Lock());

@@ -21,7 +21,9 @@ bool g_childDone = false;
 
 INT_PTR CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_ADD) {
-        SetWindowLongPtr(hwnd, DWLP_MSGRESULT, static_cast<LONG_PTR>(wParam) + lParam);
+        // Only a relayed send is counted: the mark must reach sent messages too.
+        LONG_PTR sum = InMessageFromOtherProcess() ? static_cast<LONG_PTR>(wParam) + lParam : -1;
+        SetWindowLongPtr(hwnd, DWLP_MSGRESULT, sum);
         return TRUE;
     }
     if (msg == WM_HELLO) {
@@ -91,7 +93,16 @@ TEST(WindowDirectory, TwoProcessesFindEachOtherAndExchangeMessages) {
     for (const Seen& s : Log())
         if (s.msg == WM_ANSWER) {
             EXPECT_EQ(s.wParam, 30u);
+            EXPECT_TRUE(s.fromOtherProcess) << "a relayed post is marked as such";
         }
+    // This process's own post to the same window is not marked.
+    ASSERT_TRUE(PostMessage(mine, WM_ANSWER, 1, 0));
+    ASSERT_TRUE(PumpUntil([&] { return Count(mine, WM_ANSWER) == 2; }, 5000));
+    for (const Seen& s : Log())
+        if (s.msg == WM_ANSWER && s.wParam == 1) {
+            EXPECT_FALSE(s.fromOtherProcess);
+        }
+    EXPECT_FALSE(InMessageFromOtherProcess());
 
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -20,6 +20,7 @@ struct Seen {
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    BOOL fromOtherProcess = FALSE;
 };
 
 inline std::vector<Seen>& Log() {
@@ -35,7 +36,7 @@ inline void*& LastCreateParams() {
 }
 
 inline LRESULT CALLBACK RecorderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Log().push_back(Seen{hwnd, msg, wParam, lParam});
+    Log().push_back(Seen{hwnd, msg, wParam, lParam, InMessageFromOtherProcess()});
     if (msg == WM_CREATE) LastCreateParams() = reinterpret_cast<CREATESTRUCT*>(lParam)->lpCreateParams;
     if (msg == WM_USER + 1) return static_cast<LRESULT>(wParam) + lParam;
     return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -32,7 +32,7 @@ void CFolderBrowserWnd::OnOK() {
     // The whole text is checked: a path cut to the buffer would name another folder.
     CString typed;
     GetDlgItemText(CFolderBrowser::IDC_FOLDER_EDIT, typed);
-    if (ValidateOrCreateFolder(typed) != 0) {
+    if (m_owner->CheckFolder(typed) != 0) {
         ::SetFocus(::GetDlgItem(m_hWnd, CFolderBrowser::IDC_FOLDER_EDIT));
         return;
     }
@@ -75,27 +75,41 @@ int CALLBACK CFolderBrowser::BrowseCallback(HWND hwnd, UINT msg, LPARAM lParam, 
     return 0;
 }
 
-void CFolderBrowser::OnInitialized(HWND chooser) {
-    m_chooser = chooser;
-    if (m_hasCaption) ::SetWindowText(chooser, m_caption);
-    m_chooserWnd.SubclassWindow(chooser);
-    ::ShowWindow(::GetDlgItem(chooser, kStatusId), SW_HIDE);
+int CFolderBrowser::CheckFolder(const char* path) { return ValidateOrCreateFolder(path); }
 
-    // The edit box goes above the folder list, over the width of the list.
+void CFolderBrowser::AttachChooser(HWND chooser) {
+    m_chooser = chooser;
+    m_chooserWnd.SubclassWindow(chooser);
+}
+
+HWND CFolderBrowser::CreateFolderEdit() {
+    HWND listWnd = ::GetDlgItem(m_chooser, kFolderListId);
+    if (!listWnd) return nullptr;
     RECT list{};
-    ::GetWindowRect(::GetDlgItem(chooser, kFolderListId), &list);
-    ::MapWindowPoints(nullptr, chooser, reinterpret_cast<POINT*>(&list), 2);
+    ::GetWindowRect(listWnd, &list);
+    ::MapWindowPoints(nullptr, m_chooser, reinterpret_cast<POINT*>(&list), 2);
     HWND edit = ::CreateWindowEx(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                                 list.left, list.top - 35, list.right - list.left, 20, chooser,
+                                 list.left, list.top - 35, list.right - list.left, 20, m_chooser,
                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_FOLDER_EDIT)), nullptr, nullptr);
     ::ShowWindow(edit, SW_SHOW);
     ::EnableWindow(edit, m_editEnabled);
-    ::SendMessage(edit, WM_SETFONT, static_cast<WPARAM>(::SendMessage(chooser, WM_GETFONT, 0, 0)), TRUE);
+    ::SendMessage(edit, WM_SETFONT, static_cast<WPARAM>(::SendMessage(m_chooser, WM_GETFONT, 0, 0)), TRUE);
+    return edit;
+}
 
+void CFolderBrowser::SelectStartFolder() {
     char current[MAX_PATH] = {};
     LPCSTR start = m_hasStartFolder ? static_cast<LPCSTR>(m_startFolder) : nullptr;
     if (!start && ::GetCurrentDirectory(sizeof current, current)) start = current;
-    if (start) ::SendMessage(chooser, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>(start));
+    if (start) ::SendMessage(m_chooser, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>(start));
+}
+
+void CFolderBrowser::OnInitialized(HWND chooser) {
+    if (m_hasCaption) ::SetWindowText(chooser, m_caption);
+    AttachChooser(chooser);
+    ::ShowWindow(::GetDlgItem(chooser, kStatusId), SW_HIDE);
+    CreateFolderEdit();
+    SelectStartFolder();
 }
 
 void CFolderBrowser::OnSelectionChanged(PCIDLIST_ABSOLUTE item) {

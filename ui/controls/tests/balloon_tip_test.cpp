@@ -1,6 +1,5 @@
 // The balloon tip: its shape, where it sits on its parent, its text rectangle
 // and that only its owner closes it.
-#include "grab_output.h"
 #include "testing/temp_dir.h"
 #include "skin_fixture.h"
 #include "ui/balloon_tip.h"
@@ -67,7 +66,7 @@ TEST_F(BalloonTip, IsShapedAsEllipseWithPointerAndFilled) {
     for (int y = 21; y < 119; ++y)
         for (int x = 50; x < 240; x += 2) dark += g.At(ox + x, oy + y) == RGB(0, 0, 0);
     EXPECT_GT(dark, 20);
-    SaveGrabForPeople(page.m_hWnd, "balloon_tip.bmp");
+    UserSaveGrabForPeople(page.m_hWnd, "balloon_tip.bmp");
 }
 
 TEST_F(BalloonTip, EnterAndEscapeDoNotCloseItCloseDoes) {

@@ -147,4 +147,90 @@ TEST_F(FolderBrowserTest, CancelAcceptsNothing) {
     EXPECT_TRUE(UserTakeShownMessageBoxes().empty());
 }
 
+// A program's own check, answering unlike the default one.
+class ProgramChecked : public CFolderBrowser {
+public:
+    using CFolderBrowser::CFolderBrowser;
+    std::vector<std::string> checked;
+    int answer = 0;
+
+protected:
+    int CheckFolder(const char* path) override {
+        checked.push_back(path);
+        return answer;
+    }
+};
+
+TEST_F(FolderBrowserTest, OkAsksTheProgramsOwnFolderCheck) {
+    struct Case {
+        std::string typed;
+        int answer;
+        int result;
+    } cases[] = {
+        {base + "/exists", 5, -1},        // the default would accept it
+        {base + "/missing/level", 0, 1},  // the default would ask before creating it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        HWND focused = nullptr, edit = nullptr;
+        UserQueueFolderChooserType(c.typed.c_str());
+        UserQueueFolderChooserOk();
+        if (c.result != 1) {
+            UserQueueFolderChooserInspect([&](HWND chooser) {
+                focused = ::GetFocus();
+                edit = ::GetDlgItem(chooser, CFolderBrowser::IDC_FOLDER_EDIT);
+            });
+            UserQueueFolderChooserCancel();
+        }
+        ProgramChecked browser(TRUE, nullptr, "Choose", base.c_str(), nullptr);
+        browser.answer = c.answer;
+        EXPECT_EQ(browser.DoModal(), c.result);
+        EXPECT_EQ(browser.checked, std::vector<std::string>{c.typed});
+        if (c.result == 1) {
+            EXPECT_EQ(std::string(browser.GetFolderPath()), c.typed);
+        } else {
+            EXPECT_EQ(focused, edit);
+        }
+    }
+    EXPECT_TRUE(UserTakeShownMessageBoxes().empty()) << "the default check never ran";
+    EXPECT_FALSE(FolderExists((base + "/missing").c_str()));
+}
+
+// A chooser with a browse callback of its own, as a program's variant brings.
+class OwnCallback : public CFolderBrowser {
+public:
+    OwnCallback(LPCSTR start) : CFolderBrowser(TRUE, nullptr, nullptr, start, nullptr) {
+        m_info.lpfn = &OwnCallback::Callback;
+        m_info.lParam = reinterpret_cast<LPARAM>(this);
+    }
+    std::vector<UINT> seen;
+
+private:
+    static int CALLBACK Callback(HWND hwnd, UINT msg, LPARAM, LPARAM data) {
+        auto* self = reinterpret_cast<OwnCallback*>(data);
+        self->seen.push_back(msg);
+        if (msg == BFFM_INITIALIZED) {
+            self->AttachChooser(hwnd);
+            self->CreateFolderEdit();
+        }
+        return 0;
+    }
+};
+
+TEST_F(FolderBrowserTest, ASubclassWithItsOwnCallbackKeepsOkAndEditChange) {
+    std::vector<bool> okStates;
+    auto look = [&](HWND chooser) { okStates.push_back(::IsWindowEnabled(::GetDlgItem(chooser, IDOK)) != FALSE); };
+    UserQueueFolderChooserType("");
+    UserQueueFolderChooserInspect(look);
+    UserQueueFolderChooserType((base + "/exists").c_str());
+    UserQueueFolderChooserInspect(look);
+    UserQueueFolderChooserOk();
+    OwnCallback browser(base.c_str());
+    EXPECT_EQ(browser.DoModal(), 1);
+    ASSERT_FALSE(browser.seen.empty());
+    EXPECT_EQ(browser.seen.front(), static_cast<UINT>(BFFM_INITIALIZED));
+    EXPECT_EQ(okStates, (std::vector<bool>{false, true})) << "edit change from the base";
+    EXPECT_EQ(std::string(browser.GetFolderPath()), base + "/exists") << "OK from the base";
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 // The skinned button and progress bar: the region cut from a strip's shape cell,
 // the cell each state paints, and the bar's split at the position.
-#include "grab_output.h"
 #include "testing/temp_dir.h"
 #include "skin_fixture.h"
 #include "ui/skin_button.h"
@@ -171,7 +170,7 @@ TEST_F(SkinButtonDialog, StripLoadsShapesTheWindowAndPaintsCellZero) {
         EXPECT_EQ(g.At(20 + x, 20 + y), Cell(0, x, y)) << x << "," << y;
     // The cut corner shows the dialog, not the strip's normal cell.
     EXPECT_EQ(g.At(20, 20), g.At(10, 10));
-    SaveGrabForPeople(dlg.m_hWnd, "skin_button_dialog.bmp");
+    UserSaveGrabForPeople(dlg.m_hWnd, "skin_button_dialog.bmp");
 }
 
 TEST_F(SkinButtonDialog, AStripThatDoesNotLoadLeavesTheButtonUnloadedAndRectangular) {

@@ -1,6 +1,5 @@
 // One dialog from a layout with every skinned control together; its grab is
 // kept as skin_test_dialog.bmp in $LUMETRA_GRAB_DIR, when set, for people to look at.
-#include "grab_output.h"
 #include "testing/temp_dir.h"
 #include "skin_fixture.h"
 #include "ui/link_label.h"
@@ -82,7 +81,7 @@ TEST(SkinDialog, EveryControlDrawsItsSkinInOneDialog) {
     EXPECT_EQ(g.At(90, 120 + 5), RGB(10, 10, 10));
     testing_support::TempDir out;
     EXPECT_TRUE(UserGrabWindowToFile(dlg.m_hWnd, out.file("skin_test_dialog.bmp").c_str()));
-    EXPECT_TRUE(SaveGrabForPeople(dlg.m_hWnd, "skin_test_dialog.bmp"));
+    EXPECT_TRUE(UserSaveGrabForPeople(dlg.m_hWnd, "skin_test_dialog.bmp"));
     dlg.DestroyWindow();
 }
 

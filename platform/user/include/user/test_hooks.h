@@ -47,6 +47,9 @@ HBITMAP UserGrabWindow(HWND hwnd);
 BOOL UserGrabWindowToFile(HWND hwnd, const char* path);
 // Writes any bitmap as a 24-bit .bmp file.
 BOOL UserSaveBitmapFile(HBITMAP bitmap, const char* path);
+// Keeps a grab for people to look at: the window as the .bmp file `name` in
+// $LUMETRA_GRAB_DIR when that is set; TRUE, with nothing written, when it is not.
+BOOL UserSaveGrabForPeople(HWND hwnd, const char* name);
 
 // Delivers a mouse event to a shown top-level window as the desktop would.
 // kind: WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,

@@ -6,6 +6,7 @@
 #include "user/winuser.h"
 #include "user/wingdi.h"
 #include "user/controls.h"
+#include "user/flatsb.h"
 #include "user/dialog.h"
 #include "user/commdlg.h"
 #include "user/shlobj.h"

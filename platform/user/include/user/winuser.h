@@ -813,6 +813,10 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL WaitMessage();
 BOOL InSendMessage();
+// TRUE while the message in hand (posted or sent) came from another process
+// through the window directory: its parameters are plain integers there, never
+// handles or addresses of this process.
+BOOL InMessageFromOtherProcess();
 BOOL ReplyMessage(LRESULT result);
 DWORD GetMessagePos();
 LONG GetMessageTime();

@@ -32,11 +32,32 @@ public:
     virtual int DoModal();
     CString GetFolderPath() const { return CString(m_path); }
 
+protected:
+    // The program's check of the folder typed or chosen when OK is pressed: 0
+    // accepts it and ends the chooser; anything else keeps the chooser open with
+    // the focus in the edit box. The default validates the folder and offers to
+    // create it (ValidateOrCreateFolder).
+    virtual int CheckFolder(const char* path);
+
+    // What the default browse callback does with the chooser's notifications; a
+    // subclass may override them, or put its own callback into m_info.lpfn.
+    virtual void OnInitialized(HWND chooser);
+    virtual void OnSelectionChanged(PCIDLIST_ABSOLUTE item);
+
+    // For a subclass's own callback: remembers the chooser and takes over its OK
+    // and edit box, so that both go through this object.
+    void AttachChooser(HWND chooser);
+    // The edit box, over the width of the folder list and above it; NULL without a list.
+    HWND CreateFolderEdit();
+    // Selects the start folder, or the current folder when none was given.
+    void SelectStartFolder();
+
+    BROWSEINFO m_info{};
+    HWND m_chooser = nullptr;
+
 private:
     friend class CFolderBrowserWnd;
     static int CALLBACK BrowseCallback(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data);
-    void OnInitialized(HWND chooser);
-    void OnSelectionChanged(PCIDLIST_ABSOLUTE item);
 
     // Copies: the caller's texts need not outlive the constructor.
     CString m_caption;
@@ -46,8 +67,6 @@ private:
     CString m_prompt;
     char m_path[MAX_PATH] = {};
     char m_displayName[MAX_PATH] = {};
-    BROWSEINFO m_info{};
-    HWND m_chooser = nullptr;
     HWND m_owner = nullptr;
     BOOL m_accepted = FALSE;
     BOOL m_editEnabled;
