@@ -1,3 +1,4 @@
+// CSlotFile: the ten slots in memory and their file.
 #include "ui/slot_file.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// CSystemInfoLauncher: the registry values that name the system information program.
 #include "ui/system_info_launcher.h"
 
 #include "win32/windows.h"

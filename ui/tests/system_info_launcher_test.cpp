@@ -76,7 +76,8 @@ TEST_F(SystemInfoLauncher, WithoutThePathTheFolderValueIsUsed) {
     EXPECT_EQ(std::string(path), tmp.file("tools/MSInfo32.exe"));
     launcher.Run();
     bool ran = false;
-    for (int i = 0; i < 300 && !ran; ++i, ::Sleep(10)) ran = ::GetFileAttributes(tmp.file("ran").c_str()) != INVALID_FILE_ATTRIBUTES;
+    for (int i = 0; i < 300 && !ran; ++i, ::Sleep(10))
+        ran = ::GetFileAttributes(tmp.file("ran").c_str()) != INVALID_FILE_ATTRIBUTES;
     EXPECT_TRUE(ran);
 }
 

@@ -83,11 +83,16 @@ BOOL InitializeFlatSB(HWND hwnd) {
         UINT prop;
         INT_PTR value;
     } defaults[] = {
-        {WSB_PROP_CYVSCROLL, GetSystemMetrics(SM_CXVSCROLL)}, {WSB_PROP_CXHSCROLL, GetSystemMetrics(SM_CYHSCROLL)},
-        {WSB_PROP_CYHSCROLL, GetSystemMetrics(SM_CYHSCROLL)}, {WSB_PROP_CXVSCROLL, GetSystemMetrics(SM_CXVSCROLL)},
-        {WSB_PROP_CXHTHUMB, GetSystemMetrics(SM_CXHTHUMB)},   {WSB_PROP_CYVTHUMB, GetSystemMetrics(SM_CYVTHUMB)},
-        {WSB_PROP_VBKGCOLOR, GetSysColor(COLOR_SCROLLBAR)},   {WSB_PROP_HBKGCOLOR, GetSysColor(COLOR_SCROLLBAR)},
-        {WSB_PROP_VSTYLE, FSB_REGULAR_MODE},                  {WSB_PROP_HSTYLE, FSB_REGULAR_MODE},
+        {WSB_PROP_CYVSCROLL, GetSystemMetrics(SM_CXVSCROLL)},
+        {WSB_PROP_CXHSCROLL, GetSystemMetrics(SM_CYHSCROLL)},
+        {WSB_PROP_CYHSCROLL, GetSystemMetrics(SM_CYHSCROLL)},
+        {WSB_PROP_CXVSCROLL, GetSystemMetrics(SM_CXVSCROLL)},
+        {WSB_PROP_CXHTHUMB, GetSystemMetrics(SM_CXHTHUMB)},
+        {WSB_PROP_CYVTHUMB, GetSystemMetrics(SM_CYVTHUMB)},
+        {WSB_PROP_VBKGCOLOR, GetSysColor(COLOR_SCROLLBAR)},
+        {WSB_PROP_HBKGCOLOR, GetSysColor(COLOR_SCROLLBAR)},
+        {WSB_PROP_VSTYLE, FSB_REGULAR_MODE},
+        {WSB_PROP_HSTYLE, FSB_REGULAR_MODE},
     };
     for (const auto& d : defaults) s->props[BitOf(d.prop)] = d.value;
     w->flatScroll = s;

@@ -1,3 +1,4 @@
+// CFlatScrollWrapper: each call handed to the flat scroll bar functions with the stored window.
 #include "ui/flat_scroll_wrapper.h"
 
 BOOL CFlatScrollWrapper::Initialize(CWnd* pWnd) {

@@ -1,3 +1,4 @@
+// CAboutDialog: the toolkit's own layout 100, the texts going into it and the link's look.
 #include "ui/about_dialog.h"
 
 namespace {
@@ -14,8 +15,8 @@ const DLGITEMLAYOUT kAboutItems[] = {
     {IDOK, "Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 234, 114, 80, 26},
 };
 const DLGLAYOUT kAboutLayout = {
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 330, 152, "About", nullptr, nullptr, 9,
-    kAboutItems,                                        sizeof kAboutItems / sizeof kAboutItems[0]};
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 330, 152, "About", nullptr, nullptr, 9, kAboutItems,
+    sizeof kAboutItems / sizeof kAboutItems[0]};
 
 }  // namespace
 
@@ -38,8 +39,8 @@ void CAboutDialog::DoDataExchange(CDataExchange* pDX) {
 BOOL CAboutDialog::OnInitDialog() {
     CDialog::OnInitDialog();
     if (HWND icon = ::GetDlgItem(m_hWnd, kIconId)) {
-        if (HICON program = ::LoadIcon(AfxFindResourceHandle(MAKEINTRESOURCE(IDI_PROGRAM), RT_ICON),
-                                       MAKEINTRESOURCE(IDI_PROGRAM)))
+        if (HICON program =
+                ::LoadIcon(AfxFindResourceHandle(MAKEINTRESOURCE(IDI_PROGRAM), RT_ICON), MAKEINTRESOURCE(IDI_PROGRAM)))
             ::SendMessage(icon, STM_SETICON, reinterpret_cast<WPARAM>(program), 0);
     }
     m_link.SetLink(TRUE);

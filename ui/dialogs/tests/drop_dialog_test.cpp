@@ -134,16 +134,17 @@ TEST_F(DropDialog, ExtensionFiltersDecideWhichDragsAreTaken) {
     } cases[] = {
         {"MPG, AVI", "", {"/v/A.mpg", "/v/b.AVI"}, {"MPG", "AVI"}},
         {"MPG, AVI", "", {"/v/A.mpg", "/v/b.AVI", "/v/c.wmv"}, {}},
-        {"MPG,AVI", nullptr, {"/v/readme"}, {}},  // no extension fails any include list
+        {"MPG,AVI", nullptr, {"/v/readme"}, {}},         // no extension fails any include list
         {"mpg", "", {"/v/x.MPG", "/v/y.Mpg"}, {"MPG"}},  // case does not count
         {"", "wmv", {"/v/x.mpg", "/v/y.WMV"}, {}},
         {nullptr, " wmv ,asf", {"/v/x.mpg", "/v/readme", "/v/z.mpg"}, {"MPG", ""}},
         {"", "", {"/v/a.b.c", "/v/trailing."}, {"C", ""}},
         {"", "", {"/v/my.clips/take"}, {""}},  // a folder's dot is no extension
-        {"mpg", "", {longName}, {"MPG"}},     // the whole name counts, however long
+        {"mpg", "", {longName}, {"MPG"}},      // the whole name counts, however long
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.files.front() + " with " + (c.include ? c.include : "-") + " / " + (c.exclude ? c.exclude : "-"));
+        SCOPED_TRACE(c.files.front() + " with " + (c.include ? c.include : "-") + " / " +
+                     (c.exclude ? c.exclude : "-"));
         right.EnableDrop(TRUE);
         right.SetExtensionFilters(c.include, c.exclude);
         right.dropped.clear();
@@ -225,8 +226,8 @@ TEST_F(DropDialog, FilesDraggedOutArriveExactlyInEitherFormat) {
 
     // A window that does not know the private format refuses it, and takes CF_HDROP.
     CWnd plain;
-    ASSERT_TRUE(plain.CreateEx(0, AfxRegisterWndClass(0), "plain", WS_POPUP | WS_VISIBLE, 40, 400, 200, 120, nullptr,
-                               nullptr));
+    ASSERT_TRUE(
+        plain.CreateEx(0, AfxRegisterWndClass(0), "plain", WS_POPUP | WS_VISIBLE, 40, 400, 200, 120, nullptr, nullptr));
     PlainTarget target;
     ASSERT_TRUE(target.Register(&plain));
     Pump();

@@ -186,8 +186,8 @@ TEST_F(OwnerProtocol, ABlockFromAnotherProcessIsNeverTouched) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    EXPECT_EQ(owner->codes, (std::vector<WPARAM>{OWNER_NOTIFY_REGISTER, OWNER_NOTIFY_DROP_FILES,
-                                                 OWNER_NOTIFY_UNREGISTER}));
+    EXPECT_EQ(owner->codes,
+              (std::vector<WPARAM>{OWNER_NOTIFY_REGISTER, OWNER_NOTIFY_DROP_FILES, OWNER_NOTIFY_UNREGISTER}));
     EXPECT_EQ(CDropDialog::GetRegisteredChildCount(), 0) << "nothing registered";
     EXPECT_EQ(owner->fileDrops, 0) << "nothing handed on";
     EXPECT_EQ(::GlobalSize(block), sizeof(OwnerChildRecord)) << "the block is still ours";

@@ -46,7 +46,8 @@ std::string ButtonsOf(HWND container) {
 // A page that says what it is asked and answers as told.
 class TestPage : public CPageDialog {
 public:
-    TestPage(UINT id, std::vector<std::string>& log) : CPageDialog(id), log_(log), name_("p" + std::to_string(id % 10)) {}
+    TestPage(UINT id, std::vector<std::string>& log)
+        : CPageDialog(id), log_(log), name_("p" + std::to_string(id % 10)) {}
     BOOL create = TRUE, kill = TRUE, cancel = TRUE, finish = TRUE;
     int back = 0, next = 0;
 
@@ -281,8 +282,8 @@ TEST_F(PageContainer, ModalFinishAndCancelEndWithTheirResults) {
     } cases[] = {
         {{kNext, kFinish},
          kFinish,
-         {"p1 create", "p1 active", "p1 next", "p2 create", "p1 kill", "p2 active", "p2 kill", "p1 finish",
-          "p2 finish", "p1 kill", "p1 destroy", "p2 kill", "p2 destroy"}},
+         {"p1 create", "p1 active", "p1 next", "p2 create", "p1 kill", "p2 active", "p2 kill", "p1 finish", "p2 finish",
+          "p1 kill", "p1 destroy", "p2 kill", "p2 destroy"}},
         {{IDCANCEL}, IDCANCEL, {"p1 create", "p1 active", "p1 cancel", "p1 kill", "p1 destroy"}},
     };
     for (const Case& c : cases) {

@@ -109,8 +109,7 @@ public:
     virtual void OnDropFiles(HGLOBAL hFileList);
     virtual void OnDropControlData(HGLOBAL hControlData);
     virtual DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
-    virtual DROPEFFECT OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropEffect, DROPEFFECT dropList,
-                                CPoint point);
+    virtual DROPEFFECT OnDropEx(COleDataObject* pDataObject, DROPEFFECT dropEffect, DROPEFFECT dropList, CPoint point);
     virtual BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);
     virtual void OnDragLeave();
     virtual BOOL GetDropDescription(CString* text, int* value);

@@ -46,7 +46,7 @@ public:
     CPageDialog* GetLastPage() const;
     // The page after the active one; NULL when none.
     CPageDialog* GetNextPage() const;
-    int GetActiveIndex() const;  // -1 when none
+    int GetActiveIndex() const;                       // -1 when none
     int GetPageIndex(const CPageDialog* page) const;  // -1 when absent
     int GetPageCount() const { return static_cast<int>(m_pages.GetCount()); }
     CPageDialog* GetPageAt(int index) const;

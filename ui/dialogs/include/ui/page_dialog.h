@@ -47,8 +47,8 @@ protected:
     afx_msg void OnNcDestroy();
     DECLARE_MESSAGE_MAP()
 
-    CFont m_font;               // for subclasses' text; the base never creates it
-    CBrush m_backgroundBrush;   // empty until LoadBackgroundBrush
+    CFont m_font;              // for subclasses' text; the base never creates it
+    CBrush m_backgroundBrush;  // empty until LoadBackgroundBrush
     CPageContainerDialog* m_pContainer = nullptr;
     BOOL m_bCreated = FALSE;
     BOOL m_bActive = FALSE;
