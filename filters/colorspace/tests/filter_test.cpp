@@ -9,6 +9,11 @@
 #include "support/converter_fixture.h"
 
 using namespace colortest;
+using dshow_test::kFrameTime;
+using dshow_test::PictureSetup;
+using dshow_test::TestSink;
+using dshow_test::TestSource;
+using dshow_test::VideoType;
 
 namespace {
 
@@ -23,7 +28,7 @@ protected:
     // Connects a source of `type` to a fresh converter's input.
     IBaseFilter* ConverterFed(const CMediaType& type, std::vector<BYTE> picture = {}) {
         if (picture.empty()) picture.assign(type.GetSampleSize(), 0);
-        PictureSource* source = Add(new PictureSource(type, picture, 1), u"Source");
+        TestSource* source = Add(new TestSource(PictureSetup(type, picture, 1)), u"Source");
         IBaseFilter* converter = AddConverter();
         EXPECT_EQ(S_OK, graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(converter, PINDIR_INPUT), nullptr));
         return converter;
@@ -131,8 +136,8 @@ TEST_F(ConverterTypes, RgbInputOffersRgbFirst) {
 }
 
 TEST_F(ConverterTypes, OutputSettingsNarrowTheList) {
-    PictureSource* source =
-        Add(new PictureSource(VideoType(MEDIASUBTYPE_YUY2, 32, 16), std::vector<BYTE>(1024), 1), u"Source");
+    TestSource* source =
+        Add(new TestSource(PictureSetup(VideoType(MEDIASUBTYPE_YUY2, 32, 16), std::vector<BYTE>(1024), 1)), u"Source");
     IBaseFilter* converter = AddConverter();
     auto* settings = Query<IColorSpaceSettings>(converter, IID_IColorSpaceSettings);
     settings->SetOutSubtype(kColorRgb565);
@@ -160,8 +165,8 @@ TEST_F(ConverterTypes, PictureAspectOfVideoInfo2Outputs) {
         DWORD x, y;
     };
     for (Case c : {Case{0, 32, 16}, Case{1, 4, 3}, Case{2, 16, 9}}) {
-        PictureSource* source =
-            Add(new PictureSource(VideoType(MEDIASUBTYPE_YUY2, 32, 16), std::vector<BYTE>(1024), 1), u"Source");
+        TestSource* source = Add(
+            new TestSource(PictureSetup(VideoType(MEDIASUBTYPE_YUY2, 32, 16), std::vector<BYTE>(1024), 1)), u"Source");
         IBaseFilter* converter = AddConverter();
         Query<IColorSpaceSettings>(converter, IID_IColorSpaceSettings)->SetAspect(c.aspect);
         ASSERT_EQ(S_OK, graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(converter, PINDIR_INPUT), nullptr));
@@ -201,7 +206,7 @@ TEST_F(ConverterTypes, InputTypesAcceptedAndRefused) {
         {"YUY2", VideoType(MEDIASUBTYPE_YUY2, 32, 16), S_OK},
         {"I420", VideoType(MEDIASUBTYPE_IYUV, 32, 16), S_OK},
         {"RGB8", VideoType(MEDIASUBTYPE_RGB8, 33, 15), S_OK},
-        {"ARGB32 VideoInfo2", VideoType(MEDIASUBTYPE_ARGB32, 32, 16, true), S_OK},
+        {"ARGB32 VideoInfo2", VideoType(MEDIASUBTYPE_ARGB32, 32, 16, kFrameTime, true), S_OK},
         {"RGB565 is no input", VideoType(MEDIASUBTYPE_RGB565, 32, 16), S_FALSE},
         {"audio", audio, S_FALSE},
         {"other format block", noFormat, S_FALSE},
@@ -233,7 +238,7 @@ TEST_F(ConverterTypes, OutputTypesNeedAConverter) {
     };
     const Case cases[] = {
         {"RGB32", VideoType(MEDIASUBTYPE_RGB32, 32, 16), S_OK},
-        {"RGB565 VideoInfo2, top-down", VideoType(MEDIASUBTYPE_RGB565, 32, -16, true), S_OK},
+        {"RGB565 VideoInfo2, top-down", VideoType(MEDIASUBTYPE_RGB565, 32, -16, kFrameTime, true), S_OK},
         {"narrower RGB24", VideoType(MEDIASUBTYPE_RGB24, 20, 16), S_OK},
         {"RGB8 is no output", VideoType(MEDIASUBTYPE_RGB8, 32, 16), S_FALSE},
         {"NV12 is no output", VideoType(MEDIASUBTYPE_NV12, 32, 16), S_FALSE},

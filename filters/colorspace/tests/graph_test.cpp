@@ -10,6 +10,11 @@
 #include "support/converter_fixture.h"
 
 using namespace colortest;
+using dshow_test::kFrameTime;
+using dshow_test::PictureSetup;
+using dshow_test::TestSink;
+using dshow_test::TestSource;
+using dshow_test::VideoType;
 
 namespace {
 
@@ -74,7 +79,7 @@ std::vector<BYTE> Expected(const Input& in, int inCode, int outCode, LONG outWid
 class ConverterRun : public ConverterGraph {
 protected:
     // Builds source -> converter -> sink and runs it to completion.
-    void Run(PictureSource* source, PictureSink* sink) {
+    void Run(TestSource* source, TestSink* sink) {
         converter = AddConverter();
         ASSERT_EQ(S_OK, graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(converter, PINDIR_INPUT), nullptr));
         ASSERT_EQ(S_OK, graph->Connect(Pin(converter, PINDIR_OUTPUT), Pin(sink, PINDIR_INPUT)));
@@ -94,14 +99,14 @@ TEST_F(ConverterRun, EveryPairConverts) {
                 SCOPED_TRACE(testing::Message() << "input " << in.code << " output " << out.code
                                                 << (sign > 0 ? " bottom-up" : " top-down"));
                 Input input = MakeInput(*in.subtype, in.code, kWidth, kHeight, seed++);
-                PictureSource* source = Add(new PictureSource(input.type, input.picture, 2), u"Source");
-                PictureSink* sink = Add(new PictureSink(*out.subtype, IsRgb(out.code) ? sign : 0), u"Sink");
+                TestSource* source = Add(new TestSource(PictureSetup(input.type, input.picture, 2)), u"Source");
+                TestSink* sink = Add(new TestSink(nullptr, *out.subtype, nullptr, IsRgb(out.code) ? sign : 0), u"Sink");
                 // Top-down RGB is what a renderer asks for with a negative height.
                 if (sign < 0) sink->preferred.push_back(VideoType(*out.subtype, kWidth, -kHeight));
                 Run(source, sink);
                 {
                     std::lock_guard<std::mutex> guard(sink->lock);
-                    EXPECT_EQ(2, sink->received);
+                    EXPECT_EQ(2u, sink->frames.size());
                     EXPECT_TRUE(sink->lastSample == Expected(input, in.code, out.code, kWidth, kHeight, sign > 0));
                 }
                 for (IBaseFilter* f : {static_cast<IBaseFilter*>(source), converter, static_cast<IBaseFilter*>(sink)})
@@ -111,12 +116,12 @@ TEST_F(ConverterRun, EveryPairConverts) {
 
 TEST_F(ConverterRun, NarrowerOutputIsNotSheared) {
     Input input = MakeInput(MEDIASUBTYPE_YUY2, kColorYuy2, kWidth, kHeight, 7);
-    PictureSource* source = Add(new PictureSource(input.type, input.picture, 1), u"Source");
-    PictureSink* sink = Add(new PictureSink(MEDIASUBTYPE_RGB24), u"Sink");
+    TestSource* source = Add(new TestSource(PictureSetup(input.type, input.picture, 1)), u"Source");
+    TestSink* sink = Add(new TestSink(nullptr, MEDIASUBTYPE_RGB24, nullptr), u"Sink");
     sink->preferred.push_back(VideoType(MEDIASUBTYPE_RGB24, 18, 10));
     Run(source, sink);
     std::lock_guard<std::mutex> guard(sink->lock);
-    ASSERT_EQ(1, sink->received);
+    ASSERT_EQ(1u, sink->frames.size());
     std::vector<BYTE> expected = Expected(input, kColorYuy2, kColorRgb24, 18, 10, true);
     ASSERT_EQ(expected.size(), sink->lastSample.size());
     // Rows of 54 bytes at a 56-byte pitch: the pad bytes are not part of the picture.
@@ -126,14 +131,14 @@ TEST_F(ConverterRun, NarrowerOutputIsNotSheared) {
 
 TEST_F(ConverterRun, VariableSizeDownstreamStillGetsWholePictures) {
     Input input = MakeInput(MEDIASUBTYPE_UYVY, kColorUyvy, kWidth, kHeight, 8);
-    PictureSource* source = Add(new PictureSource(input.type, input.picture, 1), u"Source");
-    PictureSink* sink = Add(new PictureSink(MEDIASUBTYPE_RGB32), u"Sink");
+    TestSource* source = Add(new TestSource(PictureSetup(input.type, input.picture, 1)), u"Source");
+    TestSink* sink = Add(new TestSink(nullptr, MEDIASUBTYPE_RGB32, nullptr), u"Sink");
     CMediaType variable = VideoType(MEDIASUBTYPE_RGB32, kWidth, kHeight);
     variable.SetVariableSize();
     sink->preferred.push_back(variable);
     Run(source, sink);
     std::lock_guard<std::mutex> guard(sink->lock);
-    ASSERT_EQ(1, sink->received);
+    ASSERT_EQ(1u, sink->frames.size());
     EXPECT_TRUE(sink->lastSample == Expected(input, kColorUyvy, kColorRgb32, kWidth, kHeight, true));
 }
 
@@ -144,9 +149,9 @@ void SnapshotTaken(void* context, BYTE* picture, int* width, int* height) {
 
 TEST_F(ConverterRun, ShortSamplesAreDroppedWithoutSnapshot) {
     Input input = MakeInput(MEDIASUBTYPE_YUY2, kColorYuy2, kWidth, kHeight, 9);
-    PictureSource* source =
-        Add(new PictureSource(input.type, input.picture, 3, (LONG)input.picture.size() - 1), u"Source");
-    PictureSink* sink = Add(new PictureSink(MEDIASUBTYPE_RGB32), u"Sink");
+    TestSource* source =
+        Add(new TestSource(PictureSetup(input.type, input.picture, 3, (LONG)input.picture.size() - 1)), u"Source");
+    TestSink* sink = Add(new TestSink(nullptr, MEDIASUBTYPE_RGB32, nullptr), u"Sink");
     converter = AddConverter();
     std::vector<std::vector<BYTE>> shots;
     auto* snapshot = Query<IColorSpaceSnapshot>(converter, IID_IColorSpaceSnapshot);
@@ -158,7 +163,7 @@ TEST_F(ConverterRun, ShortSamplesAreDroppedWithoutSnapshot) {
     EXPECT_EQ(EC_COMPLETE, WaitCompletion());
     control->Stop();
     std::lock_guard<std::mutex> guard(sink->lock);
-    EXPECT_EQ(0, sink->received);
+    EXPECT_EQ(0u, sink->frames.size());
     EXPECT_EQ(1, sink->endOfStreams);
     EXPECT_TRUE(shots.empty());
 }
@@ -169,8 +174,8 @@ TEST_F(ConverterRun, SnapshotIsTheInputAsBottomUpRgb24) {
     Input input{VideoType(MEDIASUBTYPE_YUY2, w, kHeight), std::vector<BYTE>(ColorImageBytes(kColorYuy2, w, kHeight))};
     std::mt19937 rng(3);
     for (BYTE& b : input.picture) b = (BYTE)rng();
-    PictureSource* source = Add(new PictureSource(input.type, input.picture, 3), u"Source");
-    PictureSink* sink = Add(new PictureSink(MEDIASUBTYPE_YUY2), u"Sink");
+    TestSource* source = Add(new TestSource(PictureSetup(input.type, input.picture, 3)), u"Source");
+    TestSink* sink = Add(new TestSink(nullptr, MEDIASUBTYPE_YUY2, nullptr), u"Sink");
     converter = AddConverter();
     std::vector<std::vector<BYTE>> shots;
     auto* snapshot = Query<IColorSpaceSnapshot>(converter, IID_IColorSpaceSnapshot);
@@ -212,8 +217,8 @@ TEST_F(ConverterRun, SnapshotIsTheInputAsBottomUpRgb24) {
 
 TEST_F(ConverterRun, RunsPausesSeeksAndStops) {
     Input input = MakeInput(MEDIASUBTYPE_YV12, kColorYv12, kWidth, kHeight, 11);
-    PictureSource* source = Add(new PictureSource(input.type, input.picture, 60), u"Source");
-    PictureSink* sink = Add(new PictureSink(MEDIASUBTYPE_RGB565), u"Sink");
+    TestSource* source = Add(new TestSource(PictureSetup(input.type, input.picture, 60)), u"Source");
+    TestSink* sink = Add(new TestSink(nullptr, MEDIASUBTYPE_RGB565, nullptr), u"Sink");
     sink->throttleMs = 2;
     converter = AddConverter();
     ASSERT_EQ(S_OK, graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(converter, PINDIR_INPUT), nullptr));
@@ -223,7 +228,8 @@ TEST_F(ConverterRun, RunsPausesSeeksAndStops) {
         seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
         {
             std::lock_guard<std::mutex> guard(sink->lock);
-            sink->received = 0;
+            sink->frames.clear();
+            sink->starts.clear();
         }
         ASSERT_TRUE(SUCCEEDED(control->Pause()));
         OAFilterState state = State_Stopped;
@@ -233,27 +239,28 @@ TEST_F(ConverterRun, RunsPausesSeeksAndStops) {
         for (int i = 0; i < 5000; ++i) {
             {
                 std::lock_guard<std::mutex> guard(sink->lock);
-                if (sink->received >= 5) break;
+                if (sink->frames.size() >= 5) break;
             }
             Sleep(1);
         }
         // Seek to frame 50 while running: the stream ends with frame 59, ten frames after the seek.
-        LONGLONG position = 50 * PictureSource::kFrameTime;
+        LONGLONG position = 50 * kFrameTime;
         ASSERT_EQ(S_OK,
                   seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning));
         EXPECT_EQ(EC_COMPLETE, WaitCompletion());
         ASSERT_TRUE(SUCCEEDED(control->Stop()));
         std::lock_guard<std::mutex> guard(sink->lock);
-        EXPECT_LT(sink->received, 60);
-        EXPECT_EQ(9 * PictureSource::kFrameTime, sink->lastStart);
+        EXPECT_LT(sink->frames.size(), 60u);
+        ASSERT_FALSE(sink->starts.empty());
+        EXPECT_EQ(9 * kFrameTime, sink->starts.back());
         EXPECT_TRUE(sink->lastSample == Expected(input, kColorYv12, kColorRgb565, kWidth, kHeight, true));
     }
 }
 
 TEST_F(ConverterRun, IntelligentConnectInsertsTheConverter) {
     Input input = MakeInput(MEDIASUBTYPE_YUY2, kColorYuy2, kWidth, kHeight, 12);
-    PictureSource* source = Add(new PictureSource(input.type, input.picture, 2), u"Source");
-    PictureSink* sink = Add(new PictureSink(MEDIASUBTYPE_RGB24), u"Sink");
+    TestSource* source = Add(new TestSource(PictureSetup(input.type, input.picture, 2)), u"Source");
+    TestSink* sink = Add(new TestSink(nullptr, MEDIASUBTYPE_RGB24, nullptr), u"Sink");
     ASSERT_EQ(S_OK, graph->Connect(Pin(source, PINDIR_OUTPUT), Pin(sink, PINDIR_INPUT)));
     // The filter between them is the converter.
     IPin* sinkIn = Pin(sink, PINDIR_INPUT);
@@ -271,14 +278,14 @@ TEST_F(ConverterRun, IntelligentConnectInsertsTheConverter) {
     EXPECT_EQ(EC_COMPLETE, WaitCompletion());
     control->Stop();
     std::lock_guard<std::mutex> guard(sink->lock);
-    EXPECT_EQ(2, sink->received);
+    EXPECT_EQ(2u, sink->frames.size());
     EXPECT_TRUE(sink->lastSample == Expected(input, kColorYuy2, kColorRgb24, kWidth, kHeight, true));
 }
 
 TEST_F(ConverterRun, SetAspectReconnectsAndKeepsTheGraphRunning) {
     Input input = MakeInput(MEDIASUBTYPE_YUY2, kColorYuy2, kWidth, kHeight, 13);
-    PictureSource* source = Add(new PictureSource(input.type, input.picture, 1000), u"Source");
-    PictureSink* sink = Add(new PictureSink(MEDIASUBTYPE_RGB32), u"Sink");
+    TestSource* source = Add(new TestSource(PictureSetup(input.type, input.picture, 1000)), u"Source");
+    TestSink* sink = Add(new TestSink(nullptr, MEDIASUBTYPE_RGB32, nullptr), u"Sink");
     converter = AddConverter();
     ASSERT_EQ(S_OK, graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(converter, PINDIR_INPUT), nullptr));
     ASSERT_EQ(S_OK, graph->Connect(Pin(converter, PINDIR_OUTPUT), Pin(sink, PINDIR_INPUT)));

@@ -5,14 +5,17 @@
 #include <cstdlib>
 #include <vector>
 #include "call_at.h"
-#include "media_sources.h"
+#include "dshow_test/test_filters.h"
 #include "mpeg_encoder_filter.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
 using namespace mpegenc;
-using namespace mpegenc_test;
+using dshow_test::PcmFormat;
+using dshow_test::PcmType;
+using dshow_test::VideoType;
+using mpegenc_test::CallAt;
 
 class EncoderFilterTest : public ::testing::Test {
 protected:
@@ -147,17 +150,18 @@ TEST_F(EncoderFilterTest, VideoOnPinZeroAndPcmStereo48kOnPinOne) {
     audio->QueryDirection(&dir);
     EXPECT_EQ(dir, PINDIR_INPUT);
 
-    CMediaType yuy2 = MakeVideoType(MEDIASUBTYPE_YUY2, 720, 480, 333667);
-    CMediaType rgb = MakeVideoType(MEDIASUBTYPE_RGB24, 720, 576, 400000);
-    CMediaType pcm = MakePcmType(2, 48000, 16);
+    CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 720, 480, 333667);
+    CMediaType rgb = VideoType(MEDIASUBTYPE_RGB24, 720, 576, 400000);
+    CMediaType pcm = PcmType(PcmFormat(48000, 2, 16));
     EXPECT_EQ(video->QueryAccept(&yuy2), S_OK);
     EXPECT_EQ(video->QueryAccept(&rgb), S_OK);
     EXPECT_NE(video->QueryAccept(&pcm), S_OK);
     EXPECT_EQ(audio->QueryAccept(&pcm), S_OK);
     EXPECT_NE(audio->QueryAccept(&yuy2), S_OK);
-    CMediaType wrong[] = {MakePcmType(2, 44100, 16), MakePcmType(1, 48000, 16), MakePcmType(2, 48000, 8)};
+    CMediaType wrong[] = {PcmType(PcmFormat(44100, 2, 16)), PcmType(PcmFormat(48000, 1, 16)),
+                          PcmType(PcmFormat(48000, 2, 8))};
     for (CMediaType& mt : wrong) EXPECT_NE(audio->QueryAccept(&mt), S_OK);
-    CMediaType odd = MakeVideoType(MEDIASUBTYPE_YUY2, 8, 8, 333667);  // too small to encode
+    CMediaType odd = VideoType(MEDIASUBTYPE_YUY2, 8, 8, 333667);  // too small to encode
     EXPECT_NE(video->QueryAccept(&odd), S_OK);
 }
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 #include "call_at.h"
-#include "media_sources.h"
+#include "dshow_test/test_filters.h"
 #include "mpeg_encoder_filter.h"
 #include "testing/media_probe.h"
 #include "testing/temp_dir.h"
@@ -16,10 +16,43 @@
 namespace {
 
 using namespace mpegenc;
-using namespace mpegenc_test;
+using mpegenc_test::CallAt;
 
 const REFERENCE_TIME kNtscFrame = 333667;
 const REFERENCE_TIME kPalFrame = 400000;
+
+struct VideoSourceSetup {
+    const GUID* subtype;
+    LONG width, height;
+    REFERENCE_TIME frameTime;
+    LONG frames;
+    int grain;  // 0 to 255: how much noise each frame carries
+};
+
+// A video source whose picture is a diagonal ramp that moves four pixels a frame, with
+// some grain, so that the encoder has real work.
+dshow_test::SourceSetup RampSetup(const VideoSourceSetup& video) {
+    dshow_test::SourceSetup setup;
+    setup.type = dshow_test::VideoType(*video.subtype, video.width, video.height, video.frameTime);
+    setup.frames = video.frames;
+    setup.frameTime = video.frameTime;
+    setup.pinName = u"Video";
+    setup.seekable = false;
+    const LONG size = static_cast<LONG>(setup.type.GetSampleSize());
+    setup.fill = [size, height = video.height, grain = video.grain, seed = 1u](LONG frame, BYTE* data, LONG) mutable {
+        const LONG stride = size / height;
+        for (LONG y = 0; y < height; ++y) {
+            BYTE* line = data + static_cast<size_t>(y) * stride;
+            for (LONG x = 0; x < stride; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                int noise = grain ? static_cast<int>((seed >> 16) % static_cast<unsigned>(grain)) : 0;
+                line[x] = static_cast<BYTE>((x + y + frame * 4) + noise);
+            }
+        }
+        return size;
+    };
+    return setup;
+}
 
 using testing_support::CountVideoFrames;
 using testing_support::FileSize;
@@ -91,11 +124,12 @@ protected:
         encoder->AddRef();
         graph->AddFilter(encoder, u"DVD Encoder");
         HRESULT hr = S_OK;
-        auto* video = new VideoSource(r.video, &hr);
+        auto* video = new dshow_test::TestSource(RampSetup(r.video), &hr);
         graph->AddFilter(video, u"Video");
         Connect(video, encoder, 0);
         if (r.audioBlocks > 0) {
-            auto* audio = new AudioSource(r.audioBlocks, &hr);
+            auto* audio = new dshow_test::TestSource(
+                dshow_test::ToneSetup(dshow_test::PcmFormat(48000, 2, 16), r.audioBlocks, 400000), &hr);
             graph->AddFilter(audio, u"Audio");
             Connect(audio, encoder, 1);
         }

@@ -9,7 +9,7 @@
 
 #include "colorspace/colorspace.h"
 #include "dshow/streams.h"
-#include "support/picture_filters.h"
+#include "dshow_test/test_filters.h"
 #include "testing/temp_dir.h"
 
 namespace colortest {
@@ -75,7 +75,7 @@ protected:
     }
 
     IPin* Pin(IBaseFilter* f, PIN_DIRECTION dir) {
-        IPin* p = PinOf(f, dir);
+        IPin* p = dshow_test::PinOf(f, dir);
         if (p) pins.push_back(p);
         return p;
     }

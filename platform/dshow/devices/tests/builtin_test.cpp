@@ -11,7 +11,6 @@
 #include <vector>
 #include "dshow/devices.h"
 #include "dshow/streams.h"
-#include "recording_sink.h"
 #include "dshow_test/test_filters.h"
 #include "test_pattern.h"
 #include "win32/registry.h"
@@ -294,24 +293,24 @@ TEST_F(AnalogDeviceTest, GraphReceivesFramesOfTheChosenFormatAtTheStandardsRate)
     ASSERT_EQ(S_OK, SetFormat(MEDIASUBTYPE_UYVY, 16, MAKEFOURCC('U', 'Y', 'V', 'Y'), 352, 288));
     Ptr<IGraphBuilder> graph;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.out()));
-    auto* sink = new RecordingSink;
+    auto* sink = new dshow_test::TestSink(nullptr, GUID_NULL, nullptr);
     sink->NonDelegatingAddRef();
     ASSERT_EQ(S_OK, graph->AddFilter(filter.p, u"VideoCapture"));
     ASSERT_EQ(S_OK, graph->AddFilter(sink, u"Sink"));
-    ASSERT_EQ(S_OK, graph->ConnectDirect(capture.p, sink->pin(), nullptr));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(capture.p, sink->GetPin(0), nullptr));
     Ptr<IMediaControl> control;
     ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.out()));
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     for (int i = 0; i < 200; ++i) {
         {
-            std::lock_guard<std::mutex> guard(sink->pin()->lock);
-            if (sink->pin()->starts.size() >= 5) break;
+            std::lock_guard<std::mutex> guard(sink->lock);
+            if (sink->starts.size() >= 5) break;
         }
         Sleep(10);
     }
     control->Stop();
     {
-        RecordingPin* pin = sink->pin();
+        dshow_test::TestSink* pin = sink;
         std::lock_guard<std::mutex> guard(pin->lock);
         ASSERT_GE(pin->starts.size(), 5u);
         for (size_t i = 0; i < 5; ++i) {
@@ -326,7 +325,7 @@ TEST_F(AnalogDeviceTest, GraphReceivesFramesOfTheChosenFormatAtTheStandardsRate)
         std::vector<BYTE> expected(352 * 288 * 2);
         const LONG first = static_cast<LONG>(pin->starts[0] / 400000);
         dshow::devices::DrawTestFrame(expected.data(), 352, 288, dshow::devices::PixelFormat::UYVY, first, 25, true);
-        EXPECT_EQ(expected, pin->frames[0]);
+        EXPECT_EQ(expected, pin->firstSamples[0]);
     }
     graph->RemoveFilter(sink);
     graph->RemoveFilter(filter.p);
@@ -347,32 +346,32 @@ TEST_F(DevicesTest, TestToneDeliversSinesWithTheNegotiatedBuffers) {
 
     Ptr<IGraphBuilder> graph;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.out()));
-    auto* sink = new RecordingSink;
+    auto* sink = new dshow_test::TestSink(nullptr, GUID_NULL, nullptr);
     sink->NonDelegatingAddRef();
     graph->AddFilter(tone.p, u"Audio");
     graph->AddFilter(sink, u"Sink");
-    ASSERT_EQ(S_OK, graph->ConnectDirect(pin.p, sink->pin(), nullptr));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(pin.p, sink->GetPin(0), nullptr));
     Ptr<IMediaControl> control;
     graph->QueryInterface(IID_IMediaControl, control.out());
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     for (int i = 0; i < 200; ++i) {
         {
-            std::lock_guard<std::mutex> guard(sink->pin()->lock);
-            if (sink->pin()->starts.size() >= 3) break;
+            std::lock_guard<std::mutex> guard(sink->lock);
+            if (sink->starts.size() >= 3) break;
         }
         Sleep(10);
     }
     control->Stop();
     {
-        RecordingPin* r = sink->pin();
+        dshow_test::TestSink* r = sink;
         std::lock_guard<std::mutex> guard(r->lock);
-        ASSERT_GE(r->frames.size(), 2u);
+        ASSERT_GE(r->firstSamples.size(), 2u);
         EXPECT_EQ(48000 * 4 / 50, r->lengths[0]);
         const REFERENCE_TIME step = r->starts[1] - r->starts[0];
         EXPECT_TRUE(step > 0 && step % 200000 == 0) << step;
         std::vector<BYTE> expected(static_cast<size_t>(r->lengths[1]));
         dshow::devices::FillTestTone(expected.data(), r->lengths[1] / 4, 2, 48000, r->starts[1] * 48000 / 10000000);
-        EXPECT_EQ(expected, r->frames[1]);
+        EXPECT_EQ(expected, r->firstSamples[1]);
     }
     graph->RemoveFilter(sink);
     graph->RemoveFilter(tone.p);

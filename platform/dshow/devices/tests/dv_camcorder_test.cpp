@@ -9,7 +9,7 @@
 #include "dshow/devices.h"
 #include "dshow/streams.h"
 #include "dv_frames.h"
-#include "recording_sink.h"
+#include "dshow_test/test_filters.h"
 #include "test_devices.h"
 #include "test_pattern.h"
 #include "testing/temp_dir.h"
@@ -172,27 +172,26 @@ protected:
         Ptr<IGraphBuilder> graph;
         ASSERT_EQ(S_OK,
                   CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.out()));
-        auto* sink = new RecordingSink;
+        auto* sink = new dshow_test::TestSink(nullptr, GUID_NULL, nullptr);
         sink->NonDelegatingAddRef();
         graph->AddFilter(filter.p, u"DV");
         graph->AddFilter(sink, u"Sink");
-        ASSERT_EQ(S_OK, graph->ConnectDirect(pin.p, sink->pin(), nullptr));
+        ASSERT_EQ(S_OK, graph->ConnectDirect(pin.p, sink->GetPin(0), nullptr));
         Ptr<IMediaControl> control;
         graph->QueryInterface(IID_IMediaControl, control.out());
         ASSERT_TRUE(SUCCEEDED(control->Run()));
         for (int i = 0; i < 300; ++i) {
             {
-                std::lock_guard<std::mutex> guard(sink->pin()->lock);
-                if (sink->pin()->frames.size() >= 3) break;
+                std::lock_guard<std::mutex> guard(sink->lock);
+                if (sink->firstSamples.size() >= 3) break;
             }
             Sleep(10);
         }
         control->Stop();
         {
-            std::lock_guard<std::mutex> guard(sink->pin()->lock);
-            *frames = sink->pin()->frames;
-            *first =
-                sink->pin()->starts.empty() ? 0 : static_cast<LONG>(sink->pin()->starts[0] / (pal ? 400000 : 333667));
+            std::lock_guard<std::mutex> guard(sink->lock);
+            *frames = sink->firstSamples;
+            *first = sink->starts.empty() ? 0 : static_cast<LONG>(sink->starts[0] / (pal ? 400000 : 333667));
         }
         graph->RemoveFilter(sink);
         graph->RemoveFilter(filter.p);

@@ -3,7 +3,7 @@
 #include <mutex>
 #include "dshow/devices.h"
 #include "dshow/streams.h"
-#include "recording_sink.h"
+#include "dshow_test/test_filters.h"
 #include "v4l2_capture.h"
 #include "win32/windows.h"
 
@@ -34,25 +34,25 @@ TEST(V4l2CaptureTest, EveryNodeOffersFormatsAndDeliversFrames) {
         IGraphBuilder* graph = nullptr;
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                          reinterpret_cast<void**>(&graph)));
-        auto* sink = new RecordingSink;
+        auto* sink = new dshow_test::TestSink(nullptr, GUID_NULL, nullptr);
         sink->NonDelegatingAddRef();
         graph->AddFilter(filter, u"VideoCapture");
         graph->AddFilter(sink, u"Sink");
-        ASSERT_EQ(S_OK, graph->ConnectDirect(pin, sink->pin(), nullptr));
+        ASSERT_EQ(S_OK, graph->ConnectDirect(pin, sink->GetPin(0), nullptr));
         IMediaControl* control = nullptr;
         graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
         ASSERT_TRUE(SUCCEEDED(control->Run()));
         for (int i = 0; i < 300; ++i) {
             {
-                std::lock_guard<std::mutex> guard(sink->pin()->lock);
-                if (sink->pin()->starts.size() >= 3) break;
+                std::lock_guard<std::mutex> guard(sink->lock);
+                if (sink->starts.size() >= 3) break;
             }
             Sleep(10);
         }
         control->Stop();
         {
-            std::lock_guard<std::mutex> guard(sink->pin()->lock);
-            EXPECT_GE(sink->pin()->starts.size(), 3u);
+            std::lock_guard<std::mutex> guard(sink->lock);
+            EXPECT_GE(sink->starts.size(), 3u);
         }
         control->Release();
         graph->RemoveFilter(sink);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include "graph_fixture.h"
-#include "pcm_source.h"
 #include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 #include "win32/text.h"
@@ -11,8 +10,8 @@
 namespace {
 
 using namespace dshow_test;
+using dshow_test::PcmFormat;
 using filters_test::GraphTest;
-using filters_test::PcmFormat;
 
 struct Decoded {
     int rate = 0, channels = 0;
@@ -49,7 +48,7 @@ protected:
     std::string Record(const WAVEFORMATEX& in, const WAVEFORMATEX* out, IBaseFilter** acmOut = nullptr) {
         std::string file = dir.file("audio.avi");
         HRESULT hr = S_OK;
-        auto* source = new filters_test::PcmSource(in, 10, &hr);
+        auto* source = new dshow_test::TestSource(dshow_test::ToneSetup(in, 10), &hr);
         Add(source, u"Source");
         IBaseFilter* acm = AddByClsid(CLSID_ACMWrapper, u"ACM");
         IBaseFilter* mux = AddByClsid(CLSID_AviDest, u"Mux");
@@ -63,7 +62,7 @@ protected:
             IPin* pin = PinOf(acm, PINDIR_OUTPUT);
             IAMStreamConfig* config = nullptr;
             EXPECT_EQ(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)), S_OK);
-            CMediaType mt = filters_test::PcmType(*out);
+            CMediaType mt = dshow_test::PcmType(*out);
             EXPECT_EQ(config->SetFormat(&mt), S_OK);
             config->Release();
             pin->Release();
@@ -122,7 +121,7 @@ TEST_F(AcmTest, RefusesWhatIsNotPlainPcm) {
     IAMStreamConfig* config = nullptr;
     ASSERT_EQ(out->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)), S_OK);
     WAVEFORMATEX odd = PcmFormat(44100, 2, 12);
-    CMediaType bad = filters_test::PcmType(odd);
+    CMediaType bad = dshow_test::PcmType(odd);
     EXPECT_EQ(config->SetFormat(&bad), VFW_E_INVALIDMEDIATYPE);
     int count = 0, size = 0;
     EXPECT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
@@ -134,7 +133,7 @@ TEST_F(AcmTest, RefusesWhatIsNotPlainPcm) {
     IPin* in = PinOf(acm, PINDIR_INPUT);
     WAVEFORMATEX mp3 = PcmFormat(44100, 2, 16);
     mp3.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
-    CMediaType compressed = filters_test::PcmType(mp3);
+    CMediaType compressed = dshow_test::PcmType(mp3);
     EXPECT_NE(in->QueryAccept(&compressed), S_OK);
     in->Release();
 }

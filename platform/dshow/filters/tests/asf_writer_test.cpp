@@ -6,7 +6,6 @@
 #include <sstream>
 #include "dshow/capture.h"
 #include "graph_fixture.h"
-#include "pcm_source.h"
 #include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 #include "win32/text.h"
@@ -15,9 +14,8 @@
 namespace {
 
 using namespace dshow_test;
+using dshow_test::PcmFormat;
 using filters_test::GraphTest;
-using filters_test::PcmFormat;
-using filters_test::PcmSource;
 using filters_test::PinName;
 
 const int kAudioPin = 0;  // the shipped profiles list audio first
@@ -131,9 +129,9 @@ protected:
         return source;
     }
 
-    PcmSource* AudioSource(DWORD rate, WORD channels, LONG tenths) {
+    dshow_test::TestSource* AudioSource(DWORD rate, WORD channels, LONG tenths) {
         HRESULT hr = S_OK;
-        auto* source = new PcmSource(PcmFormat(rate, channels, 16), tenths, &hr);
+        auto* source = new dshow_test::TestSource(dshow_test::ToneSetup(PcmFormat(rate, channels, 16), tenths), &hr);
         Add(source, u"Audio");
         return source;
     }
@@ -334,7 +332,7 @@ TEST_F(AsfTest, PinsFollowTheProfileAndAcceptWhatCanBeEncoded) {
         CMediaType mt = VideoType(*o.subtype);
         EXPECT_EQ(video->QueryAccept(&mt) == S_OK, o.accepted) << o.subtype->Data1;
     }
-    CMediaType audio = filters_test::PcmType(PcmFormat(44100, 2, 16));
+    CMediaType audio = dshow_test::PcmType(PcmFormat(44100, 2, 16));
     EXPECT_NE(video->QueryAccept(&audio), S_OK);
     video->Release();
 

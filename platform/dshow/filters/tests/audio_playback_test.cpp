@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include "audio_renderer.h"
 #include "graph_fixture.h"
-#include "pcm_source.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ TEST_F(AudioPlaybackTest, PlaysThroughADeviceThatOpensElseStaysSilent) {
         SetUp();
         UseDevice(c.device);  // read when the renderer starts
         HRESULT hr = S_OK;
-        auto* audio = new filters_test::PcmSource(filters_test::PcmFormat(8000, 2, 16), 4, &hr);
+        auto* audio = new dshow_test::TestSource(dshow_test::ToneSetup(dshow_test::PcmFormat(8000, 2, 16), 4), &hr);
         Add(audio, u"Audio");
         auto* renderer = new dshow::filters::AudioRenderer(nullptr, CLSID_DSoundRender, &hr);
         ASSERT_EQ(hr, S_OK);
@@ -63,7 +62,7 @@ TEST_F(AudioPlaybackTest, PlaysThroughADeviceThatOpensElseStaysSilent) {
 
 TEST_F(AudioPlaybackTest, ADeviceTakesWritesDiscardsAndDrains) {
     UseDevice("null");
-    WAVEFORMATEX wfx = filters_test::PcmFormat(22050, 1, 16);
+    WAVEFORMATEX wfx = dshow_test::PcmFormat(22050, 1, 16);
     dshow::filters::AudioPlayback playback;
     ASSERT_TRUE(playback.Open(wfx));
     std::vector<BYTE> tenth(wfx.nAvgBytesPerSec / 10 + 1, 0);  // and a stray half frame

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 #include "graph_fixture.h"
-#include "pcm_source.h"
 #include "probe.h"
 #include "testing/media_probe.h"
 #include "testing/temp_dir.h"
@@ -12,9 +11,8 @@
 namespace {
 
 using namespace dshow_test;
+using dshow_test::PcmFormat;
 using filters_test::GraphTest;
-using filters_test::PcmFormat;
-using filters_test::PcmSource;
 using filters_test::Probe;
 
 class AviTest : public GraphTest {
@@ -64,7 +62,7 @@ TEST_F(AviTest, VideoAndAudioKeepTheirDurations) {
     BuildWriter(file, &mux);
     ASSERT_EQ(Connect(VideoSource(25), 0, mux, 0), S_OK);
     HRESULT hr = S_OK;
-    auto* audio = new PcmSource(PcmFormat(8000, 1, 16), 10, &hr);
+    auto* audio = new dshow_test::TestSource(dshow_test::ToneSetup(PcmFormat(8000, 1, 16), 10), &hr);
     Add(audio, u"Audio");
     ASSERT_EQ(Connect(audio, 0, mux, 1), S_OK);
     EXPECT_EQ(RunToEnd(), EC_COMPLETE);
@@ -85,7 +83,7 @@ TEST_F(AviTest, MasterStreamStretchesTheOthersToItsDuration) {
     BuildWriter(file, &mux);
     ASSERT_EQ(Connect(VideoSource(25), 0, mux, 0), S_OK);
     HRESULT hr = S_OK;
-    auto* audio = new PcmSource(PcmFormat(8000, 1, 16), 20, &hr);
+    auto* audio = new dshow_test::TestSource(dshow_test::ToneSetup(PcmFormat(8000, 1, 16), 20), &hr);
     Add(audio, u"Audio");
     ASSERT_EQ(Connect(audio, 0, mux, 1), S_OK);
     IConfigAviMux* config = nullptr;

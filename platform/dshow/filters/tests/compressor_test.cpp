@@ -8,9 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "frame_source.h"
 #include "graph_fixture.h"
-#include "pcm_source.h"
 #include "probe.h"
 #include "testing/media_probe.h"
 #include "testing/temp_dir.h"
@@ -65,64 +63,37 @@ std::string StreamFacts(const std::string& path, const char* stream, const char*
 
 std::string Utf8(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
-// Pushes frames whose upper half is white and lower half black, in an RGB DIB (bottom
-// row first) or YUY2 (top row first), so that a picture upside down shows.
-class HalvesSource : public CSource {
-public:
-    static const LONG kWidth = 32, kHeight = 16, kFrames = 3;
-    HalvesSource(const GUID& subtype, HRESULT* phr) : CSource(TEXT("Halves"), nullptr, GUID_NULL, phr) {
-        new Pin(phr, this, subtype);
-    }
+// Frames whose upper half is white and lower half black, in an RGB DIB (bottom row
+// first) or YUY2 (top row first), so that a picture upside down shows.
+const LONG kHalvesWidth = 32, kHalvesHeight = 16, kHalvesFrames = 3;
 
-private:
-    class Pin : public filters_test::FramePushPin {
-    public:
-        Pin(HRESULT* phr, HalvesSource* filter, const GUID& subtype)
-            : FramePushPin(TEXT("Halves pin"), phr, filter, u"Out", BytesOf(subtype), 400000), m_subtype(subtype) {}
-        static LONG BytesOf(const GUID& subtype) { return kWidth * kHeight * (subtype == MEDIASUBTYPE_RGB24 ? 3 : 2); }
-        LONG Bytes() const { return BytesOf(m_subtype); }
-        HRESULT GetMediaType(CMediaType* pmt) override {
-            VIDEOINFOHEADER vih{};
-            vih.AvgTimePerFrame = 400000;
-            vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            vih.bmiHeader.biWidth = kWidth;
-            vih.bmiHeader.biHeight = kHeight;
-            vih.bmiHeader.biPlanes = 1;
-            vih.bmiHeader.biBitCount = m_subtype == MEDIASUBTYPE_RGB24 ? 24 : 16;
-            vih.bmiHeader.biCompression = m_subtype == MEDIASUBTYPE_RGB24 ? BI_RGB : MAKEFOURCC('Y', 'U', 'Y', '2');
-            vih.bmiHeader.biSizeImage = static_cast<DWORD>(Bytes());
-            pmt->InitMediaType();
-            pmt->SetType(&MEDIATYPE_Video);
-            pmt->SetSubtype(&m_subtype);
-            pmt->SetFormatType(&FORMAT_VideoInfo);
-            pmt->SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
-            pmt->SetSampleSize(static_cast<ULONG>(Bytes()));
-            return S_OK;
-        }
-        LONG WriteFrame(LONG index, BYTE* data) override {
-            if (index >= kFrames) return -1;
-            const bool rgb = m_subtype == MEDIASUBTYPE_RGB24;
-            const LONG stride = kWidth * (rgb ? 3 : 2);
-            for (LONG row = 0; row < kHeight; ++row) {
-                const LONG displayRow = rgb ? kHeight - 1 - row : row;
-                const bool white = displayRow < kHeight / 2;
-                BYTE* line = data + row * stride;
-                for (LONG x = 0; x < kWidth; ++x) {
-                    if (rgb) {
-                        std::memset(line + x * 3, white ? 255 : 0, 3);
-                    } else {
-                        line[x * 2] = white ? 235 : 16;  // Y
-                        line[x * 2 + 1] = 128;           // U or V
-                    }
+dshow_test::SourceSetup HalvesSetup(const GUID& subtype) {
+    dshow_test::SourceSetup setup;
+    setup.type = dshow_test::VideoType(subtype, kHalvesWidth, kHalvesHeight);
+    setup.frames = kHalvesFrames;
+    setup.pinName = u"Out";
+    setup.buffers = 2;
+    setup.seekable = false;
+    const bool rgb = subtype == MEDIASUBTYPE_RGB24;
+    setup.fill = [rgb](LONG, BYTE* data, LONG) {
+        const LONG stride = kHalvesWidth * (rgb ? 3 : 2);
+        for (LONG row = 0; row < kHalvesHeight; ++row) {
+            const LONG displayRow = rgb ? kHalvesHeight - 1 - row : row;
+            const bool white = displayRow < kHalvesHeight / 2;
+            BYTE* line = data + row * stride;
+            for (LONG x = 0; x < kHalvesWidth; ++x) {
+                if (rgb) {
+                    std::memset(line + x * 3, white ? 255 : 0, 3);
+                } else {
+                    line[x * 2] = white ? 235 : 16;  // Y
+                    line[x * 2 + 1] = 128;           // U or V
                 }
             }
-            return Bytes();
         }
-
-    private:
-        GUID m_subtype;
+        return stride * kHalvesHeight;
     };
-};
+    return setup;
+}
 
 class CompressorTest : public GraphTest {
 protected:
@@ -250,7 +221,7 @@ TEST_F(CompressorTest, EachAudioCompressorWritesAStandardAvi) {
         SetUp();
         const std::string path = dir.file(Utf8(c.name).substr(0, 4) + ".avi");
         HRESULT hr = S_OK;
-        auto* source = new filters_test::PcmSource(filters_test::PcmFormat(48000, 2, 16), 20, &hr);
+        auto* source = new dshow_test::TestSource(dshow_test::ToneSetup(dshow_test::PcmFormat(48000, 2, 16), 20), &hr);
         Add(source, u"Tone");
         IBaseFilter* compressor = AddCompressor(CLSID_AudioCompressorCategory, c.name);
         ASSERT_TRUE(compressor);
@@ -310,8 +281,8 @@ TEST_F(CompressorTest, AudioFormatsAreOfferedAndChosenThroughStreamConfig) {
     ASSERT_TRUE(chosen);
 
     // A format of another codec is refused; one of the list is taken.
-    WAVEFORMATEX pcm = filters_test::PcmFormat(22050, 1, 16);
-    CMediaType foreign = filters_test::PcmType(pcm);
+    WAVEFORMATEX pcm = dshow_test::PcmFormat(22050, 1, 16);
+    CMediaType foreign = dshow_test::PcmType(pcm);
     EXPECT_EQ(config->SetFormat(&foreign), VFW_E_INVALIDMEDIATYPE);
     ASSERT_EQ(config->SetFormat(chosen), S_OK);
     AM_MEDIA_TYPE* current = nullptr;
@@ -322,7 +293,7 @@ TEST_F(CompressorTest, AudioFormatsAreOfferedAndChosenThroughStreamConfig) {
 
     const std::string path = dir.file("chosen.avi");
     HRESULT hr = S_OK;
-    auto* source = new filters_test::PcmSource(filters_test::PcmFormat(48000, 2, 16), 10, &hr);
+    auto* source = new dshow_test::TestSource(dshow_test::ToneSetup(dshow_test::PcmFormat(48000, 2, 16), 10), &hr);
     Add(source, u"Tone");
     ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
     EXPECT_EQ(StreamFacts(path, "a:0", "codec_name,sample_rate,channels"), "adpcm_ima_wav,22050,1");
@@ -430,7 +401,7 @@ TEST_F(CompressorTest, PicturesKeepTheirWayUp) {
         SetUp();
         const std::string path = dir.file("halves.avi");
         HRESULT hr = S_OK;
-        auto* source = new HalvesSource(*c.input, &hr);
+        auto* source = new dshow_test::TestSource(HalvesSetup(*c.input), &hr);
         Add(source, u"Halves");
         IBaseFilter* compressor = AddCompressor(CLSID_VideoCompressorCategory, c.name);
         ASSERT_TRUE(compressor);
@@ -438,12 +409,12 @@ TEST_F(CompressorTest, PicturesKeepTheirWayUp) {
         // The first picture, decoded to grey levels, top row first.
         const std::string grey =
             CommandOutput("ffmpeg -v error -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
-        ASSERT_EQ(grey.size(), static_cast<size_t>(HalvesSource::kWidth * HalvesSource::kHeight));
+        ASSERT_EQ(grey.size(), static_cast<size_t>(kHalvesWidth * kHalvesHeight));
         const auto level = [&](LONG row) {
-            return static_cast<BYTE>(grey[static_cast<size_t>(row * HalvesSource::kWidth + 8)]);
+            return static_cast<BYTE>(grey[static_cast<size_t>(row * kHalvesWidth + 8)]);
         };
         EXPECT_GT(level(1), 200);
-        EXPECT_LT(level(HalvesSource::kHeight - 2), 50);
+        EXPECT_LT(level(kHalvesHeight - 2), 50);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 #include "dshow/devices.h"
 #include "dv_splitter_frame.h"
-#include "frame_source.h"
 #include "graph_fixture.h"
 #include "testing/temp_dir.h"
 #include "win32/windows.h"
@@ -212,44 +211,30 @@ private:
     std::unique_ptr<Pin> m_pin;
 };
 
-// Pushes DV frames from memory as an interleaved stream, one every 1001/30000 s.
-class InterleavedSource : public CSource {
-public:
-    InterleavedSource(std::vector<std::string> frames, DWORD aauxSrc, HRESULT* phr)
-        : CSource(TEXT("DV source"), nullptr, GUID_NULL, phr) {
-        new Pin(phr, this, std::move(frames), aauxSrc);
-    }
-
-private:
-    class Pin : public filters_test::FramePushPin {
-    public:
-        Pin(HRESULT* phr, InterleavedSource* filter, std::vector<std::string> frames, DWORD aauxSrc)
-            : FramePushPin(TEXT("DV pin"), phr, filter, u"DV", kDvPalFrameBytes, 333667),
-              m_frames(std::move(frames)),
-              m_aauxSrc(aauxSrc) {}
-        HRESULT GetMediaType(CMediaType* pmt) override {
-            DvInfo info{};
-            info.dwDVAAuxSrc = m_aauxSrc;
-            pmt->InitMediaType();
-            pmt->SetType(&MEDIATYPE_Interleaved);
-            pmt->SetSubtype(&MEDIASUBTYPE_dvsd);
-            pmt->SetFormatType(&FORMAT_DvInfo);
-            pmt->SetFormat(reinterpret_cast<BYTE*>(&info), sizeof(info));
-            pmt->SetSampleSize(kDvNtscFrameBytes);
-            return S_OK;
-        }
-        LONG WriteFrame(LONG index, BYTE* data) override {
-            if (static_cast<size_t>(index) >= m_frames.size()) return -1;
-            const std::string& frame = m_frames[static_cast<size_t>(index)];
-            std::memcpy(data, frame.data(), frame.size());
-            return static_cast<LONG>(frame.size());
-        }
-
-    private:
-        std::vector<std::string> m_frames;
-        DWORD m_aauxSrc;
+// DV frames from memory as an interleaved stream, one every 1001/30000 s.
+dshow_test::SourceSetup InterleavedSetup(std::vector<std::string> frames, DWORD aauxSrc) {
+    DvInfo info{};
+    info.dwDVAAuxSrc = aauxSrc;
+    dshow_test::SourceSetup setup;
+    setup.type.InitMediaType();
+    setup.type.SetType(&MEDIATYPE_Interleaved);
+    setup.type.SetSubtype(&MEDIASUBTYPE_dvsd);
+    setup.type.SetFormatType(&FORMAT_DvInfo);
+    setup.type.SetFormat(reinterpret_cast<BYTE*>(&info), sizeof(info));
+    setup.type.SetSampleSize(kDvNtscFrameBytes);
+    setup.frames = static_cast<LONG>(frames.size());
+    setup.frameTime = 333667;
+    setup.pinName = u"DV";
+    setup.buffers = 2;
+    setup.bufferBytes = kDvPalFrameBytes;
+    setup.seekable = false;
+    setup.fill = [frames = std::move(frames)](LONG index, BYTE* data, LONG) {
+        const std::string& frame = frames[static_cast<size_t>(index)];
+        std::memcpy(data, frame.data(), frame.size());
+        return static_cast<LONG>(frame.size());
     };
-};
+    return setup;
+}
 
 AM_MEDIA_TYPE* FirstType(IBaseFilter* filter, int output) {
     IPin* pin = PinOf(filter, PINDIR_OUTPUT, output);
@@ -416,7 +401,7 @@ protected:
     SplitResult Split(std::vector<std::string> frames, DWORD aauxSrc = 0) {
         SplitResult r;
         HRESULT hr = S_OK;
-        auto* source = new InterleavedSource(std::move(frames), aauxSrc, &hr);
+        auto* source = new dshow_test::TestSource(InterleavedSetup(std::move(frames), aauxSrc), &hr);
         Add(source, u"DV");
         IBaseFilter* splitter = AddByClsid(CLSID_DVSplitter, u"DV Splitter");
         auto* video = new RecordingSink(MEDIATYPE_Video);

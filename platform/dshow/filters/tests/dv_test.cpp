@@ -1,7 +1,6 @@
 // DV Video Decoder: DV frames made by FFmpeg's DV encoder decode to pictures of the
 // size chosen with IIPDVDec.
 #include <cstring>
-#include "frame_source.h"
 #include "graph_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -12,45 +11,33 @@ using filters_test::GraphTest;
 
 const LONG kNtscFrame = 120000;
 
-// Pushes DV frames from memory, 30000/1001 a second.
-class DvSource : public CSource {
-public:
-    DvSource(const std::string& frames, HRESULT* phr) : CSource(TEXT("DV source"), nullptr, GUID_NULL, phr) {
-        new Pin(phr, this, frames);
-    }
-
-private:
-    class Pin : public filters_test::FramePushPin {
-    public:
-        Pin(HRESULT* phr, DvSource* filter, const std::string& frames)
-            : FramePushPin(TEXT("DV pin"), phr, filter, u"DV", kNtscFrame, 333667), m_frames(frames) {}
-        HRESULT GetMediaType(CMediaType* pmt) override {
-            VIDEOINFOHEADER vih{};
-            vih.AvgTimePerFrame = 333667;
-            vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            vih.bmiHeader.biWidth = 720;
-            vih.bmiHeader.biHeight = 480;
-            vih.bmiHeader.biCompression = MAKEFOURCC('d', 'v', 's', 'd');
-            vih.bmiHeader.biSizeImage = kNtscFrame;
-            pmt->InitMediaType();
-            pmt->SetType(&MEDIATYPE_Video);
-            pmt->SetSubtype(&MEDIASUBTYPE_dvsd);
-            pmt->SetFormatType(&FORMAT_VideoInfo);
-            pmt->SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
-            pmt->SetSampleSize(kNtscFrame);
-            return S_OK;
-        }
-        LONG WriteFrame(LONG index, BYTE* data) override {
-            const size_t at = static_cast<size_t>(index) * kNtscFrame;
-            if (at + kNtscFrame > m_frames.size()) return -1;
-            std::memcpy(data, m_frames.data() + at, kNtscFrame);
-            return kNtscFrame;
-        }
-
-    private:
-        std::string m_frames;
+// DV frames from memory, 30000/1001 a second.
+SourceSetup DvSetup(const std::string& frames) {
+    VIDEOINFOHEADER vih{};
+    vih.AvgTimePerFrame = 333667;
+    vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih.bmiHeader.biWidth = 720;
+    vih.bmiHeader.biHeight = 480;
+    vih.bmiHeader.biCompression = MAKEFOURCC('d', 'v', 's', 'd');
+    vih.bmiHeader.biSizeImage = kNtscFrame;
+    SourceSetup setup;
+    setup.type.InitMediaType();
+    setup.type.SetType(&MEDIATYPE_Video);
+    setup.type.SetSubtype(&MEDIASUBTYPE_dvsd);
+    setup.type.SetFormatType(&FORMAT_VideoInfo);
+    setup.type.SetFormat(reinterpret_cast<BYTE*>(&vih), sizeof(vih));
+    setup.type.SetSampleSize(kNtscFrame);
+    setup.frames = static_cast<LONG>(frames.size() / kNtscFrame);
+    setup.frameTime = 333667;
+    setup.pinName = u"DV";
+    setup.buffers = 2;
+    setup.seekable = false;
+    setup.fill = [frames](LONG index, BYTE* data, LONG) {
+        std::memcpy(data, frames.data() + static_cast<size_t>(index) * kNtscFrame, kNtscFrame);
+        return kNtscFrame;
     };
-};
+    return setup;
+}
 
 std::string DvFrames(int count) {
     testing_support::TempDir dir;
@@ -78,7 +65,7 @@ TEST_F(DvTest, DecodesEveryFrameAtTheChosenSize) {
         TearDown();
         SetUp();
         HRESULT hr = S_OK;
-        auto* source = new DvSource(frames, &hr);
+        auto* source = new TestSource(DvSetup(frames), &hr);
         Add(source, u"DV");
         IBaseFilter* decoder = AddByClsid(CLSID_DVVideoCodec, u"DV Video Decoder");
         IIPDVDec* dv = nullptr;
@@ -113,7 +100,7 @@ TEST_F(DvTest, DamagedFramesAreSkipped) {
     ASSERT_EQ(frames.size(), 3u * kNtscFrame);
     std::memset(&frames[kNtscFrame], 0xFF, kNtscFrame);  // the second frame is garbage
     HRESULT hr = S_OK;
-    auto* source = new DvSource(frames, &hr);
+    auto* source = new TestSource(DvSetup(frames), &hr);
     Add(source, u"DV");
     IBaseFilter* decoder = AddByClsid(CLSID_DVVideoCodec, u"DV Video Decoder");
     IBaseFilter* renderer = AddByClsid(CLSID_NullRenderer, u"Null");

@@ -1,7 +1,6 @@
 // Video and audio renderers: clock-driven presentation, what they keep, their settings.
 #include <chrono>
 #include "graph_fixture.h"
-#include "pcm_source.h"
 #include "probe.h"
 #include "testing/temp_dir.h"
 #include "win32/text.h"
@@ -132,7 +131,7 @@ TEST_F(RendererTest, StoppingAPausedGraphReleasesAHeldFrame) {
 
 TEST_F(RendererTest, AudioRendererPacesTheStreamAndIsTheGraphClock) {
     HRESULT hr = S_OK;
-    auto* audio = new filters_test::PcmSource(filters_test::PcmFormat(8000, 2, 16), 5, &hr);
+    auto* audio = new dshow_test::TestSource(dshow_test::ToneSetup(dshow_test::PcmFormat(8000, 2, 16), 5), &hr);
     Add(audio, u"Audio");
     IBaseFilter* renderer = AddByClsid(CLSID_DSoundRender, u"Default DirectSound Device");
     ASSERT_EQ(Connect(audio, 0, renderer), S_OK);
@@ -181,9 +180,9 @@ TEST_F(RendererTest, AudioRendererTakesOnlyPlayablePcm) {
         {WAVE_FORMAT_PCM, 2, 12, VFW_E_TYPE_NOT_ACCEPTED},
     };
     for (const Case& c : cases) {
-        WAVEFORMATEX wfx = filters_test::PcmFormat(44100, c.channels, c.bits);
+        WAVEFORMATEX wfx = dshow_test::PcmFormat(44100, c.channels, c.bits);
         wfx.wFormatTag = c.tag;
-        CMediaType mt = filters_test::PcmType(wfx);
+        CMediaType mt = dshow_test::PcmType(wfx);
         EXPECT_EQ(in->QueryAccept(&mt) == S_OK ? S_OK : VFW_E_TYPE_NOT_ACCEPTED, c.expected)
             << c.tag << " " << c.channels << " " << c.bits;
     }

@@ -1,8 +1,9 @@
 #pragma once
-// Small filters for graph tests: a pushing source, a sink that records what arrives,
-// and an in-place transform. The YUY2 -> RGB32 transform lives in the test module
-// DShowTestTransform.so so that it is found through the registry.
+// Small filters for graph tests: a source that pushes samples of any type, a sink that
+// records what arrives, and an in-place transform. The YUY2 -> RGB32 transform lives in
+// the test module DShowTestTransform.so so that it is found through the registry.
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,24 +12,51 @@
 namespace dshow_test {
 
 // {8C1F0A10-5E2B-4B7D-9E31-2A6C4D5B7E01}
-DEFINE_GUID(CLSID_TestSource, 0x8c1f0a10, 0x5e2b, 0x4b7d, 0x9e, 0x31, 0x2a, 0x6c, 0x4d, 0x5b, 0x7e, 0x01);
+inline constexpr GUID CLSID_TestSource = {0x8c1f0a10, 0x5e2b, 0x4b7d, {0x9e, 0x31, 0x2a, 0x6c, 0x4d, 0x5b, 0x7e, 0x01}};
 // {8C1F0A11-5E2B-4B7D-9E31-2A6C4D5B7E01}
-DEFINE_GUID(CLSID_TestSink, 0x8c1f0a11, 0x5e2b, 0x4b7d, 0x9e, 0x31, 0x2a, 0x6c, 0x4d, 0x5b, 0x7e, 0x01);
+inline constexpr GUID CLSID_TestSink = {0x8c1f0a11, 0x5e2b, 0x4b7d, {0x9e, 0x31, 0x2a, 0x6c, 0x4d, 0x5b, 0x7e, 0x01}};
 // {8C1F0A12-5E2B-4B7D-9E31-2A6C4D5B7E01}
-DEFINE_GUID(CLSID_TestInPlace, 0x8c1f0a12, 0x5e2b, 0x4b7d, 0x9e, 0x31, 0x2a, 0x6c, 0x4d, 0x5b, 0x7e, 0x01);
+inline constexpr GUID CLSID_TestInPlace = {
+    0x8c1f0a12, 0x5e2b, 0x4b7d, {0x9e, 0x31, 0x2a, 0x6c, 0x4d, 0x5b, 0x7e, 0x01}};
 
 const LONG kWidth = 16;
 const LONG kHeight = 8;
 const REFERENCE_TIME kFrameTime = 400000;  // 25 frames a second
 
-// A video media type of the test size for an uncompressed subtype.
-CMediaType VideoType(const GUID& subtype);
+// An uncompressed video type: rows padded to four bytes, biHeight < 0 for top-down,
+// FORMAT_VideoInfo2 (4:3) when asked.
+CMediaType VideoType(const GUID& subtype, LONG width = kWidth, LONG height = kHeight,
+                     REFERENCE_TIME frameTime = kFrameTime, bool videoInfo2 = false);
+WAVEFORMATEX PcmFormat(DWORD rate, WORD channels, WORD bits);
+CMediaType PcmType(const WAVEFORMATEX& wfx);
+
+// What a TestSource pushes.
+struct SourceSetup {
+    CMediaType type;                        // the one type its pin offers and takes
+    LONG frames = 0;                        // samples before end of stream
+    REFERENCE_TIME frameTime = kFrameTime;  // sample n is stamped n to n + 1 frame times
+    const char16_t* pinName = u"Output";
+    LONG buffers = 3;      // at least; more where the downstream pin asks
+    LONG bufferBytes = 0;  // at least; 0: the type's sample size
+    bool seekable = true;  // IMediaSeeking on the pin and a new segment on each run
+    bool syncPoints = true;
+    GUID category = GUID_NULL;  // reported through the pin's IKsPropertySet when set
+    // Writes sample `index` into `data` (`size` bytes) and returns its length; a negative
+    // length ends the stream. Unset: every byte is the sample number's low byte.
+    std::function<LONG(LONG index, BYTE* data, LONG size)> fill;
+};
+
+// The same picture in every sample; `length` (if >= 0) is the data length given to
+// every sample instead of the picture's.
+SourceSetup PictureSetup(const CMediaType& type, std::vector<BYTE> picture, LONG frames, LONG length = -1);
+// A 440 Hz tone at a quarter of full scale, in blocks of `blockTime` (100 ms).
+SourceSetup ToneSetup(const WAVEFORMATEX& wfx, LONG blocks, REFERENCE_TIME blockTime = 1000000);
 
 class TestSource;
 
 class TestSourcePin : public CSourceStream, public CSourceSeeking, public IKsPropertySet {
 public:
-    TestSourcePin(HRESULT* phr, TestSource* filter, const GUID& subtype, LONG frames);
+    TestSourcePin(HRESULT* phr, TestSource* filter, SourceSetup setup);
     ~TestSourcePin() override;
 
     // CSourceStream's IUnknown is the one that counts (the filter's).
@@ -46,7 +74,7 @@ public:
     HRESULT FillBuffer(IMediaSample* pSample) override;
     HRESULT OnThreadStartPlay() override;
 
-    // IKsPropertySet: the pin reports PIN_CATEGORY_CAPTURE.
+    // IKsPropertySet: the pin's category, when it has one.
     STDMETHODIMP Set(REFGUID, DWORD, LPVOID, DWORD, LPVOID, DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP Get(REFGUID guidPropSet, DWORD dwPropID, LPVOID, DWORD, LPVOID pPropData, DWORD cbPropData,
                      DWORD* pcbReturned) override;
@@ -61,15 +89,16 @@ protected:
 
 private:
     void Restart();
-    GUID m_subtype;
-    LONG m_frames;
+    SourceSetup m_setup;
     LONG m_next = 0;
     CCritSec m_seekLock;
 };
 
 class TestSource : public CSource {
 public:
-    // frames: how many frames the pin delivers before end of stream.
+    explicit TestSource(SourceSetup setup, HRESULT* phr = nullptr, LPUNKNOWN pUnk = nullptr);
+    // A capture-like source: `frames` frames of VideoType(subtype) on a pin "Capture" of
+    // PIN_CATEGORY_CAPTURE.
     TestSource(LPUNKNOWN pUnk, const GUID& subtype, LONG frames, HRESULT* phr);
     TestSourcePin* Pin() { return m_pin; }
 
@@ -77,14 +106,16 @@ private:
     TestSourcePin* m_pin;
 };
 
-// A renderer: accepts one subtype, records frame numbers (first byte of each sample),
-// flushes and end of stream, and offers IMediaSeeking passed upstream.
+// A renderer: accepts one video subtype in FORMAT_VideoInfo (or, for GUID_NULL, any
+// video, audio or interleaved type), records what arrives, flushes and end of stream,
+// and offers IMediaSeeking and IMediaPosition passed upstream.
 class TestSink;
 
 class TestSinkPin : public CBaseInputPin {
 public:
     TestSinkPin(TestSink* filter, CCritSec* lock, HRESULT* phr);
     HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
     STDMETHODIMP Receive(IMediaSample* pSample) override;
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override;
@@ -97,7 +128,8 @@ private:
 
 class TestSink : public CBaseFilter {
 public:
-    TestSink(LPUNKNOWN pUnk, const GUID& subtype, HRESULT* phr);
+    // heightSign > 0 takes bottom-up pictures only, < 0 top-down only, 0 either.
+    TestSink(LPUNKNOWN pUnk, const GUID& subtype, HRESULT* phr, int heightSign = 0);
     ~TestSink() override;
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -106,10 +138,15 @@ public:
     STDMETHODIMP Stop() override;
 
     GUID subtype;
-    DWORD throttleMs = 0;  // a slow renderer: sleep per sample
-    std::mutex lock;
-    std::vector<BYTE> frames;      // first byte of each sample received
-    std::vector<BYTE> lastSample;  // the bytes of the last sample
+    int heightSign;
+    std::vector<CMediaType> preferred;            // offered by the pin's type list
+    DWORD throttleMs = 0;                         // a slow renderer: sleep per sample
+    std::mutex lock;                              // held while reading what follows
+    std::vector<BYTE> frames;                     // first byte of each sample received
+    std::vector<REFERENCE_TIME> starts;           // start time of each sample
+    std::vector<LONG> lengths;                    // data length of each sample
+    std::vector<std::vector<BYTE>> firstSamples;  // the bytes of the first three samples
+    std::vector<BYTE> lastSample;                 // the bytes of the last sample
     int endOfStreams = 0;
     int beginFlushes = 0;
     int endFlushes = 0;
