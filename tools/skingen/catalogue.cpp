@@ -12,6 +12,8 @@ constexpr Entry kEntries[] = {
     {"spin_16x24.bmp", Kind::SpinStrip, 16, 24},
     {"combo_arrow_16x27.bmp", Kind::ComboArrow, 16, 27},
     {"background_640x480.jpg", Kind::Background, 640, 480},
+    {"background_950x680.jpg", Kind::Background, 950, 680},
+    {"background_781x609.jpg", Kind::Background, 781, 609},
     {"splitter_logo_131x67.bmp", Kind::Logo, 131, 67},
 };
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/temp_dir.h"
+#include "testing/xdg_open.h"
 #include "ui/system_info_launcher.h"
 #include "win32/windows.h"
 
@@ -26,25 +27,12 @@ void SetMachineValue(const char* key, const char* name, const std::string& value
 class SystemInfoLauncher : public testing_support::TempDirTest {
 protected:
     void SetUp() override {
-        savedPath_ = getenv("PATH") ? getenv("PATH") : "";
-        TempDir::WriteFile(tmp.file("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + tmp.file("opened") + "\"\n");
-        chmod(tmp.file("xdg-open").c_str(), 0755);
-        setenv("PATH", (tmp.path() + ":" + savedPath_).c_str(), 1);
         ::CreateDirectory(tmp.file("tools").c_str(), nullptr);
         // The registry lives as long as the test program: each test starts without the values.
         ::RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Shared Tools\\MSInfo");
         ::RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Shared Tools Location");
     }
-    void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
-    std::string Opened() {
-        for (int i = 0; i < 300; ++i) {
-            std::string text = TempDir::ReadFile(tmp.file("opened"));
-            if (!text.empty()) return text;
-            ::Sleep(10);
-        }
-        return "";
-    }
-    std::string savedPath_;
+    testing_support::XdgOpenStandIn opener{tmp};
 };
 
 TEST_F(SystemInfoLauncher, ThePathValueNamesTheProgram) {
@@ -57,7 +45,7 @@ TEST_F(SystemInfoLauncher, ThePathValueNamesTheProgram) {
     EXPECT_TRUE(launcher.FindMsInfoPath(path));
     EXPECT_EQ(std::string(path), tmp.file("tools/sysinfo.html"));
     launcher.Run();
-    EXPECT_EQ(Opened(), tmp.file("tools/sysinfo.html") + "\n");
+    EXPECT_EQ(opener.WaitForOpened(), tmp.file("tools/sysinfo.html") + "\n");
 
     // A named file that is not there is not found, and nothing is opened.
     SetMachineValue("Software\\Microsoft\\Shared Tools\\MSInfo", "Path", tmp.file("tools/gone.html"));
@@ -87,8 +75,7 @@ TEST_F(SystemInfoLauncher, WithNeitherValueNothingHappens) {
     EXPECT_FALSE(launcher.FindMsInfoPath(path));
     EXPECT_TRUE(path.IsEmpty());
     launcher.Run();
-    ::Sleep(100);
-    EXPECT_EQ(TempDir::ReadFile(tmp.file("opened")), "");
+    EXPECT_EQ(opener.WaitForOpened(200), "");
 }
 
 }  // namespace

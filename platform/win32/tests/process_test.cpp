@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "testing/xdg_open.h"
 #include "win32/windows.h"
 
 using testing_support::TempDir;
@@ -185,25 +185,7 @@ TEST(CreateProcess, StillActiveUntilTerminated) {
 
 class ShellExecuteTest : public testing_support::TempDirTest {
 protected:
-    // A stand-in xdg-open on PATH that records what it was asked to open.
-    void SetUp() override {
-        savedPath_ = getenv("PATH") ? getenv("PATH") : "";
-        TempDir::WriteFile(tmp.file("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + tmp.file("opened") + "\"\n");
-        chmod(tmp.file("xdg-open").c_str(), 0755);
-        setenv("PATH", (tmp.path() + ":" + savedPath_).c_str(), 1);
-    }
-    void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
-
-    std::string WaitForOpened() {
-        for (int i = 0; i < 500; ++i) {
-            std::string text = TempDir::ReadFile(tmp.file("opened"));
-            if (!text.empty()) return text;
-            Sleep(10);
-        }
-        return "";
-    }
-
-    std::string savedPath_;
+    testing_support::XdgOpenStandIn opener{tmp};
 };
 
 TEST_F(ShellExecuteTest, FilesAndUrlsGoToXdgOpen) {
@@ -211,12 +193,12 @@ TEST_F(ShellExecuteTest, FilesAndUrlsGoToXdgOpen) {
     HINSTANCE result =
         ShellExecute(nullptr, "open", tmp.file("doc; rm -rf x.html").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
-    EXPECT_EQ(WaitForOpened(), tmp.file("doc; rm -rf x.html") + "\n");
+    EXPECT_EQ(opener.WaitForOpened(), tmp.file("doc; rm -rf x.html") + "\n");
 
-    TempDir::WriteFile(tmp.file("opened"), "");
+    opener.Clear();
     result = ShellExecute(nullptr, nullptr, "https://example.invalid/a?b=c&d", nullptr, nullptr, SW_SHOW);
     EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
-    EXPECT_EQ(WaitForOpened(), "https://example.invalid/a?b=c&d\n");
+    EXPECT_EQ(opener.WaitForOpened(), "https://example.invalid/a?b=c&d\n");
 }
 
 TEST_F(ShellExecuteTest, ProgramsOfTheInstallationFolderGetArguments) {

@@ -2,9 +2,8 @@
 // address opened when the link is clicked (through a stand-in xdg-open).
 #include "dialog_fixture.h"
 #include "testing/temp_dir.h"
+#include "testing/xdg_open.h"
 #include "ui/about_dialog.h"
-
-#include <sys/stat.h>
 
 #include <string>
 
@@ -78,15 +77,7 @@ private:
 
 class AboutDialog : public testing_support::TempDirTest {
 protected:
-    void SetUp() override {
-        savedPath_ = getenv("PATH") ? getenv("PATH") : "";
-        testing_support::TempDir::WriteFile(tmp.file("xdg-open"),
-                                            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + tmp.file("opened") + "\"\n");
-        chmod(tmp.file("xdg-open").c_str(), 0755);
-        setenv("PATH", (tmp.path() + ":" + savedPath_).c_str(), 1);
-    }
-    void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
-    std::string savedPath_;
+    testing_support::XdgOpenStandIn opener{tmp};
 };
 
 TEST_F(AboutDialog, ShowsTheProductAndOpensTheMakersAddress) {
@@ -103,9 +94,7 @@ TEST_F(AboutDialog, ShowsTheProductAndOpensTheMakersAddress) {
     EXPECT_TRUE(about.handCursor);
     EXPECT_GT(about.bluePixels, 20) << "the link is drawn in blue";
 
-    std::string opened;
-    ASSERT_TRUE(PumpUntil([&] { return !(opened = testing_support::TempDir::ReadFile(tmp.file("opened"))).empty(); }));
-    EXPECT_EQ(opened, std::string(kAddress) + "\n");
+    EXPECT_EQ(opener.WaitForOpened(), std::string(kAddress) + "\n");
 }
 
 }  // namespace
