@@ -12,3 +12,4 @@
 #include "com/server.h"
 #include "com/propertypages.h"
 #include "com/oleidl.h"
+#include "com/runnable.h"
