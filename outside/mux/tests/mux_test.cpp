@@ -1,0 +1,210 @@
+// The multiplexer on real streams: the encoder's record-and-burn streams in small pieces
+// followed while they are written, the program stream checked by ffprobe and dvdauthor;
+// hostile streams and stops end without a completion message and without hanging.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "disc_road_support.h"
+#include "media_sources.h"
+#include "mpegenc/mpegenc.h"
+#include "mux/kvmpgmux.h"
+#include "testing/media_probe.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using road_test::NotifyWindow;
+using testing_support::FileSize;
+using testing_support::TempDir;
+
+IPin* PinOf(IBaseFilter* f, int index) {
+    IEnumPins* e = nullptr;
+    f->EnumPins(&e);
+    IPin* pin = nullptr;
+    e->Skip(static_cast<ULONG>(index));
+    e->Next(1, &pin, nullptr);
+    e->Release();
+    return pin;
+}
+
+// The encoder filter writing record-and-burn streams of test sources, piece by piece.
+class EncoderRun {
+public:
+    ~EncoderRun() {
+        if (control) control->Stop();
+        for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
+                            static_cast<IUnknown*>(encoder), static_cast<IUnknown*>(graph)})
+            if (u) u->Release();
+    }
+
+    bool Start(const std::string& path, LONG frames, int pieceSizeMB) {
+        std::system(
+            ("'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/kvmpeg2enc.so'")
+                .c_str());
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                         reinterpret_cast<void**>(&graph));
+        if (!graph || FAILED(CoCreateInstance(CLSID_MpegEncoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                              reinterpret_cast<void**>(&encoder))))
+            return false;
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
+        graph->AddFilter(encoder, u"DVD Encoder");
+        HRESULT hr = S_OK;
+        auto* video = new mpegenc_test::VideoSource({&MEDIASUBTYPE_YUY2, 720, 480, 333667, frames, 40}, &hr);
+        auto* audio = new mpegenc_test::AudioSource(frames * 1001 / 1200 + 1, &hr);
+        graph->AddFilter(video, u"Video");
+        graph->AddFilter(audio, u"Audio");
+        for (auto [source, index] : {std::pair<IBaseFilter*, int>{video, 0}, {audio, 1}}) {
+            IPin* out = PinOf(source, 0);
+            IPin* in = PinOf(encoder, index);
+            hr = graph->ConnectDirect(out, in, nullptr);
+            out->Release();
+            in->Release();
+            if (FAILED(hr)) return false;
+        }
+        IMpegEncoderConfig* config = nullptr;
+        IMpegEncoderStreamOptions* options = nullptr;
+        IFileSinkFilter* sink = nullptr;
+        encoder->QueryInterface(IID_IMpegEncoderConfig, reinterpret_cast<void**>(&config));
+        encoder->QueryInterface(IID_IMpegEncoderStreamOptions, reinterpret_cast<void**>(&options));
+        encoder->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
+        if (!config || !options || !sink) return false;
+        config->SetStreamType(7);
+        config->SetVideoBitRate(8000000);
+        config->SetAudioBitRate(224);
+        config->SetElementaryStreams(1);
+        options->SetPieceOptions(pieceSizeMB, 10);
+        std::u16string wide(path.begin(), path.end());
+        sink->SetFileName(wide.c_str(), nullptr);
+        config->Release();
+        options->Release();
+        sink->Release();
+        return SUCCEEDED(control->Run());
+    }
+    // Waits for the sources' end and stops the graph, which closes the streams.
+    void Finish() {
+        LONG code = 0;
+        events->WaitForCompletion(120000, &code);
+        control->Stop();
+    }
+
+    IGraphBuilder* graph = nullptr;
+    IBaseFilter* encoder = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaEventEx* events = nullptr;
+};
+
+class MuxTest : public testing_support::TempDirTest {
+protected:
+    void SetUp() override { CoInitialize(nullptr); }
+    void TearDown() override {
+        kvmpgmux_Stop();
+        CoUninitialize();
+    }
+    // Runs a job on its own thread, as the wizard does.
+    std::future<int> Mux(const std::string& video, const std::string& audio) {
+        const std::string out = tmp.file("1.mpg");
+        HWND hwnd = window.Handle();
+        return std::async(std::launch::async,
+                          [=] { return kvmpgmux(out.c_str(), video.c_str(), audio.c_str(), 5, 100, 0, hwnd, 1); });
+    }
+    NotifyWindow window;
+};
+
+double Number(const testing_support::MediaFacts& facts, const std::string& key) {
+    auto it = facts.find(key);
+    return it == facts.end() || it->second.empty() || it->second == "N/A" ? NAN : std::stod(it->second);
+}
+
+TEST_F(MuxTest, FollowsTheEncodersStreamsInSmallPiecesIntoADvdProgramStream) {
+    const std::string base = tmp.file("DVD_120000");
+    auto job = Mux(base + ".mpv", base + ".mpa");  // before the streams exist
+    EncoderRun encoder;
+    ASSERT_TRUE(encoder.Start(base + ".mpg", 150, 1));
+    // The multiplexer is writing while the recording goes on.
+    EXPECT_TRUE(road_test::WaitUntil([] { return kvmpgmux_GetPos_DirectBurn() > 0; }, 60));
+    encoder.Finish();
+    EXPECT_GT(FileSize(base + ".mpv.1"), 0) << "the video went on in pieces";
+    EXPECT_EQ(job.wait_for(300ms), std::future_status::timeout) << "the multiplexer waits for the end of the source";
+    kvmpgmux_EndCreateSource();
+    ASSERT_EQ(job.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(job.get(), 1) << kvmpgmux_GetLastError();
+    EXPECT_EQ(window.Take(WM_MUX_NOTIFY), std::vector<WPARAM>{MUX_NOTIFY_DONE});
+
+    const std::string out = tmp.file("1.mpg");
+    EXPECT_EQ(static_cast<long long>(kvmpgmux_GetPos_DirectBurn()), FileSize(out));
+    EXPECT_EQ(FileSize(out) % 2048, 0) << "whole packs";
+    auto facts = testing_support::Probe(out);
+    EXPECT_EQ(facts["format_name"], "mpeg");
+    EXPECT_EQ(facts["v.codec_name"], "mpeg2video");
+    EXPECT_EQ(facts["v.width"], "720");
+    EXPECT_EQ(facts["v.height"], "480");
+    EXPECT_EQ(facts["a.codec_name"], "mp2");
+    EXPECT_NEAR(Number(facts, "duration"), 5.0, 0.35);
+    // Picture and sound start together.
+    EXPECT_NEAR(Number(facts, "v.start_time"), Number(facts, "a.start_time"), 0.1);
+    EXPECT_EQ(testing_support::CountVideoFrames(out), 150);
+
+    const std::string dvd = tmp.file("dvd");
+    EXPECT_EQ(std::system(("VIDEO_FORMAT=NTSC dvdauthor -o '" + dvd + "' -t '" + out + "' >/dev/null 2>&1").c_str()), 0)
+        << "dvdauthor takes the program stream";
+}
+
+TEST_F(MuxTest, HostileStreamsEndWithoutSuccess) {
+    const std::string video = tmp.file("good.mpv"), audio = tmp.file("good.mpa");
+    ASSERT_TRUE(road_test::MakeElementaryStreams(video, audio, 1.0));
+    const std::string videoBytes = TempDir::ReadFile(video), audioBytes = TempDir::ReadFile(audio);
+    struct Case {
+        const char* name;
+        std::string video, audio;  // contents; "-" for no file
+    };
+    const Case cases[] = {
+        {"missing streams", "-", "-"},       {"missing audio", videoBytes, "-"},
+        {"empty streams", "", ""},           {"garbage", std::string(300000, '\x5a'), std::string(100000, '\x13')},
+        {"swapped", audioBytes, videoBytes}, {"truncated headers", videoBytes.substr(0, 60), audioBytes.substr(0, 3)},
+    };
+    for (const Case& c : cases) {
+        const std::string v = tmp.file(std::string("h.mpv")), a = tmp.file("h.mpa");
+        std::remove(v.c_str());
+        std::remove(a.c_str());
+        if (c.video != "-") TempDir::WriteFile(v, c.video);
+        if (c.audio != "-") TempDir::WriteFile(a, c.audio);
+        kvmpgmux_EndCreateSource();
+        auto job = Mux(v, a);
+        ASSERT_EQ(job.wait_for(60s), std::future_status::ready) << c.name;
+        EXPECT_EQ(job.get(), 0) << c.name;
+        EXPECT_TRUE(window.Take(WM_MUX_NOTIFY).empty()) << c.name;
+        EXPECT_STRNE(kvmpgmux_GetLastError(), "") << c.name;
+    }
+}
+
+TEST_F(MuxTest, AStopEndsTheRunningJobOnlyAndTheNextJobRuns) {
+    const std::string video = tmp.file("s.mpv"), audio = tmp.file("s.mpa");
+    // An idle stop is forgotten.
+    kvmpgmux_Stop();
+    // Stopped while waiting for streams that never come, then while they grow.
+    for (bool withStreams : {false, true}) {
+        if (withStreams) {
+            ASSERT_TRUE(road_test::MakeElementaryStreams(video, audio, 1.0));
+        }
+        auto job = Mux(video, audio);
+        EXPECT_EQ(job.wait_for(400ms), std::future_status::timeout);
+        kvmpgmux_Stop();
+        ASSERT_EQ(job.wait_for(30s), std::future_status::ready);
+        EXPECT_EQ(job.get(), 0);
+        EXPECT_TRUE(window.Take(WM_MUX_NOTIFY).empty());
+    }
+    kvmpgmux_Stop();
+    kvmpgmux_EndCreateSource();
+    auto job = Mux(video, audio);
+    ASSERT_EQ(job.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(job.get(), 1) << kvmpgmux_GetLastError();
+    EXPECT_EQ(window.Take(WM_MUX_NOTIFY).size(), 1u);
+}
+
+}  // namespace
