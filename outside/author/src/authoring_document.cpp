@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace kvauthor {
+namespace author {
 
 namespace {
 
@@ -173,4 +173,4 @@ std::string DvdauthorProject(const AuthoringPlan& plan, bool pal) {
     return out;
 }
 
-}  // namespace kvauthor
+}  // namespace author

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace kvauthor {
+namespace author {
 
 struct Vob {
     std::string path;
@@ -27,4 +27,4 @@ bool ReadAuthoringDocument(const std::string& path, AuthoringPlan* plan, std::st
 // dvdauthor's own project for the plan; `pal` chooses the menu video format.
 std::string DvdauthorProject(const AuthoringPlan& plan, bool pal);
 
-}  // namespace kvauthor
+}  // namespace author

@@ -16,7 +16,7 @@ extern "C" {
 #include "job/tool_run.h"
 #include "user/winuser.h"
 
-namespace kvauthor {
+namespace author {
 
 namespace {
 
@@ -109,9 +109,9 @@ bool Author(const std::string& documentPath, std::string* error) {
 
 }  // namespace
 
-}  // namespace kvauthor
+}  // namespace author
 
-using namespace kvauthor;
+using namespace author;
 
 extern "C" int kvdvdauthor(const char* documentPath, HWND notifyWindow, int, int) {
     outside_job::JobScope scope(g_job);

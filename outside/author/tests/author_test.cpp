@@ -7,7 +7,7 @@
 #include <string>
 
 #include "author/kvdvdauthor.h"
-#include "disc_road_support.h"
+#include "job_test/disc_road.h"
 #include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 
@@ -32,14 +32,14 @@ protected:
         HWND hwnd = window.Handle();
         return std::async(std::launch::async, [=] { return kvdvdauthor(document.c_str(), hwnd, 1, 1); });
     }
-    road_test::NotifyWindow window;
+    job_test::NotifyWindow window;
 };
 
 TEST_F(AuthorTest, BuildsOneTitleOnceTheProgramStreamIsComplete) {
     for (int height : {480, 576}) {
         TempDir work;
         const std::string folder = work.path() + "/", stream = work.file("1.mpg"), doc = work.file("authorinfo.xml");
-        ASSERT_TRUE(road_test::MakeProgramStream(stream, 3.0, height));
+        ASSERT_TRUE(job_test::MakeProgramStream(stream, 3.0, height));
         TempDir::WriteFile(doc, Document(folder, stream));
         auto job = Author(doc);
         EXPECT_EQ(job.wait_for(400ms), std::future_status::timeout) << "waits for the end of the program stream";
@@ -50,19 +50,19 @@ TEST_F(AuthorTest, BuildsOneTitleOnceTheProgramStreamIsComplete) {
 
         EXPECT_GT(FileSize(folder + "VIDEO_TS/VTS_01_1.VOB"), 0);
         EXPECT_EQ(testing_support::CommandOutput("test -d '" + folder + "AUDIO_TS' && echo yes"), "yes\n");
-        auto dvd = road_test::ReadDvd(folder);
+        auto dvd = job_test::ReadDvd(folder);
         EXPECT_EQ(dvd.titles, 1);
         EXPECT_NEAR(dvd.seconds, 3.0, 0.2);
         EXPECT_EQ(dvd.videoFormat, height == 576 ? "PAL" : "NTSC");
         EXPECT_EQ(dvd.height, height);
         // The first play jumps to the title.
-        EXPECT_NE(road_test::Unauthor(folder, work.file("back")).find("jump title 1;"), std::string::npos);
+        EXPECT_NE(job_test::Unauthor(folder, work.file("back")).find("jump title 1;"), std::string::npos);
     }
 }
 
 TEST_F(AuthorTest, HostileDocumentsEndWithoutSuccess) {
     const std::string folder = tmp.path() + "/", stream = tmp.file("1.mpg"), doc = tmp.file("authorinfo.xml");
-    ASSERT_TRUE(road_test::MakeProgramStream(stream, 1.0));
+    ASSERT_TRUE(job_test::MakeProgramStream(stream, 1.0));
     std::string bomb = "<!DOCTYPE kvdvdauthor [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">";
     std::string prev = "a";
     for (int i = 0; i < 8; ++i) {
@@ -107,7 +107,7 @@ TEST_F(AuthorTest, HostileDocumentsEndWithoutSuccess) {
 
 TEST_F(AuthorTest, AStopEndsTheWaitingJobOnlyAndTheNextJobRuns) {
     const std::string folder = tmp.path() + "/", stream = tmp.file("1.mpg"), doc = tmp.file("authorinfo.xml");
-    ASSERT_TRUE(road_test::MakeProgramStream(stream, 1.0));
+    ASSERT_TRUE(job_test::MakeProgramStream(stream, 1.0));
     TempDir::WriteFile(doc, Document(folder, stream));
     kvdvdauthor_Stop();  // idle: forgotten
     auto job = Author(doc);

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace kvmux {
+namespace mux {
 
 namespace {
 // How long a reader waits before it looks at the files again.
@@ -57,4 +57,4 @@ int GrowingSource::Read(uint8_t* buffer, int size) {
     }
 }
 
-}  // namespace kvmux
+}  // namespace mux

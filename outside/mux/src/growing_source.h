@@ -8,7 +8,7 @@
 
 #include "job/job_control.h"
 
-namespace kvmux {
+namespace mux {
 
 class GrowingSource {
 public:
@@ -38,4 +38,4 @@ private:
     int64_t m_bytes = 0;
 };
 
-}  // namespace kvmux
+}  // namespace mux

@@ -15,7 +15,7 @@ extern "C" {
 #include "mux/kvmpgmux.h"
 #include "user/winuser.h"
 
-namespace kvmux {
+namespace mux {
 
 namespace {
 
@@ -231,9 +231,9 @@ bool Multiplex(const std::string& outputPath, const std::string& videoPath, cons
 
 }  // namespace
 
-}  // namespace kvmux
+}  // namespace mux
 
-using namespace kvmux;
+using namespace mux;
 
 extern "C" int kvmpgmux(const char* outputPath, const char* videoPath, const char* audioPath, int, int, int,
                         HWND notifyWindow, int) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "disc_road_support.h"
-#include "media_sources.h"
+#include "job_test/disc_road.h"
+#include "dshow_test/test_filters.h"
 #include "mpegenc/mpegenc.h"
 #include "mux/kvmpgmux.h"
 #include "testing/media_probe.h"
@@ -18,7 +18,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using road_test::NotifyWindow;
+using job_test::NotifyWindow;
 using testing_support::FileSize;
 using testing_support::TempDir;
 
@@ -30,6 +30,26 @@ IPin* PinOf(IBaseFilter* f, int index) {
     e->Next(1, &pin, nullptr);
     e->Release();
     return pin;
+}
+
+// 720 by 480 YUY2 at 29.97 frames a second: a ramp moving four pixels a frame, with grain
+// so that the encoder has work.
+dshow_test::SourceSetup MovingPicture(LONG frames) {
+    dshow_test::SourceSetup setup;
+    setup.type = dshow_test::VideoType(MEDIASUBTYPE_YUY2, 720, 480, 333667);
+    setup.frames = frames;
+    setup.frameTime = 333667;
+    setup.pinName = u"Video";
+    setup.seekable = false;
+    const LONG size = static_cast<LONG>(setup.type.GetSampleSize());
+    setup.fill = [size, seed = 1u](LONG frame, BYTE* data, LONG) mutable {
+        for (LONG i = 0; i < size; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            data[i] = static_cast<BYTE>(i % 1440 + i / 1440 + frame * 4 + (seed >> 16) % 40);
+        }
+        return size;
+    };
+    return setup;
 }
 
 // The encoder filter writing record-and-burn streams of test sources, piece by piece.
@@ -55,8 +75,9 @@ public:
         graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
         graph->AddFilter(encoder, u"DVD Encoder");
         HRESULT hr = S_OK;
-        auto* video = new mpegenc_test::VideoSource({&MEDIASUBTYPE_YUY2, 720, 480, 333667, frames, 40}, &hr);
-        auto* audio = new mpegenc_test::AudioSource(frames * 1001 / 1200 + 1, &hr);
+        auto* video = new dshow_test::TestSource(MovingPicture(frames), &hr);
+        auto* audio = new dshow_test::TestSource(
+            dshow_test::ToneSetup(dshow_test::PcmFormat(48000, 2, 16), frames * 1001 / 1200 + 1, 400000), &hr);
         graph->AddFilter(video, u"Video");
         graph->AddFilter(audio, u"Audio");
         for (auto [source, index] : {std::pair<IBaseFilter*, int>{video, 0}, {audio, 1}}) {
@@ -127,7 +148,7 @@ TEST_F(MuxTest, FollowsTheEncodersStreamsInSmallPiecesIntoADvdProgramStream) {
     EncoderRun encoder;
     ASSERT_TRUE(encoder.Start(base + ".mpg", 150, 1));
     // The multiplexer is writing while the recording goes on.
-    EXPECT_TRUE(road_test::WaitUntil([] { return kvmpgmux_GetPos_DirectBurn() > 0; }, 60));
+    EXPECT_TRUE(job_test::WaitUntil([] { return kvmpgmux_GetPos_DirectBurn() > 0; }, 60));
     encoder.Finish();
     EXPECT_GT(FileSize(base + ".mpv.1"), 0) << "the video went on in pieces";
     EXPECT_EQ(job.wait_for(300ms), std::future_status::timeout) << "the multiplexer waits for the end of the source";
@@ -157,7 +178,7 @@ TEST_F(MuxTest, FollowsTheEncodersStreamsInSmallPiecesIntoADvdProgramStream) {
 
 TEST_F(MuxTest, HostileStreamsEndWithoutSuccess) {
     const std::string video = tmp.file("good.mpv"), audio = tmp.file("good.mpa");
-    ASSERT_TRUE(road_test::MakeElementaryStreams(video, audio, 1.0));
+    ASSERT_TRUE(job_test::MakeElementaryStreams(video, audio, 1.0));
     const std::string videoBytes = TempDir::ReadFile(video), audioBytes = TempDir::ReadFile(audio);
     struct Case {
         const char* name;
@@ -190,7 +211,7 @@ TEST_F(MuxTest, AStopEndsTheRunningJobOnlyAndTheNextJobRuns) {
     // Stopped while waiting for streams that never come, then while they grow.
     for (bool withStreams : {false, true}) {
         if (withStreams) {
-            ASSERT_TRUE(road_test::MakeElementaryStreams(video, audio, 1.0));
+            ASSERT_TRUE(job_test::MakeElementaryStreams(video, audio, 1.0));
         }
         auto job = Mux(video, audio);
         EXPECT_EQ(job.wait_for(400ms), std::future_status::timeout);

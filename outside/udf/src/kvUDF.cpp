@@ -13,7 +13,7 @@
 #include "udf/kvUDF.h"
 #include "user/winuser.h"
 
-namespace kvudf {
+namespace udf {
 
 namespace {
 
@@ -53,7 +53,7 @@ public:
     }
     bool Make(const std::string& audioTs, const std::string& videoTs) {
         const char* tmp = getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kvudf-XXXXXX";
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/udf-XXXXXX";
         if (!mkdtemp(templ.data())) return false;
         m_path = templ;
         if (symlink(videoTs.c_str(), (m_path + "/VIDEO_TS").c_str()) != 0) return false;
@@ -115,9 +115,9 @@ bool BuildImage(const std::string& sources, const std::string& imagePath, std::s
 
 }  // namespace
 
-}  // namespace kvudf
+}  // namespace udf
 
-using namespace kvudf;
+using namespace udf;
 
 extern "C" int kvUDF(const char* sources, const char* imagePath, const char* volumeLabel, HWND notifyWindow,
                      int pieceMiB) {

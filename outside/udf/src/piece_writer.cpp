@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace kvudf {
+namespace udf {
 
 bool PieceWriter::OpenPiece() {
     const std::string name = m_piece == 0 ? m_path : m_path + std::to_string(m_piece);
@@ -45,4 +45,4 @@ bool PieceWriter::Close() {
     return rc == 0;
 }
 
-}  // namespace kvudf
+}  // namespace udf

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kvudf {
+namespace udf {
 
 class PieceWriter {
 public:
@@ -30,4 +30,4 @@ private:
     int64_t m_total = 0;
 };
 
-}  // namespace kvudf
+}  // namespace udf

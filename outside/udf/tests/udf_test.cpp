@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "disc_road_support.h"
+#include "job_test/disc_road.h"
 #include "testing/media_probe.h"
 #include "testing/temp_dir.h"
 #include "udf/kvUDF.h"
@@ -25,15 +25,15 @@ constexpr long long kPiece = 1024 * 1024;
 class UdfTest : public testing_support::TempDirTest {
 protected:
     void SetUp() override {
-        road_test::UseSimulatedDrivesOnly();
+        job_test::UseSimulatedDrivesOnly();
         folder = tmp.path() + "/";
-        ASSERT_TRUE(road_test::MakeProgramStream(tmp.file("1.mpg"), 6.0));
-        ASSERT_TRUE(road_test::MakeDvdFolders(tmp.path(), tmp.file("1.mpg")));
+        ASSERT_TRUE(job_test::MakeProgramStream(tmp.file("1.mpg"), 6.0));
+        ASSERT_TRUE(job_test::MakeDvdFolders(tmp.path(), tmp.file("1.mpg")));
     }
     void TearDown() override {
         kvUDF_Stop();
         burner.Uninitialize();
-        road_test::RestoreBurnerDefaults();
+        job_test::RestoreBurnerDefaults();
     }
     std::future<int> Build(const std::string& sources, const std::string& image, int pieceMiB) {
         HWND hwnd = window.Handle();
@@ -44,11 +44,11 @@ protected:
 
     std::string folder;
     CKVVideoDVD burner;
-    road_test::NotifyWindow window;
+    job_test::NotifyWindow window;
 };
 
 TEST_F(UdfTest, WritesWholePiecesThatTheBurnerBurnsWhileTheyGrow) {
-    auto drive = road_test::InstallDrive(tmp.file("disc.img"), scsi::SimMedium::DvdPlusR);
+    auto drive = job_test::InstallDrive(tmp.file("disc.img"), scsi::SimMedium::DvdPlusR);
     ASSERT_EQ(burner.Initialize(), 1);
     burner.SetBurnMode(0);
     ASSERT_EQ(burner.ChooseDrive(0), 1);
@@ -69,14 +69,14 @@ TEST_F(UdfTest, WritesWholePiecesThatTheBurnerBurnsWhileTheyGrow) {
         }
     });
     auto job = Build(Sources(), image, 1);
-    ASSERT_TRUE(road_test::WaitUntil([&] { return FileSize(image) >= 0; }, 30)) << "piece 0 comes at once";
+    ASSERT_TRUE(job_test::WaitUntil([&] { return FileSize(image) >= 0; }, 30)) << "piece 0 comes at once";
     std::string path = image;
     ASSERT_EQ(burner.StartBurnUDF(path.data(), nullptr, nullptr, 1, 1, window.Handle()), 1);
     ASSERT_EQ(job.wait_for(120s), std::future_status::ready);
     EXPECT_EQ(job.get(), 1) << kvUDF_GetLastError();
     EXPECT_EQ(window.Take(WM_IMAGE_NOTIFY), std::vector<WPARAM>{IMAGE_NOTIFY_DONE});
     burner.EndCreateSource();
-    ASSERT_TRUE(road_test::WaitUntil([&] { return burner.TestBurnEnd() == 1; }, 120));
+    ASSERT_TRUE(job_test::WaitUntil([&] { return burner.TestBurnEnd() == 1; }, 120));
     watching = false;
     watcher.join();
     EXPECT_EQ(burner.TestBurnSuccess(), 1) << burner.GetErrorCode();
@@ -88,9 +88,9 @@ TEST_F(UdfTest, WritesWholePiecesThatTheBurnerBurnsWhileTheyGrow) {
     const unsigned long sectors = burner.GetBlocksWritten();
     ASSERT_GT(sectors, 2000ul);
     const std::string back = tmp.file("back.iso");
-    ASSERT_TRUE(road_test::ExtractDisc(burner, back, sectors));
+    ASSERT_TRUE(job_test::ExtractDisc(burner, back, sectors));
     EXPECT_EQ(FileSize(back) % 2048, 0);
-    auto dvd = road_test::ReadDvd(back);
+    auto dvd = job_test::ReadDvd(back);
     EXPECT_EQ(dvd.titles, 1);
     EXPECT_EQ(dvd.label, "20241217_1923");
     EXPECT_NEAR(dvd.seconds, 6.0, 0.2);

@@ -12,7 +12,7 @@
 #include "scsi/sim_drive.h"
 #include "user/user.h"
 
-namespace road_test {
+namespace job_test {
 
 // A hidden window of this thread; Take removes the posted messages of one kind.
 class NotifyWindow {
@@ -57,4 +57,4 @@ bool ExtractDisc(CKVVideoDVD& burner, const std::string& path, unsigned long sec
 // Waits (real time, bounded) for a condition.
 bool WaitUntil(const std::function<bool()>& done, int seconds = 60);
 
-}  // namespace road_test
+}  // namespace job_test

@@ -1,4 +1,4 @@
-#include "disc_road_support.h"
+#include "job_test/disc_road.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include "scsi/devices.h"
 #include "testing/media_probe.h"
 
-namespace road_test {
+namespace job_test {
 
 namespace {
 
@@ -142,4 +142,4 @@ bool WaitUntil(const std::function<bool()>& done, int seconds) {
     return true;
 }
 
-}  // namespace road_test
+}  // namespace job_test
