@@ -4,7 +4,7 @@
 #include "dshow/devices.h"
 #include "dshow/filters.h"
 
-namespace capture_devices {
+namespace capture::detail {
 
 HRESULT ListDevices(REFCLSID category, std::vector<NamedDevice>* devices) {
     devices->clear();
@@ -66,4 +66,4 @@ HRESULT BindFilter(IMoniker* moniker, IBaseFilter** filter) {
     return moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
 }
 
-}  // namespace capture_devices
+}  // namespace capture::detail

@@ -4,7 +4,7 @@
 #include <vector>
 #include "capture/capture_engine.h"
 
-namespace capture_devices {
+namespace capture::detail {
 
 struct NamedDevice {
     char name[kDeviceNameChars];
@@ -18,4 +18,4 @@ void ReleaseDevices(std::vector<NamedDevice>* devices);
 
 HRESULT BindFilter(IMoniker* moniker, IBaseFilter** filter);
 
-}  // namespace capture_devices
+}  // namespace capture::detail

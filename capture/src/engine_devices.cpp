@@ -15,15 +15,15 @@ namespace {
 
 int ListCategory(REFCLSID category, char* slots, int capacity) {
     if (!slots || capacity <= 0) return 0;
-    std::vector<capture_devices::NamedDevice> devices;
-    if (FAILED(capture_devices::ListDevices(category, &devices))) return 0;
+    std::vector<capture::detail::NamedDevice> devices;
+    if (FAILED(capture::detail::ListDevices(category, &devices))) return 0;
     int count = 0;
     for (const auto& d : devices) {
         if (count >= capacity) break;
         std::memcpy(slots + static_cast<size_t>(count) * kDeviceNameChars, d.name, kDeviceNameChars);
         ++count;
     }
-    capture_devices::ReleaseDevices(&devices);
+    capture::detail::ReleaseDevices(&devices);
     return count;
 }
 

@@ -69,18 +69,18 @@ HRESULT CCaptureEngine::BindDeviceByName(REFCLSID category, CString deviceName, 
     if (!filter) return E_POINTER;
     *filter = nullptr;
     if (deviceName.IsEmpty()) return E_FAIL;
-    std::vector<capture_devices::NamedDevice> devices;
-    HRESULT hr = capture_devices::ListDevices(category, &devices);
+    std::vector<capture::detail::NamedDevice> devices;
+    HRESULT hr = capture::detail::ListDevices(category, &devices);
     if (FAILED(hr)) return hr;
     // The exact name first, so that a device whose name is part of another's does not
     // take the other's place; then the first device named inside the request.
-    const capture_devices::NamedDevice* chosen = nullptr;
+    const capture::detail::NamedDevice* chosen = nullptr;
     for (const auto& d : devices)
         if (!chosen && deviceName.CompareNoCase(d.name) == 0) chosen = &d;
     for (const auto& d : devices)
         if (!chosen && d.name[0] && deviceName.Find(d.name) >= 0) chosen = &d;
-    hr = chosen ? capture_devices::BindFilter(chosen->moniker, filter) : E_FAIL;
-    capture_devices::ReleaseDevices(&devices);
+    hr = chosen ? capture::detail::BindFilter(chosen->moniker, filter) : E_FAIL;
+    capture::detail::ReleaseDevices(&devices);
     return hr;
 }
 

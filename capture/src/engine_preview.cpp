@@ -106,17 +106,17 @@ BOOL CCaptureEngine::CreateAudioRenderer() {
 HRESULT CCaptureEngine::FindFilterByName(REFCLSID category, CString name, IBaseFilter** filter) {
     if (!filter) return E_POINTER;
     *filter = nullptr;
-    std::vector<capture_devices::NamedDevice> devices;
-    HRESULT hr = capture_devices::ListDevices(category, &devices);
+    std::vector<capture::detail::NamedDevice> devices;
+    HRESULT hr = capture::detail::ListDevices(category, &devices);
     if (FAILED(hr)) return hr;
     hr = E_FAIL;
     for (const auto& d : devices) {
         if (name.CompareNoCase(d.name) == 0) {
-            hr = capture_devices::BindFilter(d.moniker, filter);
+            hr = capture::detail::BindFilter(d.moniker, filter);
             break;
         }
     }
-    capture_devices::ReleaseDevices(&devices);
+    capture::detail::ReleaseDevices(&devices);
     return hr;
 }
 

@@ -21,12 +21,12 @@ void CopyName(char* out, const char* text) {
 
 // The friendly names of the DirectShow audio capture devices, in enumeration order.
 std::vector<std::string> AudioCaptureNames() {
-    std::vector<capture_devices::NamedDevice> devices;
+    std::vector<capture::detail::NamedDevice> devices;
     std::vector<std::string> names;
-    if (SUCCEEDED(capture_devices::ListDevices(CLSID_AudioInputDeviceCategory, &devices))) {
-        for (const capture_devices::NamedDevice& device : devices) names.emplace_back(device.name);
+    if (SUCCEEDED(capture::detail::ListDevices(CLSID_AudioInputDeviceCategory, &devices))) {
+        for (const capture::detail::NamedDevice& device : devices) names.emplace_back(device.name);
     }
-    capture_devices::ReleaseDevices(&devices);
+    capture::detail::ReleaseDevices(&devices);
     return names;
 }
 

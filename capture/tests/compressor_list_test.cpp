@@ -11,9 +11,9 @@
 
 namespace {
 
-using record_test::AudioCompressorWithFormats;
+using capture_test::AudioCompressorWithFormats;
 
-dshow::DeviceEntry Compressor(const std::u16string& name, std::vector<record_test::AudioFormatEntry> formats = {},
+dshow::DeviceEntry Compressor(const std::u16string& name, std::vector<capture_test::AudioFormatEntry> formats = {},
                               int failing = -1) {
     return AudioCompressorWithFormats(name, std::move(formats), failing);
 }

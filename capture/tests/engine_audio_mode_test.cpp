@@ -14,7 +14,7 @@ class AudioModeTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        sound_test::Configure(true, {});
+        capture_test::Configure(true, {});
         g_soundCardManager.Release();
         ASSERT_TRUE(g_soundCardManager.Refresh());
         // A mixer whose name says USB but whose flags do not (as a card listed by its

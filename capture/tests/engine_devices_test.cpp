@@ -191,7 +191,7 @@ TEST_F(DevicesTest, ProcAmpControlsReadAndWriteTheDevice) {
 }
 
 TEST_F(DevicesTest, CountsTheAnalogDevicesWithInputsAndLeavesTheEngineClosed) {
-    sound_test::Configure(true, {});
+    capture_test::Configure(true, {});
     ASSERT_TRUE(OpenOn(kPatternName));
     const int count = engine->CountAnalogInputDevices();
     // The test pattern and the video-port device; real capture cards may add more.
@@ -204,7 +204,7 @@ TEST_F(DevicesTest, CountsTheAnalogDevicesWithInputsAndLeavesTheEngineClosed) {
 }
 
 TEST_F(DevicesTest, CountingWithoutASoundCardSaysSoAndGoesOn) {
-    sound_test::Configure(false, {});
+    capture_test::Configure(false, {});
     UserTakeShownMessageBoxes();
     EXPECT_GE(engine->CountAnalogInputDevices(), 2);
     const auto boxes = UserTakeShownMessageBoxes();

@@ -12,7 +12,7 @@
 #include "engine_record_support.h"
 #include "support/record_fakes.h"
 
-namespace record_test {
+namespace capture_test {
 namespace {
 
 DialogLog g_dialogs;
@@ -289,4 +289,4 @@ TEST_F(AviRecordingTest, VideoPortAndUsbAudioDevicesRecord) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace capture_test

@@ -10,7 +10,7 @@
 #include "engine_record_support.h"
 #include "support/record_fakes.h"
 
-namespace record_test {
+namespace capture_test {
 namespace {
 
 // The encoder contract as data: the DVD stream type and frame size per resolution index
@@ -354,4 +354,4 @@ TEST_F(MpegRecordingTest, NoMessageWhenOnlyAPreviewRan) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace capture_test

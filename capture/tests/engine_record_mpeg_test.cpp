@@ -9,7 +9,7 @@
 #include <thread>
 #include "engine_record_support.h"
 
-namespace record_test {
+namespace capture_test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -167,4 +167,4 @@ TEST_F(MpegFileTest, DvAndUsbAudioRecordingsHaveSound) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace capture_test

@@ -15,7 +15,7 @@
 #include "testing/temp_dir.h"
 #include "user/user.h"
 
-namespace record_test {
+namespace capture_test {
 
 using testing_support::CommandOutput;
 using testing_support::FileSize;
@@ -92,4 +92,4 @@ protected:
     std::unique_ptr<CCaptureEngine> engine;
 };
 
-}  // namespace record_test
+}  // namespace capture_test

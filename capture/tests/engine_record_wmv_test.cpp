@@ -10,7 +10,7 @@
 #include "dshow/wmsdk.h"
 #include "engine_record_support.h"
 
-namespace record_test {
+namespace capture_test {
 namespace {
 
 // Records what SetAttribute was given.
@@ -200,4 +200,4 @@ TEST_F(WmvRecordingTest, AMissingProfileFailsTheStartAndThePreviewRecovers) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace capture_test

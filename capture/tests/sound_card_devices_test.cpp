@@ -9,7 +9,7 @@ namespace {
 
 TEST(SoundCardDevicesTest, BuiltInMixersTakeTheAudioCaptureDeviceNames) {
     dshow::RegisterCaptureDevices();
-    sound_test::Configure(true, {});
+    capture_test::Configure(true, {});
     CSoundCardManager manager;
     ASSERT_TRUE(manager.Refresh());
     EXPECT_STREQ("Lumetra Test Tone Audio", manager.GetDeviceName(kMixerHasWaveInput, 0));

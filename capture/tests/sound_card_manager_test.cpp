@@ -9,7 +9,7 @@
 #include "sound_card_test_support.h"
 #include "win32/windows.h"
 
-using namespace sound_test;
+using namespace capture_test;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // support, plus the destinations these tests use.
 #include "winmm_test/mixers.h"
 
-namespace sound_test {
+namespace capture_test {
 
 using namespace winmm_test;
 
@@ -16,4 +16,4 @@ inline Destination WaveIn(const std::string& controls, std::vector<Line> sources
     return {{MIXERLINE_COMPONENTTYPE_DST_WAVEIN, "Recording", controls, 2, std::move(extra)}, std::move(sources)};
 }
 
-}  // namespace sound_test
+}  // namespace capture_test

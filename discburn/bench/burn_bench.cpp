@@ -49,7 +49,7 @@ void BM_StreamingBurn(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("burn-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     scsi::SetRealDevicesEnabled(FALSE);
-    kvburn::SetSleepHook(BenchSleep);
+    discburn::SetSleepHook(BenchSleep);
     std::vector<char> chunk(1 << 20);
     for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 131 + 7);
 
@@ -109,7 +109,7 @@ void BM_StreamingBurn(benchmark::State& state) {
     state.counters["core_at_16x"] = cpu / mb * kDvd16xMBps;
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     scsi::RemoveSimulatedDrives();
-    kvburn::SetSleepHook(nullptr);
+    discburn::SetSleepHook(nullptr);
     std::filesystem::remove_all(folder);
 }
 

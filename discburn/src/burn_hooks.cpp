@@ -4,7 +4,7 @@
 
 #include "burn_state.h"
 
-namespace kvburn {
+namespace discburn {
 namespace {
 std::atomic<PostMessageHook> g_post{nullptr};
 std::atomic<MessageBoxHook> g_messageBox{nullptr};
@@ -34,4 +34,4 @@ int ShowMessageBox(const char* text, const char* caption, UINT type) {
     return hook ? hook(nullptr, text, caption, type) : 0;
 }
 
-}  // namespace kvburn
+}  // namespace discburn

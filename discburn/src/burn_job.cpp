@@ -6,7 +6,7 @@
 #include "mmc_commands.h"
 #include "source_cache.h"
 
-namespace kvburn {
+namespace discburn {
 namespace {
 
 constexpr BYTE kAscNotReady = 0x04;
@@ -424,4 +424,4 @@ int StartBurnJob(BurnEngine& e, MmcDrive& d, const char* path, BurnDoneCallback 
     return 1;
 }
 
-}  // namespace kvburn
+}  // namespace discburn

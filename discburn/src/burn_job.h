@@ -2,7 +2,7 @@
 // Burn start and the burn thread.
 #include "burn_state.h"
 
-namespace kvburn {
+namespace discburn {
 
 int StartBurnJob(BurnEngine& engine, MmcDrive& drive, const char* path, BurnDoneCallback callback, void* user,
                  int deleteChunks, int streaming, HWND notify);
@@ -17,4 +17,4 @@ bool WriteZeroBlocks(MmcDrive& drive);
 // Joins a finished job thread handle (bounded) and closes it.
 void ReapThread(HANDLE& thread);
 
-}  // namespace kvburn
+}  // namespace discburn

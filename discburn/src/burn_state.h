@@ -12,7 +12,7 @@
 #include "scsi/transport.h"
 #include "win32/windows.h"
 
-namespace kvburn {
+namespace discburn {
 
 constexpr int kMaxDrives = 26;
 constexpr DWORD kDataBufferSize = 65536;
@@ -187,4 +187,4 @@ constexpr int kFirstPieceWaitSeconds = 120;
 // True while a burn, extract or erase job runs.
 bool JobActive();
 
-}  // namespace kvburn
+}  // namespace discburn

@@ -5,7 +5,7 @@
 
 #include "mmc_commands.h"
 
-namespace kvburn {
+namespace discburn {
 namespace {
 
 struct ProfileType {
@@ -236,4 +236,4 @@ DWORD RecordedDiscBlocks(MmcDrive& drive) {
     return Be32(answer + 4 + 8 * (count - 1) + 4);
 }
 
-}  // namespace kvburn
+}  // namespace discburn

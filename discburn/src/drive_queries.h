@@ -3,7 +3,7 @@
 // status, sessions, capacity, recorded and free blocks.
 #include "burn_state.h"
 
-namespace kvburn {
+namespace discburn {
 
 int RefreshCapabilities(MmcDrive& drive);
 BYTE QueryDiscType(MmcDrive& drive);
@@ -18,4 +18,4 @@ DWORD RecordedDiscBlocks(MmcDrive& drive);
 // DiscType of an MMC profile; 0 for profiles the library does not know.
 BYTE DiscTypeOfProfile(WORD profile);
 
-}  // namespace kvburn
+}  // namespace discburn

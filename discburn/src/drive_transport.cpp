@@ -11,7 +11,7 @@
 #include "drive_queries.h"
 #include "mmc_commands.h"
 
-namespace kvburn {
+namespace discburn {
 namespace {
 
 constexpr BYTE kMediumChangedKey = 0x06;
@@ -246,4 +246,4 @@ int SelectDrive(MmcDrive& drive, int row) {
     return ok;
 }
 
-}  // namespace kvburn
+}  // namespace discburn

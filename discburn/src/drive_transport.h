@@ -2,7 +2,7 @@
 // One command to the selected drive and back, and the drive table.
 #include "burn_state.h"
 
-namespace kvburn {
+namespace discburn {
 
 BYTE SendCommand(MmcDrive& drive, ScsiRequest& request);
 BYTE SendPassThrough(MmcDrive& drive, ScsiRequest& request, int retry);
@@ -14,4 +14,4 @@ int EnumerateDrivesAspi(MmcDrive& drive);
 int SelectDrive(MmcDrive& drive, int row);
 int IsNtPlatform();
 
-}  // namespace kvburn
+}  // namespace discburn

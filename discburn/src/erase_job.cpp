@@ -4,7 +4,7 @@
 #include "drive_queries.h"
 #include "mmc_commands.h"
 
-namespace kvburn {
+namespace discburn {
 namespace {
 
 constexpr BYTE kAscNotReady = 0x04;
@@ -100,4 +100,4 @@ int StartEraseJob(MmcDrive& d, int quick, BurnDoneCallback callback, void* user)
     return 1;
 }
 
-}  // namespace kvburn
+}  // namespace discburn

@@ -2,8 +2,8 @@
 // The erase job: formatting or blanking by disc type, on its own thread.
 #include "burn_state.h"
 
-namespace kvburn {
+namespace discburn {
 
 int StartEraseJob(MmcDrive& drive, int quick, BurnDoneCallback callback, void* user);
 
-}  // namespace kvburn
+}  // namespace discburn

@@ -6,7 +6,7 @@
 #include "drive_queries.h"
 #include "mmc_commands.h"
 
-namespace kvburn {
+namespace discburn {
 namespace {
 
 constexpr BYTE kAscNotReady = 0x04;
@@ -122,4 +122,4 @@ int StartExtractJob(BurnEngine& e, MmcDrive& d, const char* outPath, DWORD start
     return 1;
 }
 
-}  // namespace kvburn
+}  // namespace discburn

@@ -3,9 +3,9 @@
 // MPEG pack with a system header on.
 #include "burn_state.h"
 
-namespace kvburn {
+namespace discburn {
 
 int StartExtractJob(BurnEngine& engine, MmcDrive& drive, const char* outPath, DWORD startLba, DWORD blocks,
                     int mpegOnly, BurnDoneCallback callback, void* user);
 
-}  // namespace kvburn
+}  // namespace discburn

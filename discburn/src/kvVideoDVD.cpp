@@ -12,7 +12,7 @@
 #include "extract_job.h"
 #include "mmc_commands.h"
 
-namespace kvburn {
+namespace discburn {
 
 BurnManager& Manager() {
     static BurnManager manager;
@@ -88,9 +88,9 @@ void RefreshUnlessBusy() {
 }
 
 }  // namespace
-}  // namespace kvburn
+}  // namespace discburn
 
-using namespace kvburn;
+using namespace discburn;
 
 CKVVideoDVD& CKVVideoDVD::operator=(const CKVVideoDVD& other) {
     BurnMode = other.BurnMode;
@@ -186,15 +186,15 @@ int CKVVideoDVD::IsDVDWriter(void) {
     return c[14] || c[15] || c[16] || c[17] ? 1 : 0;
 }
 
-int CKVVideoDVD::TestUnitReady(void) { return Ready() ? kvburn::TestUnitReady(*Drive()) : 0; }
-int CKVVideoDVD::LoadMedium(void) { return Ready() ? kvburn::LoadMedium(*Drive(), 0) : 0; }
+int CKVVideoDVD::TestUnitReady(void) { return Ready() ? discburn::TestUnitReady(*Drive()) : 0; }
+int CKVVideoDVD::LoadMedium(void) { return Ready() ? discburn::LoadMedium(*Drive(), 0) : 0; }
 int CKVVideoDVD::UnloadMedium(void) { return Ready() ? EjectMedium(*Drive(), 0) : 0; }
-int CKVVideoDVD::LockMedium(void) { return Ready() ? kvburn::LockMedium(*Drive()) : 0; }
-int CKVVideoDVD::UnlockMedium(void) { return Ready() ? kvburn::UnlockMedium(*Drive()) : 0; }
+int CKVVideoDVD::LockMedium(void) { return Ready() ? discburn::LockMedium(*Drive()) : 0; }
+int CKVVideoDVD::UnlockMedium(void) { return Ready() ? discburn::UnlockMedium(*Drive()) : 0; }
 
 unsigned char CKVVideoDVD::GetDiscType(void) { return Ready() ? QueryDiscType(*Drive()) : 0; }
 unsigned char CKVVideoDVD::GetDiscStatus(void) { return Ready() ? DiscStatus(*Drive()) : 4; }
-int CKVVideoDVD::IsErasable(void) { return Ready() ? kvburn::IsErasable(*Drive()) : 0; }
+int CKVVideoDVD::IsErasable(void) { return Ready() ? discburn::IsErasable(*Drive()) : 0; }
 unsigned long CKVVideoDVD::GetTotalDiscBlock(void) { return Ready() ? RecordedDiscBlocks(*Drive()) : 0; }
 unsigned long CKVVideoDVD::GetFreeDiscBlock(void) { return Ready() ? FreeDiscBlocks(*Drive()) : 0; }
 
@@ -225,7 +225,7 @@ unsigned short CKVVideoDVD::GetWriteSpeed(unsigned char index) {
 }
 
 void CKVVideoDVD::SetWriteSpeed(unsigned short kBps) {
-    if (Ready()) kvburn::SetWriteSpeed(*Drive(), kBps);
+    if (Ready()) discburn::SetWriteSpeed(*Drive(), kBps);
 }
 
 int CKVVideoDVD::GetTestWrite(void) { return Ready() ? Drive()->testWrite.load() : 0; }

@@ -7,7 +7,7 @@
 
 #include "drive_transport.h"
 
-namespace kvburn {
+namespace discburn {
 
 const BYTE kFormatListDvdPlusRw[12] = {0x00, 0x82, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x98, 0x00, 0x00, 0x00};
 const BYTE kFormatListDvdRam[12] = {0x00, 0x82, 0x00, 0x08, 0x00, 0x22, 0x21, 0x20, 0x00, 0x00, 0x08, 0x00};
@@ -274,4 +274,4 @@ int SetWriteParameters(MmcDrive& drive, int test, int bufe, int multi, BYTE type
     return ModeSelect10(drive, answer, static_cast<WORD>(pageLength + offset + 2));
 }
 
-}  // namespace kvburn
+}  // namespace discburn

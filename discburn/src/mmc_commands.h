@@ -3,7 +3,7 @@
 // and the write parameters mode page. Multi-byte fields are big-endian.
 #include "burn_state.h"
 
-namespace kvburn {
+namespace discburn {
 
 inline WORD Be16(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
 inline DWORD Be32(const BYTE* p) {
@@ -85,4 +85,4 @@ int SetWriteParameters(MmcDrive& drive, int testWrite, int bufe, int multiSessio
 // descriptor length; 0 when the answer is too short to hold a page there.
 DWORD ModePageOffset(const BYTE* answer, DWORD received);
 
-}  // namespace kvburn
+}  // namespace discburn

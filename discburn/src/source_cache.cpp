@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-namespace kvburn {
+namespace discburn {
 namespace {
 
 constexpr int kQueueRoom = 10000;
@@ -208,4 +208,4 @@ int NextCacheBlock(BurnEngine& e) {
     return length;
 }
 
-}  // namespace kvburn
+}  // namespace discburn

@@ -3,7 +3,7 @@
 // pieces) into a queue of 64 KiB blocks ahead of the burn thread.
 #include "burn_state.h"
 
-namespace kvburn {
+namespace discburn {
 
 // Name of piece n of the image: the path itself, then path + "1", "2", ...
 std::string PieceName(const std::string& image, int piece);
@@ -17,4 +17,4 @@ int NextCacheBlock(BurnEngine& engine);
 // Frees every queued block.
 void ClearCacheQueue(BurnEngine& engine);
 
-}  // namespace kvburn
+}  // namespace discburn

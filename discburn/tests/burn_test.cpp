@@ -5,7 +5,7 @@
 
 #include "burner_fixture.h"
 
-namespace burntest {
+namespace discburn_test {
 namespace {
 
 using scsi::SimMedium;
@@ -482,4 +482,4 @@ TEST_F(BurnerTest, UnreadablePieceFailsTheBurn) {
 }
 
 }  // namespace
-}  // namespace burntest
+}  // namespace discburn_test

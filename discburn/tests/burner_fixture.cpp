@@ -9,7 +9,7 @@
 #include "discburn/burn_hooks.h"
 #include "scsi/devices.h"
 
-namespace burntest {
+namespace discburn_test {
 namespace {
 
 std::mutex g_postMutex;
@@ -36,8 +36,8 @@ void __stdcall RecordCallback(int failed, void* user) {
 void BurnerTest::SetUp() {
     scsi::SetRealDevicesEnabled(FALSE);
     scsi::RemoveSimulatedDrives();
-    kvburn::SetSleepHook(FastSleep);
-    kvburn::SetPostMessageHook(RecordPost);
+    discburn::SetSleepHook(FastSleep);
+    discburn::SetPostMessageHook(RecordPost);
     std::lock_guard<std::mutex> lock(g_postMutex);
     g_posted.clear();
 }
@@ -46,8 +46,8 @@ void BurnerTest::TearDown() {
     burner.Uninitialize();
     scsi::RemoveSimulatedDrives();
     g_firstDrive.reset();
-    kvburn::SetSleepHook(nullptr);
-    kvburn::SetPostMessageHook(nullptr);
+    discburn::SetSleepHook(nullptr);
+    discburn::SetPostMessageHook(nullptr);
 }
 
 std::shared_ptr<scsi::SimulatedDrive> BurnerTest::AddDrive(scsi::SimMedium medium, scsi::SimMediumState state,
@@ -105,4 +105,4 @@ std::vector<Posted> BurnerTest::PostedMessages() {
     return g_posted;
 }
 
-}  // namespace burntest
+}  // namespace discburn_test

@@ -13,7 +13,7 @@
 #include "scsi/sim_drive.h"
 #include "testing/temp_dir.h"
 
-namespace burntest {
+namespace discburn_test {
 
 struct Posted {
     HWND window;
@@ -57,4 +57,4 @@ protected:
     HWND window = reinterpret_cast<HWND>(0x1234);
 };
 
-}  // namespace burntest
+}  // namespace discburn_test

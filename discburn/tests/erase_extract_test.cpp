@@ -3,7 +3,7 @@
 
 #include "burner_fixture.h"
 
-namespace burntest {
+namespace discburn_test {
 namespace {
 
 using scsi::SimMedium;
@@ -142,4 +142,4 @@ TEST_F(ExtractTest, OutputThatCannotBeCreated) {
 }
 
 }  // namespace
-}  // namespace burntest
+}  // namespace discburn_test

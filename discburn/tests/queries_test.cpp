@@ -6,7 +6,7 @@
 
 #include "burner_fixture.h"
 
-namespace burntest {
+namespace discburn_test {
 namespace {
 
 using scsi::SimMedium;
@@ -308,4 +308,4 @@ TEST_F(BurnerTest, RandomDriveAnswersAreReadSafely) {
 }
 
 }  // namespace
-}  // namespace burntest
+}  // namespace discburn_test

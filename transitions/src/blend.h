@@ -6,7 +6,7 @@
 
 #include "win32/types.h"
 
-namespace trans {
+namespace transitions {
 
 class BlendTable {
 public:
@@ -24,4 +24,4 @@ private:
     BYTE table_[256 * 256];
 };
 
-}  // namespace trans
+}  // namespace transitions

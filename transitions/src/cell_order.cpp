@@ -4,7 +4,7 @@
 
 #include "transitions/trans_random.h"
 
-namespace trans {
+namespace transitions {
 
 void DrawCellOrder(CellOrder& order, int64_t count) {
     order.clear();
@@ -34,4 +34,4 @@ void DrawCellOrder(CellOrder& order, int64_t count) {
     }
 }
 
-}  // namespace trans
+}  // namespace transitions

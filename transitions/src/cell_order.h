@@ -10,8 +10,8 @@
 
 #include "renders_families.h"
 
-namespace trans {
+namespace transitions {
 
 void DrawCellOrder(CellOrder& order, int64_t count);
 
-}  // namespace trans
+}  // namespace transitions

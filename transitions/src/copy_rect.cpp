@@ -6,7 +6,7 @@
 
 #include "transitions/trans_render.h"
 
-namespace trans {
+namespace transitions {
 
 void CopyPixelRect(int w, int h, BYTE* dest, const BYTE* src, int left, int top, int right, int bottom, int srcLeft,
                    int srcTop) {
@@ -33,11 +33,11 @@ void CopyPixelRect(int w, int h, BYTE* dest, const BYTE* src, int left, int top,
     }
 }
 
-}  // namespace trans
+}  // namespace transitions
 
 void TransCopyPixelRect(LONG width, LONG height, BYTE* dest, const BYTE* src, const RECT& dstRect, LONG srcLeft,
                         LONG srcTop) {
     if (width > kTransMaxDimension || height > kTransMaxDimension) return;
-    trans::CopyPixelRect(width, height, dest, src, dstRect.left, dstRect.top, dstRect.right, dstRect.bottom, srcLeft,
-                         srcTop);
+    transitions::CopyPixelRect(width, height, dest, src, dstRect.left, dstRect.top, dstRect.right, dstRect.bottom,
+                               srcLeft, srcTop);
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "frame.h"
 
-namespace trans {
+namespace transitions {
 
 // The clipped rectangle copy: dest rows r = top ... bottom - 1 take src rows
 // s = srcTop + (r - top); the copy ends at the first row where r or s leaves
@@ -10,4 +10,4 @@ namespace trans {
 void CopyPixelRect(int w, int h, BYTE* dest, const BYTE* src, int left, int top, int right, int bottom, int srcLeft,
                    int srcTop);
 
-}  // namespace trans
+}  // namespace transitions

@@ -1,6 +1,6 @@
 #include "fade_bytes.h"
 
-namespace trans {
+namespace transitions {
 
 // Built with full loop optimisation in every build type: the loop runs
 // several bytes at a time with the same IEEE operations per byte.
@@ -15,4 +15,4 @@ void FadeBytes(const BYTE* a, const BYTE* b, BYTE* out, size_t n, double p)
     }
 }
 
-}  // namespace trans
+}  // namespace transitions

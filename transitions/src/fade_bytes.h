@@ -10,8 +10,8 @@
 
 #include "win32/types.h"
 
-namespace trans {
+namespace transitions {
 
 void FadeBytes(const BYTE* a, const BYTE* b, BYTE* out, size_t n, double p);
 
-}  // namespace trans
+}  // namespace transitions

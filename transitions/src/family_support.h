@@ -10,7 +10,7 @@
 #include "numeric.h"
 #include "transitions/trans_render.h"
 
-namespace trans {
+namespace transitions {
 
 // NaN progress is the first frame; progress far outside the transition is
 // held at +-16, beyond which no render changes in a way worth drawing and
@@ -68,4 +68,4 @@ inline void CopyMoved64(const Frame& f, const BYTE* pic, int64_t c0, int64_t r0,
               static_cast<int>(dx), static_cast<int>(dy));
 }
 
-}  // namespace trans
+}  // namespace transitions

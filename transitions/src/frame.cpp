@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace trans {
+namespace transitions {
 
 void CopyMoved(const Frame& f, const BYTE* pic, int c0, int r0, int c1, int r1, int dx, int dy) {
     // Destination range, then the part whose source also lies in the frame.
@@ -29,4 +29,4 @@ void FillColor(const Frame& f, COLORREF color) {
     for (int r = 1; r < f.h; ++r) std::memcpy(f.DestRow(r), row, f.RowBytes());
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -6,7 +6,7 @@
 
 #include "win32/types.h"
 
-namespace trans {
+namespace transitions {
 
 struct Frame {
     int w = 0;
@@ -89,4 +89,4 @@ inline bool EndState(const Frame& f, double p) {
     return false;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -4,7 +4,7 @@
 #include "sweep_area.h"
 #include "transitions/trans_render.h"
 
-namespace trans {
+namespace transitions {
 
 enum class SweepPlan { Untouched, ShowTo, ShowFrom, Sweep };
 
@@ -22,4 +22,4 @@ SweepPlan PlanWheel(int W, int H, const TransSettings& s, double p, SweepAreas& 
 // Carries out a plan on the frame.
 void DrawPlan(const Frame& f, SweepPlan plan, const SweepAreas& areas);
 
-}  // namespace trans
+}  // namespace transitions

@@ -13,7 +13,7 @@ int16_t ReadSample(const BYTE* p) {
 }
 
 void WriteSample(BYTE* p, double v) {
-    int t = trans::Clamp(trans::TruncSat(v), -32768, 32767);
+    int t = transitions::Clamp(transitions::TruncSat(v), -32768, 32767);
     int16_t s = static_cast<int16_t>(t);
     std::memcpy(p, &s, 2);
 }
@@ -53,7 +53,8 @@ int TransMixAudio(const WAVEFORMATEX* format, int byteCount, const BYTE* from, c
         // taken as the end, as the 16-bit path does.
         if (p != p) p = 1;
         for (int i = 0; i < byteCount; ++i)
-            dest[i] = static_cast<BYTE>(trans::Clamp(trans::TruncSat(to[i] * p + from[i] * (1 - p)), 0, 255));
+            dest[i] =
+                static_cast<BYTE>(transitions::Clamp(transitions::TruncSat(to[i] * p + from[i] * (1 - p)), 0, 255));
     }
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace trans {
+namespace transitions {
 
 // Pi as the effects write it; deliberately not the precise value.
 constexpr double kPi = 3.1415926535;
@@ -47,4 +47,4 @@ inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v)
 constexpr int kSizeLimit = 1 << 24;
 inline int LimitSize(int v) { return Clamp(v, -kSizeLimit, kSizeLimit); }
 
-}  // namespace trans
+}  // namespace transitions

@@ -8,7 +8,7 @@
 #include "renders_families.h"
 #include "tapered_face.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -210,4 +210,4 @@ int RenderCheckDoors(const Frame& f, const TransSettings&, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -9,7 +9,7 @@
 #include "renders_families.h"
 #include "tapered_face.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -213,4 +213,4 @@ int RenderRevolvingCube(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

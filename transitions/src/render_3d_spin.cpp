@@ -11,7 +11,7 @@
 #include "scaled_draw.h"
 #include "tapered_face.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -268,4 +268,4 @@ int RenderRolling(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

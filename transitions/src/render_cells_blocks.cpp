@@ -11,7 +11,7 @@
 #include "family_support.h"
 #include "renders_families.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -275,4 +275,4 @@ int RenderRadiator(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -8,7 +8,7 @@
 #include "renders_families.h"
 #include "rotate_tiles.h"
 
-namespace trans {
+namespace transitions {
 
 int RenderCrossZoom(const Frame& f, const TransSettings& s, double p) {
     p = SaneProgress(p);
@@ -176,4 +176,4 @@ int RenderFunnel(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -10,7 +10,7 @@
 #include "renders_families.h"
 #include "transitions/trans_random.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -236,4 +236,4 @@ int RenderDiffusion(const Frame& f, const TransSettings&, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -8,7 +8,7 @@
 #include "numeric.h"
 #include "renders.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -202,4 +202,4 @@ int RenderQuadDiagonal(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

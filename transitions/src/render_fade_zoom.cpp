@@ -9,7 +9,7 @@
 #include "renders.h"
 #include "scaled_draw.h"
 
-namespace trans {
+namespace transitions {
 
 int RenderFade(const Frame& f, const TransSettings&, double p) {
     CopyPicture(f, f.from);
@@ -182,9 +182,9 @@ int RenderZoomOver(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -259,4 +259,4 @@ int RenderLens(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

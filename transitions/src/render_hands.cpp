@@ -7,7 +7,7 @@
 #include "numeric.h"
 #include "renders.h"
 
-namespace trans {
+namespace transitions {
 
 void DrawPlan(const Frame& f, SweepPlan plan, const SweepAreas& areas) {
     switch (plan) {
@@ -355,4 +355,4 @@ int RenderSweepWhirler(const Frame& f, const TransSettings& s, double p) {
 }
 int RenderWheel(const Frame& f, const TransSettings& s, double p) { return RenderByPlan(PlanWheel, f, s, p); }
 
-}  // namespace trans
+}  // namespace transitions

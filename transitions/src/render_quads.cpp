@@ -9,7 +9,7 @@
 #include "renders.h"
 #include "scaled_draw.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -224,4 +224,4 @@ int RenderQuadReveal(const Frame& f, const TransSettings&, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

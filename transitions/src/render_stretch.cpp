@@ -8,7 +8,7 @@
 #include "renders.h"
 #include "scaled_draw.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -212,4 +212,4 @@ int RenderExpandShowCover(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -9,7 +9,7 @@
 #include "family_support.h"
 #include "renders_families.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -278,4 +278,4 @@ int RenderAlternation(const Frame& f, const TransSettings& s, double p) {
     return RenderBands(f, s, p, Variant::Alternation);
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -8,7 +8,7 @@
 #include "family_support.h"
 #include "renders_families.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -177,4 +177,4 @@ int RenderCheckerboardTriangle(const Frame& f, const TransSettings& s, double p)
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -10,7 +10,7 @@
 #include "family_support.h"
 #include "renders_families.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -218,4 +218,4 @@ int RenderTwine(const Frame& f, const TransSettings&, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

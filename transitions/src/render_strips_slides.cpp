@@ -8,7 +8,7 @@
 #include "family_support.h"
 #include "renders_families.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -197,4 +197,4 @@ int RenderSlicesStretch(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -8,7 +8,7 @@
 #include "family_support.h"
 #include "renders_families.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -233,4 +233,4 @@ int RenderSlicesWipe(const Frame& f, const TransSettings& s, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

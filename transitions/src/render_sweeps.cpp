@@ -7,7 +7,7 @@
 #include "numeric.h"
 #include "renders.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -104,4 +104,4 @@ int RenderSweepTurner(const Frame& f, const TransSettings&, double p) {
     return 1;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -4,7 +4,7 @@
 #include "renders.h"
 #include "renders_families.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -58,17 +58,17 @@ RenderFn RenderForIndex(int index) {
     return FamilyRenderForIndex(index);
 }
 
-}  // namespace trans
+}  // namespace transitions
 
-BOOL TransRenderBuilt(int index) { return trans::RenderForIndex(index) != nullptr ? TRUE : FALSE; }
+BOOL TransRenderBuilt(int index) { return transitions::RenderForIndex(index) != nullptr ? TRUE : FALSE; }
 
 int TransRenderFrame(int index, LONG width, LONG height, const BYTE* from, const BYTE* to, BYTE* dest,
                      const TransSettings& settings, double progress) {
-    trans::RenderFn fn = trans::RenderForIndex(index);
+    transitions::RenderFn fn = transitions::RenderForIndex(index);
     if (!fn || !from || !to || !dest) return 0;
     if (width <= 0 || height <= 0 || width > kTransMaxDimension || height > kTransMaxDimension) return 0;
     if (std::isnan(progress)) progress = 0;
-    trans::Frame f;
+    transitions::Frame f;
     f.w = width;
     f.h = height;
     f.from = from;

@@ -2,7 +2,7 @@
 // each catalogue index.
 #include "renders_families.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -39,4 +39,4 @@ RenderFn FamilyRenderForIndex(int index) {
     return nullptr;
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -4,7 +4,7 @@
 #include "frame.h"
 #include "transitions/trans_render.h"
 
-namespace trans {
+namespace transitions {
 
 using RenderFn = int (*)(const Frame& f, const TransSettings& s, double p);
 
@@ -63,4 +63,4 @@ int RenderQuadDiagonal(const Frame& f, const TransSettings& s, double p);
 // The render of a catalogue index; null where none is built.
 RenderFn RenderForIndex(int index);
 
-}  // namespace trans
+}  // namespace transitions

@@ -6,7 +6,7 @@
 
 #include "renders.h"
 
-namespace trans {
+namespace transitions {
 
 // Doors (tapered faces).
 int RenderDoorOpen(const Frame& f, const TransSettings& s, double p);
@@ -89,4 +89,4 @@ int RenderRadiator(const Frame& f, const TransSettings& s, double p);
 // The render of a catalogue index of these families; null for the others.
 RenderFn FamilyRenderForIndex(int index);
 
-}  // namespace trans
+}  // namespace transitions

@@ -12,7 +12,7 @@
 
 #include "numeric.h"
 
-namespace trans {
+namespace transitions {
 
 template <class Visit>
 void ForEachRotated(int c0, int r0, int c1, int r1, int64_t cx, int64_t cy, double angle, bool roundIt, Visit visit) {
@@ -48,4 +48,4 @@ void ForEachRotated(int c0, int r0, int c1, int r1, int64_t cx, int64_t cy, doub
     }
 }
 
-}  // namespace trans
+}  // namespace transitions

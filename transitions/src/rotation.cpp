@@ -5,7 +5,7 @@
 
 #include "numeric.h"
 
-namespace trans {
+namespace transitions {
 
 RotationSampler::RotationSampler(int width, int cx, int cy, double angle, Conv conv)
     : width_(width), cx_(cx), cy_(cy), cos_(std::cos(angle)), sin_(std::sin(angle)), conv_(conv) {
@@ -42,4 +42,4 @@ void RotationSampler::Pixel(int c, int r, int& x, int& y) const {
     y = static_cast<int>(static_cast<int64_t>(cy_) + (conv_ == Conv::Round ? RoundSat(v) : TruncSat(v)));
 }
 
-}  // namespace trans
+}  // namespace transitions

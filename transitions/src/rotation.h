@@ -7,7 +7,7 @@
 // coordinates as evaluating the formula pixel by pixel.
 #include <vector>
 
-namespace trans {
+namespace transitions {
 
 class RotationSampler {
 public:
@@ -26,4 +26,4 @@ private:
     std::vector<double> dxCos_, dxSin_;
 };
 
-}  // namespace trans
+}  // namespace transitions

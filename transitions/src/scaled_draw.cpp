@@ -6,7 +6,7 @@
 
 #include "numeric.h"
 
-namespace trans {
+namespace transitions {
 
 namespace {
 
@@ -105,4 +105,4 @@ void StretchPixelRect(const Frame& f, const BYTE* src, int x0, int y0, int x1, i
     DrawScaled(f, src, dx, dy, w, h, rx, ry, x0, y0);
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -3,7 +3,7 @@
 // effect that draws a picture (or a part of it) at another size.
 #include "frame.h"
 
-namespace trans {
+namespace transitions {
 
 // Draws src scaled into the w x h box at destination (dx, dy): box pixel
 // (k, j) takes src pixel (sx0 + round(k * rx), sy0 + round(j * ry)).
@@ -31,4 +31,4 @@ DrawHole StretchedCentredBox(const Frame& f, int w, int h);
 // top-left corner at dest pixel (dx, dy).
 void StretchPixelRect(const Frame& f, const BYTE* src, int x0, int y0, int x1, int y1, int w, int h, int dx, int dy);
 
-}  // namespace trans
+}  // namespace transitions

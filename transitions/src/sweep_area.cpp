@@ -6,7 +6,7 @@
 
 #include "numeric.h"
 
-namespace trans {
+namespace transitions {
 
 int SweepThreshold(const SweepArea& a, int d) {
     double m = static_cast<double>(std::max(d, 1));
@@ -114,4 +114,4 @@ void SetHand(SweepArea& a, Hand hand, double phiDegrees) {
     }
 }
 
-}  // namespace trans
+}  // namespace transitions

@@ -10,7 +10,7 @@
 
 #include "frame.h"
 
-namespace trans {
+namespace transitions {
 
 enum class SweepCmp { Lt, Le, Ge, Gt };
 enum class SweepThr { MulTan, DivTan, Const, Nothing, Everything };
@@ -41,4 +41,4 @@ void SweepDraw(const Frame& f, const SweepArea* areas, size_t count);
 enum class Hand { Tv, TvLe, Th, ThGt };
 void SetHand(SweepArea& a, Hand hand, double phiDegrees);
 
-}  // namespace trans
+}  // namespace transitions

@@ -5,7 +5,7 @@
 
 #include "numeric.h"
 
-namespace trans {
+namespace transitions {
 
 double LineParameter(int64_t i, int64_t n) {
     double t = static_cast<double>(std::max<int64_t>(i, 1)) / static_cast<double>(std::max<int64_t>(n, 1));
@@ -105,4 +105,4 @@ void DrawTaperedFace(const Frame& f, const TaperedFace& face) {
     DrawFaceLines(f, face.pic, face.columns, lines);
 }
 
-}  // namespace trans
+}  // namespace transitions

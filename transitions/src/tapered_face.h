@@ -10,7 +10,7 @@
 
 #include "frame.h"
 
-namespace trans {
+namespace transitions {
 
 // One line: destination line `line`, pixels [start, start + len) along it,
 // taken from source line `srcLine` at along-positions a0 + round(k * g).
@@ -55,4 +55,4 @@ void DrawTaperedFace(const Frame& f, const TaperedFace& face);
 // t = max(i, 1) / max(n, 1), taken as 1 when outside 0 ... 1.
 double LineParameter(int64_t i, int64_t n);
 
-}  // namespace trans
+}  // namespace transitions

@@ -76,13 +76,13 @@ int C_T_SpinIII::DrawScaled(const BITMAPINFOHEADER* header, BYTE* dst, const BYT
     if (!header || !dst || !src || header->biWidth <= 0 || header->biHeight <= 0 ||
         header->biWidth > kTransMaxDimension || header->biHeight > kTransMaxDimension)
         return 0;
-    trans::Frame f;
+    transitions::Frame f;
     f.w = header->biWidth;
     f.h = header->biHeight;
     f.from = src;
     f.to = src;
     f.dest = dst;
-    int w = std::max(trans::RoundSat(f.w * scale), 1), h = std::max(trans::RoundSat(f.h * scale), 1);
-    trans::DrawScaled(f, src, x0, y0, w, h, trans::FloatRatio(f.w, w), trans::FloatRatio(f.h, h));
+    int w = std::max(transitions::RoundSat(f.w * scale), 1), h = std::max(transitions::RoundSat(f.h * scale), 1);
+    transitions::DrawScaled(f, src, x0, y0, w, h, transitions::FloatRatio(f.w, w), transitions::FloatRatio(f.h, h));
     return 1;
 }

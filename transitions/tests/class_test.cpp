@@ -12,7 +12,7 @@
 #include "transitions/trans_random.h"
 #include "win32/dib.h"
 
-using namespace transtest;
+using namespace transitions_test;
 
 namespace {
 

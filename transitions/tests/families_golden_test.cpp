@@ -10,8 +10,7 @@
 #include "families_support.h"
 #include "transitions/trans_random.h"
 
-using namespace transtest;
-using namespace famtest;
+using namespace transitions_test;
 
 namespace {
 
@@ -310,10 +309,10 @@ TEST(FamilyGolden, RandomBlocksKeepTheirOrder) {
     const int W = 640, H = 480;
     const Bytes from = Coded(W, H, kFrom), to = Coded(W, H, kTo);
     TransSettings s = SettingsOf(71);  // 20 x 10 blocks, pitch 33 x 49
-    trans::CellOrder order;
+    transitions::CellOrder order;
     Bytes d(from.size());
-    trans::Frame f{W, H, from.data(), to.data(), d.data()};
-    trans::RenderRandomBlocksWith(f, s, 0.5, order);
+    transitions::Frame f{W, H, from.data(), to.data(), d.data()};
+    transitions::RenderRandomBlocksWith(f, s, 0.5, order);
     ASSERT_EQ(order.size(), 200u);
     std::vector<bool> seen(200, false);
     for (size_t i = 0; i < order.size(); ++i) {
@@ -325,15 +324,15 @@ TEST(FamilyGolden, RandomBlocksKeepTheirOrder) {
         EXPECT_EQ(OriginAt(d, W, H, c, r).pic, i < 100 ? kTo : kFrom) << g;
     }
     // The same order for later frames; a new one when the cell count changes.
-    const trans::CellOrder first = order;
-    trans::RenderRandomBlocksWith(f, s, 0.25, order);
+    const transitions::CellOrder first = order;
+    transitions::RenderRandomBlocksWith(f, s, 0.25, order);
     EXPECT_EQ(order, first);
     s.horzlines = 21;
-    trans::RenderRandomBlocksWith(f, s, 0.25, order);
+    transitions::RenderRandomBlocksWith(f, s, 0.25, order);
     EXPECT_EQ(order.size(), 210u);
     // No cells: nothing of `to` before the end.
     s.horzlines = 0;
-    trans::RenderRandomBlocksWith(f, s, 0.99, order);
+    transitions::RenderRandomBlocksWith(f, s, 0.99, order);
     EXPECT_EQ(FirstDifference(d, from, W, H), "");
     SetTransRandom(previous);
 }
@@ -613,10 +612,10 @@ TEST(FamilyGolden, SolidLinesKeepTheirOrder) {
     const int W = 720, H = 480;
     const Bytes from = Coded(W, H, kFrom), to = Coded(W, H, kTo);
     TransSettings s = SettingsOf(76, {.direction = 12044});
-    trans::CellOrder order;
+    transitions::CellOrder order;
     Bytes d(from.size());
-    trans::Frame f{W, H, from.data(), to.data(), d.data()};
-    trans::RenderSolidLinesWith(f, s, 0.5, order);
+    transitions::Frame f{W, H, from.data(), to.data(), d.data()};
+    transitions::RenderSolidLinesWith(f, s, 0.5, order);
     ASSERT_EQ(order.size(), 720u);
     int whole = 0;
     for (int c = 0; c < W; ++c) {
@@ -625,11 +624,11 @@ TEST(FamilyGolden, SolidLinesKeepTheirOrder) {
         whole += pic == kTo;
     }
     EXPECT_EQ(whole, 360);
-    const trans::CellOrder first = order;
-    trans::RenderSolidLinesWith(f, s, 0.3, order);
+    const transitions::CellOrder first = order;
+    transitions::RenderSolidLinesWith(f, s, 0.3, order);
     EXPECT_EQ(order, first);
     s.direction = 12045;
-    trans::RenderSolidLinesWith(f, s, 0.3, order);
+    transitions::RenderSolidLinesWith(f, s, 0.3, order);
     EXPECT_EQ(order.size(), 480u);
     SetTransRandom(previous);
 }

@@ -14,8 +14,7 @@
 #include "numeric.h"
 #include "transitions/trans_random.h"
 
-using namespace transtest;
-using namespace famtest;
+using namespace transitions_test;
 
 namespace {
 
@@ -109,21 +108,21 @@ TEST(FamilyMends, RandomOrdersFinishWhateverTheSource) {
     const int W = 64, H = 48;
     const Bytes from = Coded(W, H, kFrom), to = Coded(W, H, kTo);
     Bytes d(from.size());
-    trans::Frame f{W, H, from.data(), to.data(), d.data()};
-    trans::CellOrder order;
-    trans::RenderRandomBlocksWith(f, SettingsOf(71, {.horz = 40, .vert = 30}), 0.5, order);
+    transitions::Frame f{W, H, from.data(), to.data(), d.data()};
+    transitions::CellOrder order;
+    transitions::RenderRandomBlocksWith(f, SettingsOf(71, {.horz = 40, .vert = 30}), 0.5, order);
     ASSERT_EQ(order.size(), 1200u);
     std::vector<bool> seen(1200, false);
     for (int g : order) {
         ASSERT_FALSE(seen[g]);
         seen[g] = true;
     }
-    trans::CellOrder lines;
-    trans::RenderSolidLinesWith(f, SettingsOf(76, {.direction = 12045}), 0.5, lines);
+    transitions::CellOrder lines;
+    transitions::RenderSolidLinesWith(f, SettingsOf(76, {.direction = 12045}), 0.5, lines);
     EXPECT_EQ(lines.size(), 48u);
     // Counts whose product is enormous or negative keep a bounded order.
     for (auto hv : {std::pair<LONG, LONG>{INT_MAX, INT_MAX}, {-3, 5}, {INT_MIN, INT_MIN}}) {
-        trans::RenderRandomBlocksWith(f, SettingsOf(71, {.horz = hv.first, .vert = hv.second}), 0.5, order);
+        transitions::RenderRandomBlocksWith(f, SettingsOf(71, {.horz = hv.first, .vert = hv.second}), 0.5, order);
         EXPECT_LE(order.size(), size_t{1} << 20);
     }
     SetTransRandom(previous);
@@ -133,7 +132,7 @@ TEST(FamilyMends, NanProgressIsTheFirstFrame) {
     const int W = 17, H = 13;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int index = 0; index < kTransEffectCount; ++index) {
-        if (!trans::FamilyRenderForIndex(index)) continue;
+        if (!transitions::FamilyRenderForIndex(index)) continue;
         CTransFixedRandom a(4), b(4);
         CTransRandom* previous = SetTransRandom(&a);
         Bytes atNan = RenderCoded(index, W, H, nan);
@@ -235,8 +234,8 @@ TEST(FamilyFade, RowFadeGivesTheRuleByteForByte) {
         b[i] = static_cast<BYTE>(i & 0xFF);
     }
     for (double p : {0.0, 0.001, 1 / 3.0, 0.5, 0.5 + 1e-12, 0.75, 0.999, 1.0, -0.5, 1.5, 16.0}) {
-        trans::FadeBytes(a.data(), b.data(), out.data(), out.size(), p);
+        transitions::FadeBytes(a.data(), b.data(), out.data(), out.size(), p);
         for (int i = 0; i < 65536; ++i)
-            ASSERT_EQ(out[i], static_cast<BYTE>(trans::TruncSat(a[i] + (b[i] - a[i]) * p))) << i << " p " << p;
+            ASSERT_EQ(out[i], static_cast<BYTE>(transitions::TruncSat(a[i] + (b[i] - a[i]) * p))) << i << " p " << p;
     }
 }

@@ -10,8 +10,7 @@
 #include "numeric.h"
 #include "scaled_draw.h"
 
-using namespace transtest;
-using namespace famtest;
+using namespace transitions_test;
 
 namespace {
 
@@ -22,20 +21,21 @@ Bytes SpinReference(int W, int H, const Bytes& from, const Bytes& to, bool spinI
     const Bytes& over = spinIn ? to : from;
     Bytes dest = under;
     const double scale = spinIn ? p : 1 - p;
-    const int w = trans::RoundSat(W * scale), h = trans::RoundSat(H * scale);
+    const int w = transitions::RoundSat(W * scale), h = transitions::RoundSat(H * scale);
     if (w == 0 || h == 0) return dest;
-    const int x0 = trans::Cen(W - w), y0 = trans::Cen(H - h);
+    const int x0 = transitions::Cen(W - w), y0 = transitions::Cen(H - h);
     Bytes composed = under;
-    trans::Frame cf{W, H, under.data(), under.data(), composed.data()};
-    trans::DrawScaled(cf, over.data(), x0, y0, w, h, trans::FloatRatio(W, w), trans::FloatRatio(H, h));
-    const double a = p * 360 * trans::kDegToRad;
+    transitions::Frame cf{W, H, under.data(), under.data(), composed.data()};
+    transitions::DrawScaled(cf, over.data(), x0, y0, w, h, transitions::FloatRatio(W, w),
+                            transitions::FloatRatio(H, h));
+    const double a = p * 360 * transitions::kDegToRad;
     const int cx = (W + 1) / 2, cy = (H + 1) / 2;
     for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c) {
             const double dx = c - cx, dy = r - cy;
             const double u = dx * std::cos(a) + dy * std::sin(a), v = dy * std::cos(a) - dx * std::sin(a);
-            const int x = cx + (spinIn ? trans::RoundSat(u) : trans::TruncSat(u));
-            const int y = cy + (spinIn ? trans::RoundSat(v) : trans::TruncSat(v));
+            const int x = cx + (spinIn ? transitions::RoundSat(u) : transitions::TruncSat(u));
+            const int y = cy + (spinIn ? transitions::RoundSat(v) : transitions::TruncSat(v));
             if (x < x0 || x >= x0 + w || y < y0 || y >= y0 + h || x >= W || y >= H) continue;
             std::memcpy(&dest[Offset(W, H, c, r)], &composed[Offset(W, H, x, y)], 3);
         }
@@ -63,13 +63,13 @@ TEST(FamilyRotation, CrossRotateMatchesThePerPixelFormula) {
     const COLORREF bg = 0x00445566;
     for (double p : {0.02, 0.2, 0.5, 0.8, 0.99}) {
         const Bytes got = RenderWith(68, W, H, from, to, SettingsOf(68, {.bgcolor = bg}), p);
-        const double a = 360 * p * trans::kDegToRad;
+        const double a = 360 * p * transitions::kDegToRad;
         const int cx = (W + 1) / 2, cy = (H + 1) / 2;
         for (int r = 0; r < H; ++r)
             for (int c = 0; c < W; ++c) {
                 const double dx = c - cx, dy = r - cy;
-                const int x = cx + trans::TruncSat(dx * std::cos(a) + dy * std::sin(a));
-                const int y = cy + trans::TruncSat(dy * std::cos(a) - dx * std::sin(a));
+                const int x = cx + transitions::TruncSat(dx * std::cos(a) + dy * std::sin(a));
+                const int y = cy + transitions::TruncSat(dy * std::cos(a) - dx * std::sin(a));
                 const size_t o = Offset(W, H, c, r);
                 if (x < 0 || x >= W || y < 0 || y >= H) {
                     ASSERT_EQ(got[o], 0x44);  // blue, green, red
@@ -80,7 +80,7 @@ TEST(FamilyRotation, CrossRotateMatchesThePerPixelFormula) {
                 const size_t so = Offset(W, H, x, y);
                 for (int i = 0; i < 3; ++i)
                     ASSERT_EQ(got[o + i],
-                              static_cast<BYTE>(trans::TruncSat((to[so + i] - from[so + i]) * p + from[so + i])))
+                              static_cast<BYTE>(transitions::TruncSat((to[so + i] - from[so + i]) * p + from[so + i])))
                         << c << "," << r << " p " << p;
             }
     }

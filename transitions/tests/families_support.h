@@ -6,9 +6,7 @@
 #include "test_pictures.h"
 #include "transitions/trans_catalogue.h"
 
-namespace famtest {
-
-using transtest::Bytes;
+namespace transitions_test {
 
 // The catalogue's starting fields of an entry, with some replaced.
 struct Fields {
@@ -28,21 +26,21 @@ inline TransSettings SettingsOf(int index, const Fields& x = {}) {
 }
 
 inline Bytes RenderWith(int index, int W, int H, const Bytes& from, const Bytes& to, const TransSettings& s, double p) {
-    Bytes dest(from.size(), transtest::kFill);
-    trans::Frame f;
+    Bytes dest(from.size(), transitions_test::kFill);
+    transitions::Frame f;
     f.w = W;
     f.h = H;
     f.from = from.data();
     f.to = to.data();
     f.dest = dest.data();
-    trans::FamilyRenderForIndex(index)(f, s, p);
+    transitions::FamilyRenderForIndex(index)(f, s, p);
     return dest;
 }
 
 // On the origin-coded pictures.
 inline Bytes RenderCoded(int index, int W, int H, double p, const Fields& x = {}) {
-    return RenderWith(index, W, H, transtest::Coded(W, H, transtest::kFrom), transtest::Coded(W, H, transtest::kTo),
-                      SettingsOf(index, x), p);
+    return RenderWith(index, W, H, transitions_test::Coded(W, H, transitions_test::kFrom),
+                      transitions_test::Coded(W, H, transitions_test::kTo), SettingsOf(index, x), p);
 }
 
 // A picture of one colour (blue, green, red bytes).
@@ -56,4 +54,4 @@ inline Bytes Flat(int W, int H, BYTE b, BYTE g, BYTE r) {
     return v;
 }
 
-}  // namespace famtest
+}  // namespace transitions_test

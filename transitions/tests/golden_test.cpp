@@ -8,7 +8,7 @@
 #include "transitions/trans_catalogue.h"
 #include "transitions/trans_render.h"
 
-using namespace transtest;
+using namespace transitions_test;
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "test_pictures.h"
 #include "transitions/trans_random.h"
 
-using namespace transtest;
-using trans::Frame;
+using namespace transitions_test;
+using transitions::Frame;
 
 namespace {
 
@@ -50,23 +50,23 @@ TEST(Numeric, RoundingSaturatesAndMapsNaNToZero) {
         {std::numeric_limits<double>::infinity(), INT_MAX, INT_MAX},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(trans::RoundSat(c.x), c.round) << c.x;
-        EXPECT_EQ(trans::TruncSat(c.x), c.trunc) << c.x;
+        EXPECT_EQ(transitions::RoundSat(c.x), c.round) << c.x;
+        EXPECT_EQ(transitions::TruncSat(c.x), c.trunc) << c.x;
     }
     // cen(0) = cen(1) = 1; half uses integer division of max(d, 1).
-    EXPECT_EQ(trans::Cen(0), 1);
-    EXPECT_EQ(trans::Cen(1), 1);
-    EXPECT_EQ(trans::Cen(360), 180);
-    EXPECT_EQ(trans::Cen(-40), 1);
-    EXPECT_EQ(trans::Half(0), 0);
-    EXPECT_EQ(trans::Half(7), 3);
-    EXPECT_EQ(trans::Cen(INT_MAX), 1073741824);
+    EXPECT_EQ(transitions::Cen(0), 1);
+    EXPECT_EQ(transitions::Cen(1), 1);
+    EXPECT_EQ(transitions::Cen(360), 180);
+    EXPECT_EQ(transitions::Cen(-40), 1);
+    EXPECT_EQ(transitions::Half(0), 0);
+    EXPECT_EQ(transitions::Half(7), 3);
+    EXPECT_EQ(transitions::Cen(INT_MAX), 1073741824);
 }
 
 TEST(BlendTable, GivesTheBytesOfTheRule) {
     for (double p : {0.001, 0.25, 0.5, 1.0 / 3, 0.999}) {
-        auto rule = [p](int a, int b) { return trans::TruncSat(a + p * (b - a)); };
-        trans::BlendTable t;
+        auto rule = [p](int a, int b) { return transitions::TruncSat(a + p * (b - a)); };
+        transitions::BlendTable t;
         t.Build(rule);
         Bytes a = Noise(40, 40, 7), b = Noise(40, 40, 8), out(a.size());
         t.Apply(a.data(), b.data(), out.data(), out.size());
@@ -80,10 +80,10 @@ static void DrawScaledReference(Pics& pc, const Bytes& src, int dx, int dy, int 
     for (int j = 0; j < h; ++j) {
         long long r = static_cast<long long>(dy) + j;
         if (j >= pc.h || r < 0 || r >= pc.h) break;
-        int sr = sy0 + trans::RoundSat(static_cast<double>(j + jOff) * ry);
+        int sr = sy0 + transitions::RoundSat(static_cast<double>(j + jOff) * ry);
         for (int k = 0; k < w && k < pc.w; ++k) {
             long long c = static_cast<long long>(dx) + k;
-            int sc = sx0 + trans::RoundSat(static_cast<double>(k + kOff) * rx);
+            int sc = sx0 + transitions::RoundSat(static_cast<double>(k + kOff) * rx);
             if (sc < 0 || sc >= pc.w) break;
             if (c < 0 || c >= pc.w || sr < 0 || sr >= pc.h) continue;
             Put(pc.dest, pc.w, pc.h, static_cast<int>(c), static_cast<int>(r), src, sc, sr);
@@ -109,9 +109,10 @@ TEST(DrawScaled, MatchesThePerPixelRule) {
             {0, 0, -4, H, 0, 0, 0, 0},
         };
         for (const Box& b : boxes) {
-            float rx = trans::FloatRatio(W, std::max(b.w, 1)), ry = trans::FloatRatio(H, std::max(b.h, 1));
+            float rx = transitions::FloatRatio(W, std::max(b.w, 1)), ry = transitions::FloatRatio(H, std::max(b.h, 1));
             Pics fast(W, H), ref(W, H);
-            trans::DrawScaled(fast.F(), fast.to.data(), b.dx, b.dy, b.w, b.h, rx, ry, b.sx0, b.sy0, b.kOff, b.jOff);
+            transitions::DrawScaled(fast.F(), fast.to.data(), b.dx, b.dy, b.w, b.h, rx, ry, b.sx0, b.sy0, b.kOff,
+                                    b.jOff);
             DrawScaledReference(ref, ref.to, b.dx, b.dy, b.w, b.h, rx, ry, b.sx0, b.sy0, b.kOff, b.jOff);
             ASSERT_EQ(FirstDifference(fast.dest, ref.dest, W, H), "")
                 << W << "x" << H << " box " << b.dx << "," << b.dy << " " << b.w << "x" << b.h;
@@ -123,7 +124,7 @@ TEST(StretchPixelRect, QuarterScaledIntoItsCorner) {
     // The right half of a 10 x 4 picture (columns 5 ... 9) drawn 2 x 2 at (8, 2).
     Pics pc(10, 4);
     Bytes before = pc.dest;
-    trans::StretchPixelRect(pc.F(), pc.to.data(), 5, 0, 10, 4, 2, 2, 8, 2);
+    transitions::StretchPixelRect(pc.F(), pc.to.data(), 5, 0, 10, 4, 2, 2, 8, 2);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 10; ++c) {
             size_t o = Offset(10, 4, c, r);
@@ -162,7 +163,7 @@ TEST(CopyPixelRect, MatchesThePerPixelRule) {
     };
     for (const R& c : rects) {
         Pics fast(W, H), ref(W, H);
-        trans::CopyPixelRect(W, H, fast.dest.data(), fast.to.data(), c.l, c.t, c.r, c.b, c.sl, c.st);
+        transitions::CopyPixelRect(W, H, fast.dest.data(), fast.to.data(), c.l, c.t, c.r, c.b, c.sl, c.st);
         CopyRectReference(W, H, ref.dest, ref.to, c.l, c.t, c.r, c.b, c.sl, c.st);
         ASSERT_EQ(FirstDifference(fast.dest, ref.dest, W, H), "") << c.l << "," << c.t << "," << c.r << "," << c.b;
     }
@@ -173,26 +174,26 @@ TEST(CopyPixelRect, EdgeRules) {
     Pics pc(W, H);
     Bytes before = pc.dest;
     // A rectangle starting above the top row copies nothing at all.
-    trans::CopyPixelRect(W, H, pc.dest.data(), pc.to.data(), 0, -1, W, H, 0, 0);
+    transitions::CopyPixelRect(W, H, pc.dest.data(), pc.to.data(), 0, -1, W, H, 0, 0);
     EXPECT_EQ(pc.dest, before);
     // Starting left of column 0 copies nothing in any row.
-    trans::CopyPixelRect(W, H, pc.dest.data(), pc.to.data(), -2, 0, W, H, 0, 0);
+    transitions::CopyPixelRect(W, H, pc.dest.data(), pc.to.data(), -2, 0, W, H, 0, 0);
     EXPECT_EQ(pc.dest, before);
     // Running past the bottom copies up to the last row.
-    trans::CopyPixelRect(W, H, pc.dest.data(), pc.to.data(), 0, 0, W, H + 5, 0, 0);
+    transitions::CopyPixelRect(W, H, pc.dest.data(), pc.to.data(), 0, 0, W, H + 5, 0, 0);
     EXPECT_EQ(pc.dest, pc.to);
 }
 
 // Per-pixel evaluation of swept areas.
-static void SweepReference(Pics& pc, const trans::SweepAreas& areas) {
-    for (const trans::SweepArea& a : areas)
+static void SweepReference(Pics& pc, const transitions::SweepAreas& areas) {
+    for (const transitions::SweepArea& a : areas)
         for (int i = 0; i < a.rowCount; ++i) {
             long long r = a.rowOrigin + static_cast<long long>(a.rowStep) * i;
-            int L = trans::SweepThreshold(a, i + a.dAdd);
+            int L = transitions::SweepThreshold(a, i + a.dAdd);
             for (int k = 0; k < a.colCount; ++k) {
                 long long c = a.colOrigin + static_cast<long long>(a.colStep) * k;
                 if (r < 0 || r >= pc.h || c < 0 || c >= pc.w) continue;
-                if (trans::SweepSelects(a, k, L))
+                if (transitions::SweepSelects(a, k, L))
                     Put(pc.dest, pc.w, pc.h, static_cast<int>(c), static_cast<int>(r), pc.to, static_cast<int>(c),
                         static_cast<int>(r));
             }
@@ -200,18 +201,18 @@ static void SweepReference(Pics& pc, const trans::SweepAreas& areas) {
 }
 
 TEST(SweepDraw, SpansMatchThePerPixelTest) {
-    using trans::Hand;
+    using transitions::Hand;
     for (auto& sz : kSizes) {
         int W = sz[0], H = sz[1];
         for (Hand hand : {Hand::Tv, Hand::TvLe, Hand::Th, Hand::ThGt})
             for (double phi : {-1.0, 0.0, 0.5, 30.0, 45.0, 60.0, 89.99, 90.0})
                 for (int step : {1, -1}) {
-                    trans::SweepAreas areas(2);
+                    transitions::SweepAreas areas(2);
                     areas[0] = {H / 2, step, H / 2 + 1, 0, W / 2, step, W / 2 + 1};
                     areas[1] = {H - 1, -1, H, 1, W - 1 - W / 3, -step, W + 3};
-                    for (auto& a : areas) trans::SetHand(a, hand, phi);
+                    for (auto& a : areas) transitions::SetHand(a, hand, phi);
                     Pics fast(W, H), ref(W, H);
-                    trans::SweepDraw(fast.F(), areas.data(), areas.size());
+                    transitions::SweepDraw(fast.F(), areas.data(), areas.size());
                     SweepReference(ref, areas);
                     ASSERT_EQ(FirstDifference(fast.dest, ref.dest, W, H), "") << W << "x" << H << " phi " << phi;
                 }
@@ -219,10 +220,10 @@ TEST(SweepDraw, SpansMatchThePerPixelTest) {
 }
 
 TEST(RotationSampler, RowsMatchTheFormula) {
-    for (auto conv : {trans::RotationSampler::Conv::Round, trans::RotationSampler::Conv::Trunc})
+    for (auto conv : {transitions::RotationSampler::Conv::Round, transitions::RotationSampler::Conv::Trunc})
         for (double deg : {0.0, 3.6, 90.0, 180.0, 271.0, 360.0}) {
             const int W = 31, H = 17;
-            trans::RotationSampler rs(W, 16, 9, deg * trans::kDegToRad, conv);
+            transitions::RotationSampler rs(W, 16, 9, deg * transitions::kDegToRad, conv);
             std::vector<int> xs(W), ys(W);
             for (int r = 0; r < H; ++r) {
                 rs.Row(r, xs.data(), ys.data());
@@ -236,12 +237,12 @@ TEST(RotationSampler, RowsMatchTheFormula) {
         }
     // No turn truncated is the identity; rounded, negative offsets move one
     // toward the pivot (round(-3) is trunc(-2.5) = -2).
-    trans::RotationSampler still(11, 5, 5, 0, trans::RotationSampler::Conv::Trunc);
+    transitions::RotationSampler still(11, 5, 5, 0, transitions::RotationSampler::Conv::Trunc);
     int x, y;
     still.Pixel(7, 2, x, y);
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 2);
-    trans::RotationSampler rounded(11, 5, 5, 0, trans::RotationSampler::Conv::Round);
+    transitions::RotationSampler rounded(11, 5, 5, 0, transitions::RotationSampler::Conv::Round);
     rounded.Pixel(7, 2, x, y);
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 3);

@@ -11,9 +11,9 @@
 #include "transitions/trans_catalogue.h"
 #include "transitions/trans_render.h"
 
-using namespace transtest;
-using trans::RoundSat;
-using trans::TruncSat;
+using namespace transitions_test;
+using transitions::RoundSat;
+using transitions::TruncSat;
 
 namespace {
 
@@ -68,7 +68,7 @@ enum HandKind { Tv, TvLe, Th, ThGt };
 bool Swept(HandKind kind, double phi, int d, long long k) {
     if (phi <= 0) return false;
     if (phi >= 90) return true;
-    double t = std::tan(phi * trans::kPi / 180.0);
+    double t = std::tan(phi * transitions::kPi / 180.0);
     double m = std::max(d, 1);
     switch (kind) {
         case Tv:
@@ -156,16 +156,16 @@ TEST(Reference, WhirlerAndPropeller) {
         if (p == 1) return f.Copy(f.to);
         int cx = (f.W + 1) / 2;
         quads(
-            f, [&](int m, int j) { return j < (p < 0.5 ? RoundSat(m / std::tan((0.5 - p) * trans::kPi)) : cx); },
-            [&](int m, int j) { return p > 0.5 && j < RoundSat(m / std::tan((1.001 - p) * trans::kPi)); });
+            f, [&](int m, int j) { return j < (p < 0.5 ? RoundSat(m / std::tan((0.5 - p) * transitions::kPi)) : cx); },
+            [&](int m, int j) { return p > 0.5 && j < RoundSat(m / std::tan((1.001 - p) * transitions::kPi)); });
     });
     Compare(42, {0}, [&](Ref& f, const TransSettings&, double p) {
         f.Copy(f.from);
         if (p < 0.01) return;
         if (p == 1) return f.Copy(f.to);
         quads(
-            f, [&](int m, int j) { return j < RoundSat(m / std::tan((0.5005 - 0.5 * p) * trans::kPi)); },
-            [&](int m, int j) { return j >= RoundSat(m / std::tan(0.5 * p * trans::kPi)); });
+            f, [&](int m, int j) { return j < RoundSat(m / std::tan((0.5005 - 0.5 * p) * transitions::kPi)); },
+            [&](int m, int j) { return j >= RoundSat(m / std::tan(0.5 * p * transitions::kPi)); });
     });
 }
 
@@ -181,7 +181,7 @@ TEST(Reference, Turner) {
             if (upper < 0 || upper >= f.H || cy - j < 0 || cy - j >= f.H || lower >= f.H || cx >= f.W || cx - h < 0 ||
                 cx - h >= f.W)
                 break;
-            int L = p < 0.5 ? RoundSat(std::max(j, 1) / std::tan(p * trans::kPi)) : -1;
+            int L = p < 0.5 ? RoundSat(std::max(j, 1) / std::tan(p * transitions::kPi)) : -1;
             for (int k = 0; k <= cx; ++k) {
                 if (k >= L) {
                     if (cx + k < f.W) f.Take(cx + k, lower, f.to);
@@ -431,7 +431,7 @@ TEST(Reference, ZoomAndBarnDoor) {
         int W = f.W, H = f.H, w = RoundSat(W * q), h = RoundSat(H * q);
         if (w == 0 || h == 0 || !code) return;
         float sx = (float)W / w, sy = (float)H / h;
-        int x0 = trans::Cen(W - w), y0 = trans::Cen(H - h);
+        int x0 = transitions::Cen(W - w), y0 = transitions::Cen(H - h);
         switch (s.direction) {
             case 12043:
                 y0 = 0;
@@ -495,7 +495,7 @@ namespace {
 void StretchedCentredReference(Ref& f, const Bytes& src, int w, int h) {
     if (w <= 0 || h <= 0) return;
     float sx = (float)f.W / w, sy = (float)f.H / h;
-    int x0 = trans::Cen(f.W - w), y0 = trans::Cen(f.H - h);
+    int x0 = transitions::Cen(f.W - w), y0 = transitions::Cen(f.H - h);
     for (int j = 0; j < h && y0 + j < f.H && j < f.H; ++j)
         for (int k = 0; k < w && k < f.W; ++k) {
             int sc = RoundSat(k * (double)sx), sr = RoundSat(j * (double)sy);
@@ -538,29 +538,29 @@ TEST(Reference, ZoomTrailsAndZoomOver) {
         switch (s.direction) {
             case 12043:
                 cx = half(Wz - W);
-                x0 = trans::Cen(W - w);
+                x0 = transitions::Cen(W - w);
                 break;
             case 12044:
                 cx = half(Wz - W);
                 cy = Hz - H;
-                x0 = trans::Cen(W - w);
+                x0 = transitions::Cen(W - w);
                 y0 = H - h;
                 break;
             case 12045:
                 cy = half(Hz - H);
-                y0 = trans::Cen(H - h);
+                y0 = transitions::Cen(H - h);
                 break;
             case 12046:
                 cx = Wz - W;
                 cy = half(Hz - H);
                 x0 = W - w;
-                y0 = trans::Cen(H - h);
+                y0 = transitions::Cen(H - h);
                 break;
             case 12047:
                 cx = half(Wz - W);
                 cy = half(Hz - H);
-                x0 = trans::Cen(W - w);
-                y0 = trans::Cen(H - h);
+                x0 = transitions::Cen(W - w);
+                y0 = transitions::Cen(H - h);
                 break;
             case 12049:
                 cx = Wz - W;

@@ -13,7 +13,7 @@
 #include "transitions/trans_random.h"
 #include "transitions/trans_render.h"
 
-using namespace transtest;
+using namespace transitions_test;
 
 namespace {
 

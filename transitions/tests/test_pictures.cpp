@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace transtest {
+namespace transitions_test {
 
 size_t Offset(int w, int h, int c, int r) { return (static_cast<size_t>(h - 1 - r) * w + c) * 3; }
 
@@ -55,4 +55,4 @@ std::string FirstDifference(const Bytes& a, const Bytes& b, int w, int h) {
     return "";
 }
 
-}  // namespace transtest
+}  // namespace transitions_test

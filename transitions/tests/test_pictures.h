@@ -8,7 +8,7 @@
 
 #include "win32/types.h"
 
-namespace transtest {
+namespace transitions_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -36,4 +36,4 @@ size_t Offset(int w, int h, int c, int r);
 // The first pixel where two frames differ, as text ("" when equal).
 std::string FirstDifference(const Bytes& a, const Bytes& b, int w, int h);
 
-}  // namespace transtest
+}  // namespace transitions_test

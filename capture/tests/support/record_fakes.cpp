@@ -6,7 +6,7 @@
 #include "dshow/streams.h"
 #include "mpegenc/mpegenc.h"
 
-namespace record_test {
+namespace capture_test {
 
 HRESULT FakeEncoderLog::Add(const char* iface, int position, std::initializer_list<int> args) {
     std::string s = std::string(iface) + "." + std::to_string(position) + "(";
@@ -411,4 +411,4 @@ dshow::DeviceEntry AudioCompressorWithFormats(const std::u16string& name, std::v
     return e;
 }
 
-}  // namespace record_test
+}  // namespace capture_test

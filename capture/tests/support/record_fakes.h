@@ -12,7 +12,7 @@
 #include "dshow/dshow.h"
 #include "dshow/graph.h"
 
-namespace record_test {
+namespace capture_test {
 
 // What the encoder stand-in saw, as "Interface.position(arguments)" and
 // "FileSink(path)", and how it behaves.
@@ -58,4 +58,4 @@ struct AudioFormatEntry {
 dshow::DeviceEntry AudioCompressorWithFormats(const std::u16string& name, std::vector<AudioFormatEntry> formats,
                                               int failing = -1);
 
-}  // namespace record_test
+}  // namespace capture_test

@@ -4,7 +4,7 @@
 // faster clock so that the library's second-long polls run at once.
 #include "win32/types.h"
 
-namespace kvburn {
+namespace discburn {
 
 // Posts a window message (WM_BURN_NOTIFY); returns FALSE when not delivered.
 using PostMessageHook = BOOL (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -17,4 +17,4 @@ void SetPostMessageHook(PostMessageHook hook);
 void SetMessageBoxHook(MessageBoxHook hook);
 void SetSleepHook(SleepHook hook);  // null restores the real Sleep
 
-}  // namespace kvburn
+}  // namespace discburn

@@ -8,7 +8,7 @@
 #include "colorkernels/kernels.h"
 #include "support/converter_fixture.h"
 
-using namespace colortest;
+using namespace colorspace_test;
 using dshow_test::kFrameTime;
 using dshow_test::PictureSetup;
 using dshow_test::TestSink;

@@ -6,7 +6,7 @@
 
 #include "colorkernels/kernels.h"
 
-namespace colortest {
+namespace colorspace_test {
 
 // A picture buffer with guard bytes on both sides, to catch writes past it.
 struct Buffer {
@@ -35,4 +35,4 @@ inline Buffer PictureOf(int format, int width, int height, uint8_t fill = 0) {
     return Buffer(ColorImageBytes(format, width, height), fill);
 }
 
-}  // namespace colortest
+}  // namespace colorspace_test

@@ -7,8 +7,8 @@
 #include "colorkernels/kernels.h"
 #include "kernel_test_util.h"
 
-using colortest::Buffer;
-using colortest::PictureOf;
+using colorspace_test::Buffer;
+using colorspace_test::PictureOf;
 
 namespace {
 

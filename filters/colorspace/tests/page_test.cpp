@@ -48,7 +48,7 @@ HRESULT ShowPages(IUnknown* object) {
 
 class ColorSpacePage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(colortest::RegisterConverter()); }
+    static void SetUpTestSuite() { ASSERT_TRUE(colorspace_test::RegisterConverter()); }
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr))); }
     void TearDown() override { CoUninitialize(); }
 };

@@ -8,7 +8,7 @@
 
 #include "vlc_tables.h"
 
-using namespace mpeg_vlc;
+using namespace mpeg::detail;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "vlc_tables.h"
 
 using namespace mpeg_status;
-using namespace mpeg_vlc;
+using namespace mpeg::detail;
 
 namespace {
 // Larger pictures than this are refused: no stream may make the decoder ask

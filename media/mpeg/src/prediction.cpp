@@ -7,7 +7,7 @@
 #include "predict_rows.h"
 #include "vlc_tables.h"
 
-using namespace mpeg_vlc;
+using namespace mpeg::detail;
 
 namespace {
 

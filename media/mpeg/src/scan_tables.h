@@ -2,7 +2,7 @@
 // Coefficient scans and default matrices, as the MPEG video standards define them.
 #include "win32/types.h"
 
-namespace mpeg_tables {
+namespace mpeg::detail {
 
 // Scan position -> raster index.
 extern const BYTE kZigzag[64];
@@ -10,4 +10,4 @@ extern const BYTE kAlternate[64];
 extern const BYTE kDefaultIntraMatrix[64];  // raster order
 extern const BYTE kNonLinearQuantiserScale[32];
 
-}  // namespace mpeg_tables
+}  // namespace mpeg::detail

@@ -9,13 +9,13 @@
 #include "vlc_tables.h"
 
 using namespace mpeg_status;
-using namespace mpeg_vlc;
+using namespace mpeg::detail;
 
 namespace {
 
 int QuantiserScale(BOOL mpeg2, int qScaleType, int code) {
     if (!mpeg2) return code;
-    return qScaleType ? mpeg_tables::kNonLinearQuantiserScale[code] : 2 * code;
+    return qScaleType ? mpeg::detail::kNonLinearQuantiserScale[code] : 2 * code;
 }
 
 // Reads macroblock_address_increment with escapes and stuffing; 0 on an invalid code.
@@ -523,7 +523,7 @@ BOOL MpegPictureDecoder::DecodeIntraBlock(Picture& pic, int16_t* block, int b, i
     if (pic.type == kPictureD) return TRUE;
 
     const DctEntry* table = (mpeg2 && h.intra_vlc_format) ? t.dct1 : t.dct0;
-    const BYTE* scan = (mpeg2 && h.alternate_scan) ? mpeg_tables::kAlternate : mpeg_tables::kZigzag;
+    const BYTE* scan = (mpeg2 && h.alternate_scan) ? mpeg::detail::kAlternate : mpeg::detail::kZigzag;
     const BYTE* matrix =
         (cc != 0 && pic.chromaFormat != 1) ? h.chroma_intra_quantiser_matrix : h.intra_quantiser_matrix;
     const int* wq = layers_[0].Weights(0, matrix, layers_[0].quantiserScale);
@@ -602,7 +602,7 @@ BOOL MpegPictureDecoder::DecodeNonIntraBlock(Picture& pic, int16_t* block, int b
     MpegBitReader::Window rd(*pic.reader[currentLayer_]);
     const MpegStreamHeaders& h = *pic.h[pic.snr ? currentLayer_ : 0];
     const BOOL mpeg2 = pic.mpeg2[0] || currentLayer_ == 1;
-    const BYTE* scan = (mpeg2 && h.alternate_scan) ? mpeg_tables::kAlternate : mpeg_tables::kZigzag;
+    const BYTE* scan = (mpeg2 && h.alternate_scan) ? mpeg::detail::kAlternate : mpeg::detail::kZigzag;
     const BYTE* matrix =
         (b >= 4 && pic.chromaFormat != 1) ? h.chroma_non_intra_quantiser_matrix : h.non_intra_quantiser_matrix;
     LayerState& weightLayer = layers_[currentLayer_ == 1 && pic.snr ? 1 : 0];
@@ -708,7 +708,7 @@ BOOL MpegPictureDecoder::DecodeCodedBlocks(Picture& pic, int cbp, BOOL intra, Mp
     LayerState& ls = layers_[0];
     const MpegStreamHeaders& h = *pic.h[0];
     const bool mpeg2 = pic.mpeg2[0] != 0;
-    const BYTE* const scan = (mpeg2 && h.alternate_scan) ? mpeg_tables::kAlternate : mpeg_tables::kZigzag;
+    const BYTE* const scan = (mpeg2 && h.alternate_scan) ? mpeg::detail::kAlternate : mpeg::detail::kZigzag;
     // Luma and chroma weights in slots of their own, so that both stay valid
     // for the whole macroblock.
     const int slot = intra ? 0 : 1;

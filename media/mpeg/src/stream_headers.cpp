@@ -49,7 +49,7 @@ int MpegInputStream::ParseFailed() {
 
 int MpegInputStream::ReadQuantMatrix(BYTE* matrix) {
     for (int i = 0; i < 64; ++i) {
-        matrix[mpeg_tables::kZigzag[i]] = static_cast<BYTE>(source_.GetBits(8));
+        matrix[mpeg::detail::kZigzag[i]] = static_cast<BYTE>(source_.GetBits(8));
     }
     return source_.Status() == kOk ? kOk : ParseFailed();
 }
@@ -71,7 +71,7 @@ int MpegInputStream::ParseSequenceHeader() {
     if (h.load_intra_quantiser_matrix) {
         if (ReadQuantMatrix(h.intra_quantiser_matrix) != kOk) return r.Status();
     } else {
-        std::memcpy(h.intra_quantiser_matrix, mpeg_tables::kDefaultIntraMatrix, 64);
+        std::memcpy(h.intra_quantiser_matrix, mpeg::detail::kDefaultIntraMatrix, 64);
     }
     h.load_non_intra_quantiser_matrix = static_cast<BYTE>(r.GetBits(1));
     if (h.load_non_intra_quantiser_matrix) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-namespace mpeg_vlc {
+namespace mpeg::detail {
 namespace {
 
 struct Code {
@@ -390,4 +390,4 @@ const Tables& Get() {
     return *tables;
 }
 
-}  // namespace mpeg_vlc
+}  // namespace mpeg::detail

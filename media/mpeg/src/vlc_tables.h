@@ -3,7 +3,7 @@
 // lookup tables indexed by the next bits of the stream.
 #include <cstdint>
 
-namespace mpeg_vlc {
+namespace mpeg::detail {
 
 // length 0 marks a code that is not in the table.
 struct Entry {
@@ -69,4 +69,4 @@ inline const DctEntry& LookupDct(const DctEntry* table, uint32_t word) {
     return table[(zeros << kDctSuffixBits) | suffix];
 }
 
-}  // namespace mpeg_vlc
+}  // namespace mpeg::detail

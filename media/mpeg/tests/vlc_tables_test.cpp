@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace mpeg_vlc;
+using namespace mpeg::detail;
 
 template <size_t N>
 double Coverage(const Entry (&table)[N]) {

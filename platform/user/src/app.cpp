@@ -18,7 +18,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 int g_argc = 1;
@@ -68,4 +68,4 @@ DWORD Now() {
     return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

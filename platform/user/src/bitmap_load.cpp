@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 // A packed DIB (header, colours, bits) or a whole .bmp file in memory.

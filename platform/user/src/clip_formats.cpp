@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 constexpr UINT kFirstRegistered = 0xC000;
@@ -75,7 +75,7 @@ int GetClipboardFormatName(UINT format, LPSTR lpszFormatName, int cchMaxCount) {
     return static_cast<int>(n);
 }
 
-namespace user_impl {
+namespace user::detail {
 
 MimeMap SnapshotMime(const QMimeData* data) {
     MimeMap out;
@@ -265,4 +265,4 @@ HGLOBAL CopyBlock(HGLOBAL block) {
     return copy;
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -5,7 +5,7 @@
 
 class QMimeData;
 
-namespace user_impl {
+namespace user::detail {
 
 // MIME type -> bytes, copied out of a QMimeData.
 using MimeMap = std::map<std::string, std::string>;
@@ -29,4 +29,4 @@ bool DropFilesPaths(HGLOBAL block, std::vector<std::string>* paths);
 // A copy of a global block; NULL on failure.
 HGLOBAL CopyBlock(HGLOBAL block);
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 struct Clipboard {

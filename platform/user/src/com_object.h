@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-namespace user_impl {
+namespace user::detail {
 
 template <class Interface, const IID& kInterfaceId>
 class ComObject : public Interface {
@@ -32,4 +32,4 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 LRESULT CopyText(const std::string& text, WPARAM max, LPARAM out) {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 
@@ -75,7 +75,7 @@ void Poll() {
 
 }  // namespace
 
-namespace user_impl {
+namespace user::detail {
 
 void StartDeviceWatch() {
     auto* timer = new QTimer(QCoreApplication::instance());
@@ -84,7 +84,7 @@ void StartDeviceWatch() {
     Poll();  // the first look learns the drives' state
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 int UserBroadcastVolumeChange(UINT event, DWORD unitMask, WORD flags) {
     DEV_BROADCAST_VOLUME volume{};

@@ -1,5 +1,5 @@
 #pragma once
 // The watcher of optical drives' media, started with the window system.
-namespace user_impl {
+namespace user::detail {
 void StartDeviceWatch();  // on the GUI thread
-}  // namespace user_impl
+}  // namespace user::detail

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
-namespace user_impl {
+namespace user::detail {
 LPCDLGLAYOUT ParseDialogLayout(const char* text, size_t size);
 }
 
@@ -388,9 +388,9 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(dialog, msg, wParam, lParam);
 }
 
-namespace user_impl {
+namespace user::detail {
 LRESULT CALLBACK DialogClassProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefDlgProc(h, m, w, l); }
-}  // namespace user_impl
+}  // namespace user::detail
 
 BOOL MapDialogRect(HWND, LPRECT rect) { return rect != nullptr; }  // layouts are in pixels already
 LONG GetDialogBaseUnits() { return MAKELONG(6, 13); }

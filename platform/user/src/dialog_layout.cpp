@@ -5,7 +5,7 @@
 #include <cstring>
 #include <list>
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 struct Owned {
@@ -138,4 +138,4 @@ LPCDLGLAYOUT ParseDialogLayout(const char* text, size_t size) {
     return &owned.release()->layout;  // kept for the life of the process
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 
@@ -259,7 +259,7 @@ bool Ask(HWND hwnd, const Request& rq, Reply* rp, int timeoutMs) {
 
 }  // namespace
 
-namespace user_impl {
+namespace user::detail {
 
 void DirectoryChanged() {
     StartListener();
@@ -315,7 +315,7 @@ bool RemoteText(HWND hwnd, std::string* text) {
     return true;
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 namespace {
 bool Match(const std::string& cls, const std::string& title, LPCSTR className, LPCSTR windowName) {

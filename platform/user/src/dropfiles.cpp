@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
 UINT DragQueryFile(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch) {
     std::vector<std::string> paths;

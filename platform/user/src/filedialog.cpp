@@ -8,7 +8,7 @@
 #include <cstring>
 #include <deque>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 std::mutex g_lock;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <functional>
 
-using namespace user_impl;
+using namespace user::detail;
 
-namespace user_impl {
+namespace user::detail {
 
 size_t DibColorCount(const BITMAPINFOHEADER& h) {
     if (h.biBitCount > 8) return 0;
@@ -199,7 +199,7 @@ void BitmapObj::push() {
     ImageToDib(image, header, colors.data(), bits, 0, std::abs(header.biHeight));
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 namespace {
 

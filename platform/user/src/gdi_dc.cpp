@@ -7,7 +7,7 @@
 
 #include <unordered_set>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 std::mutex& DcLock() {
@@ -62,7 +62,7 @@ int RegionKind(const QRegion& r) {
 QPoint Offset(DCObj* d) { return QPoint(d->s.viewport.x - d->s.windowOrg.x, d->s.viewport.y - d->s.windowOrg.y); }
 }  // namespace
 
-namespace user_impl {
+namespace user::detail {
 
 DCObj* GetDC_(HDC dc) {
     if (!dc) return nullptr;
@@ -209,7 +209,7 @@ void FillWithBrush(QImage& img, const QRegion& area, BrushObj* brush, POINT brus
     }
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 HDC CreateCompatibleDC(HDC) { return NewDC(DCObj::MemoryDC, nullptr); }
 

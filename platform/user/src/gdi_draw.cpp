@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 QPoint Offset(DCObj* d) { return QPoint(d->s.viewport.x - d->s.windowOrg.x, d->s.viewport.y - d->s.windowOrg.y); }
@@ -220,7 +220,7 @@ std::vector<QString> WrapLines(const QString& text, const QFontMetrics& fm, int 
 }
 }  // namespace
 
-namespace user_impl {
+namespace user::detail {
 
 std::string Utf8(const char* text, int length) {
     if (!text) return std::string();
@@ -277,7 +277,7 @@ int DrawTextImpl(HDC dc, const std::string& raw, LPRECT rect, UINT format) {
     return total;
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old) {
     DCObj* d = GetDC_(dc);

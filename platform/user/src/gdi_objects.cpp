@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unordered_set>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 std::mutex& ObjLock() {
@@ -91,7 +91,7 @@ HGDIOBJ Stock(int index) {
 }
 }  // namespace
 
-namespace user_impl {
+namespace user::detail {
 
 HGDIOBJ AddObject(GdiObject* object) {
     std::lock_guard<std::mutex> g(ObjLock());
@@ -158,7 +158,7 @@ BitmapObj::~BitmapObj() {
     if (dib) free(bits);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 HGDIOBJ GetStockObject(int index) { return Stock(index); }
 
@@ -296,10 +296,10 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     return static_cast<HBRUSH>(AddObject(b));
 }
 
-namespace user_impl {
+namespace user::detail {
 bool DibToImage(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const void* bits, QImage& out);
 size_t DibColorCount(const BITMAPINFOHEADER& h);
-}  // namespace user_impl
+}  // namespace user::detail
 
 HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT) {
     if (!packedDib) return nullptr;

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 int Kind(const QRegion& r) { return r.isEmpty() ? NULLREGION : r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION; }

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-using namespace user_impl;
+using namespace user::detail;
 
-namespace user_impl {
+namespace user::detail {
 void ResizeSurface(Window* w) {
     int cx = std::max(0, static_cast<int>(w->rect.right - w->rect.left));
     int cy = std::max(0, static_cast<int>(w->rect.bottom - w->rect.top));
@@ -21,7 +21,7 @@ void ResizeSurface(Window* w) {
     }
     w->surface = next;
 }
-}  // namespace user_impl
+}  // namespace user::detail
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
     bool wasVisible, show;

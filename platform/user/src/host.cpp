@@ -15,7 +15,7 @@
 
 #include <array>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 constexpr QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 611);
@@ -134,7 +134,7 @@ HWND HitChild(HWND hwnd, POINT p /* client coordinates of hwnd */, POINT* local)
 
 // ---- the pump ----
 
-namespace user_impl {
+namespace user::detail {
 
 Pump::Pump() {
     timer_.setSingleShot(true);
@@ -285,7 +285,7 @@ void SetCursorShape(HCURSOR cursor) {
     }
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 // ---- the widget ----
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace user_impl {
+namespace user::detail {
 
 // Lives on the GUI thread; its events run sent messages and end waits.
 class Pump : public QObject {
@@ -24,7 +24,7 @@ private:
     QTimer timer_;
 };
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 class HostWidget : public QWidget {
 public:

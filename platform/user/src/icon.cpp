@@ -11,7 +11,7 @@
 
 #include "win32/resource.h"
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 
@@ -119,7 +119,7 @@ HBITMAP BitmapOf(const QImage& img) {
 
 }  // namespace
 
-namespace user_impl {
+namespace user::detail {
 
 const char* const kIconProps[] = {"user.IconSmall", "user.IconBig"};
 
@@ -165,7 +165,7 @@ bool IconDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* res
     return false;
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 HICON CreateIconIndirect(PICONINFO info) {
     if (!info || !info->hbmMask) {

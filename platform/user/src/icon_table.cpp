@@ -3,7 +3,7 @@
 
 #include <set>
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 std::mutex& IconLock() {
@@ -53,4 +53,4 @@ bool FreeIcon(HICON handle) {
     return true;
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -3,7 +3,7 @@
 
 #include "images.h"
 
-namespace user_impl {
+namespace user::detail {
 
 QImage BitmapPixels(HBITMAP bitmap) {
     BitmapObj* b = GetBitmap(bitmap);
@@ -30,4 +30,4 @@ bool DrawImageOnDC(HDC dc, int x, int y, int w, int h, const QImage& image) {
     return true;
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

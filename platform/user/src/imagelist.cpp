@@ -7,7 +7,7 @@
 
 #include <set>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // channel (0 = transparent) composed onto whatever a DC draws into.
 #include "internal.h"
 
-namespace user_impl {
+namespace user::detail {
 
 // A copy of a bitmap's pixels (RGB32, opaque); a null image for a bad handle.
 QImage BitmapPixels(HBITMAP bitmap);
@@ -26,4 +26,4 @@ bool IconInfoOf(HICON icon, IconObj* out);
 // Deletes an icon (shared ones stay); false when the handle is not an icon.
 bool FreeIcon(HICON icon);
 
-}  // namespace user_impl
+}  // namespace user::detail

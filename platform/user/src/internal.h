@@ -23,7 +23,7 @@ class QPainter;
 class QWidget;
 class HostWidget;
 
-namespace user_impl {
+namespace user::detail {
 
 // ---- application and threads ----
 // Makes the process's QApplication on first use; the thread that does so is the GUI thread.
@@ -328,4 +328,4 @@ T* ControlState(HWND hwnd) {
     return w->controlKind == &kind ? static_cast<T*>(w->control.get()) : nullptr;
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

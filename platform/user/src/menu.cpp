@@ -10,7 +10,7 @@
 #include <deque>
 #include <unordered_set>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <set>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 
@@ -96,7 +96,7 @@ bool ModifiersMatch(BYTE fVirt) {
 
 }  // namespace
 
-namespace user_impl {
+namespace user::detail {
 
 bool MenuBarDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     (void)lParam;
@@ -125,7 +125,7 @@ bool MenuBarDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* 
     return false;
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 BOOL SetMenu(HWND hwnd, HMENU menu) {
     if (!IsTopLevel(hwnd)) {

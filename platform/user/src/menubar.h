@@ -2,7 +2,7 @@
 // DefWindowProc's part for menu bars and the system menu from the keyboard.
 #include "internal.h"
 
-namespace user_impl {
+namespace user::detail {
 // True when the message was answered here (*result holds the answer).
 bool MenuBarDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
-}  // namespace user_impl
+}  // namespace user::detail

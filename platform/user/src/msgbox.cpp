@@ -6,9 +6,9 @@
 
 #include <deque>
 
-using namespace user_impl;
+using namespace user::detail;
 
-namespace user_impl {
+namespace user::detail {
 int ShowMessageBoxDialog(HWND owner, const std::string& text, const std::string& caption, UINT type);
 }
 

@@ -2,7 +2,7 @@
 // same modal loop as every dialog, so timers and posted messages go on.
 #include "internal.h"
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 struct Box {
@@ -82,10 +82,10 @@ int ShowMessageBoxDialog(HWND owner, const std::string& text, const std::string&
     return r2 > 0 ? static_cast<int>(r2) : sets[kind].ids[def];
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
-void InitCommonControls() { user_impl::RegisterSystemClasses(); }
+void InitCommonControls() { user::detail::RegisterSystemClasses(); }
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX*) {
-    user_impl::RegisterSystemClasses();
+    user::detail::RegisterSystemClasses();
     return TRUE;
 }

@@ -19,7 +19,7 @@
 
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 using com::ComPtr;
 
 // ---- OLE initialisation ----
@@ -437,7 +437,7 @@ HRESULT DoDragDrop(LPDATAOBJECT pDataObj, LPDROPSOURCE pDropSource, DWORD dwOKEf
     return action == Qt::IgnoreAction ? DRAGDROP_S_CANCEL : DRAGDROP_S_DROP;
 }
 
-namespace user_impl {
+namespace user::detail {
 
 bool HandleDragEvent(HWND topLevel, QEvent* event) {
     DesktopDrag& drag = g_desktopDrag;
@@ -510,7 +510,7 @@ bool HandleDragEvent(HWND topLevel, QEvent* event) {
     }
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 // ---- test hooks ----
 

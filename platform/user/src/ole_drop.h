@@ -5,7 +5,7 @@
 
 class QEvent;
 
-namespace user_impl {
+namespace user::detail {
 // A drag event of a top-level window's widget; true when it was handled.
 bool HandleDragEvent(HWND topLevel, QEvent* event);
-}  // namespace user_impl
+}  // namespace user::detail

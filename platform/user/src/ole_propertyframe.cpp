@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <QString>
 
-using namespace user_impl;
+using namespace user::detail;
 using com::ComPtr;
 
 namespace {

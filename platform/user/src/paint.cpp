@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 // The top-level window whose widget is being painted on this thread, if any.
@@ -86,7 +86,7 @@ QImage ComposeNoPaint(HWND hwnd) {
 }
 }  // namespace
 
-namespace user_impl {
+namespace user::detail {
 
 void PaintPending(HWND hwnd, bool children) {
     bool paint = false;
@@ -122,7 +122,7 @@ void ComposeOnto(QPainter& p, HWND hwnd) {
     if (Window* w = Find(hwnd)) DrawTree(p, w);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
     if (!hwnd) {

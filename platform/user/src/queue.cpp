@@ -12,13 +12,13 @@
 #include <chrono>
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
 #ifndef ERROR_INVALID_THREAD_ID
 #define ERROR_INVALID_THREAD_ID 1444L
 #endif
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 std::mutex g_queuesLock;
@@ -165,7 +165,7 @@ void RemoveTimersOf(HWND hwnd) {
     }
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 namespace {
 
@@ -355,7 +355,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (GetWindowThreadProcessId(hwnd, nullptr) == user_impl::CurrentThreadId()) {
+    if (GetWindowThreadProcessId(hwnd, nullptr) == user::detail::CurrentThreadId()) {
         SendMessage(hwnd, msg, wParam, lParam);
         return TRUE;
     }
@@ -365,7 +365,7 @@ BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL InSendMessage() { return t_inSend; }
 BOOL InMessageFromOtherProcess() { return t_fromOtherProcess; }
 
-void user_impl::SetRelayingForOtherProcess(bool relaying) { t_relaying = relaying; }
+void user::detail::SetRelayingForOtherProcess(bool relaying) { t_relaying = relaying; }
 BOOL ReplyMessage(LRESULT) { return FALSE; }
 
 // ---- posting ----

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace fs = std::filesystem;
 

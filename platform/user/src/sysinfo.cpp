@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-using namespace user_impl;
+using namespace user::detail;
 
 namespace {
 struct Rgb {

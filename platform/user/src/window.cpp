@@ -10,7 +10,7 @@
 #include <strings.h>
 #include <unistd.h>
 
-using namespace user_impl;
+using namespace user::detail;
 
 #ifndef ERROR_INVALID_INDEX
 #define ERROR_INVALID_INDEX 1413L
@@ -23,7 +23,7 @@ using namespace user_impl;
 #define ERROR_TLW_WITH_WSCHILD 1406L
 #define ERROR_CLASS_HAS_WINDOWS 1412L
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 struct Table {
@@ -152,7 +152,7 @@ void RegisterSystemClasses() {
     });
 }
 
-}  // namespace user_impl
+}  // namespace user::detail
 
 // ---- classes ----
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-using namespace ui_test;
+using namespace user_test;
 
 namespace {
 

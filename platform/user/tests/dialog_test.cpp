@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(DialogTest, AMessagePostedDuringInitEndsTheModalLoop) {
-    HWND owner = CreateWindowEx(0, ui_test::RecorderClass(), "owner", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+    HWND owner = CreateWindowEx(0, user_test::RecorderClass(), "owner", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                 nullptr, nullptr, nullptr);
     HWND seen = nullptr;
     bool ownerDisabled = false;

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-using namespace ui_test;
+using namespace user_test;
 
 namespace {
 

@@ -145,11 +145,11 @@ class DragDrop : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-        top = CreateWindowEx(0, ui_test::RecorderClass(), "Drops", WS_POPUP | WS_VISIBLE, 50, 60, 400, 300, nullptr,
+        top = CreateWindowEx(0, user_test::RecorderClass(), "Drops", WS_POPUP | WS_VISIBLE, 50, 60, 400, 300, nullptr,
                              nullptr, nullptr, nullptr);
-        left = CreateWindowEx(0, ui_test::RecorderClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 300, top, nullptr,
+        left = CreateWindowEx(0, user_test::RecorderClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 300, top, nullptr,
                               nullptr, nullptr);
-        right = CreateWindowEx(0, ui_test::RecorderClass(), "", WS_CHILD | WS_VISIBLE, 200, 0, 200, 300, top, nullptr,
+        right = CreateWindowEx(0, user_test::RecorderClass(), "", WS_CHILD | WS_VISIBLE, 200, 0, 200, 300, top, nullptr,
                                nullptr, nullptr);
         ASSERT_TRUE(top && left && right);
         UserProcessPending();
@@ -222,13 +222,13 @@ TEST_F(DragDrop, PrivateFormatsTravelByNameAsRawBytes) {
 
 TEST_F(DragDrop, AWindowAcceptingFilesGetsWmDropFiles) {
     DragAcceptFiles(left, TRUE);
-    ui_test::Log().clear();
+    user_test::Log().clear();
     Mime files{{"text/uri-list", "file:///video/a.mpg\r\nfile:///video/b.mpg\r\n"}};
     EXPECT_EQ(UserSimulateDesktopDrop(top, 30, 70, files, MK_LBUTTON, DROPEFFECT_COPY | DROPEFFECT_MOVE, TRUE),
               static_cast<DWORD>(DROPEFFECT_COPY));
     HDROP drop = nullptr;
-    ASSERT_TRUE(ui_test::PumpUntil([&] {
-        for (const ui_test::Seen& s : ui_test::Log())
+    ASSERT_TRUE(user_test::PumpUntil([&] {
+        for (const user_test::Seen& s : user_test::Log())
             if (s.hwnd == left && s.msg == WM_DROPFILES) drop = reinterpret_cast<HDROP>(s.wParam);
         return drop != nullptr;
     }));

@@ -2,7 +2,7 @@
 // position kept inside range and page, properties, and windows never initialised.
 #include "ui_fixture.h"
 
-using namespace ui_test;
+using namespace user_test;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using ui_test::Canvas;
+using user_test::Canvas;
 
 BITMAPINFO Info(int w, int h, int bits) {
     BITMAPINFO bi{};

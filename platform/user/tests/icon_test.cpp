@@ -4,7 +4,7 @@
 
 namespace {
 
-using ui_test::Canvas;
+using user_test::Canvas;
 
 // A 32 x 32 red icon whose middle 16 x 16 is transparent.
 HICON HoledIcon() {
@@ -84,7 +84,7 @@ TEST(Icons, StockIconsAreSharedAndDrawn) {
 
 TEST(Icons, WindowsKeepTheirBigAndSmallIcons) {
     HWND w =
-        CreateWindowEx(0, ui_test::RecorderClass(), "w", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        CreateWindowEx(0, user_test::RecorderClass(), "w", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(w, SW_SHOW);
     HICON big = LoadIcon(nullptr, IDI_APPLICATION), small = LoadIcon(nullptr, IDI_QUESTION);
     EXPECT_EQ(SendMessage(w, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)), 0);
@@ -97,8 +97,8 @@ TEST(Icons, WindowsKeepTheirBigAndSmallIcons) {
 }
 
 TEST(Icons, IconStaticsDrawTheirIcon) {
-    HWND parent =
-        CreateWindowEx(0, ui_test::RecorderClass(), "p", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowEx(0, user_test::RecorderClass(), "p", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
     ShowWindow(parent, SW_SHOW);
     HWND label = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 32, 32, parent, nullptr,
                                 nullptr, nullptr);

@@ -3,7 +3,7 @@
 
 namespace {
 
-using ui_test::Canvas;
+using user_test::Canvas;
 
 // A bitmap of `cells` cells of w x h, cell k filled with colors[k], with a
 // `key`-coloured square in the middle of each cell.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-using namespace ui_test;
+using namespace user_test;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // added items, and accelerator tables.
 #include "ui_fixture.h"
 
-using namespace ui_test;
+using namespace user_test;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <future>
 
-using namespace ui_test;
+using namespace user_test;
 
 namespace {
 

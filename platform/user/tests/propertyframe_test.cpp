@@ -48,7 +48,7 @@ public:
     }
     STDMETHODIMP Activate(HWND parent, LPCRECT rect, BOOL) override {
         Log("activate");
-        window_ = CreateWindowEx(0, ui_test::RecorderClass(), name_.c_str(), WS_CHILD, rect->left, rect->top,
+        window_ = CreateWindowEx(0, user_test::RecorderClass(), name_.c_str(), WS_CHILD, rect->left, rect->top,
                                  rect->right - rect->left, rect->bottom - rect->top, parent, nullptr, nullptr, nullptr);
         return window_ ? S_OK : E_FAIL;
     }

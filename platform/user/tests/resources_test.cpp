@@ -28,7 +28,7 @@ TEST(Resources, IconsComeFromTheProgramWithTheirTransparency) {
     HICON icon = LoadIcon(nullptr, MAKEINTRESOURCE(128));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCE(128), IMAGE_ICON, 0, 0, 0), icon);
-    ui_test::Canvas canvas(16, 16, RGB(0, 255, 0));
+    user_test::Canvas canvas(16, 16, RGB(0, 255, 0));
     ASSERT_TRUE(DrawIcon(canvas.dc, 0, 0, icon));
     EXPECT_EQ(GetPixel(canvas.dc, 0, 0), RGB(0, 255, 0));
     EXPECT_EQ(GetPixel(canvas.dc, 3, 3), RGB(0, 0, 255));

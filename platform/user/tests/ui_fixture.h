@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace ui_test {
+namespace user_test {
 
 struct Seen {
     HWND hwnd;
@@ -140,4 +140,4 @@ inline void Drain() {
     }
 }
 
-}  // namespace ui_test
+}  // namespace user_test

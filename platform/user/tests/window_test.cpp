@@ -2,7 +2,7 @@
 // longs and texts.
 #include "ui_fixture.h"
 
-using namespace ui_test;
+using namespace user_test;
 
 namespace {
 

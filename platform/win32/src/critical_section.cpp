@@ -36,14 +36,14 @@ void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) { pthread_mutex
 void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
     pthread_mutex_lock(Lock(lpCriticalSection));
     lpCriticalSection->OwningThread =
-        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(win32_internal::ThreadIdOfCaller()));
+        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(win32::detail::ThreadIdOfCaller()));
     ++lpCriticalSection->RecursionCount;
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
     if (pthread_mutex_trylock(Lock(lpCriticalSection)) != 0) return FALSE;
     lpCriticalSection->OwningThread =
-        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(win32_internal::ThreadIdOfCaller()));
+        reinterpret_cast<HANDLE>(static_cast<uintptr_t>(win32::detail::ThreadIdOfCaller()));
     ++lpCriticalSection->RecursionCount;
     return TRUE;
 }

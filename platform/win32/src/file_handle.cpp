@@ -11,9 +11,9 @@
 #include "win32/files.h"
 #include "win32/sync.h"
 
-using namespace win32_internal;
+using namespace win32::detail;
 
-namespace win32_internal {
+namespace win32::detail {
 
 FileObject::~FileObject() {
     if (fd >= 0) close(fd);
@@ -31,7 +31,7 @@ int FileDescriptorOf(HANDLE handle) {
     return file ? file->fd : -1;
 }
 
-}  // namespace win32_internal
+}  // namespace win32::detail
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "kernel_object.h"
 
-namespace win32_internal {
+namespace win32::detail {
 
 class FileObject : public KernelObject {
 public:
@@ -25,4 +25,4 @@ public:
 // The descriptor of a file handle, or -1 (last error set).
 int FileDescriptorOf(HANDLE handle);
 
-}  // namespace win32_internal
+}  // namespace win32::detail

@@ -11,9 +11,9 @@
 #include "posix_util.h"
 #include "win32/files.h"
 
-using namespace win32_internal;
+using namespace win32::detail;
 
-namespace win32_internal {
+namespace win32::detail {
 
 bool MatchPattern(const char* pattern, const char* name) {
     if (std::strcmp(pattern, "*.*") == 0) return true;
@@ -39,7 +39,7 @@ bool MatchPattern(const char* pattern, const char* name) {
     return *pattern == '\0';
 }
 
-}  // namespace win32_internal
+}  // namespace win32::detail
 
 namespace {
 

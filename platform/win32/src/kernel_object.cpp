@@ -9,7 +9,7 @@
 
 #include "win32/sync.h"
 
-namespace win32_internal {
+namespace win32::detail {
 namespace {
 
 struct HandleTable {
@@ -111,9 +111,9 @@ ObjectPtr FindNamed(const char* name) {
     return it == table.objects.end() ? nullptr : it->second.lock();
 }
 
-}  // namespace win32_internal
+}  // namespace win32::detail
 
-using namespace win32_internal;
+using namespace win32::detail;
 
 namespace {
 

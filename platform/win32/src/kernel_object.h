@@ -9,7 +9,7 @@
 #include "win32/error.h"
 #include "win32/types.h"
 
-namespace win32_internal {
+namespace win32::detail {
 
 enum class ObjectKind { Event, Semaphore, Mutex, Thread, Process, ProcessThread, File, Find };
 
@@ -69,4 +69,4 @@ std::shared_ptr<T> LookupAs(HANDLE handle, ObjectKind kind) {
     return std::static_pointer_cast<T>(object);
 }
 
-}  // namespace win32_internal
+}  // namespace win32::detail

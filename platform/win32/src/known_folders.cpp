@@ -11,7 +11,7 @@
 #include "win32/module.h"
 #include "win32/shell.h"
 
-using namespace win32_internal;
+using namespace win32::detail;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "win32/error.h"
 #include "win32/module.h"
 
-using namespace win32_internal;
+using namespace win32::detail;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "win32/error.h"
 #include "win32/files.h"
 
-namespace win32_internal {
+namespace win32::detail {
 
 DWORD ErrorFromErrno(int error, const char* path) {
     switch (error) {
@@ -123,4 +123,4 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-}  // namespace win32_internal
+}  // namespace win32::detail

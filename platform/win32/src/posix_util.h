@@ -6,7 +6,7 @@
 
 #include "win32/types.h"
 
-namespace win32_internal {
+namespace win32::detail {
 
 // The Win32 error for an errno value; `path` (when given) lets ENOENT tell a missing
 // file (ERROR_FILE_NOT_FOUND) from a missing folder on the way (ERROR_PATH_NOT_FOUND).
@@ -35,4 +35,4 @@ bool Exists(const std::string& path);
 // Whether a name is a path (has a '/') rather than a bare name.
 inline bool HasFolder(const std::string& name) { return name.find('/') != std::string::npos; }
 
-}  // namespace win32_internal
+}  // namespace win32::detail

@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-using namespace win32_internal;
+using namespace win32::detail;
 
 namespace {
 
@@ -81,7 +81,7 @@ bool IsCurrentProcess(HANDLE handle) { return reinterpret_cast<uintptr_t>(handle
 
 }  // namespace
 
-namespace win32_internal {
+namespace win32::detail {
 
 std::string ResolveProgram(const std::string& name, bool searchPath) {
     if (name.empty()) return "";
@@ -147,7 +147,7 @@ HANDLE SpawnProcess(const SpawnRequest& request, DWORD* processId) {
     return AddHandle(process);
 }
 
-}  // namespace win32_internal
+}  // namespace win32::detail
 
 extern "C" {
 

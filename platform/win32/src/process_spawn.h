@@ -5,7 +5,7 @@
 
 #include "win32/types.h"
 
-namespace win32_internal {
+namespace win32::detail {
 
 struct SpawnRequest {
     std::string program;            // a path, or a bare name looked up along PATH
@@ -24,4 +24,4 @@ HANDLE SpawnProcess(const SpawnRequest& request, DWORD* processId);
 // looked for in the installation folder, the current folder and PATH. Empty when none.
 std::string ResolveProgram(const std::string& name, bool searchPath);
 
-}  // namespace win32_internal
+}  // namespace win32::detail

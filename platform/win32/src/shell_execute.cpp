@@ -15,7 +15,7 @@
 #include "win32/shell.h"
 #include "win32/sync.h"
 
-using namespace win32_internal;
+using namespace win32::detail;
 
 namespace {
 

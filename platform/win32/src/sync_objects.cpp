@@ -4,7 +4,7 @@
 #include "kernel_object.h"
 #include "win32/sync.h"
 
-using namespace win32_internal;
+using namespace win32::detail;
 
 namespace {
 
@@ -130,7 +130,7 @@ HANDLE OpenNamed(LPCSTR name, ObjectKind kind) {
 
 }  // namespace
 
-namespace win32_internal {
+namespace win32::detail {
 void AbandonMutexesOfThisThread() {
     if (t_owned.mutexes.empty()) return;
     std::lock_guard<std::mutex> guard(WaitLock());
@@ -147,7 +147,7 @@ void NoteMutexOwned(const ObjectPtr& mutex) {
     for (auto it = list.begin(); it != list.end();) it = it->expired() ? list.erase(it) : std::next(it);
     list.push_back(std::static_pointer_cast<Mutex>(mutex));
 }
-}  // namespace win32_internal
+}  // namespace win32::detail
 
 extern "C" {
 

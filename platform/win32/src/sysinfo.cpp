@@ -75,7 +75,7 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
         return FALSE;
     }
     struct sysinfo info;
-    if (sysinfo(&info) != 0) return win32_internal::FailWithErrno();
+    if (sysinfo(&info) != 0) return win32::detail::FailWithErrno();
     unsigned long long unit = info.mem_unit ? info.mem_unit : 1;
     lpBuffer->ullTotalPhys = info.totalram * unit;
     lpBuffer->ullAvailPhys = (info.freeram + info.bufferram) * unit;
@@ -95,7 +95,7 @@ BOOL GetComputerName(LPSTR lpBuffer, LPDWORD nSize) {
         return FALSE;
     }
     char host[256] = {};
-    if (gethostname(host, sizeof host - 1) != 0) return win32_internal::FailWithErrno();
+    if (gethostname(host, sizeof host - 1) != 0) return win32::detail::FailWithErrno();
     std::string name(host);
     name = name.substr(0, name.find('.'));
     if (name.size() > MAX_COMPUTERNAME_LENGTH) name.resize(MAX_COMPUTERNAME_LENGTH);
@@ -115,7 +115,7 @@ DWORD GetEnvironmentVariable(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
-    return win32_internal::CopyOut(value, lpBuffer, nSize);
+    return win32::detail::CopyOut(value, lpBuffer, nSize);
 }
 
 BOOL SetEnvironmentVariable(LPCSTR lpName, LPCSTR lpValue) {
@@ -124,7 +124,7 @@ BOOL SetEnvironmentVariable(LPCSTR lpName, LPCSTR lpValue) {
         return FALSE;
     }
     int rc = lpValue ? setenv(lpName, lpValue, 1) : unsetenv(lpName);
-    if (rc != 0) return win32_internal::FailWithErrno();
+    if (rc != 0) return win32::detail::FailWithErrno();
     return TRUE;
 }
 

@@ -7,7 +7,7 @@
 #include "kernel_object.h"
 #include "win32/thread.h"
 
-using namespace win32_internal;
+using namespace win32::detail;
 
 namespace {
 
@@ -110,7 +110,7 @@ void* ThreadMain(void* raw) {
 
 }  // namespace
 
-namespace win32_internal {
+namespace win32::detail {
 
 DWORD ThreadIdOfCaller() {
     if (t_threadId == 0) t_threadId = static_cast<DWORD>(gettid());
@@ -126,7 +126,7 @@ ObjectPtr CurrentThreadObject() {
     return t_self.self;
 }
 
-}  // namespace win32_internal
+}  // namespace win32::detail
 
 extern "C" {
 

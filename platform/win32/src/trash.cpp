@@ -17,7 +17,7 @@
 #include "win32/files.h"
 #include "win32/shell.h"
 
-using namespace win32_internal;
+using namespace win32::detail;
 
 namespace {
 

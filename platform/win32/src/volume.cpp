@@ -8,7 +8,7 @@
 #include "posix_util.h"
 #include "win32/files.h"
 
-using namespace win32_internal;
+using namespace win32::detail;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "skin_fixture.h"
 #include "ui/balloon_tip.h"
 
-using namespace skin_test;
+using namespace ui_controls_test;
 
 namespace {
 

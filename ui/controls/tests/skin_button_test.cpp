@@ -7,7 +7,7 @@
 
 #include <vector>
 
-using namespace skin_test;
+using namespace ui_controls_test;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-using namespace skin_test;
+using namespace ui_controls_test;
 
 namespace {
 

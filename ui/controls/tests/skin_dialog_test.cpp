@@ -9,7 +9,7 @@
 #include "ui/skin_spin_button.h"
 #include "ui/text_static.h"
 
-using namespace skin_test;
+using namespace ui_controls_test;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace skin_test {
+namespace ui_controls_test {
 
 // Strips the tests embed (tests/res/resources.txt).
 enum : UINT { kButtonStrip = 200, kProgressStrip = 201, kSpinStrip = 202, kComboArrow = 203 };
@@ -87,4 +87,4 @@ private:
     std::vector<DWORD> pixels_;
 };
 
-}  // namespace skin_test
+}  // namespace ui_controls_test

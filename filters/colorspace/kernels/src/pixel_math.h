@@ -3,7 +3,7 @@
 // the tails of the vector routines.
 #include "win32/types.h"
 
-namespace colorpix {
+namespace colorkernels::detail {
 
 static inline BYTE Clamp(int v) { return (BYTE)(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -50,4 +50,4 @@ static inline void StoreWord(BYTE* p, WORD w) {
     p[1] = (BYTE)(w >> 8);
 }
 
-}  // namespace colorpix
+}  // namespace colorkernels::detail

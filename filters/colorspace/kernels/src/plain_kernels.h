@@ -188,22 +188,23 @@ void Rgb555To565(const ColorKernelArgs& a) {
 // RGB8 input: every output value depends on the index alone, so each frame
 // first works the colour table through the conversion, then looks pixels up.
 // Indices past the table's entries read as black.
-void PaletteColours(const ColorKernelArgs& a, colorpix::Bgr colours[256]) {
-    for (int i = 0; i < 256; ++i) colours[i] = colorpix::Bgr{0, 0, 0};
+void PaletteColours(const ColorKernelArgs& a, colorkernels::detail::Bgr colours[256]) {
+    for (int i = 0; i < 256; ++i) colours[i] = colorkernels::detail::Bgr{0, 0, 0};
     for (int i = 0; i < a.paletteEntries && i < 256; ++i)
-        colours[i] = colorpix::Bgr{a.palette[i * 4], a.palette[i * 4 + 1], a.palette[i * 4 + 2]};
+        colours[i] = colorkernels::detail::Bgr{a.palette[i * 4], a.palette[i * 4 + 1], a.palette[i * 4 + 2]};
 }
 
 template <int Out>
 void PaletteToRgb(const ColorKernelArgs& a) {
     const int width = a.width, height = a.height;
-    colorpix::Bgr colours[256];
+    colorkernels::detail::Bgr colours[256];
     PaletteColours(a, colours);
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
-        const colorpix::Bgr& c = colours[i];
-        if constexpr (Out == kColorRgb555) lut[i] = colorpix::Pack555(c.r, c.g, c.b);
-        else if constexpr (Out == kColorRgb565) lut[i] = colorpix::Step565(colorpix::Pack555(c.r, c.g, c.b));
+        const colorkernels::detail::Bgr& c = colours[i];
+        if constexpr (Out == kColorRgb555) lut[i] = colorkernels::detail::Pack555(c.r, c.g, c.b);
+        else if constexpr (Out == kColorRgb565)
+            lut[i] = colorkernels::detail::Step565(colorkernels::detail::Pack555(c.r, c.g, c.b));
         else lut[i] = (uint32_t)c.b | ((uint32_t)c.g << 8) | ((uint32_t)c.r << 16) | 0xFF000000u;
     }
     for (int y = 0; y < height; ++y) {
@@ -228,14 +229,14 @@ void PaletteToRgb(const ColorKernelArgs& a) {
 template <int Out>
 void PaletteToYuv(const ColorKernelArgs& a) {
     const int width = a.width, height = a.height;
-    colorpix::Bgr colours[256];
+    colorkernels::detail::Bgr colours[256];
     PaletteColours(a, colours);
     BYTE ly[256], lu[256], lv[256];
     for (int i = 0; i < 256; ++i) {
-        const colorpix::Bgr& c = colours[i];
-        ly[i] = colorpix::LumaOf(c.r, c.g, c.b);
-        lu[i] = colorpix::UOf(c.r, c.g, c.b);
-        lv[i] = colorpix::VOf(c.r, c.g, c.b);
+        const colorkernels::detail::Bgr& c = colours[i];
+        ly[i] = colorkernels::detail::LumaOf(c.r, c.g, c.b);
+        lu[i] = colorkernels::detail::UOf(c.r, c.g, c.b);
+        lv[i] = colorkernels::detail::VOf(c.r, c.g, c.b);
     }
     for (int y = 0; y < height; ++y) {
         const BYTE* __restrict in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];

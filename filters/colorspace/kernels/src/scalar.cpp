@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-using namespace colorpix;
+using namespace colorkernels::detail;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "pixel_math.h"
 
-namespace colorpix {
+namespace colorkernels::detail {
 namespace {
 
 // round(t) = floor(t + 0.5) of t = milli / 1000 × d, in exact integers.
@@ -27,4 +27,4 @@ constexpr YuvTables kTables = MakeTables();
 
 const YuvTables& Tables() { return kTables; }
 
-}  // namespace colorpix
+}  // namespace colorkernels::detail

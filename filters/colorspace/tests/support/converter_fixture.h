@@ -12,7 +12,7 @@
 #include "dshow_test/test_filters.h"
 #include "testing/temp_dir.h"
 
-namespace colortest {
+namespace colorspace_test {
 
 inline bool RegisterConverter(bool unregister = false) {
     std::string command = "'" + testing_support::BinDir() + "/regsvr32' /s " + (unregister ? "/u " : "") + "'" +
@@ -96,4 +96,4 @@ protected:
     std::vector<IUnknown*> others;
 };
 
-}  // namespace colortest
+}  // namespace colorspace_test

@@ -10,8 +10,8 @@
 namespace {
 
 using namespace dshow_test;
+using dshow_filters_test::GraphTest;
 using dshow_test::PcmFormat;
-using filters_test::GraphTest;
 
 struct Decoded {
     int rate = 0, channels = 0;

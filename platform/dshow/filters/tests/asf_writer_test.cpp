@@ -14,9 +14,9 @@
 namespace {
 
 using namespace dshow_test;
+using dshow_filters_test::GraphTest;
+using dshow_filters_test::PinName;
 using dshow_test::PcmFormat;
-using filters_test::GraphTest;
-using filters_test::PinName;
 
 const int kAudioPin = 0;  // the shipped profiles list audio first
 const int kVideoPin = 1;
@@ -105,7 +105,8 @@ protected:
         sink->Release();
         if (profileFile) {
             IWMProfile* profile = nullptr;
-            EXPECT_EQ(wm_test::LoadProfileFile(wm_test::ShippedPath(profileFile), &profile), S_OK);
+            EXPECT_EQ(dshow_filters_test::LoadProfileFile(dshow_filters_test::ShippedPath(profileFile), &profile),
+                      S_OK);
             auto* config = Query<IConfigAsfWriter>(writer, IID_IConfigAsfWriter);
             EXPECT_EQ(config->ConfigureFilterUsingProfile(profile), S_OK);
             config->Release();
@@ -180,10 +181,10 @@ TEST_F(AsfTest, TeeToWriterAndRendererRecordsAWmvWithTheAttributes) {
 
 // Each shipped profile: audio and video in the file, at the profile's picture size and
 // audio rate, whatever the sources deliver.
-class AsfProfileTest : public AsfTest, public ::testing::WithParamInterface<wm_test::ShippedProfile> {};
+class AsfProfileTest : public AsfTest, public ::testing::WithParamInterface<dshow_filters_test::ShippedProfile> {};
 
 TEST_P(AsfProfileTest, WritesAudioAndVideoInTheProfilesFormat) {
-    const wm_test::ShippedProfile& shipped = GetParam();
+    const dshow_filters_test::ShippedProfile& shipped = GetParam();
     std::string file = PathOf("profile.wmv");
     IBaseFilter* writer = Writer(file, shipped.file);
     EXPECT_EQ(PinName(writer, PINDIR_INPUT, kAudioPin), u"Audio Input 01");
@@ -203,7 +204,7 @@ TEST_P(AsfProfileTest, WritesAudioAndVideoInTheProfilesFormat) {
     EXPECT_EQ(Number(facts, "streams.stream.1.nb_read_frames"), 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, AsfProfileTest, ::testing::ValuesIn(wm_test::kShippedProfiles),
+INSTANTIATE_TEST_SUITE_P(Shipped, AsfProfileTest, ::testing::ValuesIn(dshow_filters_test::kShippedProfiles),
                          [](const auto& info) { return std::string("KVProfile") + std::to_string(info.index); });
 
 TEST_F(AsfTest, AudioAndVideoKeepTheirDurations) {
@@ -316,7 +317,7 @@ TEST_F(AsfTest, PinsFollowTheProfileAndAcceptWhatCanBeEncoded) {
     IBaseFilter* writer = AddByClsid(CLSID_WMAsfWriter, u"Writer");
     auto* config = Query<IConfigAsfWriter>(writer, IID_IConfigAsfWriter);
     IWMProfile* videoOnly = nullptr;
-    ASSERT_EQ(wm_test::LoadProfile(OneVideoStream(kWmv2, 128), &videoOnly), S_OK);
+    ASSERT_EQ(dshow_filters_test::LoadProfile(OneVideoStream(kWmv2, 128), &videoOnly), S_OK);
     ASSERT_EQ(config->ConfigureFilterUsingProfile(videoOnly), S_OK);
     ASSERT_EQ(PinCount(writer, PINDIR_INPUT), 1);
     EXPECT_EQ(PinName(writer, PINDIR_INPUT, 0), u"Video Input 01");
@@ -350,7 +351,8 @@ TEST_F(AsfTest, PinsFollowTheProfileAndAcceptWhatCanBeEncoded) {
     EXPECT_EQ(config->ConfigureFilterUsingProfile(nullptr), E_POINTER);
     EXPECT_EQ(config->ConfigureFilterUsingProfile(&foreign), NS_E_INVALID_PROFILE);
     IWMProfile* wmv3 = nullptr;
-    ASSERT_EQ(wm_test::LoadProfile(OneVideoStream(u"{33564D57-0000-0010-8000-00AA00389B71}", 128), &wmv3), S_OK);
+    ASSERT_EQ(dshow_filters_test::LoadProfile(OneVideoStream(u"{33564D57-0000-0010-8000-00AA00389B71}", 128), &wmv3),
+              S_OK);
     EXPECT_EQ(config->ConfigureFilterUsingProfile(wmv3), NS_E_INVALID_STREAM);
     wmv3->Release();
     std::u16string twoVideo = OneVideoStream(kWmv2, 128);
@@ -359,14 +361,14 @@ TEST_F(AsfTest, PinsFollowTheProfileAndAcceptWhatCanBeEncoded) {
     second.replace(second.find(u"streamnumber=\"1\""), 16, u"streamnumber=\"2\"");
     twoVideo.insert(twoVideo.find(u"</profile>"), second);
     IWMProfile* two = nullptr;
-    ASSERT_EQ(wm_test::LoadProfile(twoVideo, &two), S_OK);
+    ASSERT_EQ(dshow_filters_test::LoadProfile(twoVideo, &two), S_OK);
     EXPECT_EQ(config->ConfigureFilterUsingProfile(two), NS_E_INVALID_STREAM);
     EXPECT_EQ(PinCount(writer, PINDIR_INPUT), 1);
 
     // Connected pins stay as they are.
     ASSERT_EQ(Connect(VideoSource(1), 0, writer, 0), S_OK);
     IWMProfile* shipped = nullptr;
-    ASSERT_EQ(wm_test::LoadProfileFile(wm_test::ShippedPath("KVProfile0.prx"), &shipped), S_OK);
+    ASSERT_EQ(dshow_filters_test::LoadProfileFile(dshow_filters_test::ShippedPath("KVProfile0.prx"), &shipped), S_OK);
     EXPECT_EQ(config->ConfigureFilterUsingProfile(shipped), VFW_E_ALREADY_CONNECTED);
     shipped->Release();
     two->Release();

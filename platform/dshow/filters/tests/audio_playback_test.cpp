@@ -7,7 +7,7 @@
 
 namespace {
 
-using filters_test::GraphTest;
+using dshow_filters_test::GraphTest;
 
 class AudioPlaybackTest : public GraphTest {
 protected:

@@ -75,7 +75,7 @@ TEST(AviLayout, LongFilesContinueInExtendedRiffsAndReadBackWhole) {
         }
         ASSERT_EQ(layout.Finish(), S_OK);
         ::close(fd);
-        filters_test::ProbeResult r = filters_test::Probe(path);
+        dshow_filters_test::ProbeResult r = dshow_filters_test::Probe(path);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.streams, 2);
         EXPECT_EQ(r.videoFrames, 100);

@@ -11,9 +11,9 @@
 namespace {
 
 using namespace dshow_test;
+using dshow_filters_test::GraphTest;
+using dshow_filters_test::Probe;
 using dshow_test::PcmFormat;
-using filters_test::GraphTest;
-using filters_test::Probe;
 
 class AviTest : public GraphTest {
 protected:
@@ -49,7 +49,7 @@ TEST_F(AviTest, VideoOnlyFileHasEveryFrameAndTheDuration) {
     EXPECT_EQ(PinCount(mux, PINDIR_INPUT), 2);  // a free input after the first connected
     EXPECT_EQ(RunToEnd(), EC_COMPLETE);
     Stop();
-    filters_test::ProbeResult r = Probe(file);
+    dshow_filters_test::ProbeResult r = Probe(file);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.streams, 1);
     EXPECT_EQ(r.videoFrames, 50);
@@ -67,7 +67,7 @@ TEST_F(AviTest, VideoAndAudioKeepTheirDurations) {
     ASSERT_EQ(Connect(audio, 0, mux, 1), S_OK);
     EXPECT_EQ(RunToEnd(), EC_COMPLETE);
     Stop();
-    filters_test::ProbeResult r = Probe(file);
+    dshow_filters_test::ProbeResult r = Probe(file);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.streams, 2);
     EXPECT_NE(r.codecs.find("audio:pcm_s16le"), std::string::npos) << r.codecs;
@@ -114,7 +114,7 @@ TEST_F(AviTest, StopWithoutEndOfStreamStillCompletesTheFile) {
     ASSERT_EQ(control->Run(), S_OK);
     while (source->Pin()->delivered < 30) Sleep(1);
     Stop();
-    filters_test::ProbeResult r = Probe(file);
+    dshow_filters_test::ProbeResult r = Probe(file);
     ASSERT_TRUE(r.ok);
     EXPECT_GE(r.videoFrames, 30);
 }

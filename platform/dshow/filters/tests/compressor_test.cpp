@@ -15,9 +15,9 @@
 
 namespace {
 
+using dshow_filters_test::GraphTest;
+using dshow_filters_test::Ptr;
 using dshow_test::PinOf;
-using filters_test::GraphTest;
-using filters_test::Ptr;
 
 struct Listed {
     std::u16string name;
@@ -191,7 +191,7 @@ TEST_F(CompressorTest, EachVideoCompressorWritesAStandardAvi) {
         ASSERT_TRUE(compressor);
         ASSERT_NO_FATAL_FAILURE(RecordToAvi(source, compressor, path));
 
-        filters_test::ProbeResult probe = filters_test::Probe(path);
+        dshow_filters_test::ProbeResult probe = dshow_filters_test::Probe(path);
         ASSERT_TRUE(probe.ok);
         EXPECT_EQ(probe.codecs, std::string("video:") + c.codec);
         EXPECT_EQ(probe.videoFrames, kFrames);

@@ -15,10 +15,10 @@
 namespace {
 
 using namespace dshow::filters;
+using dshow_filters_test::GraphTest;
+using dshow_filters_test::PinName;
+using dshow_filters_test::Ptr;
 using dshow_test::PinOf;
-using filters_test::GraphTest;
-using filters_test::PinName;
-using filters_test::Ptr;
 
 struct DvInfo {
     DWORD dwDVAAuxSrc, dwDVAAuxCtl, dwDVAAuxSrc1, dwDVAAuxCtl1, dwDVVAuxSrc, dwDVVAuxCtl, dwDVReserved[2];

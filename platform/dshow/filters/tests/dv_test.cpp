@@ -7,7 +7,7 @@
 namespace {
 
 using namespace dshow_test;
-using filters_test::GraphTest;
+using dshow_filters_test::GraphTest;
 
 const LONG kNtscFrame = 120000;
 

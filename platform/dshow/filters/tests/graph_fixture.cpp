@@ -1,6 +1,6 @@
 #include "graph_fixture.h"
 
-namespace filters_test {
+namespace dshow_filters_test {
 
 using dshow_test::PinOf;
 
@@ -78,4 +78,4 @@ int GraphTest::PinCount(IBaseFilter* filter, PIN_DIRECTION dir) {
     return n;
 }
 
-}  // namespace filters_test
+}  // namespace dshow_filters_test

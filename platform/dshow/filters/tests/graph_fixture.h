@@ -6,7 +6,7 @@
 #include "dshow/streams.h"
 #include "dshow_test/test_filters.h"
 
-namespace filters_test {
+namespace dshow_filters_test {
 
 // One reference to a COM object, released when the holder goes.
 template <typename T>
@@ -47,4 +47,4 @@ private:
     std::vector<IBaseFilter*> m_held;
 };
 
-}  // namespace filters_test
+}  // namespace dshow_filters_test

@@ -13,8 +13,8 @@ namespace {
 
 using dshow::filters::CLSID_MediaStreamDecoder;
 using dshow::filters::IID_IPositionalWriter;
+using dshow_filters_test::GraphTest;
 using dshow_test::HasInterfaces;
-using filters_test::GraphTest;
 
 struct FilterInterfaces {
     const char* name;

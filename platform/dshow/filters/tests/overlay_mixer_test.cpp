@@ -6,7 +6,7 @@
 namespace {
 
 using namespace dshow_test;
-using filters_test::GraphTest;
+using dshow_filters_test::GraphTest;
 
 class OverlayMixerTest : public GraphTest {
 protected:

@@ -4,7 +4,7 @@
 
 #include "testing/media_probe.h"
 
-namespace filters_test {
+namespace dshow_filters_test {
 
 using testing_support::CommandOutput;
 
@@ -37,4 +37,4 @@ ProbeResult Probe(const std::string& path) {
     return r;
 }
 
-}  // namespace filters_test
+}  // namespace dshow_filters_test

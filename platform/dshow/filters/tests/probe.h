@@ -2,7 +2,7 @@
 // Reads a media file's facts with ffprobe, as a player would see them.
 #include <string>
 
-namespace filters_test {
+namespace dshow_filters_test {
 
 struct ProbeResult {
     bool ok = false;
@@ -14,4 +14,4 @@ struct ProbeResult {
 
 ProbeResult Probe(const std::string& path);
 
-}  // namespace filters_test
+}  // namespace dshow_filters_test

@@ -8,7 +8,7 @@
 
 namespace {
 
-using filters_test::GraphTest;
+using dshow_filters_test::GraphTest;
 
 class RenderFileTest : public GraphTest {
 protected:

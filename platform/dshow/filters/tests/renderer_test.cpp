@@ -8,7 +8,7 @@
 namespace {
 
 using namespace dshow_test;
-using filters_test::GraphTest;
+using dshow_filters_test::GraphTest;
 
 class RendererTest : public GraphTest {
 protected:
@@ -113,7 +113,7 @@ TEST_F(RendererTest, TeeFeedsAFileAndTheRendererWithEveryFrame) {
     stats->GetSamplesRendered(&count);
     stats->Release();
     EXPECT_EQ(count, 30);
-    filters_test::ProbeResult r = filters_test::Probe(file);
+    dshow_filters_test::ProbeResult r = dshow_filters_test::Probe(file);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.videoFrames, 30);
     EXPECT_NEAR(r.duration, 1.2, 0.05);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using filters_test::GraphTest;
+using dshow_filters_test::GraphTest;
 
 const int kFrames = 50;  // two seconds at 25 frames a second
 const REFERENCE_TIME kFrame = 400000;

@@ -6,8 +6,8 @@
 namespace {
 
 using namespace dshow_test;
-using filters_test::GraphTest;
-using filters_test::PinName;
+using dshow_filters_test::GraphTest;
+using dshow_filters_test::PinName;
 
 // A sink that records, per sample, its first byte and whether it carried times.
 class TimeSink : public CBaseFilter {

@@ -4,7 +4,7 @@
 namespace {
 
 using namespace dshow_test;
-using filters_test::GraphTest;
+using dshow_filters_test::GraphTest;
 
 class TeeTest : public GraphTest {
 protected:

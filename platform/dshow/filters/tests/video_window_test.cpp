@@ -7,7 +7,7 @@
 
 namespace {
 
-using filters_test::GraphTest;
+using dshow_filters_test::GraphTest;
 
 const LONG kW = 32, kH = 24;
 const COLORREF kTop = RGB(0xE0, 0x90, 0x30);

@@ -120,7 +120,7 @@ TEST(WmProfileText, MalformedProfilesAreRefused) {
         WmProfileData p;
         EXPECT_EQ(ParseProfile(c.text, &p), NS_E_INVALID_PROFILE) << c.what;
         IWMProfile* profile = reinterpret_cast<IWMProfile*>(1);
-        EXPECT_EQ(wm_test::LoadProfile(c.text, &profile), NS_E_INVALID_PROFILE) << c.what;
+        EXPECT_EQ(dshow_filters_test::LoadProfile(c.text, &profile), NS_E_INVALID_PROFILE) << c.what;
         EXPECT_EQ(profile, nullptr) << c.what;
     }
 }
@@ -139,7 +139,7 @@ TEST(WmProfileText, NestingBeyondTheLimitIsRefused) {
 // Every cut of a shipped profile, in a buffer of exactly that size: refused until the
 // root element is closed, and nothing is read past the cut (the sanitizer build checks).
 TEST(WmProfileText, EveryTruncationFailsWithoutReadingPastTheEnd) {
-    std::vector<char16_t> file = wm_test::ReadText(wm_test::ShippedPath("KVProfile0.prx"));
+    std::vector<char16_t> file = dshow_filters_test::ReadText(dshow_filters_test::ShippedPath("KVProfile0.prx"));
     std::u16string text(file.data());
     ASSERT_GT(text.size(), 100u);
     const size_t complete = text.rfind(u"</profile>") + std::u16string_view(u"</profile>").size();
@@ -171,7 +171,7 @@ TEST(WmProfileText, UtfEightBytesTakenAsUtfSixteenAreRefused) {
     std::vector<char16_t> packed(bytes.size() / 2 + 2, u'\0');
     std::memcpy(packed.data(), bytes.data(), bytes.size() / 2 * 2);
     IWMProfile* profile = nullptr;
-    EXPECT_EQ(wm_test::LoadProfile(packed.data(), &profile), NS_E_INVALID_PROFILE);
+    EXPECT_EQ(dshow_filters_test::LoadProfile(packed.data(), &profile), NS_E_INVALID_PROFILE);
 }
 
 TEST(WmProfileManager, NullArgumentsAreRefused) {
@@ -186,7 +186,7 @@ TEST(WmProfileManager, NullArgumentsAreRefused) {
 
 TEST(WmProfileObjects, StreamsNamesAndMediaTypes) {
     IWMProfile* profile = nullptr;
-    ASSERT_EQ(wm_test::LoadProfile(kValid, &profile), S_OK);
+    ASSERT_EQ(dshow_filters_test::LoadProfile(kValid, &profile), S_OK);
     WMT_VERSION version{};
     EXPECT_EQ(profile->GetVersion(&version), S_OK);
     EXPECT_EQ(version, WMT_VER_8_0);
@@ -241,14 +241,14 @@ TEST(WmProfileObjects, StreamsNamesAndMediaTypes) {
 // The eight shipped profiles: each loads as a program loads it, with an audio and a video
 // stream of the promised size, and a bit rate the capture page's time estimate holds to.
 TEST(WmShippedProfiles, EachLoadsWithItsSizeAndRate) {
-    for (const wm_test::ShippedProfile& shipped : wm_test::kShippedProfiles) {
+    for (const dshow_filters_test::ShippedProfile& shipped : dshow_filters_test::kShippedProfiles) {
         SCOPED_TRACE(shipped.file);
-        std::string bytes = testing_support::TempDir::ReadFile(wm_test::ShippedPath(shipped.file));
+        std::string bytes = testing_support::TempDir::ReadFile(dshow_filters_test::ShippedPath(shipped.file));
         ASSERT_GE(bytes.size(), 2u);
         EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);  // UTF-16 with its byte-order mark
         EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
         IWMProfile* profile = nullptr;
-        ASSERT_EQ(wm_test::LoadProfileFile(wm_test::ShippedPath(shipped.file), &profile), S_OK);
+        ASSERT_EQ(dshow_filters_test::LoadProfileFile(dshow_filters_test::ShippedPath(shipped.file), &profile), S_OK);
         dshow::filters::IWmProfileData* data = nullptr;
         ASSERT_EQ(profile->QueryInterface(dshow::filters::IID_IWmProfileData, reinterpret_cast<void**>(&data)), S_OK);
         const WmProfileData& p = data->ProfileData();

@@ -8,7 +8,7 @@
 #include "dshow/wmsdk.h"
 #include "testing/temp_dir.h"
 
-namespace wm_test {
+namespace dshow_filters_test {
 
 // What each shipped profile promises: NTSC qualities 0 to 3, then PAL qualities 0 to 3.
 struct ShippedProfile {
@@ -54,4 +54,4 @@ inline HRESULT LoadProfileFile(const std::string& path, IWMProfile** profile) {
     return LoadProfile(std::u16string_view(text.data()), profile);
 }
 
-}  // namespace wm_test
+}  // namespace dshow_filters_test

@@ -345,13 +345,13 @@ int CString::FindOneOf(LPCSTR pszCharSet) const {
 
 void CString::FormatV(LPCSTR pszFormat, va_list args) {
     std::string out;
-    mfc_detail::AppendFormattedV(out, pszFormat, args);
+    mfc::detail::AppendFormattedV(out, pszFormat, args);
     m_str.swap(out);
 }
 
 void CString::AppendFormatV(LPCSTR pszFormat, va_list args) {
     std::string out;  // an argument may point into this string
-    mfc_detail::AppendFormattedV(out, pszFormat, args);
+    mfc::detail::AppendFormattedV(out, pszFormat, args);
     m_str += out;
 }
 

@@ -6,7 +6,7 @@
 
 #include "mfc/cstring.h"
 
-namespace mfc_detail {
+namespace mfc::detail {
 namespace {
 
 // Appends one conversion printed by snprintf with a single argument.
@@ -312,4 +312,4 @@ void AppendFormattedV(std::string& out, const char* format, va_list args) {
     out.append(big.data(), static_cast<size_t>(n));
 }
 
-}  // namespace mfc_detail
+}  // namespace mfc::detail

@@ -31,7 +31,7 @@ thread_local AFX_MODULE_STATE* t_current = nullptr;
 
 }  // namespace
 
-AFX_MODULE_STATE* mfc_detail::ModuleStateFor(const void* addressInModule) {
+AFX_MODULE_STATE* mfc::detail::ModuleStateFor(const void* addressInModule) {
     HINSTANCE module = win32::ModuleFromAddress(addressInModule);
     return module ? StateOf(module) : AfxGetAppModuleState();
 }

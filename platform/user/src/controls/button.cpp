@@ -1,7 +1,7 @@
 // The "Button" class: push, default, check, radio, group box and owner-drawn buttons.
 #include "common.h"
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 struct ButtonState {
@@ -261,4 +261,4 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -2,7 +2,7 @@
 // drop-down list kind and the editable kind, owner-drawn or not.
 #include "common.h"
 
-namespace user_impl {
+namespace user::detail {
 
 struct ListItem;
 struct ListState;
@@ -338,4 +338,4 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

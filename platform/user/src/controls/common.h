@@ -3,7 +3,7 @@
 // notifications, and drawing helpers.
 #include "../internal.h"
 
-namespace user_impl {
+namespace user::detail {
 
 inline HFONT ControlFont(HWND hwnd) {
     HFONT f = reinterpret_cast<HFONT>(DefWindowProc(hwnd, WM_GETFONT, 0, 0));
@@ -133,4 +133,4 @@ inline void DrawArrow(HDC dc, RECT r, int dir /* 0 up, 1 down, 2 left, 3 right *
     DeleteObject(pen);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -3,7 +3,7 @@
 
 #include <QFontMetrics>
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 struct EditState {
@@ -377,4 +377,4 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

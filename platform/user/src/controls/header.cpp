@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 
@@ -334,4 +334,4 @@ LRESULT CALLBACK HeaderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -2,7 +2,7 @@
 // The header and list view procedures, registered with the system classes.
 #include "../internal.h"
 
-namespace user_impl {
+namespace user::detail {
 LRESULT CALLBACK HeaderProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
-}  // namespace user_impl
+}  // namespace user::detail

@@ -3,7 +3,7 @@
 
 #include <strings.h>
 
-namespace user_impl {
+namespace user::detail {
 
 struct ListItem {
     std::string text;
@@ -336,4 +336,4 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

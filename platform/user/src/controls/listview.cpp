@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace user_impl {
+namespace user::detail {
 
 ListViewState* ListViewStateOf(HWND hwnd) { return ControlState<ListViewState>(hwnd); }
 
@@ -879,4 +879,4 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

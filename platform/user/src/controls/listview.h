@@ -3,7 +3,7 @@
 // notifications. Coordinates are the list's client coordinates.
 #include "common.h"
 
-namespace user_impl {
+namespace user::detail {
 
 struct LvItem {
     std::vector<std::string> text;  // by sub-item; [0] is the label
@@ -75,4 +75,4 @@ bool LvShowsChecks(ListViewState* st);
 // ---- painting (listview_paint.cpp) ----
 void LvPaint(HWND hwnd, HDC dc, ListViewState* st);
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -2,7 +2,7 @@
 // the icon view, and the hit test over them.
 #include "listview.h"
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 constexpr int kStateWidth = 16;              // the check box or state image column
@@ -227,4 +227,4 @@ void LvLayoutHeader(HWND hwnd, ListViewState* st) {
     ShowWindow(st->header, show ? SW_SHOWNA : SW_HIDE);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

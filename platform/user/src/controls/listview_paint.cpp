@@ -2,7 +2,7 @@
 // report rows, and the default look of items, check boxes and grid lines.
 #include "listview.h"
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 
@@ -251,4 +251,4 @@ void LvPaint(HWND hwnd, HDC dc, ListViewState* st) {
     SelectObject(dc, oldFont);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -1,7 +1,7 @@
 // The progress bar class.
 #include "common.h"
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 struct ProgressState {
@@ -99,4 +99,4 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -1,7 +1,7 @@
 // The "Static" class: text, bitmaps, frames and owner-drawn statics.
 #include "common.h"
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 struct StaticState {
@@ -132,4 +132,4 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

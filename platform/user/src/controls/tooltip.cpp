@@ -2,7 +2,7 @@
 // pointer rests on one (relayed mouse messages), hidden on a click or leaving.
 #include "common.h"
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 constexpr UINT_PTR kShowTimer = 1, kHideTimer = 2;
@@ -250,4 +250,4 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -2,7 +2,7 @@
 // WM_HSCROLL or WM_VSCROLL.
 #include "common.h"
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 struct TrackState {
@@ -210,4 +210,4 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

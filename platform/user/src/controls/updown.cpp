@@ -2,7 +2,7 @@
 // a buddy window's number.
 #include "common.h"
 
-namespace user_impl {
+namespace user::detail {
 
 namespace {
 struct UpDownState {
@@ -189,4 +189,4 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-}  // namespace user_impl
+}  // namespace user::detail

@@ -11,7 +11,7 @@
 
 class CString;
 
-namespace mfc_detail {
+namespace mfc::detail {
 
 // One printf argument, captured with its real type so that Format can give each
 // conversion the width it has on Windows (%d and %ld are 32-bit, %I64d 64-bit)
@@ -81,7 +81,7 @@ void AppendFormatted(std::string& out, const char* format, const FormatArg* args
 // format as on Windows; "%I64" is read as "%ll".
 void AppendFormattedV(std::string& out, const char* format, va_list args);
 
-}  // namespace mfc_detail
+}  // namespace mfc::detail
 
 class CString {
 public:
@@ -195,9 +195,9 @@ public:
     // passed for %s, and %d/%ld/%x take 32-bit values, %I64d/%lld 64-bit ones.
     template <class... Args>
     void Format(LPCSTR pszFormat, const Args&... args) {
-        const mfc_detail::FormatArg list[] = {mfc_detail::MakeFormatArg(args)..., mfc_detail::FormatArg{}};
+        const mfc::detail::FormatArg list[] = {mfc::detail::MakeFormatArg(args)..., mfc::detail::FormatArg{}};
         std::string out;
-        mfc_detail::AppendFormatted(out, pszFormat, list, sizeof...(Args));
+        mfc::detail::AppendFormatted(out, pszFormat, list, sizeof...(Args));
         m_str.swap(out);
     }
     template <class... Args>
@@ -208,9 +208,9 @@ public:
     }
     template <class... Args>
     void AppendFormat(LPCSTR pszFormat, const Args&... args) {
-        const mfc_detail::FormatArg list[] = {mfc_detail::MakeFormatArg(args)..., mfc_detail::FormatArg{}};
+        const mfc::detail::FormatArg list[] = {mfc::detail::MakeFormatArg(args)..., mfc::detail::FormatArg{}};
         std::string out;  // an argument may be this string itself
-        mfc_detail::AppendFormatted(out, pszFormat, list, sizeof...(Args));
+        mfc::detail::AppendFormatted(out, pszFormat, list, sizeof...(Args));
         m_str += out;
     }
     void FormatV(LPCSTR pszFormat, va_list args);

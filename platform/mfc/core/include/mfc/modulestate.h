@@ -16,16 +16,16 @@ AFX_MODULE_STATE* AfxGetModuleState();
 // The program's module state.
 AFX_MODULE_STATE* AfxGetAppModuleState();
 
-namespace mfc_detail {
+namespace mfc::detail {
 // The state of the module holding addressInModule, made once per module.
 AFX_MODULE_STATE* ModuleStateFor(const void* addressInModule);
-}  // namespace mfc_detail
+}  // namespace mfc::detail
 
 // The state of the module that calls it. Hidden visibility gives every shared
 // object its own copy of this function, and so its own module.
 __attribute__((visibility("hidden"))) inline AFX_MODULE_STATE* AfxGetStaticModuleState() {
     static const char marker = 0;
-    static AFX_MODULE_STATE* const state = mfc_detail::ModuleStateFor(&marker);
+    static AFX_MODULE_STATE* const state = mfc::detail::ModuleStateFor(&marker);
     return state;
 }
 
