@@ -112,12 +112,12 @@ std::string Unauthor(const std::string& path, const std::string& scratch) {
 void UseSimulatedDrivesOnly() {
     scsi::SetRealDevicesEnabled(FALSE);
     scsi::RemoveSimulatedDrives();
-    kvburn::SetSleepHook(FastSleep);
+    discburn::SetSleepHook(FastSleep);
 }
 
 void RestoreBurnerDefaults() {
     scsi::RemoveSimulatedDrives();
-    kvburn::SetSleepHook(nullptr);
+    discburn::SetSleepHook(nullptr);
 }
 
 std::shared_ptr<scsi::SimulatedDrive> InstallDrive(const std::string& image, scsi::SimMedium medium) {
