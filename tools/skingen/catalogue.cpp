@@ -15,6 +15,10 @@ constexpr Entry kEntries[] = {
     {"background_950x680.jpg", Kind::Background, 950, 680},
     {"background_781x609.jpg", Kind::Background, 781, 609},
     {"splitter_logo_131x67.bmp", Kind::Logo, 131, 67},
+    {"wizard_button_238x42.bmp", Kind::ButtonStrip, 238, 42},
+    {"wizard_progress_290x30.bmp", Kind::ProgressStrip, 290, 30},
+    {"wizard_step_128x31.bmp", Kind::StepStrip, 128, 31},
+    {"wizard_page_763x540.jpg", Kind::Background, 763, 540},
 };
 }  // namespace
 

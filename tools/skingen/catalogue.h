@@ -5,7 +5,7 @@
 
 namespace skingen {
 
-enum class Kind { ButtonStrip, ProgressStrip, SpinStrip, ComboArrow, Background, Logo };
+enum class Kind { ButtonStrip, ProgressStrip, SpinStrip, ComboArrow, Background, Logo, StepStrip };
 
 struct Entry {
     const char* file;

@@ -100,6 +100,23 @@ Image ProgressStrip(int w, int h) {
     return strip;
 }
 
+Image StepStrip(int w, int h, int states) {
+    Image strip(w, h * states, kLook.backTop);
+    constexpr int kMarks = 6;
+    const int gap = std::max(2, w / 32), mark = std::max(2, (w - gap * (kMarks + 1)) / kMarks);
+    const int markH = std::max(2, h / 3), top = (h - markH) / 2;
+    for (int state = 0; state < states; ++state) {
+        strip.Paste(Body(w, h, kLook.bodyTop, kLook.bodyBottom, kLook.border, kLook.backTop), 0, state * h);
+        for (int m = 0; m < kMarks; ++m) {
+            const Rgb c = m < state ? kLook.fillTop : kLook.trackTop;
+            const int x0 = gap + m * (mark + gap);
+            for (int y = 0; y < markH; ++y)
+                for (int x = 0; x < mark; ++x) strip.Set(x0 + x, state * h + top + y, c);
+        }
+    }
+    return strip;
+}
+
 Image SpinStrip(int w, int h) {
     Image strip(w * 4, h);
     for (int cell = 0; cell < 4; ++cell) {

@@ -16,6 +16,8 @@ Image ProgressStrip(int width, int height);
 Image SpinStrip(int cellWidth, int cellHeight);
 // Three cells of a drop-down arrow: normal, pressed, disabled.
 Image ComboArrowStrip(int cellWidth, int cellHeight);
+// `states` cells one under the other; cell n lights the first n of six marks.
+Image StepStrip(int cellWidth, int cellHeight, int states);
 // A window background: a calm vertical gradient with a lighter title band.
 Image Background(int width, int height);
 // The maker's mark on a filter's property page: a film strip with a play arrow.

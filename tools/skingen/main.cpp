@@ -23,6 +23,8 @@ Image Draw(const Entry& e) {
             return Background(e.width, e.height);
         case Kind::Logo:
             return Logo(e.width, e.height);
+        case Kind::StepStrip:
+            return StepStrip(e.width, e.height, 7);
     }
     return Image(1, 1);
 }

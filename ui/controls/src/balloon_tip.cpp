@@ -8,24 +8,26 @@ ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 namespace {
-// A child window without controls.
-const DLGLAYOUT kBalloonLayout = {WS_CHILD, 0, 0,       0, CBalloonTip::kWidth, CBalloonTip::kHeight, "", nullptr,
-                                  nullptr,  8, nullptr, 0};
 // The stored constant of the inscribed rectangle, a little above sqrt(1/2).
 constexpr double kInscribed = 0.7071085623775818;
 }  // namespace
 
-CBalloonTip::CBalloonTip(CWnd* parent) : CDialog(IDD, parent) {
-    m_fontFace = ui_controls::SkinFaceName();
-    m_text.LoadString(53);
+CBalloonTip::CBalloonTip(CWnd* parent) : CBalloonTip(parent, IDD, kWidth, kHeight, 53, ui_controls::SkinFaceName()) {}
+
+CBalloonTip::CBalloonTip(CWnd* parent, UINT templateId, int width, int height, UINT textId, const CString& face)
+    : CDialog(templateId, parent), m_templateId(templateId), m_width(width), m_height(height), m_fontFace(face) {
+    m_text.LoadString(textId);
+    // A child window without controls, for a program without the layout.
+    m_fallbackLayout = {WS_CHILD, 0, 0,       0, static_cast<short>(width), static_cast<short>(height), "", nullptr,
+                        nullptr,  8, nullptr, 0};
 }
 
 CBalloonTip::~CBalloonTip() = default;
 
 BOOL CBalloonTip::CreateTip() {
-    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCE(IDD), RT_DIALOG);
-    if (::FindDialogLayout(module, MAKEINTRESOURCE(IDD))) return Create(IDD, m_pParentWnd);
-    return CreateIndirect(&kBalloonLayout, m_pParentWnd);
+    HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCE(m_templateId), RT_DIALOG);
+    if (::FindDialogLayout(module, MAKEINTRESOURCE(m_templateId))) return Create(m_templateId, m_pParentWnd);
+    return CreateIndirect(&m_fallbackLayout, m_pParentWnd);
 }
 
 void CBalloonTip::Close() {
@@ -36,7 +38,7 @@ void CBalloonTip::Close() {
 
 BOOL CBalloonTip::OnInitDialog() {
     CDialog::OnInitDialog();
-    SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, 0, 0, m_width, m_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CRect client;
     GetClientRect(&client);
     const int L = client.left, T = client.top, R = client.right, B = client.bottom;
@@ -46,7 +48,7 @@ BOOL CBalloonTip::OnInitDialog() {
     POINT corners[3] = {{L, B / 2 - 10}, {L + 15, B / 2 - 5}, {L + 15, B / 2 + 5}};
     m_pointer.CreatePolygonRgn(corners, 3, ALTERNATE);
     m_window.CreateRectRgn(0, 0, 0, 0);
-    if (m_window.CombineRgn(&m_ellipse, &m_pointer, RGN_OR) != ERROR) {
+    if (CombineShape(m_window) != ERROR) {
         // The window owns the region from here on.
         if (SetWindowRgn(static_cast<HRGN>(m_window.m_hObject), TRUE)) m_window.Detach();
         m_shaped = TRUE;
@@ -80,13 +82,16 @@ BOOL CBalloonTip::TextFitsOneLine() {
     return size.cx < m_textRight - m_textLeft;
 }
 
+int CBalloonTip::CombineShape(CRgn& out) { return out.CombineRgn(&m_ellipse, &m_pointer, RGN_OR); }
+
 void CBalloonTip::OnPaint() {
     CPaintDC dc(this);
-    // A failed shape leaves the balloon rectangular and unpainted.
-    if (!m_shaped) return;
+    // A failed shape leaves the balloon rectangular, unpainted unless the program says.
+    if (!m_shaped && !PaintWhenUnshaped()) return;
     CRgn shape;
     shape.CreateRectRgn(0, 0, 0, 0);
-    shape.CombineRgn(&m_ellipse, &m_pointer, RGN_OR);
+    if (m_shaped) shape.CombineRgn(&m_ellipse, &m_pointer, RGN_OR);
+    else shape.CopyRgn(&m_ellipse);
     CBrush fill(m_fillColor), frame(m_frameColor);
     dc.FillRgn(&shape, &fill);
     dc.FrameRgn(&shape, &frame, 2, 1);

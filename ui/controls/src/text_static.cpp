@@ -28,6 +28,8 @@ void CTextStatic::SetText(LPCSTR text) {
     if (m_hWnd) Invalidate(TRUE);
 }
 
+CString CTextStatic::TextFaceName() const { return ui_controls::SkinFaceName(); }
+
 void CTextStatic::PreSubclassWindow() {
     CStatic::PreSubclassWindow();
     GetWindowText(m_text, sizeof m_text);
@@ -46,11 +48,11 @@ void CTextStatic::OnPaint() {
 
     CFont font;
     font.CreateFont(-m_height, 0, 0, 0, m_weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, ui_controls::SkinFaceName());
+                    CLIP_DEFAULT_PRECIS, m_fontQuality, DEFAULT_PITCH, TextFaceName());
     int saved = dc.SaveDC();
     dc.SetBkMode(TRANSPARENT);
     dc.SelectObject(&font);
     dc.SetTextColor(m_color);
-    dc.DrawText(m_text, -1, &client, m_format | DT_VCENTER | DT_SINGLELINE);
+    dc.DrawText(m_text, -1, &client, m_format | m_forcedFormat);
     dc.RestoreDC(saved);
 }

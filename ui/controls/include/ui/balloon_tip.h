@@ -27,6 +27,14 @@ public:
     static constexpr COLORREF kFrameColor = 0x356A00;
 
 protected:
+    // A program's own balloon: its layout, size, text (a string id) and face name.
+    CBalloonTip(CWnd* parent, UINT templateId, int width, int height, UINT textId, const CString& face);
+    // Makes the window's shape of the ellipse and the pointer; ERROR when they cannot be combined.
+    virtual int CombineShape(CRgn& out);
+    // Whether a balloon whose shape could not be made paints its ellipse all the same.
+    virtual BOOL PaintWhenUnshaped() { return FALSE; }
+    BOOL IsShaped() const { return m_shaped; }
+
     BOOL OnInitDialog() override;
     void OnOK() override {}
     void OnCancel() override {}
@@ -35,6 +43,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    UINT m_templateId = IDD;
+    int m_width = kWidth;
+    int m_height = kHeight;
+    DLGLAYOUT m_fallbackLayout = {};
     CFont m_font;
     CRgn m_ellipse;
     CRgn m_pointer;

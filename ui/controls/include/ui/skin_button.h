@@ -38,6 +38,7 @@ public:
     void SetCaptionFont(LPCSTR face, int height, int weight);
     void SetBitmapOrigin(int x, int y);
     BOOL IsLoaded() const { return m_loaded != 0; }
+    BOOL HasCaptionFont() const { return m_captionFont.m_hObject != nullptr; }
     BOOL IsHovering() const { return m_hover != 0; }
     BOOL IsPressed() const { return m_pressed != 0; }
 

@@ -15,9 +15,15 @@ public:
     LPCSTR GetText() const { return m_text; }
 
 protected:
+    // The face the text is drawn in: the skin's (string 64).
+    virtual CString TextFaceName() const;
     void PreSubclassWindow() override;
     afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
+
+    BYTE m_fontQuality = DEFAULT_QUALITY;
+    // Added to the drawing format.
+    UINT m_forcedFormat = DT_VCENTER | DT_SINGLELINE;
 
 private:
     void StoreText(LPCSTR text);

@@ -1,0 +1,6 @@
+#include "wizard/wizard_frame.h"
+
+BOOL CWizardFrameDialog::LoadJpegBitmap(HINSTANCE, UINT, HBITMAP* out) {
+    *out = nullptr;
+    return FALSE;
+}
