@@ -347,6 +347,14 @@ void CRecordBurnPage::CleanUp() {
     // Nothing is deleted under a worker or the burner.
     StopAndJoinWorkers();
     WaitForBurnEnd();
+    // What the ended workers and the burner posted belongs to this job, not to the next.
+    if (m_hWnd) {
+        MSG stale;
+        for (UINT message : {WM_AUTHOR_DONE_NOTIFY, WM_MUX_DONE_NOTIFY, WM_IMAGE_DONE_NOTIFY,
+                             static_cast<UINT>(WM_BURN_NOTIFY), WM_WORKER_ENDED})
+            while (::PeekMessage(&stale, m_hWnd, message, message, PM_REMOVE)) {
+            }
+    }
     for (int group : {1, 3, 4, 6}) DeleteWorkFiles(group);
     if (m_privateFolder) {
         DeleteFolderFiles(WorkFolderWithSlash());

@@ -126,6 +126,9 @@ public:
     int m_authorEstimate = 0;
     ULONGLONG m_totalBytes = 0;
     int m_uiState = 0;
+    // The remaining time and percentage shown last.
+    int m_lastRemaining = 0;
+    int m_lastPercent = 0;
 
     CWizardSkinButton m_recordButton;
     CWizardSkinButton m_stopButton;
@@ -174,8 +177,6 @@ private:
     DWORD m_signalStart = 0;
     DWORD m_noSignalStart = 0;
     DWORD m_stateClock = 0;
-    int m_lastRemaining = 0;
-    int m_lastPercent = 0;
     int m_dotTicks = 0;
     BOOL m_workerNotified[WORKER_COUNT] = {};
     BOOL m_burnStarted = FALSE;
