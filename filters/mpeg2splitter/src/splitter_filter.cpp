@@ -118,13 +118,16 @@ STDMETHODIMP CSplitterFilterBase::Pause() {
             HRESULT hr = pin->Active();
             if (FAILED(hr)) return hr;
         }
+        // The pull thread's first Receive waits for the streaming lock, and so finds
+        // the filter paused. Reset before it starts, so nothing it appends is dropped.
         CAutoLock streaming(&m_streamingLock);
-        // Reset before the pull thread starts, so nothing it appends is dropped.
         Reset();
         if (m_input->IsConnected()) {
             HRESULT hr = m_input->Active();
             if (FAILED(hr)) return hr;
         }
+        m_State = State_Paused;
+        return S_OK;
     }
     m_State = State_Paused;
     return S_OK;

@@ -60,6 +60,12 @@ void SplitterGraph::TearDown() {
     for (RecordingSink* s : sinks) EXPECT_EQ(0u, s->Release());
     EXPECT_EQ(m_baseline, CBaseObject::ObjectsActive());
     CoUninitialize();
+    graph = nullptr;
+    control = nullptr;
+    m_source = m_splitter = nullptr;
+    sinks.clear();
+    m_pins.clear();
+    m_others.clear();
 }
 
 HRESULT SplitterGraph::Open(const std::string& path) {

@@ -54,13 +54,14 @@ std::map<int, std::vector<Packet>> PesPackets(const std::string& path) {
     }
     std::map<int, std::vector<Packet>> packets;
     std::istringstream lines(testing_support::CommandOutput(
-        "ffprobe -v error -show_entries packet=stream_index,pts,pos,size -of csv=p=0 '" + path + "'"));
+        "ffprobe -v error -fflags +noparse+nofillin -show_entries packet=stream_index,pts,pos,size -of csv=p=0 '" +
+        path + "'"));
     std::string line;
     while (std::getline(lines, line)) {
         std::vector<std::string> f;
         std::istringstream fields(line);
         for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
-        if (f.size() < 4 || f[3] == "N/A") continue;  // frames a parser cut out of a packet
+        if (f.size() < 4 || f[3] == "N/A") continue;
         Packet p;
         p.pts = f[1] == "N/A" ? -1 : std::stoll(f[1]);
         p.size = std::stoi(f[2]);

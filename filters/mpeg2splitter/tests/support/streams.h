@@ -26,7 +26,8 @@ std::string TestInputs(double seconds, const std::string& size = "176x144", int 
 Bytes Extract(const std::string& path, const std::string& map, const std::string& format, bool copy = true);
 
 // The PES packets ffprobe finds of each stream (by PES stream or sub-stream id, e.g.
-// 0x1e0, 0x80): position, PTS (90 kHz, -1 when none) and size, in file order.
+// 0x1e0, 0x80), read without parsers so that each is one packet with its own PTS:
+// position, PTS (90 kHz, -1 when none) and payload size, in file order.
 struct Packet {
     long long pos = -1;
     long long pts = -1;
