@@ -271,6 +271,12 @@ HRESULT CSplitterOutputPin::AddMediaType(const CMediaType& mt) {
     return S_OK;
 }
 
-HRESULT CSplitterOutputPin::GetConnectionType(CMediaType* mt) { return ConnectionMediaType(mt); }
+HRESULT CSplitterOutputPin::GetConnectionType(CMediaType* mt) {
+    // Asked on the pull thread under the streaming lock, so not through the pin's
+    // lock (the filter lock, which comes first); the type only changes while stopped.
+    if (!IsConnected()) return VFW_E_NOT_CONNECTED;
+    *mt = m_mt;
+    return S_OK;
+}
 
 }  // namespace mpeg2splitter

@@ -33,18 +33,25 @@ bool MakeSubpictures(const std::string& p) {
     // A two-colour picture: a white bar on transparency, shown twice per stream.
     const std::string png = p + ".png", xml = p + ".xml", base = p + ".base", one = p + ".one";
     if (!Ffmpeg("-f lavfi -i 'color=c=black@0.0:size=176x144,format=rgba,"
-                "drawbox=x=20:y=100:w=120:h=20:color=white@1.0:t=fill' -frames:v 1 " + Q(png)))
+                "drawbox=x=20:y=100:w=120:h=20:color=white@1.0:t=fill' -frames:v 1 " +
+                Q(png)))
         return false;
     WriteBytes(xml, [&] {
-        const std::string text = "<subpictures format=\"PAL\"><stream>"
-                                 "<spu start=\"00:00:00.50\" end=\"00:00:01.50\" image=\"" + png + "\" force=\"yes\"/>"
-                                 "<spu start=\"00:00:02.00\" end=\"00:00:02.50\" image=\"" + png + "\"/>"
-                                 "</stream></subpictures>";
+        const std::string text =
+            "<subpictures format=\"PAL\"><stream>"
+            "<spu start=\"00:00:00.50\" end=\"00:00:01.50\" image=\"" +
+            png +
+            "\" force=\"yes\"/>"
+            "<spu start=\"00:00:02.00\" end=\"00:00:02.50\" image=\"" +
+            png +
+            "\"/>"
+            "</stream></subpictures>";
         return Bytes(text.begin(), text.end());
     }());
-    const bool ok = Ffmpeg(TestInputs(3, "720x576") + " -map 0:v -map 1:a" + kVideo + " -c:a ac3 -ac 2 -f dvd " + Q(base)) &&
-                    Run("spumux -s 0 " + Q(xml) + " < " + Q(base) + " > " + Q(one) + " 2>/dev/null") &&
-                    Run("spumux -s 1 " + Q(xml) + " < " + Q(one) + " > " + Q(p) + " 2>/dev/null");
+    const bool ok =
+        Ffmpeg(TestInputs(3, "720x576") + " -map 0:v -map 1:a" + kVideo + " -c:a ac3 -ac 2 -f dvd " + Q(base)) &&
+        Run("spumux -s 0 " + Q(xml) + " < " + Q(base) + " > " + Q(one) + " 2>/dev/null") &&
+        Run("spumux -s 1 " + Q(xml) + " < " + Q(one) + " > " + Q(p) + " 2>/dev/null");
     for (const std::string& f : {png, xml, base, one}) std::remove(f.c_str());
     return ok;
 }

@@ -46,6 +46,7 @@ STDMETHODIMP RecordingPin::EndOfStream() {
 
 STDMETHODIMP RecordingPin::BeginFlush() {
     CBaseInputPin::BeginFlush();
+    m_sink->ended.Reset();
     std::lock_guard<std::mutex> guard(m_sink->lock);
     ++m_sink->flushes;
     return S_OK;
@@ -53,6 +54,12 @@ STDMETHODIMP RecordingPin::BeginFlush() {
 
 STDMETHODIMP RecordingPin::EndFlush() {
     if (!m_sink->holdUntilReleased) m_sink->ReleaseHeld();
+    {
+        std::lock_guard<std::mutex> guard(m_sink->lock);
+        m_sink->deliveriesAtFlush = m_sink->deliveries.size();
+        m_sink->bytesAtFlush = m_sink->bytes.size();
+        m_sink->endOfStreamsAtFlush = m_sink->endOfStreams;
+    }
     return CBaseInputPin::EndFlush();
 }
 
@@ -74,6 +81,8 @@ void RecordingSink::Clear() {
     segments.clear();
     endOfStreams = 0;
     flushes = 0;
+    deliveriesAtFlush = bytesAtFlush = 0;
+    endOfStreamsAtFlush = 0;
     ended.Reset();
 }
 

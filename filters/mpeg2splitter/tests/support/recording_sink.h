@@ -46,7 +46,7 @@ public:
     void Clear();
     // Lets go of every held sample.
     void ReleaseHeld();
-    // Waits for the end of stream; false after `ms`.
+    // Waits for the end of stream (a flush cancels one that came); false after `ms`.
     bool WaitForEnd(DWORD ms) { return ended.Wait(ms); }
 
     std::mutex lock;
@@ -55,6 +55,10 @@ public:
     std::vector<REFERENCE_TIME> segments;
     int endOfStreams = 0;
     int flushes = 0;
+    // Where the deliveries, bytes and ends of stream stood at the last end of flush.
+    size_t deliveriesAtFlush = 0;
+    size_t bytesAtFlush = 0;
+    int endOfStreamsAtFlush = 0;
     CAMEvent ended{TRUE};
 
     // Set before running.
