@@ -119,8 +119,8 @@ TEST_F(SplitterSeeks, ASeekPastTheEndStaysInTheFileAndEnds) {
     // With the stop further still, the search stays inside the file.
     auto* seeking = Query<IMediaSeeking>(Output(u"Video"), IID_IMediaSeeking);
     REFERENCE_TIME start = 60 * kSecond, stop = 120 * kSecond;
-    ASSERT_EQ(S_OK, seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
-                                          AM_SEEKING_AbsolutePositioning));
+    ASSERT_EQ(S_OK,
+              seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop, AM_SEEKING_AbsolutePositioning));
     ASSERT_TRUE(RunOn());
     EXPECT_EQ(1, video->flushes);
     EXPECT_TRUE(IsSuffix(BytesAfterFlush(), Extract(path, "0:v", "mpeg2video")));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/streams.h"
 
 namespace mpeg2splitter_test {
@@ -29,32 +31,89 @@ bool MakeLpcm(const std::string& p) {
 bool MakeDts(const std::string& p) {
     return Ffmpeg(TestInputs(2) + " -map 0:v -map 1:a" + kVideo + " -c:a dca -strict -2 -ac 2 -f dvd " + Q(p));
 }
-bool MakeSubpictures(const std::string& p) {
-    // A two-colour picture: a white bar on transparency, shown twice per stream.
-    const std::string png = p + ".png", xml = p + ".xml", base = p + ".base", one = p + ".one";
+bool AddSubpictures(const std::string& in, const std::string& out, const std::vector<int>& streams) {
+    const std::string png = out + ".png", xml = out + ".xml";
     if (!Ffmpeg("-f lavfi -i 'color=c=black@0.0:size=176x144,format=rgba,"
                 "drawbox=x=20:y=100:w=120:h=20:color=white@1.0:t=fill' -frames:v 1 " +
                 Q(png)))
         return false;
-    WriteBytes(xml, [&] {
-        const std::string text =
-            "<subpictures format=\"PAL\"><stream>"
-            "<spu start=\"00:00:00.50\" end=\"00:00:01.50\" image=\"" +
-            png +
-            "\" force=\"yes\"/>"
-            "<spu start=\"00:00:02.00\" end=\"00:00:02.50\" image=\"" +
-            png +
-            "\"/>"
-            "</stream></subpictures>";
-        return Bytes(text.begin(), text.end());
-    }());
-    const bool ok =
-        Ffmpeg(TestInputs(3, "720x576") + " -map 0:v -map 1:a" + kVideo + " -c:a ac3 -ac 2 -f dvd " + Q(base)) &&
-        Run("spumux -s 0 " + Q(xml) + " < " + Q(base) + " > " + Q(one) + " 2>/dev/null") &&
-        Run("spumux -s 1 " + Q(xml) + " < " + Q(one) + " > " + Q(p) + " 2>/dev/null");
-    for (const std::string& f : {png, xml, base, one}) std::remove(f.c_str());
+    const std::string text =
+        "<subpictures format=\"PAL\"><stream>"
+        "<spu start=\"00:00:00.50\" end=\"00:00:01.50\" image=\"" +
+        png +
+        "\" force=\"yes\"/>"
+        "<spu start=\"00:00:02.00\" end=\"00:00:02.50\" image=\"" +
+        png +
+        "\"/>"
+        "</stream></subpictures>";
+    WriteBytes(xml, Bytes(text.begin(), text.end()));
+    std::string from = in;
+    bool ok = true;
+    for (size_t i = 0; i < streams.size() && ok; ++i) {
+        const std::string to = i + 1 == streams.size() ? out : out + "." + std::to_string(i);
+        ok = Run("spumux -s " + std::to_string(streams[i]) + " " + Q(xml) + " < " + Q(from) + " > " + Q(to) +
+                 " 2>/dev/null");
+        if (from != in) std::remove(from.c_str());
+        from = to;
+    }
+    std::remove(png.c_str());
+    std::remove(xml.c_str());
     return ok;
 }
+
+bool MakeSubpictures(const std::string& p) {
+    const std::string base = p + ".base";
+    const bool ok =
+        Ffmpeg(TestInputs(3, "720x576") + " -map 0:v -map 1:a" + kVideo + " -c:a ac3 -ac 2 -f dvd " + Q(base)) &&
+        AddSubpictures(base, p, {0, 1});
+    std::remove(base.c_str());
+    return ok;
+}
+
+bool MakeDvdFolder(const std::string& p) {
+    const std::string first = p + ".1.vob", second = p + ".2.vob", base = p + ".base.vob", xml = p + ".xml";
+    const std::string video = " -c:v mpeg2video -g 12 -b:v 3M";
+    bool ok = Ffmpeg(TestInputs(2, "720x576") + " -map 0:v -map 1:a -map 2:a -map 1:a" + video +
+                     " -c:a:0 ac3 -c:a:1 mp2 -c:a:2 pcm_dvd -ac 2 -f dvd " + Q(base)) &&
+              AddSubpictures(base, first, {0, 1}) &&
+              Ffmpeg(TestInputs(2, "720x576") + " -map 0:v -map 1:a" + video + " -c:a ac3 -ac 2 -f dvd " + Q(base)) &&
+              AddSubpictures(base, second, {1});
+    const std::string text = "<dvdauthor dest=\"" + p +
+                             "\"><vmgm/><titleset><titles>"
+                             "<video format=\"pal\" aspect=\"4:3\"/>"
+                             "<audio lang=\"en\"/><audio lang=\"de\"/><audio lang=\"xx\"/>"
+                             "<subpicture lang=\"fr\"/><subpicture lang=\"es\"/>"
+                             "<pgc><vob file=\"" +
+                             first +
+                             "\"/></pgc>"
+                             "<pgc><vob file=\"" +
+                             second +
+                             "\"/></pgc>"
+                             "</titles></titleset></dvdauthor>";
+    WriteBytes(xml, Bytes(text.begin(), text.end()));
+    ok = ok && Run("VIDEO_FORMAT=PAL dvdauthor -x " + Q(xml) + " >/dev/null 2>&1");
+    for (const std::string& f : {first, second, base, xml}) std::remove(f.c_str());
+    // dvdauthor leaves the stream number of every audio control entry 0; discs as
+    // studios make them number each entry's stream, as here.
+    for (const char* name : {"/VIDEO_TS/VTS_01_0.IFO", "/VIDEO_TS/VTS_01_0.BUP"}) {
+        Bytes ifo = ReadBytes(p + name);
+        auto be = [&](size_t at, int n) {
+            DWORD v = 0;
+            for (int i = 0; i < n && at + static_cast<size_t>(i) < ifo.size(); ++i)
+                v = v << 8 | ifo[at + static_cast<size_t>(i)];
+            return static_cast<size_t>(v);
+        };
+        const size_t table = be(0xCC, 4) * 2048;
+        for (size_t k = 0, chains = be(table, 2); k < chains; ++k) {
+            const size_t chain = table + be(table + 8 + 8 * k + 4, 4);
+            for (size_t i = 0; i < 8 && chain + 0x0D + 2 * i < ifo.size(); ++i)
+                if (ifo[chain + 0x0C + 2 * i] & 0x80) ifo[chain + 0x0C + 2 * i] = static_cast<BYTE>(0x80 | i);
+        }
+        WriteBytes(p + name, ifo);
+    }
+    return ok;
+}
+
 bool MakeMpeg1VideoDvd(const std::string& p) {
     return Ffmpeg(TestInputs(2) + " -map 0:v -map 1:a -c:v mpeg1video -c:a mp2 -f dvd " + Q(p));
 }
@@ -81,7 +140,7 @@ bool MakeMplex(const std::string& p) {
                " 2>/dev/null");
 }
 bool MakeLong(const std::string& p) {
-    return Ffmpeg(TestInputs(12) + " -map 0:v -map 1:a" + kVideo + " -c:a mp2 -output_ts_offset 0.5 -f dvd " + Q(p));
+    return Ffmpeg(TestInputs(12) + " -map 0:v -map 1:a" + kVideo + " -c:a mp2 -f dvd " + Q(p));
 }
 
 }  // namespace
@@ -113,5 +172,6 @@ const std::string& Media::NotAStream() { return Make(m_junk, "junk.bin", MakeJun
 const std::string& Media::Mplex() { return Make(m_mplex, "mplex.mpg", MakeMplex); }
 std::string Media::MplexInput(const std::string& extension) { return Mplex() + "." + extension; }
 const std::string& Media::Long() { return Make(m_long, "long.vob", MakeLong); }
+const std::string& Media::DvdFolder() { return Make(m_dvdFolder, "dvd", MakeDvdFolder); }
 
 }  // namespace mpeg2splitter_test

@@ -33,8 +33,15 @@ public:
     // ("m2v", "mp2", "ac3").
     const std::string& Mplex();
     std::string MplexInput(const std::string& extension);
-    // 12 s of DVD video at 25 fps, GOP 12, whose time stamps start at 0.5 s, with MPEG audio.
+    // 12 s of DVD video at 25 fps, GOP 12, with MPEG audio.
     const std::string& Long();
+
+    // A DVD-Video folder (holding VIDEO_TS) that dvdauthor made of two titles: the first
+    // with AC-3 (en), MPEG audio (de), LPCM (xx) and subpictures fr, es; the second with
+    // the AC-3 only and one subpicture.
+    const std::string& DvdFolder();
+    // Its title set's IFO file.
+    std::string TitleSetIfo() { return DvdFolder() + "/VIDEO_TS/VTS_01_0.IFO"; }
 
     const std::string& Folder() const { return m_dir.path(); }
 
@@ -43,7 +50,8 @@ private:
     const std::string& Make(std::string& slot, const std::string& name, bool (*make)(const std::string&));
 
     testing_support::TempDir m_dir;
-    std::string m_dvd, m_vob, m_svcd, m_lpcm, m_dts, m_sub, m_mpeg1Video, m_mpeg1, m_vcd, m_junk, m_mplex, m_long;
+    std::string m_dvd, m_vob, m_svcd, m_lpcm, m_dts, m_sub, m_mpeg1Video, m_mpeg1, m_vcd, m_junk, m_mplex, m_long,
+        m_dvdFolder;
 };
 
 }  // namespace mpeg2splitter_test

@@ -63,6 +63,11 @@ STDMETHODIMP RecordingPin::EndFlush() {
     return CBaseInputPin::EndFlush();
 }
 
+HRESULT RecordingPin::Inactive() {
+    if (!m_sink->holdUntilReleased) m_sink->ReleaseHeld();
+    return CBaseInputPin::Inactive();
+}
+
 STDMETHODIMP RecordingPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
     std::lock_guard<std::mutex> guard(m_sink->lock);
     m_sink->segments.push_back(tStart);
