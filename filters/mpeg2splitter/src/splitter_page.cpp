@@ -22,18 +22,19 @@ constexpr char kNoSubtitle[] = "-- No Subtitle --";
 constexpr DWORD kList = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT;
 constexpr DWORD kLabel = WS_VISIBLE | SS_LEFT;
 
-// Dialog 101 in pixels (dialog units × 1.5 across, × 1.625 down); a drop-down list's
-// height is its open list's.
+// Dialog 101 in pixels (dialog units × 1.5 across, × 1.625 down, the labels a little
+// wider for the fonts here); a drop-down list's height is its open list's.
 const DLGITEMLAYOUT kItems[] = {
     {kLogoControl, "Static", "", WS_VISIBLE | SS_BITMAP, 0, 11, 2, 131, 67},
     {0xFFFF, "Static", "kavrion Mpeg-2 Splitter \nhttps://www.example.org/", kLabel, 0, 149, 11, 144, 33},
-    {0xFFFF, "Button", "StreamInfo", WS_VISIBLE | BS_GROUPBOX, 0, 11, 80, 263, 111},
-    {0xFFFF, "Static", "Subtitle", kLabel, 0, 39, 101, 39, 16},
+    {0xFFFF, "Static", "Subtitle", kLabel, 0, 39, 101, 52, 16},
     {kSubtitleList, "ComboBox", "", kList, 0, 93, 96, 168, 148},
-    {0xFFFF, "Static", "AC3", kLabel, 0, 39, 128, 39, 16},
+    {0xFFFF, "Static", "AC3", kLabel, 0, 39, 128, 52, 16},
     {kAc3List, "ComboBox", "", kList, 0, 93, 127, 168, 135},
-    {0xFFFF, "Static", "LPCM", kLabel, 0, 39, 161, 39, 16},
+    {0xFFFF, "Static", "LPCM", kLabel, 0, 39, 161, 52, 16},
     {kLpcmList, "ComboBox", "", kList, 0, 93, 156, 168, 114},
+    // Last, so that it lies under the labels and lists it frames.
+    {0xFFFF, "Button", "StreamInfo", WS_VISIBLE | BS_GROUPBOX, 0, 11, 80, 263, 111},
 };
 const DLGLAYOUT kLayout = {WS_CHILD, 0,       0,       0, 293,    224,
                            nullptr,  nullptr, nullptr, 0, kItems, sizeof(kItems) / sizeof(kItems[0])};

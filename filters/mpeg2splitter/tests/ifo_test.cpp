@@ -59,7 +59,9 @@ ChainFacts ReadWithLibdvdread(const std::string& folder, int chain) {
             const uint16_t control = pgc->audio_control[i];
             if (!(control & 0x8000)) continue;
             const audio_attr_t& a = mat->vts_audio_attr[i];
-            facts.audio.push_back({i, (control >> 8) & 7, a.audio_format,
+            facts.audio.push_back({i,
+                                   (control >> 8) & 7,
+                                   a.audio_format,
                                    {static_cast<BYTE>(a.lang_code >> 8), static_cast<BYTE>(a.lang_code)},
                                    a.channels + 1});
         }
@@ -67,9 +69,9 @@ ChainFacts ReadWithLibdvdread(const std::string& folder, int chain) {
             const uint32_t control = pgc->subp_control[i];
             if (!(control & 0x80000000u)) continue;
             const subp_attr_t& s = mat->vts_subp_attr[i];
-            facts.subpictures.push_back(
-                {i, static_cast<int>((control >> 24) & 0x1F),
-                 {static_cast<BYTE>(s.lang_code >> 8), static_cast<BYTE>(s.lang_code)}});
+            facts.subpictures.push_back({i,
+                                         static_cast<int>((control >> 24) & 0x1F),
+                                         {static_cast<BYTE>(s.lang_code >> 8), static_cast<BYTE>(s.lang_code)}});
         }
         for (int k = 0; k < 16; ++k)
             for (int j = 0; j < 3; ++j) facts.palette[k][j] = static_cast<BYTE>(pgc->palette[k] >> (16 - 8 * j));
@@ -131,6 +133,7 @@ TEST_F(IfoReader, TitlesReadAsLibdvdreadAndLsdvdSeeThem) {
                 const char* name;
             } coding = a.format == 0   ? Coding{0xBD, static_cast<BYTE>(0x80 + a.stream), 33, "AC3"}
                        : a.format == 2 ? Coding{0, static_cast<BYTE>(0xC0 + a.stream), 0, "MPEG1"}
+                       : a.format == 3 ? Coding{0, static_cast<BYTE>(0xC8 + a.stream), 0, "MPEG2ext"}
                        : a.format == 4 ? Coding{0xBD, static_cast<BYTE>(0xA0 + a.stream), 34, "LPCM"}
                                        : Coding{0, 0, -1, "?"};
             EXPECT_EQ(coding.first, e.firstId) << i;
@@ -197,7 +200,7 @@ struct IfoBytes {
         Be16(0x254, static_cast<WORD>(subpictures));
         for (int i = 0; i < audio && i < 8; ++i) {
             b[0x204 + 8 * i] = static_cast<BYTE>((i % 2 ? 4 : 0) << 5);  // AC-3, LPCM, ...
-            b[0x204 + 8 * i + 1] = 1;                                   // 2 channels
+            b[0x204 + 8 * i + 1] = 1;                                    // 2 channels
             b[0x204 + 8 * i + 2] = 'e';
             b[0x204 + 8 * i + 3] = 'n';
         }
@@ -205,9 +208,9 @@ struct IfoBytes {
             b[0x256 + 6 * i + 2] = 'f';
             b[0x256 + 6 * i + 3] = 'r';
         }
-        Be16(2048, 1);               // one chain
-        Be32(2048 + 4, 2048 - 1);    // table end
-        Be32(2048 + 8 + 4, 16);      // chain 0 at 16
+        Be16(2048, 1);             // one chain
+        Be32(2048 + 4, 2048 - 1);  // table end
+        Be32(2048 + 8 + 4, 16);    // chain 0 at 16
         for (int i = 0; i < 8; ++i) b[chain + 0x0C + 2 * i] = static_cast<BYTE>(0x80 | i);
         for (int i = 0; i < 32; ++i) {
             b[chain + 0x1C + 4 * i] = static_cast<BYTE>(0x80 | i);
@@ -246,10 +249,12 @@ TEST_F(HostileIfo, ForeignOrBrokenTablesFailOrStayBounded) {
         {"chain running off the table", [](IfoBytes& f) { f.Be32(2048 + 12, 2048 - 100); }, false, 0, 0},
         {"chain count 0xFFFF", [](IfoBytes& f) { f.Be16(2048, 0xFFFF); }, false, 0, 0},
         {"no chains", [](IfoBytes& f) { f.Be16(2048, 0); }, false, 0, 0},
-        {"counts 0xFFFF", [](IfoBytes& f) {
+        {"counts 0xFFFF",
+         [](IfoBytes& f) {
              f.Be16(0x202, 0xFFFF);
              f.Be16(0x254, 0xFFFF);
-         }, true, 8, 32},
+         },
+         true, 8, 32},
         {"truncated table", [](IfoBytes& f) { f.b.resize(2048 + 40); }, false, 0, 0},
         {"only a header", [](IfoBytes& f) { f.b.resize(2048); }, false, 0, 0},
         {"shorter than a sector", [](IfoBytes& f) { f.b.resize(100); }, false, 0, 0},
@@ -322,8 +327,8 @@ TEST_F(HostileIfo, LoadIfoFailsWithoutTouchingTheBlock) {
     info->GetStreamInfo(&loaded);
     EXPECT_EQ(1, loaded.audioCount);
     const std::string tooLong = "/" + std::string(255, 'x');
-    for (const std::string& path : {tmp.file("bad.IFO"), tmp.file("missing.IFO"), std::string(":" + tmp.file("good.IFO")),
-                                    std::string(), tooLong}) {
+    for (const std::string& path : {tmp.file("bad.IFO"), tmp.file("missing.IFO"),
+                                    std::string(":" + tmp.file("good.IFO")), std::string(), tooLong}) {
         EXPECT_EQ(E_FAIL, info->LoadIfo(path.c_str())) << path;
         info->GetStreamInfo(&after);
         EXPECT_EQ(0, std::memcmp(&loaded, &after, sizeof after)) << path;

@@ -45,7 +45,8 @@ TEST_F(SplitterStress, StopPauseRunAndSeekInAnyOrderNeverHang) {
                 }
             }
         });
-        ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(20))) << "step " << step << " op " << op;
+        ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(20)))
+            << "step " << step << " op " << op;
         EXPECT_TRUE(SUCCEEDED(done.get())) << "step " << step << " op " << op;
         Sleep(static_cast<DWORD>(rng() % 20));
     }

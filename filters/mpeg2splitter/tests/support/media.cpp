@@ -61,6 +61,34 @@ bool AddSubpictures(const std::string& in, const std::string& out, const std::ve
     return ok;
 }
 
+// Gives private stream 1 sub-stream `from` the id `to` in every packet: the ffmpeg
+// program numbers each coding's streams from 0, while a DVD numbers all audio streams
+// together (0x80 AC-3 and 0xA0 LPCM would both be audio stream 0).
+bool RenumberSubStream(const std::string& path, BYTE from, BYTE to) {
+    Bytes b = ReadBytes(path);
+    for (size_t i = 0; i + 9 < b.size();) {
+        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1) {
+            ++i;
+            continue;
+        }
+        const BYTE id = b[i + 3];
+        if (id == 0xBA) {
+            i += 14 + (b[i + 13] & 7);
+            continue;
+        }
+        if (id < 0xBC) {
+            ++i;
+            continue;
+        }
+        const size_t length = (static_cast<size_t>(b[i + 4]) << 8 | b[i + 5]) + 6;
+        const size_t payload = i + 9 + b[i + 8];
+        if (id == 0xBD && payload < b.size() && b[payload] == from) b[payload] = to;
+        i += length;
+    }
+    WriteBytes(path, b);
+    return true;
+}
+
 bool MakeSubpictures(const std::string& p) {
     const std::string base = p + ".base";
     const bool ok =
@@ -74,8 +102,8 @@ bool MakeDvdFolder(const std::string& p) {
     const std::string first = p + ".1.vob", second = p + ".2.vob", base = p + ".base.vob", xml = p + ".xml";
     const std::string video = " -c:v mpeg2video -g 12 -b:v 3M";
     bool ok = Ffmpeg(TestInputs(2, "720x576") + " -map 0:v -map 1:a -map 2:a -map 1:a" + video +
-                     " -c:a:0 ac3 -c:a:1 mp2 -c:a:2 pcm_dvd -ac 2 -f dvd " + Q(base)) &&
-              AddSubpictures(base, first, {0, 1}) &&
+                     " -c:a:0 ac3 -c:a:1 ac3 -c:a:2 pcm_dvd -ac 2 -f dvd " + Q(base)) &&
+              RenumberSubStream(base, 0xA0, 0xA2) && AddSubpictures(base, first, {0, 1}) &&
               Ffmpeg(TestInputs(2, "720x576") + " -map 0:v -map 1:a" + video + " -c:a ac3 -ac 2 -f dvd " + Q(base)) &&
               AddSubpictures(base, second, {1});
     const std::string text = "<dvdauthor dest=\"" + p +

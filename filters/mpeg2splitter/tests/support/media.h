@@ -37,11 +37,12 @@ public:
     const std::string& Long();
 
     // A DVD-Video folder (holding VIDEO_TS) that dvdauthor made of two titles: the first
-    // with AC-3 (en), MPEG audio (de), LPCM (xx) and subpictures fr, es; the second with
-    // the AC-3 only and one subpicture.
+    // with AC-3 (en, 440 Hz), AC-3 (de, 660 Hz), LPCM (xx) and subpictures fr, es; the
+    // second with the first AC-3 only and one subpicture.
     const std::string& DvdFolder();
-    // Its title set's IFO file.
+    // Its title set's IFO file and the title set's video object, which holds both titles.
     std::string TitleSetIfo() { return DvdFolder() + "/VIDEO_TS/VTS_01_0.IFO"; }
+    std::string TitleSetVob() { return DvdFolder() + "/VIDEO_TS/VTS_01_1.VOB"; }
 
     const std::string& Folder() const { return m_dir.path(); }
 
