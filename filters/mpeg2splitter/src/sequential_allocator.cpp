@@ -48,6 +48,7 @@ STDMETHODIMP CSequentialAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_
         {
             CAutoLock lock(&m_cs);
             if (!m_bCommitted) return VFW_E_NOT_COMMITTED;
+            if (m_flushing) return VFW_E_WRONG_STATE;
             for (CMediaSample* s = m_lFree.Head(); s; s = CSampleList::Next(s)) {
                 BYTE* p = nullptr;
                 s->GetPointer(&p);
@@ -73,6 +74,12 @@ STDMETHODIMP CSequentialAllocator::GetBuffer(IMediaSample** ppBuffer, REFERENCE_
     found->m_cRef = 1;
     *ppBuffer = found;
     return S_OK;
+}
+
+void CSequentialAllocator::SetFlushing(bool flushing) {
+    CAutoLock lock(&m_cs);
+    m_flushing = flushing;
+    if (flushing) NotifySample();
 }
 
 void CSequentialAllocator::Append(IMediaSample* sample) {

@@ -16,6 +16,10 @@ public:
     STDMETHODIMP GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
                            DWORD dwFlags) override;
 
+    // While flushing, GetBuffer fails with VFW_E_WRONG_STATE instead of waiting for a
+    // sample downstream still holds, so that a seek can pause the reader.
+    void SetFlushing(bool flushing);
+
     // Takes a reference on a filled sample and adds its bytes to the pending run.
     void Append(IMediaSample* sample);
     // The start of the pending run and its length.
@@ -43,6 +47,7 @@ private:
     BYTE* m_next = nullptr;
     BYTE* m_read = nullptr;
     LONG m_pending = 0;
+    bool m_flushing = false;
     std::vector<CMediaSample*> m_index;
 };
 

@@ -77,8 +77,8 @@ HRESULT CSplitterInputPin::Inactive() {
 }
 
 HRESULT CSplitterInputPin::Failed(HRESULT hr) {
-    // A ring decommitted by Stop fails the reading on purpose.
-    if (hr == VFW_E_NOT_COMMITTED) return hr;
+    // A ring decommitted by Stop, or flushing for a seek, fails the reading on purpose.
+    if (hr == VFW_E_NOT_COMMITTED || hr == VFW_E_WRONG_STATE) return hr;
     if (FAILED(hr)) m_filter->NotifyEvent(EC_ERRORABORT, hr, 0);
     EndOfStream();
     return hr;
@@ -114,10 +114,14 @@ void CSplitterInputPin::OnPullError(HRESULT hr) {
 STDMETHODIMP CSplitterInputPin::BeginFlush() {
     CAutoLock lock(m_pLock);
     CBaseInputPin::BeginFlush();
+    // A reader waiting for a sample that a downstream filter lets go only at the end
+    // of the flush would keep the seek from pausing it.
+    if (m_ring) m_ring->SetFlushing(true);
     return m_filter->BeginFlush();
 }
 
 STDMETHODIMP CSplitterInputPin::EndFlush() {
+    if (m_ring) m_ring->SetFlushing(false);
     CBaseInputPin::EndFlush();
     CAutoLock lock(m_filter->StreamingLock());
     return m_filter->EndFlush();

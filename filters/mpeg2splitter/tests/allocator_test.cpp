@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -172,25 +173,36 @@ TEST_F(Ring, AHeldPayloadStallsTheReaderUntilItComesBack) {
     EXPECT_EQ(S_OK, next.get());
 }
 
-TEST_F(Ring, DecommitWakesAReaderWaitingForASample) {
-    LONG n = 0;
-    Read("zzzzzzzzzzzzzzzz");
-    IMediaSample* payload = payloads->CreateSample(ring->GetPending(&n), 4);
-    ring->ConsumeAll();
-    for (int i = 1; i < kCount; ++i) {
+TEST_F(Ring, DecommitAndFlushingWakeAReaderWaitingForASample) {
+    struct Case {
+        const char* what;
+        std::function<void()> wake, undo;
+        HRESULT result;
+    } cases[] = {
+        {"decommit", [this] { ring->Decommit(); }, [this] { ring->Commit(); }, VFW_E_NOT_COMMITTED},
+        {"flushing", [this] { ring->SetFlushing(true); }, [this] { ring->SetFlushing(false); }, VFW_E_WRONG_STATE},
+    };
+    for (const Case& c : cases) {
+        LONG n = 0;
         Read("zzzzzzzzzzzzzzzz");
+        IMediaSample* payload = payloads->CreateSample(ring->GetPending(&n), 4);
         ring->ConsumeAll();
+        for (int i = 1; i < kCount; ++i) {
+            Read("zzzzzzzzzzzzzzzz");
+            ring->ConsumeAll();
+        }
+        auto next = std::async(std::launch::async, [this] {
+            IMediaSample* s = nullptr;
+            return ring->GetBuffer(&s, nullptr, nullptr, 0);
+        });
+        EXPECT_EQ(std::future_status::timeout, next.wait_for(std::chrono::milliseconds(50))) << c.what;
+        c.wake();
+        ASSERT_EQ(std::future_status::ready, next.wait_for(std::chrono::seconds(2))) << c.what;
+        EXPECT_EQ(c.result, next.get()) << c.what;
+        payload->Release();
+        c.undo();
+        EXPECT_TRUE(AllSamplesCome()) << c.what;
     }
-    auto next = std::async(std::launch::async, [this] {
-        IMediaSample* s = nullptr;
-        return ring->GetBuffer(&s, nullptr, nullptr, 0);
-    });
-    EXPECT_EQ(std::future_status::timeout, next.wait_for(std::chrono::milliseconds(50)));
-    ring->Decommit();
-    ASSERT_EQ(std::future_status::ready, next.wait_for(std::chrono::seconds(2)));
-    EXPECT_EQ(VFW_E_NOT_COMMITTED, next.get());
-    payload->Release();
-    ring->Commit();
 }
 
 }  // namespace
