@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "discburn/burn_hooks.h"
 #include "mfc/afxwin.h"
 #include "wizard/wizard_resource.h"
 
@@ -34,6 +35,22 @@ BOOL g_showAudioCheck = FALSE;
 
 CKVVideoDVD g_burner;
 CCaptureEngine g_captureEngine;
+
+namespace {
+// The burner reaches the wizard's windows through the window layer: its end-of-writing
+// message and its ASPI error boxes. Installed when the library loads.
+BOOL PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostMessage(window, message, wParam, lParam);
+}
+int ShowBurnerBox(HWND owner, const char* text, const char* caption, UINT type) {
+    return ::MessageBox(owner, text, caption, type);
+}
+const bool kBurnerHooks = [] {
+    discburn::SetPostMessageHook(&PostToWindow);
+    discburn::SetMessageBoxHook(&ShowBurnerBox);
+    return true;
+}();
+}  // namespace
 
 void ResetWizardSettings() {
     g_driveCount = g_driveIndex = g_inputCable = g_quality = g_resolution = g_cpuRating = 0;
