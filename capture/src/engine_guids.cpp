@@ -4,7 +4,7 @@
 #define INITGUID
 #pragma GCC visibility push(hidden)
 #include "colorspace/colorspace.h"
-#include "daubex_interfaces.h"
+#include "logoregion/logoregion.h"
 #include "downsample/downsample.h"
 #include "invert/invert.h"
 #include "mpegenc/mpegenc.h"

@@ -1,7 +1,7 @@
 // The logo-region chain behind the video source (logo-region filter, then the invert
 // filter) and the forwarders to the logo-region filter's settings.
 #include "capture/capture_engine.h"
-#include "daubex_interfaces.h"
+#include "logoregion/logoregion.h"
 #include "invert/invert.h"
 
 namespace {

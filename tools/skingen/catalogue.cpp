@@ -19,6 +19,7 @@ constexpr Entry kEntries[] = {
     {"wizard_progress_290x30.bmp", Kind::ProgressStrip, 290, 30},
     {"wizard_step_128x31.bmp", Kind::StepStrip, 128, 31},
     {"wizard_page_763x540.jpg", Kind::Background, 763, 540},
+    {"filter_logo_152x68.bmp", Kind::Logo, 152, 68},
 };
 }  // namespace
 

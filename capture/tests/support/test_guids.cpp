@@ -2,7 +2,7 @@
 // engine keeps its copies to itself).
 #define INITGUID
 #include "colorspace/colorspace.h"
-#include "daubex_interfaces.h"
+#include "logoregion/logoregion.h"
 #include "downsample/downsample.h"
 #include "invert/invert.h"
 #include "mpegenc/mpegenc.h"

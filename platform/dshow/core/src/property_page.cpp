@@ -5,6 +5,15 @@
 CBasePropertyPage::CBasePropertyPage(LPCTSTR pName, LPUNKNOWN pUnk, LPCDLGLAYOUT layout, const char* title)
     : CUnknown(pName, pUnk), m_layout(layout), m_title(title) {}
 
+CBasePropertyPage::CBasePropertyPage(LPCTSTR pName, LPUNKNOWN pUnk, LPCDLGLAYOUT layout, HINSTANCE resources,
+                                     UINT titleId)
+    : CUnknown(pName, pUnk), m_layout(layout), m_resources(resources) {
+    char title[256] = "";
+    LoadString(resources, titleId, title, sizeof title);
+    m_loadedTitle = title;
+    m_title = m_loadedTitle.c_str();
+}
+
 CBasePropertyPage::~CBasePropertyPage() {
     if (m_hwnd) DestroyWindow(m_hwnd);
     if (m_pPageSite) m_pPageSite->Release();
@@ -45,7 +54,7 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND hwndParent, LPCRECT prect, BOOL) {
     if (m_hwnd) return E_UNEXPECTED;
     DLGLAYOUT child = *m_layout;
     child.style = (child.style & ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_VISIBLE)) | WS_CHILD;
-    m_hwnd = CreateDialogIndirectParam(nullptr, &child, hwndParent, DialogProc, reinterpret_cast<LPARAM>(this));
+    m_hwnd = CreateDialogIndirectParam(m_resources, &child, hwndParent, DialogProc, reinterpret_cast<LPARAM>(this));
     if (!m_hwnd) return E_OUTOFMEMORY;
     OnActivate();
     Move(prect);
@@ -111,4 +120,14 @@ STDMETHODIMP CBasePropertyPage::Apply() {
     HRESULT hr = OnApplyChanges();
     if (SUCCEEDED(hr)) m_bDirty = FALSE;
     return hr;
+}
+
+HRESULT SinglePropertyPage(CAUUID* pPages, REFCLSID page) {
+    if (!pPages) return E_POINTER;
+    pPages->cElems = 0;
+    pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pPages->pElems) return E_OUTOFMEMORY;
+    pPages->cElems = 1;
+    pPages->pElems[0] = page;
+    return NOERROR;
 }

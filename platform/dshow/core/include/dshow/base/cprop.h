@@ -1,12 +1,17 @@
 #pragma once
 // CBasePropertyPage: a filter's property page over a dialog layout, connected
 // to the filter by the property frame through SetObjects.
+#include <string>
+
 #include "dshow/streams.h"
 #include "user/user.h"
 
 class CBasePropertyPage : public IPropertyPage, public CUnknown {
 public:
     CBasePropertyPage(LPCTSTR pName, LPUNKNOWN pUnk, LPCDLGLAYOUT layout, const char* title);
+    // A page of a module with resources: the layout's "#id" bitmaps and the title,
+    // string `titleId`, come from `resources`.
+    CBasePropertyPage(LPCTSTR pName, LPUNKNOWN pUnk, LPCDLGLAYOUT layout, HINSTANCE resources, UINT titleId);
     ~CBasePropertyPage() override;
 
     DECLARE_IUNKNOWN
@@ -42,6 +47,11 @@ protected:
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     LPCDLGLAYOUT m_layout;
+    HINSTANCE m_resources = nullptr;
+    std::string m_loadedTitle;
     const char* m_title;
     BOOL m_bObjectSet = FALSE;
 };
+
+// ISpecifyPropertyPages::GetPages of a filter with one page: a list of that page alone.
+HRESULT SinglePropertyPage(CAUUID* pPages, REFCLSID page);

@@ -1,0 +1,3 @@
+// Storage for the logo filter's GUIDs in the test program.
+#define INITGUID
+#include "logoregion/logoregion.h"
