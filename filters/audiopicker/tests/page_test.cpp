@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -40,11 +39,6 @@ HWND PageOf(HWND frame) {
     return nullptr;
 }
 
-void KeepGrab(HWND window, const char* name) {
-    const char* dir = std::getenv("LUMETRA_GRAB_DIR");
-    if (dir && *dir) UserGrabWindowToFile(window, (std::string(dir) + "/" + name).c_str());
-}
-
 class AudioPickerPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(mp3enc_test::RegisterModule("KVAudioPicker.so")); }
@@ -76,7 +70,7 @@ TEST_F(AudioPickerPage, TheBarsFollowTheLevels) {
             range.push_back(static_cast<int>(SendDlgItemMessage(page, id, PBM_GETRANGE, FALSE, 0)));
             EXPECT_TRUE(GetWindowLongPtr(GetDlgItem(page, id), GWL_STYLE) & PBS_VERTICAL);
         }
-        KeepGrab(frame, "audio_picker_page.bmp");
+        EXPECT_TRUE(UserSaveGrabForPeople(frame, "audio_picker_page.bmp"));
         SendMessage(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
     CLSID page = CLSID_AudioPickerPage;

@@ -15,7 +15,6 @@ constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
 // Dialog 101 in pixels.
 const DLGITEMLAYOUT kItems[] = {
-    {0xFFFF, "Button", "Daubex", WS_VISIBLE | BS_GROUPBOX, 0, 6, 5, 406, 159},
     {0xFFFF, "Static", "top", WS_VISIBLE | SS_LEFT, 0, 117, 34, 36, 16},
     {kTopField, "Edit", "", kField, 0, 154, 32, 40, 20},
     {1006, "Button", "-", kButton, 0, 207, 29, 36, 23},
@@ -34,6 +33,8 @@ const DLGITEMLAYOUT kItems[] = {
     {1009, "Button", "+", kButton, 0, 244, 120, 36, 23},
     {kEnable, "Button", "Enable", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 75, 180, 96, 16},
     {kDefault, "Button", "&Default", kButton, 0, 222, 177, 60, 23},
+    // Last, so that it lies beneath the rows it frames.
+    {0xFFFF, "Button", "Daubex", WS_VISIBLE | BS_GROUPBOX, 0, 6, 5, 406, 159},
 };
 const DLGLAYOUT kLayout = {
     WS_CHILD, 0, 0, 0, 420, 211, nullptr, nullptr, "MS Shell Dlg", 8, kItems, sizeof(kItems) / sizeof(kItems[0])};

@@ -2,7 +2,6 @@
 // check box and "&Default" switch it, and the fields show it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "logoregion/logoregion.h"
@@ -68,8 +67,7 @@ TEST_F(DaubexPage, SteppersMoveRegionZeroAndDefaultSwitchesItOff) {
         Click(page, 1004);
         look(page);
         applyAfterEnable = IsWindowEnabled(GetDlgItem(frame, IDC_FRAME_APPLY));
-        const char* dir = std::getenv("LUMETRA_GRAB_DIR");
-        if (dir && *dir) UserGrabWindowToFile(frame, (std::string(dir) + "/daubex_page.bmp").c_str());
+        EXPECT_TRUE(UserSaveGrabForPeople(frame, "daubex_page.bmp"));
         Click(page, 1001);
         look(page);
         SendMessage(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
