@@ -13,28 +13,10 @@ namespace {
 
 using mp3enc_test::ReceivedSample;
 
-CMediaType VideoType(const GUID& subtype, LONG width, LONG height, WORD bits, DWORD compression,
-                     const GUID& format = FORMAT_VideoInfo) {
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&subtype);
-    mt.SetFormatType(&format);
-    auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    std::memset(vih, 0, sizeof *vih);
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = width;
-    vih->bmiHeader.biHeight = height;
-    vih->bmiHeader.biPlanes = 1;
-    vih->bmiHeader.biBitCount = bits;
-    vih->bmiHeader.biCompression = compression;
-    const LONG stride = compression == BI_RGB ? ((width * bits + 31) & ~31) / 8 : width * bits / 8;
-    vih->bmiHeader.biSizeImage = static_cast<DWORD>(stride * std::labs(height));
-    mt.SetSampleSize(vih->bmiHeader.biSizeImage);
-    return mt;
-}
+using dshow_test::VideoType;
 
-CMediaType Yuy2(LONG w, LONG h) { return VideoType(MEDIASUBTYPE_YUY2, w, h, 16, MAKEFOURCC('Y', 'U', 'Y', '2')); }
-CMediaType Rgb24(LONG w, LONG h) { return VideoType(MEDIASUBTYPE_RGB24, w, h, 24, BI_RGB); }
+CMediaType Yuy2(LONG w, LONG h) { return VideoType(MEDIASUBTYPE_YUY2, w, h); }
+CMediaType Rgb24(LONG w, LONG h) { return VideoType(MEDIASUBTYPE_RGB24, w, h); }
 
 class DaubexFilter : public mp3enc_test::GraphTest {
 protected:
@@ -126,13 +108,13 @@ TEST_F(DaubexFilter, TakesPackedYuvAndRgbVideo) {
     };
     const Case cases[] = {
         {"YUY2", Yuy2(320, 240), true},
-        {"UYVY", VideoType(MEDIASUBTYPE_UYVY, 320, 240, 16, MAKEFOURCC('U', 'Y', 'V', 'Y')), true},
+        {"UYVY", VideoType(MEDIASUBTYPE_UYVY, 320, 240), true},
         {"RGB24", Rgb24(320, 240), true},
-        {"RGB32", VideoType(MEDIASUBTYPE_RGB32, 320, 240, 32, BI_RGB), true},
-        {"ARGB32", VideoType(MEDIASUBTYPE_ARGB32, 320, -240, 32, BI_RGB), true},
-        {"RGB565", VideoType(MEDIASUBTYPE_RGB565, 320, 240, 16, BI_BITFIELDS), false},
-        {"I420", VideoType(MEDIASUBTYPE_I420, 320, 240, 12, MAKEFOURCC('I', '4', '2', '0')), false},
-        {"VideoInfo2", VideoType(MEDIASUBTYPE_YUY2, 320, 240, 16, 0, FORMAT_VideoInfo2), false},
+        {"RGB32", VideoType(MEDIASUBTYPE_RGB32, 320, 240), true},
+        {"ARGB32", VideoType(MEDIASUBTYPE_ARGB32, 320, -240), true},
+        {"RGB565", VideoType(MEDIASUBTYPE_RGB565, 320, 240), false},
+        {"I420", VideoType(MEDIASUBTYPE_I420, 320, 240), false},
+        {"VideoInfo2", VideoType(MEDIASUBTYPE_YUY2, 320, 240, dshow_test::kFrameTime, true), false},
     };
     for (const Case& c : cases) EXPECT_EQ(in->QueryAccept(&c.type), c.accepted ? S_OK : S_FALSE) << c.what;
     CMediaType audio = Yuy2(320, 240);
@@ -179,7 +161,7 @@ TEST_F(DaubexFilter, SmearsTheEnabledRegionsOfEachFrame) {
         {"RGB24 with a negative height is top-down", Rgb24(720, -576), {72, 230, 216, 345}, 3, 2160, false, false, 0},
         {"RGB24 rows padded to whole words", Rgb24(161, 40), {10, 5, 150, 30}, 3, 484, true, false, 0},
         {"RGB32, right beyond the frame",
-         VideoType(MEDIASUBTYPE_RGB32, 720, 576, 32, BI_RGB),
+         VideoType(MEDIASUBTYPE_RGB32, 720, 576),
          {600, 10, 2000, 40},
          4,
          2880,

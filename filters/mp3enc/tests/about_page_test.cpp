@@ -54,9 +54,9 @@ TEST_F(Mp3EncoderAboutPage, ShowsTheFilterAndAppliesNothing) {
     CAUUID pages{};
     specify->GetPages(&pages);
     specify->Release();
-    ASSERT_EQ(OleCreatePropertyFrame(nullptr, 0, 0, u"KV Mp3 Encoder", 1, &filter, pages.cElems, pages.pElems, 0, 0,
-                                     nullptr),
-              S_OK);
+    ASSERT_EQ(
+        OleCreatePropertyFrame(nullptr, 0, 0, u"KV Mp3 Encoder", 1, &filter, pages.cElems, pages.pElems, 0, 0, nullptr),
+        S_OK);
     CoTaskMemFree(pages.pElems);
 
     EXPECT_EQ(text, "KV MP3 Encoder Filter");

@@ -15,23 +15,6 @@ const GUID kPushSourceClsid = {0x5b0e6a10, 0x8c42, 0x4f1d, {0xa3, 0xe7, 0x1d, 0x
 const GUID kRecordingSinkClsid = {0x5b0e6a11, 0x8c42, 0x4f1d, {0xa3, 0xe7, 0x1d, 0x2c, 0x3b, 0x4a, 0x5f, 0x60}};
 }  // namespace
 
-WAVEFORMATEX PcmFormat(DWORD rate, WORD channels, WORD bits) {
-    WAVEFORMATEX w{};
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.wBitsPerSample = bits;
-    w.nBlockAlign = static_cast<WORD>(channels * ((bits + 7) / 8));
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    return w;
-}
-
-CMediaType PcmType(const WAVEFORMATEX& format) {
-    CMediaType mt;
-    CreateAudioMediaType(&format, &mt, TRUE);
-    return mt;
-}
-
 std::vector<int16_t> Sine(DWORD rate, WORD channels, double seconds, double hz, double amplitude) {
     const size_t frames = static_cast<size_t>(seconds * rate);
     std::vector<int16_t> out(frames * channels);

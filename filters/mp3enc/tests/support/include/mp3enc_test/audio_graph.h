@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "dshow/streams.h"
+#include "dshow_test/test_filters.h"
 
 namespace mp3enc_test {
 
-WAVEFORMATEX PcmFormat(DWORD rate, WORD channels, WORD bits = 16);
-CMediaType PcmType(const WAVEFORMATEX& format);
+using dshow_test::PcmType;
+// 16-bit PCM unless told otherwise.
+inline WAVEFORMATEX PcmFormat(DWORD rate, WORD channels, WORD bits = 16) {
+    return dshow_test::PcmFormat(rate, channels, bits);
+}
 
 // Interleaved 16-bit samples: a sine of `hz` per channel (channel c at hz * (c + 1)).
 std::vector<int16_t> Sine(DWORD rate, WORD channels, double seconds, double hz, double amplitude = 12000.0);
