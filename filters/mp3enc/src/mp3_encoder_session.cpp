@@ -15,8 +15,9 @@ constexpr DWORD kInputRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000,
 constexpr int kPrimingSamples = 48;
 
 bool IsEncodablePcm(const WAVEFORMATEX& f) {
+    const DWORD rate = f.nSamplesPerSec;  // a copy: the packed field may sit unaligned
     return f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) && f.wBitsPerSample == 16 &&
-           std::find(std::begin(kInputRates), std::end(kInputRates), f.nSamplesPerSec) != std::end(kInputRates);
+           std::find(std::begin(kInputRates), std::end(kInputRates), rate) != std::end(kInputRates);
 }
 
 // The encoder's parameters from the settings. Flags are passed as 0 or 1; a value the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dshow_test/test_filters.h"
 #include "mp3_encoder_session.h"
 #include "mp3_frame.h"
 #include "settings_tables.h"
@@ -38,13 +39,8 @@ TEST(Mp3FrameHeader, LengthsAndRefusals) {
 }
 
 WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits = 16, WORD tag = WAVE_FORMAT_PCM) {
-    WAVEFORMATEX w{};
+    WAVEFORMATEX w = dshow_test::PcmFormat(rate, channels, bits);
     w.wFormatTag = tag;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.wBitsPerSample = bits;
-    w.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
     return w;
 }
 
