@@ -2,9 +2,6 @@
 // resource, painted once as a bitmap and once with a DIB pattern brush.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
-
 #include "image/dib_image.h"
 #include "image_support.h"
 #include "user/test_hooks.h"
@@ -85,9 +82,7 @@ TEST(WindowBackground, JpegResourceAsBitmapAndPatternBrush) {
     ShowWindow(window, SW_SHOW);
     HBITMAP grab = UserGrabWindow(window);
     ASSERT_NE(grab, nullptr);
-    if (const char* dir = std::getenv("LUMETRA_GRAB_DIR")) {
-        UserGrabWindowToFile(window, (std::string(dir) + "/image_window_background.bmp").c_str());
-    }
+    EXPECT_TRUE(UserSaveGrabForPeople(window, "image_window_background.bmp"));
     // Both halves show the decoded picture where they stand (the brush starts at the
     // window's origin, so its pattern lines up with the bitmap's).
     for (int x : {0, 10, 59, 60, 61, 119}) {
