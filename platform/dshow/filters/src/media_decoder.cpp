@@ -213,13 +213,14 @@ STDMETHODIMP MediaDecoderOutput::CheckCapabilities(DWORD* pCapabilities) {
 
 STDMETHODIMP MediaDecoderOutput::GetDuration(LONGLONG* pDuration) {
     CheckPointer(pDuration, E_POINTER);
-    *pDuration = m_decoder->Duration();
+    *pDuration = FromMediaTime(m_decoder->Duration());
     return S_OK;
 }
 
 STDMETHODIMP MediaDecoderOutput::GetStopPosition(LONGLONG* pStop) {
     CheckPointer(pStop, E_POINTER);
     m_decoder->Positions(nullptr, pStop);
+    *pStop = FromMediaTime(*pStop);
     return S_OK;
 }
 
@@ -228,23 +229,75 @@ STDMETHODIMP MediaDecoderOutput::GetCurrentPosition(LONGLONG*) { return E_NOTIMP
 
 STDMETHODIMP MediaDecoderOutput::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
                                               DWORD dwStopFlags) {
-    if (!m_decoder->IsLeadingOutput(this)) {
-        // The leading pin moves the file; this one only checks the arguments.
-        if ((dwCurrentFlags & AM_SEEKING_PositioningBitsMask) && !pCurrent) return E_POINTER;
-        if ((dwStopFlags & AM_SEEKING_PositioningBitsMask) && !pStop) return E_POINTER;
-        return S_OK;
-    }
-    return m_decoder->SetPositions(pCurrent, dwCurrentFlags, pStop, dwStopFlags);
+    if ((dwCurrentFlags & AM_SEEKING_PositioningBitsMask) && !pCurrent) return E_POINTER;
+    if ((dwStopFlags & AM_SEEKING_PositioningBitsMask) && !pStop) return E_POINTER;
+    // The leading pin moves the file; another one only checks the arguments.
+    if (!m_decoder->IsLeadingOutput(this)) return S_OK;
+    LONGLONG current = pCurrent ? ToMediaTime(*pCurrent) : 0, stop = pStop ? ToMediaTime(*pStop) : 0;
+    HRESULT hr =
+        m_decoder->SetPositions(pCurrent ? &current : nullptr, dwCurrentFlags, pStop ? &stop : nullptr, dwStopFlags);
+    if (pCurrent) *pCurrent = FromMediaTime(current);
+    if (pStop) *pStop = FromMediaTime(stop);
+    return hr;
 }
 
 STDMETHODIMP MediaDecoderOutput::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
     m_decoder->Positions(pCurrent, pStop);
+    if (pCurrent) *pCurrent = FromMediaTime(*pCurrent);
+    if (pStop) *pStop = FromMediaTime(*pStop);
     return S_OK;
 }
 
 STDMETHODIMP MediaDecoderOutput::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
     if (pEarliest) *pEarliest = 0;
-    if (pLatest) *pLatest = m_decoder->Duration();
+    if (pLatest) *pLatest = FromMediaTime(m_decoder->Duration());
+    return S_OK;
+}
+
+LONGLONG MediaDecoderOutput::FrameTime() const {
+    if (m_type.formattype != FORMAT_VideoInfo || m_type.cbFormat < sizeof(VIDEOINFOHEADER)) return 0;
+    const LONGLONG frame = reinterpret_cast<const VIDEOINFOHEADER*>(m_type.pbFormat)->AvgTimePerFrame;
+    return frame > 0 ? frame : 0;
+}
+
+STDMETHODIMP MediaDecoderOutput::IsFormatSupported(const GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    if (*pFormat == TIME_FORMAT_FRAME) return FrameTime() > 0 ? S_OK : S_FALSE;
+    return CMediaTimeSeeking::IsFormatSupported(pFormat);
+}
+
+STDMETHODIMP MediaDecoderOutput::QueryPreferredFormat(GUID* pFormat) {
+    return CMediaTimeSeeking::QueryPreferredFormat(pFormat);
+}
+
+STDMETHODIMP MediaDecoderOutput::SetTimeFormat(const GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    if (IsFormatSupported(pFormat) != S_OK) return E_INVALIDARG;
+    m_timeFormat = *pFormat;
+    return S_OK;
+}
+
+STDMETHODIMP MediaDecoderOutput::IsUsingTimeFormat(const GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    return *pFormat == m_timeFormat ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP MediaDecoderOutput::GetTimeFormat(GUID* pFormat) {
+    CheckPointer(pFormat, E_POINTER);
+    *pFormat = m_timeFormat;
+    return S_OK;
+}
+
+STDMETHODIMP MediaDecoderOutput::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                                   const GUID* pSourceFormat) {
+    CheckPointer(pTarget, E_POINTER);
+    // A null format stands for the pin's current one.
+    const GUID from = pSourceFormat ? *pSourceFormat : m_timeFormat;
+    const GUID to = pTargetFormat ? *pTargetFormat : m_timeFormat;
+    for (const GUID& format : {from, to})
+        if (IsFormatSupported(&format) != S_OK) return E_INVALIDARG;
+    const LONGLONG time = from == TIME_FORMAT_FRAME ? Source * FrameTime() : Source;
+    *pTarget = to == TIME_FORMAT_FRAME ? time / FrameTime() : time;
     return S_OK;
 }
 

@@ -31,8 +31,10 @@ private:
     MediaDecoder* m_decoder;
 };
 
-// Each output pin offers the file's positions (IMediaSeeking, media time only), so that
-// a renderer's seeking reaches the decoder; both pins move the one file position.
+// Each output pin offers the file's positions (IMediaSeeking), so that a renderer's
+// seeking reaches the decoder; both pins move the one file position. Positions are in
+// media time; the video pin also counts in frames (TIME_FORMAT_FRAME: media time over
+// the average frame time).
 class MediaDecoderOutput : public CBaseOutputPin, public CMediaTimeSeeking {
 public:
     MediaDecoderOutput(MediaDecoder* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, const CMediaType& type);
@@ -54,10 +56,24 @@ public:
     STDMETHODIMP SetRate(double dRate) override;
     STDMETHODIMP GetRate(double* pdRate) override;
     STDMETHODIMP GetPreroll(LONGLONG* pllPreroll) override;
+    STDMETHODIMP IsFormatSupported(const GUID* pFormat) override;
+    STDMETHODIMP QueryPreferredFormat(GUID* pFormat) override;
+    STDMETHODIMP SetTimeFormat(const GUID* pFormat) override;
+    STDMETHODIMP IsUsingTimeFormat(const GUID* pFormat) override;
+    STDMETHODIMP GetTimeFormat(GUID* pFormat) override;
+    STDMETHODIMP ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                   const GUID* pSourceFormat) override;
 
 private:
+    // The video type's average frame time; 0 for sound or an unknown rate.
+    LONGLONG FrameTime() const;
+    bool InFrames() const { return m_timeFormat == TIME_FORMAT_FRAME; }
+    LONGLONG ToMediaTime(LONGLONG position) const { return InFrames() ? position * FrameTime() : position; }
+    LONGLONG FromMediaTime(LONGLONG time) const { return InFrames() ? time / FrameTime() : time; }
+
     MediaDecoder* m_decoder;
     CMediaType m_type;
+    GUID m_timeFormat = TIME_FORMAT_MEDIA_TIME;
 };
 
 class MediaDecoder : public CBaseFilter {

@@ -192,3 +192,38 @@ TEST_F(SeekingTest, DamagedFilesFailOrPlayButNeverHangWhenSought) {
 }
 
 }  // namespace
+
+TEST_F(SeekingTest, TheVideoPinCountsInFrames) {
+    std::string path = Make("clip.avi", "-c:v mjpeg -q:v 2");
+    ASSERT_EQ(graph->RenderFile(win32::Utf8ToWide(path).c_str(), nullptr), S_OK);
+    IMediaSeeking* seeking = Seeking();
+    ASSERT_NE(seeking, nullptr);
+    EXPECT_EQ(seeking->IsFormatSupported(&TIME_FORMAT_FRAME), S_OK);
+    EXPECT_NE(seeking->IsFormatSupported(&TIME_FORMAT_SAMPLE), S_OK);
+    ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+    EXPECT_EQ(seeking->IsUsingTimeFormat(&TIME_FORMAT_FRAME), S_OK);
+    LONGLONG frames = 0;
+    ASSERT_EQ(seeking->GetDuration(&frames), S_OK);
+    EXPECT_EQ(frames, kFrames);
+    LONGLONG time = 0;
+    ASSERT_EQ(seeking->ConvertTimeFormat(&time, &TIME_FORMAT_MEDIA_TIME, 10, &TIME_FORMAT_FRAME), S_OK);
+    EXPECT_EQ(time, 10 * kFrame);
+    ASSERT_EQ(seeking->ConvertTimeFormat(&time, &TIME_FORMAT_FRAME, 10 * kFrame + kFrame / 2, &TIME_FORMAT_MEDIA_TIME),
+              S_OK);
+    EXPECT_EQ(time, 10);
+
+    // A seek to frame 45 shows frame 45.
+    LONGLONG frame = 45;
+    ASSERT_EQ(seeking->SetPositions(&frame, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control->Pause()));
+    IRendererStats* stats = Stats();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(ShownFrame(stats, 45), 45);
+    stats->Release();
+    Stop();
+    // Back to media time.
+    ASSERT_EQ(seeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME), S_OK);
+    ASSERT_EQ(seeking->GetDuration(&time), S_OK);
+    EXPECT_NEAR(static_cast<double>(time), 2.0 * kSecond, kFrame);
+    seeking->Release();
+}

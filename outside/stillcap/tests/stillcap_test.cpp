@@ -1,0 +1,122 @@
+// The Still Capture filter in a real graph: its pin, its busy flag and the bitmaps
+// it makes of the latest picture.
+#include "stillcap/stillcap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "dshow/streams.h"
+#include "dshow_test/test_filters.h"
+#include "testing/temp_dir.h"
+#include "user/wingdi.h"
+#include "user/winuser.h"
+
+namespace {
+
+using namespace dshow_test;
+
+class StillCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string command =
+            "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/KVStillCap.so'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&graph)),
+                  S_OK);
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
+        ASSERT_EQ(CoCreateInstance(CLSID_KVStillCap, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&still)),
+                  S_OK);
+        ASSERT_EQ(still->QueryInterface(IID_IStillCapture, reinterpret_cast<void**>(&capture)), S_OK);
+        ASSERT_EQ(graph->AddFilter(still, u"Still Capture"), S_OK);
+    }
+    void TearDown() override {
+        if (control) {
+            control->Stop();
+            control->Release();
+        }
+        for (IPin* p : pins) p->Release();
+        if (capture) capture->Release();
+        if (events) events->Release();
+        if (graph) graph->Release();
+        if (source) source->Release();
+        if (still) {
+            EXPECT_EQ(still->Release(), 0u);
+        }
+        CoUninitialize();
+    }
+    IPin* Pin(IBaseFilter* f, PIN_DIRECTION dir) {
+        IPin* p = PinOf(f, dir, 0);
+        if (p) pins.push_back(p);
+        return p;
+    }
+    HRESULT ConnectSource(const GUID& subtype, LONG frames) {
+        HRESULT hr = S_OK;
+        source = new TestSource(nullptr, subtype, frames, &hr);
+        source->AddRef();
+        graph->AddFilter(source, u"Source");
+        return graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(still, PINDIR_INPUT), nullptr);
+    }
+
+    IGraphBuilder* graph = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaEventEx* events = nullptr;
+    IBaseFilter* still = nullptr;
+    IStillCapture* capture = nullptr;
+    TestSource* source = nullptr;
+    std::vector<IPin*> pins;
+};
+
+// Every pixel of the bitmap, as 0x00RRGGBB.
+std::vector<uint32_t> Pixels(HBITMAP bitmap, int width, int height) {
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> px(size_t(width) * height);
+    HDC dc = GetDC(nullptr);
+    EXPECT_EQ(GetDIBits(dc, bitmap, 0, UINT(height), px.data(), &bi, DIB_RGB_COLORS), height);
+    ReleaseDC(nullptr, dc);
+    for (uint32_t& p : px) p &= 0xFFFFFF;
+    return px;
+}
+
+}  // namespace
+
+TEST_F(StillCapture, KeepsTheLatestPictureAtAnySize) {
+    ASSERT_EQ(ConnectSource(MEDIASUBTYPE_RGB32, 5), S_OK);
+    HBITMAP bitmap = reinterpret_cast<HBITMAP>(1);
+    EXPECT_EQ(capture->GetStill(&bitmap, 8, 4), E_FAIL);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_EQ(capture->IsBusy(), S_FALSE);
+
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    LONG code = 0;
+    EXPECT_EQ(events->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(capture->IsBusy(), S_OK);
+    // The frames are filled with their numbers: the last one is grey 4.
+    for (auto [w, h] : {std::pair{8, 4}, std::pair{33, 17}, std::pair{16, 8}}) {
+        ASSERT_EQ(capture->GetStill(&bitmap, w, h), S_OK);
+        BITMAP bm{};
+        GetObject(bitmap, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, w);
+        EXPECT_EQ(bm.bmHeight, h);
+        for (uint32_t p : Pixels(bitmap, w, h)) ASSERT_EQ(p, 0x040404u);
+        DeleteObject(bitmap);
+    }
+    EXPECT_EQ(capture->GetStill(&bitmap, 0, 4), E_FAIL);
+    EXPECT_EQ(capture->GetStill(nullptr, 8, 4), E_POINTER);
+}
+
+TEST_F(StillCapture, TakesRgb24AndRgb32Only) {
+    EXPECT_TRUE(FAILED(ConnectSource(MEDIASUBTYPE_YUY2, 1))) << "YUY2";
+    for (IPin* p : pins) p->Release();
+    pins.clear();
+    graph->RemoveFilter(source);
+    source->Release();
+    source = nullptr;
+    EXPECT_EQ(ConnectSource(MEDIASUBTYPE_RGB24, 2), S_OK) << "RGB24";
+}
