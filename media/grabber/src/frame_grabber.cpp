@@ -4,22 +4,18 @@
 #include <cmath>
 
 #include "dshow/filters.h"
-#include "graph_rot.h"
+#include "grabber_detail.h"
 #include "grabber/graph_functions.h"
 #include "win32/systime.h"
 #include "win32/text.h"
+
+using grabber::detail::SafeRelease;
 
 namespace {
 
 constexpr DWORD kLongestWaitMs = 5999;
 constexpr LONG kEventWaitMs = 10;
 constexpr DWORD kPollMs = 10;
-
-template <typename T>
-void SafeRelease(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
 
 }  // namespace
 

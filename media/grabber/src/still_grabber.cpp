@@ -4,23 +4,19 @@
 #include <vector>
 
 #include "dshow/filters.h"
-#include "graph_rot.h"
+#include "grabber_detail.h"
 #include "stillcap/stillcap.h"
 #include "user/wingdi.h"
 #include "win32/systime.h"
 #include "win32/text.h"
+
+using grabber::detail::SafeRelease;
 
 namespace {
 
 constexpr int kMaxPath = 260;
 constexpr int kBusyWaits = 21;
 constexpr DWORD kBusyWaitMs = 50;
-
-template <typename T>
-void SafeRelease(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
 
 }  // namespace
 

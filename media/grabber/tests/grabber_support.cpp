@@ -1,3 +1,4 @@
+// Media for the grabber tests and the pictures the grabbers hand out.
 #include "grabber_support.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "dib_layout.h"
 #include "global_lock.h"
 #include "image/dib_image.h"
+#include "stdio_file.h"
 
 using image::detail::GlobalLockScope;
 
@@ -12,33 +13,11 @@ namespace {
 
 constexpr WORD kBmpType = 0x4D42;  // "BM"
 
-class File {
-public:
-    File(LPCSTR name, const char* mode) : m_file(name ? std::fopen(name, mode) : nullptr) {}
-    ~File() {
-        if (m_file) std::fclose(m_file);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    FILE* get() const { return m_file; }
-    bool Read(void* to, size_t size) { return std::fread(to, 1, size, m_file) == size; }
-    bool Write(const void* from, size_t size) { return size == 0 || std::fwrite(from, 1, size, m_file) == size; }
-    // Closes, telling whether everything written reached the file.
-    bool Close() {
-        FILE* f = m_file;
-        m_file = nullptr;
-        return std::fclose(f) == 0;
-    }
-
-private:
-    FILE* m_file;
-};
-
 }  // namespace
 
 BOOL CDibImage::LoadBmp(LPCSTR fileName) {
     Free();
-    File file(fileName, "rb");
+    image::detail::StdioFile file(fileName, "rb");
     if (!file.get()) return FALSE;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return FALSE;
     const long fileSize = std::ftell(file.get());
@@ -94,7 +73,7 @@ BOOL CDibImage::SaveBmp(LPCSTR fileName) {
     fileHeader.bfSize = DWORD(sizeof fileHeader + layout.Size());
     fileHeader.bfOffBits = DWORD(sizeof fileHeader + layout.BitsOffset());
 
-    File file(fileName, "wb");
+    image::detail::StdioFile file(fileName, "wb");
     if (!file.get()) return FALSE;
     const bool written = file.Write(&fileHeader, sizeof fileHeader) && file.Write(dib.get(), layout.Size());
     if (!file.Close() || !written) {

@@ -9,6 +9,7 @@
 
 #include "dib_layout.h"
 #include "image/gif_codec.h"
+#include "stdio_file.h"
 
 namespace {
 
@@ -18,21 +19,7 @@ constexpr int kMaxCodes = 4096;
 constexpr int kBroken = -3;
 constexpr int kEnd = -2;
 
-class File {
-public:
-    explicit File(const char* name) : m_file(std::fopen(name, "rb")) {}
-    ~File() {
-        if (m_file) std::fclose(m_file);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    FILE* get() const { return m_file; }
-    bool Read(void* to, size_t size) { return std::fread(to, 1, size, m_file) == size; }
-    int Byte() { return std::fgetc(m_file); }
-
-private:
-    FILE* m_file;
-};
+using File = image::detail::StdioFile;
 
 // The colour table as planes: 256 reds, 256 greens, 256 blues.
 struct ColourTable {
@@ -258,7 +245,7 @@ BYTE* CGifCodec::GIFRead(const CString& fileName, int* width, int* height) {
         m_error = "No Name Given";
         return nullptr;
     }
-    File file(fileName);
+    File file(fileName, "rb");
     if (!file.get()) {
         m_error = CString("Cant open GIF :\n") + fileName;
         return nullptr;
@@ -351,7 +338,7 @@ BYTE* CGifCodec::GIFRead(const CString& fileName, int* width, int* height) {
 void GifGetSize(const CString& fileName, int* width, int* height) {
     *width = *height = -1;
     if (fileName.IsEmpty()) return;
-    File file(fileName);
+    File file(fileName, "rb");
     if (!file.get()) return;
     BYTE head[13];
     if (!file.Read(head, 13) || std::memcmp(head, "GIF", 3) != 0 ||

@@ -1,3 +1,4 @@
+// libjpeg's error exit for the image class.
 #include "jpeg_error.h"
 
 void JpegErrorExit(j_common_ptr context) {

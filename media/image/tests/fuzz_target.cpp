@@ -1,3 +1,4 @@
+// One fuzz input through one reader, and the entry point of a fuzzer build.
 #include "fuzz_target.h"
 
 #include <cstdio>

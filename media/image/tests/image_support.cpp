@@ -1,3 +1,4 @@
+// Pictures for the image tests and the libraries' own writings and readings of them.
 #include "image_support.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
-#include "graph_rot.h"
+// The grabbers' graphs in the running object table.
+#include "grabber_detail.h"
 
 #include <cstdio>
 #include <unistd.h>
