@@ -8,15 +8,6 @@
 namespace discburn {
 namespace {
 
-struct ProfileType {
-    WORD profile;
-    BYTE type;
-};
-constexpr ProfileType kProfiles[] = {
-    {0x0008, 1},  {0x0009, 2},  {0x000A, 3},  {0x0010, 4},  {0x0011, 5},  {0x0012, 6},  {0x0013, 8},  {0x0014, 9},
-    {0x001A, 10}, {0x001B, 11}, {0x0020, 12}, {0x0021, 13}, {0x0022, 14}, {0x002B, 16}, {0x0015, 17}, {0x0016, 18},
-};
-
 constexpr BYTE kAscNotReady = 0x04;
 
 // Page 05h is set by these queries only while no job owns the drive: a job's
@@ -28,12 +19,6 @@ void SelectPlainWriteParameters(MmcDrive& drive, BYTE type) {
 DWORD TrackEnd(const TrackInfo& t) { return t.size == 0xFFFFFFFF ? 0 : t.start + t.size; }
 
 }  // namespace
-
-BYTE DiscTypeOfProfile(WORD profile) {
-    for (const auto& p : kProfiles)
-        if (p.profile == profile) return p.type;
-    return 0;
-}
 
 int RefreshCapabilities(MmcDrive& drive) {
     CommandLock lock(drive);

@@ -15,7 +15,4 @@ DWORD ReadIsoVolumeSize(MmcDrive& drive);
 DWORD FreeDiscBlocks(MmcDrive& drive);
 DWORD RecordedDiscBlocks(MmcDrive& drive);
 
-// DiscType of an MMC profile; 0 for profiles the library does not know.
-BYTE DiscTypeOfProfile(WORD profile);
-
 }  // namespace discburn

@@ -68,7 +68,8 @@ void SimulatedDrive::ModeSense(const Request& rq, Reply& rp) {
         p[0] = 0x2A;
         p[1] = static_cast<BYTE>(len - 2);
         p[2] = 0x01 | 0x02 | 0x08 | (model_.dvdDash ? 0x10 : 0) | (model_.dvdRam ? 0x20 : 0);
-        p[3] = (model_.cdWrite ? 0x03 : 0) | 0x04 | (model_.dvdDash ? 0x10 : 0) | (model_.dvdRam ? 0x20 : 0);
+        p[3] = (model_.cdWrite ? 0x01 : 0) | (model_.cdWrite && model_.cdRwWrite ? 0x02 : 0) | 0x04 |
+               (model_.dvdDash ? 0x10 : 0) | (model_.dvdRam ? 0x20 : 0);
         p[4] = (model_.bufe ? 0x80 : 0) | 0x40;
         p[6] = 0x29 | (locked_ ? 0x02 : 0);
         Put16(p + 8, model_.maxReadSpeed);
@@ -158,6 +159,17 @@ void SimulatedDrive::GetConfiguration(const Request& rq, Reply& rp) {
         for (WORD pr : profiles) f.data.insert(f.data.end(), {BYTE(pr >> 8), BYTE(pr), BYTE(pr == current), 0});
         features.push_back(f);
     }
+    const bool cdPresent = Facts(medium_).cd && present;
+    const bool cdRw = model_.cdWrite && model_.cdRwWrite;
+    const bool cdWritable = current == 0x0009 || (current == 0x000A && cdRw);
+    features.push_back({0x001E, cdPresent, {0, 0, 0, 0}});  // CD Read
+    if (model_.cdWrite) {
+        // Track at once (with test write, buffer under-run protection, CD-RW when it writes them).
+        features.push_back({0x002D, model_.cdWrite && cdWritable, {BYTE(0x40 | 0x04 | (cdRw ? 0x02 : 0)), 0, 0, 1}});
+        if (model_.cdMastering)
+            features.push_back({0x002E, cdWritable, {BYTE(0x40 | 0x20 | 0x04 | (cdRw ? 0x02 : 0)), 0, 0x0F, 0}});
+        if (cdRw) features.push_back({0x0037, current == 0x000A, {0, 0xFF, 0, 0}});
+    }
     if (model_.dvdPlus) {
         features.push_back({0x002A, current == 0x001A, {0x01, 0, 0, 0}});
         features.push_back({0x002B, current == 0x001B, {0x01, 0, 0, 0}});
@@ -168,6 +180,7 @@ void SimulatedDrive::GetConfiguration(const Request& rq, Reply& rp) {
     }
     if (model_.dvdDashDl) features.push_back({0x0033, current == 0x0016, {0, 0, 0, 1}});
     if (model_.dvdPlusDl) features.push_back({0x003B, current == 0x002B, {0x01, 0, 0, 0}});
+    std::sort(features.begin(), features.end(), [](const Feature& a, const Feature& b) { return a.code < b.code; });
 
     std::vector<BYTE> out(8, 0);
     Put16(out.data() + 6, current);
@@ -215,12 +228,14 @@ void SimulatedDrive::ReadToc(const Request& rq, Reply& rp) {
             InvalidField(rp);
             return;
         }
-        BYTE firstTrack = 1, lastTrack = 0;
+        BYTE firstTrack = 1, lastTrack = 0, leadOutControl = 0x14;
         if (Sequential()) {
             for (size_t i = 0; i < tracks_.size(); ++i) {
                 const SimTrack& t = tracks_[i];
                 if (!t.closed && !t.written) continue;
-                BYTE d[8] = {0, 0x14, BYTE(i + 1), 0};
+                // ADR 1; control 0 for two-channel audio, 4 for data.
+                leadOutControl = t.audio ? 0x10 : 0x14;
+                BYTE d[8] = {0, leadOutControl, BYTE(i + 1), 0};
                 address(d + 4, t.start);
                 out.insert(out.end(), d, d + 8);
                 lastTrack = static_cast<BYTE>(i + 1);
@@ -231,7 +246,7 @@ void SimulatedDrive::ReadToc(const Request& rq, Reply& rp) {
             out.insert(out.end(), d, d + 8);
             lastTrack = 1;
         }
-        BYTE d[8] = {0, 0x14, 0xAA, 0};
+        BYTE d[8] = {0, leadOutControl, 0xAA, 0};
         address(d + 4, Sequential() ? end : (formatted_ ? std::max(end, capacity_) : end));
         out.insert(out.end(), d, d + 8);
         out[2] = firstTrack;
@@ -315,7 +330,7 @@ void SimulatedDrive::ReadTrackInformation(const Request& rq, Reply& rp) {
     Put16(d, sizeof(d) - 2);
     d[2] = static_cast<BYTE>(tn);
     d[3] = static_cast<BYTE>(t.session);
-    d[5] = 0x04;
+    d[5] = t.audio ? 0x00 : 0x04;
     const bool invisible = Sequential() && !t.closed && !t.reserved;
     const bool blank = t.written == 0 && !t.closed;
     d[6] = static_cast<BYTE>((t.reserved ? 0x80 : 0) | (blank ? 0x40 : 0) | 0x20 | 0x01);
@@ -393,6 +408,14 @@ void SimulatedDrive::Read10(const Request& rq, Reply& rp) {
         InvalidField(rp);
         return;
     }
+    for (const auto& t : tracks_) {
+        // CD audio sectors have no 2048-byte user data to read.
+        const DWORD end = t.start + (t.closed || t.reserved ? t.size : t.written);
+        if (t.audio && lba < end && lba + count > t.start) {
+            Fail(rp, 5, 0x64, 0x00);
+            return;
+        }
+    }
     BYTE* out = static_cast<BYTE*>(rq.data);
     std::memset(out, 0, bytes);
     DWORD done = 0;
@@ -402,6 +425,70 @@ void SimulatedDrive::Read10(const Request& rq, Reply& rp) {
         done += static_cast<DWORD>(n);
     }
     rp.transferred = bytes;
+}
+
+}  // namespace scsi
+
+namespace scsi {
+
+const SimTrack* SimulatedDrive::TrackAt(DWORD lba) const {
+    for (const auto& t : tracks_) {
+        const DWORD end = t.start + (t.closed || t.reserved ? t.size : t.written);
+        if (lba >= t.start && lba < end) return &t;
+    }
+    return nullptr;
+}
+
+void SimulatedDrive::ReadCd(const Request& rq, Reply& rp) {
+    const BYTE expected = (rq.cdb[1] >> 2) & 0x07;  // 0 any, 1 CD-DA, 2 mode 1, ...
+    const DWORD lba = Get32(rq.cdb + 2);
+    const DWORD count = (DWORD(rq.cdb[6]) << 16) | (DWORD(rq.cdb[7]) << 8) | rq.cdb[8];
+    const BYTE select = rq.cdb[9];
+    if (!Facts(medium_).cd) {
+        Fail(rp, 5, 0x30, 0x02);  // cannot read medium, incompatible format
+        return;
+    }
+    if (static_cast<uint64_t>(lba) + count > capacity_) {
+        Fail(rp, 5, 0x21, 0x00);
+        return;
+    }
+    // Audio sectors are all user data; of a data sector only the 2048 user bytes are kept.
+    std::vector<DWORD> sizes(count);
+    std::vector<bool> audio(count);
+    uint64_t total = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        const SimTrack* t = TrackAt(lba + i);
+        audio[i] = t && t->audio;
+        if ((expected == 1 && !audio[i]) || (expected >= 2 && audio[i])) {
+            Fail(rp, 5, 0x64, 0x00);  // illegal mode for this track
+            return;
+        }
+        if (!audio[i] && (select & 0xE8)) {
+            InvalidField(rp);  // sync, headers and EDC of data sectors are not kept
+            return;
+        }
+        sizes[i] = audio[i] ? ((select & 0xF8) ? kCdDaBlock : 0) : ((select & 0x10) ? kBlock : 0);
+        total += sizes[i];
+    }
+    if (rq.direction != Direction::In || rq.dataLength < total || (total && !rq.data)) {
+        InvalidField(rp);
+        return;
+    }
+    BYTE* out = static_cast<BYTE*>(rq.data);
+    std::memset(out, 0, static_cast<size_t>(total));
+    const int audioFd = AudioFd(false);
+    for (DWORD i = 0; i < count; ++i) {
+        const int fd = audio[i] ? audioFd : fd_;
+        const off_t at = static_cast<off_t>(lba + i) * (audio[i] ? kCdDaBlock : kBlock);
+        DWORD done = 0;
+        while (fd >= 0 && done < sizes[i]) {
+            const ssize_t n = ::pread(fd, out + done, sizes[i] - done, at + done);
+            if (n <= 0) break;  // unwritten sectors read as zeros
+            done += static_cast<DWORD>(n);
+        }
+        out += sizes[i];
+    }
+    rp.transferred = static_cast<DWORD>(total);
 }
 
 }  // namespace scsi

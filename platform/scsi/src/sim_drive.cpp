@@ -56,12 +56,27 @@ SimMedium SimMediumFromName(const std::string& name) {
 
 SimulatedDrive::SimulatedDrive(std::string imagePath, SimMedium medium, SimMediumState state, SimDriveModel model)
     : imagePath_(std::move(imagePath)), model_(std::move(model)) {
-    fd_ = ::open(imagePath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    OpenFiles();
     ResetMedium(medium, state);
 }
 
 SimulatedDrive::~SimulatedDrive() {
     if (fd_ >= 0) ::close(fd_);
+    if (audioFd_ >= 0) ::close(audioFd_);
+}
+
+void SimulatedDrive::OpenFiles() {
+    if (fd_ >= 0) ::close(fd_);
+    if (audioFd_ >= 0) ::close(audioFd_);
+    audioFd_ = -1;
+    fd_ = ::open(imagePath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+int SimulatedDrive::AudioFd(bool create) {
+    // Made on the first audio write, so that data-only media leave no second file.
+    if (audioFd_ < 0)
+        audioFd_ = ::open((imagePath_ + ".cdda").c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    return audioFd_;
 }
 
 void SimulatedDrive::ResetMedium(SimMedium medium, SimMediumState state) {
@@ -70,6 +85,7 @@ void SimulatedDrive::ResetMedium(SimMedium medium, SimMediumState state) {
     initialState_ = state;
     capacity_ = f.capacity;
     tracks_.clear();
+    cue_.clear();
     complete_ = false;
     recordedEnd_ = 0;
     backgroundLeft_ = 0;
@@ -146,9 +162,8 @@ void SimulatedDrive::RecordLocked(DWORD blocksEach, int sessions) {
 void SimulatedDrive::ChangeMedium(SimMedium medium, SimMediumState state, const std::string& imagePath) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!imagePath.empty() && imagePath != imagePath_) {
-        if (fd_ >= 0) ::close(fd_);
         imagePath_ = imagePath;
-        fd_ = ::open(imagePath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        OpenFiles();
     }
     ResetMedium(medium, state);
     unitAttention_ = true;
@@ -171,7 +186,7 @@ void SimulatedDrive::SaveState() const {
         << "recorded " << recordedEnd_ << "\n";
     for (const auto& t : tracks_)
         out << "track " << t.start << ' ' << t.size << ' ' << t.written << ' ' << t.session << ' ' << t.reserved << ' '
-            << t.closed << "\n";
+            << t.closed << ' ' << t.audio << "\n";
     out.close();
     if (out) std::rename((path + ".tmp").c_str(), path.c_str());
 }
@@ -208,7 +223,10 @@ bool SimulatedDrive::LoadState() {
             fields >> t.start >> t.size >> t.written >> t.session >> reserved >> closed;
             t.reserved = reserved != 0;
             t.closed = closed != 0;
-            if (fields) tracks.push_back(t);
+            if (!fields) continue;
+            int audio = 0;
+            if (fields >> audio) t.audio = audio != 0;  // absent in states kept before CD audio
+            tracks.push_back(t);
         }
     }
     ResetMedium(medium, SimMediumState::Blank);
@@ -468,6 +486,9 @@ void SimulatedDrive::Dispatch(const Request& rq, Reply& rp) {
         case 0x5C:
             ReadBufferCapacity(rq, rp);
             break;
+        case 0x5D:
+            SendCueSheet(rq, rp);
+            break;
         case 0xA1:
             Blank(rq, rp);
             break;
@@ -476,6 +497,9 @@ void SimulatedDrive::Dispatch(const Request& rq, Reply& rp) {
             break;
         case 0xBB:
             writeSpeed_ = Get16(rq.cdb + 4);
+            break;
+        case 0xBE:
+            ReadCd(rq, rp);
             break;
         case 0xBF:
             SendDvdStructure(rq, rp);

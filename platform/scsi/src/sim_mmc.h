@@ -9,6 +9,7 @@
 namespace scsi::sim {
 
 constexpr DWORD kBlock = 2048;
+constexpr DWORD kCdDaBlock = 2352;  // one CD audio sector: 588 stereo 16-bit frames
 
 inline WORD Get16(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
 inline DWORD Get32(const BYTE* p) {

@@ -1,6 +1,7 @@
 // The simulated MMC drive, driven with hand-built command blocks.
 #include "scsi/sim_drive.h"
 
+#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -55,6 +56,42 @@ protected:
     std::vector<BYTE> TrackInfo(int track) { return In({0x52, 1, 0, 0, 0, track, 0, 0, 38, 0}, 38); }
     static DWORD Be32(const std::vector<BYTE>& b, size_t at) {
         return (DWORD(b[at]) << 24) | (DWORD(b[at + 1]) << 16) | (DWORD(b[at + 2]) << 8) | b[at + 3];
+    }
+    // Page 05h with a write type, a track mode byte (multi-session bits included) and a
+    // data block type.
+    Result SelectWriteParameters(BYTE writeType, BYTE trackMode, BYTE blockType) {
+        std::vector<BYTE> d(8 + 52, 0);
+        d[8] = 0x05;
+        d[9] = 0x32;
+        d[10] = writeType;
+        d[11] = trackMode;
+        d[12] = blockType;
+        return Send({0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0}, scsi::Direction::Out, d.data(), 60);
+    }
+    Result WriteSectors(int32_t lba, const std::vector<BYTE>& data, DWORD blockBytes) {
+        const DWORD blocks = static_cast<DWORD>(data.size() / blockBytes);
+        const DWORD a = static_cast<DWORD>(lba);
+        return Send({0x2A, 0, int(a >> 24), int(a >> 16 & 255), int(a >> 8 & 255), int(a & 255), 0, int(blocks >> 8),
+                     int(blocks & 255), 0},
+                    scsi::Direction::Out, const_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size()));
+    }
+    // READ CD of `blocks` sectors with an expected sector type and the user-data selection.
+    std::vector<BYTE> ReadCd(DWORD lba, DWORD blocks, int expectedType, Result* result = nullptr) {
+        return In({0xBE, expectedType << 2, int(lba >> 24), int(lba >> 16 & 255), int(lba >> 8 & 255), int(lba & 255),
+                   int(blocks >> 16), int(blocks >> 8 & 255), int(blocks & 255), 0x10, 0, 0},
+                  blocks * 2352, result);
+    }
+    // (control, track number, start) of every TOC entry, the lead-out included.
+    std::vector<std::array<DWORD, 3>> Toc() {
+        auto d = In({0x43, 0, 0, 0, 0, 0, 0, 0x03, 0x24, 0}, 804);
+        std::vector<std::array<DWORD, 3>> entries;
+        for (size_t at = 4; at + 8 <= d.size(); at += 8) entries.push_back({d[at + 1], d[at + 2], Be32(d, at + 4)});
+        return entries;
+    }
+    static std::vector<BYTE> Pattern(DWORD bytes, BYTE seed) {
+        std::vector<BYTE> b(bytes);
+        for (DWORD i = 0; i < bytes; ++i) b[i] = static_cast<BYTE>(seed + i * 7);
+        return b;
     }
 };
 
@@ -321,6 +358,172 @@ TEST_F(SimDriveTest, LayerBoundaryIsStoredForDualLayerDvdPlusR) {
     BYTE d[12] = {0x00, 0x0A, 0, 0, 0, 0, 0, 0, 0x00, 0x1F, 0xD7, 0xF0};
     EXPECT_TRUE(Send({0xBF, 0, 0, 0, 0, 0, 0, 0x20, 0, 12, 0, 0}, scsi::Direction::Out, d, 12).ok);
     EXPECT_EQ(drive->LayerBoundary(), 0x001FD7F0u);
+}
+
+TEST_F(SimDriveTest, TrackAtOnceKeepsAudioAndDataTracksApart) {
+    Make(SimMedium::CdR);
+    ASSERT_TRUE(SelectWriteParameters(0x01, 0x00, 0x00).ok);  // track at once, audio, raw 2352
+    const auto first = Pattern(3 * 2352, 1);
+    ASSERT_TRUE(WriteSectors(0, first, 2352).ok);
+    // A 2048-byte transfer is not three audio sectors.
+    EXPECT_FALSE(WriteSectors(3, Pattern(3 * 2048, 0), 2352).ok);
+    EXPECT_TRUE(Send({0x5B, 0, 1, 0, 0, 0xFF, 0, 0, 0, 0}).ok);  // close the track
+    ASSERT_TRUE(SelectWriteParameters(0x01, 0x04, 0x08).ok);     // then a mode 1 data track
+    const auto data = Pattern(2 * 2048, 9);
+    ASSERT_TRUE(WriteSectors(3, data, 2048).ok);
+    EXPECT_TRUE(Send({0x5B, 0, 2, 0, 0, 0, 0, 0, 0, 0}).ok);  // close the session
+
+    const auto toc = Toc();
+    ASSERT_EQ(toc.size(), 3u);
+    EXPECT_EQ(toc[0], (std::array<DWORD, 3>{0x10, 1, 0}));
+    EXPECT_EQ(toc[1], (std::array<DWORD, 3>{0x14, 2, 3}));
+    EXPECT_EQ(toc[2], (std::array<DWORD, 3>{0x14, 0xAA, 5}));
+    EXPECT_EQ(TrackInfo(1)[5], 0x00);
+    EXPECT_EQ(TrackInfo(2)[5], 0x04);
+
+    EXPECT_EQ(ReadCd(0, 3, 1), first);
+    EXPECT_EQ(ReadCd(3, 2, 2).size(), 2u * 2048);
+    Result r;
+    ReadCd(2, 2, 1, &r);  // CD-DA expected across into the data track
+    EXPECT_EQ(r.asc(), 0x64);
+    ReadCd(0, 1, 2, &r);  // mode 1 expected on audio
+    EXPECT_EQ(r.asc(), 0x64);
+    In({0x28, 0, 0, 0, 0, 2, 0, 0, 1, 0}, 2048, &r);  // READ(10) of an audio sector
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.key(), 5);
+    EXPECT_EQ(r.asc(), 0x64);
+    EXPECT_EQ(In({0x28, 0, 0, 0, 0, 3, 0, 0, 2, 0}, 4096), data);
+}
+
+TEST_F(SimDriveTest, AudioTrackCannotTakeDataBlocks) {
+    Make(SimMedium::CdRw);
+    ASSERT_TRUE(SelectWriteParameters(0x01, 0x00, 0x00).ok);
+    ASSERT_TRUE(WriteSectors(0, Pattern(2352, 3), 2352).ok);
+    ASSERT_TRUE(SelectWriteParameters(0x01, 0x04, 0x08).ok);
+    Result r = WriteSectors(1, Pattern(2048, 3), 2048);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.asc(), 0x64);
+}
+
+// A cue sheet entry: control/ADR, track, index, data form and the absolute address.
+std::array<BYTE, 8> Cue(BYTE control, BYTE track, BYTE index, int32_t lba) {
+    const int32_t f = lba + 150;
+    return {control,           track,       index, BYTE(control & 0x40 ? 0x10 : 0x00), 0, BYTE(f / 4500),
+            BYTE(f / 75 % 60), BYTE(f % 75)};
+}
+
+TEST_F(SimDriveTest, SessionAtOnceWritesTheTracksOfItsCueSheet) {
+    for (bool multiSession : {false, true}) {
+        Make(SimMedium::CdR);
+        // Track 1: 4 sectors from 0; track 2: a 2-sector gap, then 3 sectors.
+        std::vector<BYTE> cue;
+        for (auto e : {Cue(0x01, 0, 0, -150), Cue(0x01, 1, 0, -150), Cue(0x01, 1, 1, 0), Cue(0x01, 2, 0, 4),
+                       Cue(0x01, 2, 1, 6), Cue(0x01, 0xAA, 1, 9)})
+            cue.insert(cue.end(), e.begin(), e.end());
+        const int n = static_cast<int>(cue.size());
+        // Not before page 05h asks for session at once.
+        EXPECT_EQ(Send({0x5D, 0, 0, 0, 0, 0, 0, 0, n, 0}, scsi::Direction::Out, cue.data(), n).asc(), 0x2C);
+        ASSERT_TRUE(SelectWriteParameters(0x02, multiSession ? 0xC0 : 0x00, 0x00).ok);
+        ASSERT_TRUE(Send({0x5D, 0, 0, 0, 0, 0, 0, 0, n, 0}, scsi::Direction::Out, cue.data(), n).ok);
+
+        EXPECT_EQ(WriteSectors(0, Pattern(2352, 0), 2352).asc(), 0x21);  // the pregap comes first
+        ASSERT_TRUE(WriteSectors(-150, std::vector<BYTE>(150 * 2352, 0), 2352).ok);
+        const auto all = Pattern(9 * 2352, 5);
+        ASSERT_TRUE(WriteSectors(0, all, 2352).ok);
+        EXPECT_EQ(drive->DiscStatus(), multiSession ? 1 : 2);
+
+        const auto toc = Toc();
+        ASSERT_EQ(toc.size(), 3u);
+        EXPECT_EQ(toc[0], (std::array<DWORD, 3>{0x10, 1, 0}));
+        EXPECT_EQ(toc[1], (std::array<DWORD, 3>{0x10, 2, 6}));
+        EXPECT_EQ(toc[2], (std::array<DWORD, 3>{0x10, 0xAA, 9}));
+        EXPECT_EQ(ReadCd(0, 9, 1), all);
+        if (multiSession) {
+            EXPECT_EQ(Be32(TrackInfo(3), 12), 9u);  // the next session starts at the lead-out
+        }
+    }
+}
+
+TEST_F(SimDriveTest, BadCueSheetsAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<BYTE, 8>> entries;
+    } cases[] = {
+        {"no lead-out", {Cue(0x01, 1, 1, 0)}},
+        {"track 1 not at the next writable address", {Cue(0x01, 1, 1, 5), Cue(0x01, 0xAA, 1, 9)}},
+        {"tracks out of order", {Cue(0x01, 1, 1, 0), Cue(0x01, 3, 1, 4), Cue(0x01, 0xAA, 1, 9)}},
+        {"a track without index 1", {Cue(0x01, 1, 1, 0), Cue(0x01, 2, 0, 4), Cue(0x01, 0xAA, 1, 9)}},
+        {"addresses going back", {Cue(0x01, 1, 1, 0), Cue(0x01, 2, 1, 8), Cue(0x01, 0xAA, 1, 7)}},
+        {"past the capacity", {Cue(0x01, 1, 1, 0), Cue(0x01, 0xAA, 1, 400000)}},
+    };
+    for (const Case& c : cases) {
+        Make(SimMedium::CdR);
+        ASSERT_TRUE(SelectWriteParameters(0x02, 0x00, 0x00).ok);
+        std::vector<BYTE> cue;
+        for (auto e : c.entries) cue.insert(cue.end(), e.begin(), e.end());
+        while (cue.size() < 24) {  // padded with catalogue entries, which carry no address
+            auto e = Cue(0x02, 0, 0, 0);
+            cue.insert(cue.end(), e.begin(), e.end());
+        }
+        const int n = static_cast<int>(cue.size());
+        Result r = Send({0x5D, 0, 0, 0, 0, 0, 0, 0, n, 0}, scsi::Direction::Out, cue.data(), n);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.asc(), 0x26) << c.what;
+    }
+}
+
+TEST_F(SimDriveTest, CdWriteFeaturesAndAWriterWithoutCdRwWriting) {
+    // The feature codes of a GET CONFIGURATION answer, with their current bits.
+    auto features = [&]() {
+        std::vector<std::pair<int, bool>> list;
+        auto d = In({0x46, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}, 4096);
+        for (size_t at = 8; at + 4 <= d.size(); at += 4 + d[at + 3])
+            list.push_back({(d[at] << 8) | d[at + 1], d[at + 2] & 1});
+        return list;
+    };
+    auto has = [](const std::vector<std::pair<int, bool>>& list, int code, bool current) {
+        for (auto f : list)
+            if (f.first == code) return f.second == current;
+        return false;
+    };
+    Make(SimMedium::CdRw);
+    auto list = features();
+    EXPECT_TRUE(has(list, 0x1E, true));
+    EXPECT_TRUE(has(list, 0x2D, true));
+    EXPECT_TRUE(has(list, 0x2E, true));
+    EXPECT_TRUE(has(list, 0x37, true));
+    auto page = In({0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 128, 0}, 128);
+    EXPECT_EQ(page[8 + 3] & 0x03, 0x03);
+
+    scsi::SimDriveModel model;
+    model.cdRwWrite = false;
+    Make(SimMedium::CdRw, SimMediumState::Blank, model);
+    list = features();
+    EXPECT_TRUE(has(list, 0x2D, false));  // track at once is there, but not for this medium
+    EXPECT_FALSE(has(list, 0x37, true) || has(list, 0x37, false));
+    page = In({0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 128, 0}, 128);
+    EXPECT_EQ(page[8 + 3] & 0x03, 0x01);
+    ASSERT_TRUE(SelectWriteParameters(0x01, 0x00, 0x00).ok);
+    Result r = WriteSectors(0, Pattern(2352, 1), 2352);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.asc(), 0x30);
+    EXPECT_EQ(Send({0xA1, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).asc(), 0x30);  // nor blanked
+}
+
+TEST_F(SimDriveTest, AudioTracksOutliveTheProcessAndAreBlankedAway) {
+    Make(SimMedium::CdRw);
+    drive->EnablePersistence();
+    ASSERT_TRUE(SelectWriteParameters(0x01, 0x00, 0x00).ok);
+    const auto sectors = Pattern(2 * 2352, 4);
+    ASSERT_TRUE(WriteSectors(0, sectors, 2352).ok);
+    ASSERT_TRUE(Send({0x5B, 0, 2, 0, 0, 0, 0, 0, 0, 0}).ok);
+    drive.reset();
+    Make(SimMedium::CdRw);
+    drive->EnablePersistence();
+    EXPECT_EQ(ReadCd(0, 2, 1), sectors);
+    ASSERT_TRUE(Send({0xA1, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).ok);  // minimal blank
+    EXPECT_EQ(drive->DiscStatus(), 0);
+    EXPECT_EQ(ReadCd(0, 2, 0), std::vector<BYTE>(2 * 2048, 0));  // nothing recorded: data zeros
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
-// A simulated MMC drive whose medium is an image file (block n at byte n*2048).
+// A simulated MMC drive whose medium is an image file (block n at byte n*2048);
+// the 2352-byte sectors of CD audio tracks go to "<image>.cdda" (sector n at byte
+// n*2352).
 // It decodes every command block on its own, keeps the medium's logical state
 // (sessions, tracks, next writable address, formatting), can be scripted to
 // fail, and logs every command it receives.
@@ -43,6 +45,8 @@ struct SimDriveModel {
     bool blockDescriptor = false;  // MODE SENSE answers carry an 8-byte block descriptor
     bool psBit = true;             // page codes come back with the PS bit (80h) set
     bool dvdPlus = true, dvdPlusDl = true, dvdDash = true, dvdDashDl = true, dvdRam = true, cdWrite = true;
+    bool cdRwWrite = true;                                        // FALSE: a CD writer that cannot write CD-RW media
+    bool cdMastering = true;                                      // session-at-once writing (SEND CUE SHEET)
     std::vector<WORD> writeSpeeds = {22160, 16620, 11080, 5540};  // kB/s
     WORD maxReadSpeed = 22160;
     DWORD bufferLength = 2 * 1024 * 1024;
@@ -83,6 +87,7 @@ struct SimTrack {
     int session = 1;
     bool reserved = false;
     bool closed = false;
+    bool audio = false;  // CD-DA sectors of 2352 bytes
 };
 
 class SimulatedDrive : public Transport {
@@ -161,9 +166,25 @@ private:
     void FormatUnit(const Request&, Reply&);
     void StartStopUnit(const Request&, Reply&);
     void SetStreaming(const Request&, Reply&);
+    void SendCueSheet(const Request&, Reply&);
+    void ReadCd(const Request&, Reply&);
+    void WriteSessionAtOnce(const Request&, Reply&, int32_t lba, DWORD count);
+    void CompleteSessionAtOnce();
+    const SimTrack* TrackAt(DWORD lba) const;
+    bool WriteSectors(int fd, const BYTE* data, DWORD bytes, off_t at);
+    void OpenFiles();
+    int AudioFd(bool create);
+
+    // A track of the cue sheet sent for a session-at-once recording.
+    struct CueTrack {
+        int32_t pregap = 0;  // index 0, or the start when there is none
+        int32_t start = 0;   // index 1
+        bool audio = true;
+    };
 
     std::string imagePath_;
     int fd_ = -1;
+    int audioFd_ = -1;
     SimDriveModel model_;
     mutable std::mutex mutex_;
 
@@ -185,6 +206,9 @@ private:
     WORD writeSpeed_ = 0xFFFF;
     BYTE page05_[52] = {};
     bool persist_ = false;
+    std::vector<CueTrack> cue_;  // a session-at-once recording under way
+    int32_t cueNext_ = 0;        // the next block it takes
+    int32_t cueLeadOut_ = 0;
     std::vector<SimFault> faults_;
     std::vector<SimLogEntry> log_;
 };
