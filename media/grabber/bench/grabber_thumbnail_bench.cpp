@@ -65,7 +65,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.iterations > 0 && !r.error_occurred && r.run_type == Run::RT_Iteration) {
-                m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                std::string name = r.benchmark_name();
+                const size_t suffix = name.find("/real_time");
+                if (suffix != std::string::npos) name.erase(suffix);
+                m_times[name] = r.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
