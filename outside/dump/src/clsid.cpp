@@ -1,0 +1,3 @@
+// The class identifier, defined once for the module.
+#define INITGUID
+#include "dump/dump.h"
