@@ -64,6 +64,10 @@ public:
     void SetFinishText(LPCSTR text) { SetDlgItemText(IDC_FINISH, text); }
     void SetFinishText(UINT stringId);
 
+    // The JPEG resource `id` of `module` as a device-dependent bitmap the caller
+    // owns; FALSE (and *bitmap untouched) when the resource is missing or does not decode.
+    static BOOL LoadJpegBitmap(HINSTANCE module, UINT id, HBITMAP* bitmap);
+
 protected:
     BOOL OnInitDialog() override;
     void OnCancel() override;

@@ -32,6 +32,10 @@ public:
     // On Finish, for every created page; FALSE refuses the finish.
     virtual BOOL OnWizardFinish() { return TRUE; }
 
+    // The page's background: a pattern brush of the JPEG resource `id` of
+    // `module`. Nothing happens when the resource is missing or does not decode.
+    void LoadBackgroundBrush(HINSTANCE module, UINT id);
+
     int GetKey() const { return m_nKey; }
     BOOL IsCreated() const { return m_bCreated; }
     BOOL IsActive() const { return m_bActive; }
