@@ -6,26 +6,13 @@
 #include <cstring>
 #include <vector>
 #include "capture/capture_engine.h"
+#include "capture/device_lookup.h"
 #include "capture/sound_card_manager.h"
 #include "device_names.h"
 #include "mfc/afxwin.h"
 #include "user/user.h"
 
 namespace {
-
-int ListCategory(REFCLSID category, char* slots, int capacity) {
-    if (!slots || capacity <= 0) return 0;
-    std::vector<capture::detail::NamedDevice> devices;
-    if (FAILED(capture::detail::ListDevices(category, &devices))) return 0;
-    int count = 0;
-    for (const auto& d : devices) {
-        if (count >= capacity) break;
-        std::memcpy(slots + static_cast<size_t>(count) * kDeviceNameChars, d.name, kDeviceNameChars);
-        ++count;
-    }
-    capture::detail::ReleaseDevices(&devices);
-    return count;
-}
 
 struct StandardSize {
     int32_t width;
@@ -57,11 +44,11 @@ void AddSize(CaptureSizeEntry* list, int32_t width, int32_t height) {
 }  // namespace
 
 int CCaptureEngine::ListVideoDevices(char* slots, int capacity) {
-    return ListCategory(CLSID_VideoInputDeviceCategory, slots, std::min(capacity, kDeviceNameSlots));
+    return ListDeviceFriendlyNames(CLSID_VideoInputDeviceCategory, slots, std::min(capacity, kDeviceNameSlots));
 }
 
 int CCaptureEngine::ListAudioDevices(char* slots, int capacity) {
-    return ListCategory(CLSID_AudioInputDeviceCategory, slots, std::min(capacity, kDeviceNameSlots));
+    return ListDeviceFriendlyNames(CLSID_AudioInputDeviceCategory, slots, std::min(capacity, kDeviceNameSlots));
 }
 
 int CCaptureEngine::CountAnalogInputDevices() {

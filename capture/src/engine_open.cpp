@@ -2,6 +2,7 @@
 // crossbar list and the audio classification.
 #include <vector>
 #include "capture/capture_engine.h"
+#include "capture/device_lookup.h"
 #include "capture/sound_card_manager.h"
 #include "device_names.h"
 
@@ -66,22 +67,7 @@ BOOL CCaptureEngine::Open(HWND videoWnd, HWND notifyWnd, CString videoDeviceName
 }
 
 HRESULT CCaptureEngine::BindDeviceByName(REFCLSID category, CString deviceName, IBaseFilter** filter) {
-    if (!filter) return E_POINTER;
-    *filter = nullptr;
-    if (deviceName.IsEmpty()) return E_FAIL;
-    std::vector<capture::detail::NamedDevice> devices;
-    HRESULT hr = capture::detail::ListDevices(category, &devices);
-    if (FAILED(hr)) return hr;
-    // The exact name first, so that a device whose name is part of another's does not
-    // take the other's place; then the first device named inside the request.
-    const capture::detail::NamedDevice* chosen = nullptr;
-    for (const auto& d : devices)
-        if (!chosen && deviceName.CompareNoCase(d.name) == 0) chosen = &d;
-    for (const auto& d : devices)
-        if (!chosen && d.name[0] && deviceName.Find(d.name) >= 0) chosen = &d;
-    hr = chosen ? capture::detail::BindFilter(chosen->moniker, filter) : E_FAIL;
-    capture::detail::ReleaseDevices(&devices);
-    return hr;
+    return BindCaptureDevice(category, deviceName, filter);
 }
 
 BOOL CCaptureEngine::AddVideoDevice(CString name) {

@@ -2,6 +2,7 @@
 // preview and recording chains share.
 #include <vector>
 #include "capture/capture_engine.h"
+#include "capture/device_lookup.h"
 #include "colorspace/colorspace.h"
 #include "device_names.h"
 #include "downsample/downsample.h"
@@ -104,20 +105,7 @@ BOOL CCaptureEngine::CreateAudioRenderer() {
 }
 
 HRESULT CCaptureEngine::FindFilterByName(REFCLSID category, CString name, IBaseFilter** filter) {
-    if (!filter) return E_POINTER;
-    *filter = nullptr;
-    std::vector<capture::detail::NamedDevice> devices;
-    HRESULT hr = capture::detail::ListDevices(category, &devices);
-    if (FAILED(hr)) return hr;
-    hr = E_FAIL;
-    for (const auto& d : devices) {
-        if (name.CompareNoCase(d.name) == 0) {
-            hr = capture::detail::BindFilter(d.moniker, filter);
-            break;
-        }
-    }
-    capture::detail::ReleaseDevices(&devices);
-    return hr;
+    return BindDeviceByFriendlyName(category, name, filter);
 }
 
 HRESULT CCaptureEngine::BindFilterByFriendlyName(const GUID* category, CString name, IBaseFilter** filter) {
