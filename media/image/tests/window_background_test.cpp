@@ -40,15 +40,6 @@ LRESULT CALLBACK SkinnedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    const COLORREF c = GetPixel(dc, x, y);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return c;
-}
-
 }  // namespace
 
 TEST(WindowBackground, JpegResourceAsBitmapAndPatternBrush) {
@@ -88,7 +79,7 @@ TEST(WindowBackground, JpegResourceAsBitmapAndPatternBrush) {
     for (int x : {0, 10, 59, 60, 61, 119}) {
         for (int y : {0, 33, 79}) {
             const uint8_t* p = decoded.At(x, y);
-            EXPECT_EQ(PixelOf(grab, x, y), RGB(p[0], p[1], p[2])) << x << "," << y;
+            EXPECT_EQ(UserBitmapPixel(grab, x, y), RGB(p[0], p[1], p[2])) << x << "," << y;
         }
     }
     DeleteObject(grab);

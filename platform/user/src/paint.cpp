@@ -426,6 +426,15 @@ BOOL UserGrabWindowToFile(HWND hwnd, const char* path) {
     return ok;
 }
 
+COLORREF UserBitmapPixel(HBITMAP bitmap, int x, int y) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+}
+
 BOOL UserSaveGrabForPeople(HWND hwnd, const char* name) {
     const char* dir = getenv("LUMETRA_GRAB_DIR");
     if (!dir || !*dir || !name) return TRUE;

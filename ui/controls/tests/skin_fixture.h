@@ -28,21 +28,11 @@ inline void Pump(int ms = 0) {
     } while (std::chrono::steady_clock::now() < end);
 }
 
-// The colour of one pixel of a bitmap.
-inline COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    COLORREF c = ::GetPixel(dc, x, y);
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    return c;
-}
-
 // A pixel of an embedded strip.
 inline COLORREF StripPixel(UINT id, int x, int y) {
     HBITMAP strip = ::LoadBitmap(::GetModuleHandle(nullptr), MAKEINTRESOURCE(id));
     EXPECT_NE(strip, nullptr);
-    COLORREF c = PixelOf(strip, x, y);
+    COLORREF c = UserBitmapPixel(strip, x, y);
     ::DeleteObject(strip);
     return c;
 }

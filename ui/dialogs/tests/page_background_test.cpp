@@ -39,15 +39,6 @@ const DLGLAYOUT kSecondLayout = {WS_CHILD, 0, 0, 0, 781, 609, nullptr, nullptr, 
 
 HINSTANCE Module() { return ::GetModuleHandle(nullptr); }
 
-COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, bitmap);
-    COLORREF c = ::GetPixel(dc, x, y);
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    return c;
-}
-
 SIZE SizeOf(HBITMAP bitmap) {
     BITMAP info{};
     ::GetObject(bitmap, sizeof info, &info);
@@ -115,7 +106,7 @@ TEST(JpegBackgrounds, AResourceBecomesABitmapOrAPatternBrush) {
     SIZE size = SizeOf(bitmap);
     EXPECT_EQ(size.cx, 781);
     EXPECT_EQ(size.cy, 609);
-    EXPECT_NE(PixelOf(bitmap, 10, 5), PixelOf(bitmap, 10, 600)) << "the picture, not a plain fill";
+    EXPECT_NE(UserBitmapPixel(bitmap, 10, 5), UserBitmapPixel(bitmap, 10, 600)) << "the picture, not a plain fill";
 
     // The page's brush paints the same picture, upright, from its top-left corner.
     SkinnedPage page(kFirstPage);
@@ -133,7 +124,7 @@ TEST(JpegBackgrounds, AResourceBecomesABitmapOrAPatternBrush) {
     ::SelectObject(dc, old);
     ::DeleteDC(dc);
     for (POINT p : {POINT{0, 0}, POINT{400, 20}, POINT{780, 300}, POINT{5, 608}})
-        EXPECT_EQ(PixelOf(canvas, p.x, p.y), PixelOf(bitmap, p.x, p.y)) << p.x << "," << p.y;
+        EXPECT_EQ(UserBitmapPixel(canvas, p.x, p.y), UserBitmapPixel(bitmap, p.x, p.y)) << p.x << "," << p.y;
     ::DeleteObject(canvas);
     ::DeleteObject(bitmap);
 }
@@ -171,8 +162,8 @@ TEST_F(SkinnedPages, TheContainerSwitchesBetweenTwoPagesOverItsBackground) {
     EXPECT_EQ(size.cx, 950);
     EXPECT_EQ(size.cy, 680);
     // Beside the page the container's picture shows; on the page, the page's.
-    EXPECT_EQ(PixelOf(after, 60, 400), PixelOf(container.background, 60, 400));
-    EXPECT_EQ(PixelOf(before, 60, 400), PixelOf(container.background, 60, 400));
+    EXPECT_EQ(UserBitmapPixel(after, 60, 400), UserBitmapPixel(container.background, 60, 400));
+    EXPECT_EQ(UserBitmapPixel(before, 60, 400), UserBitmapPixel(container.background, 60, 400));
     EXPECT_TRUE(first.IsCreated() && !first.IsWindowVisible());
     EXPECT_TRUE(second.IsWindowVisible());
     CRect page;
@@ -180,7 +171,7 @@ TEST_F(SkinnedPages, TheContainerSwitchesBetweenTwoPagesOverItsBackground) {
     container.ScreenToClient(&page);
     EXPECT_EQ(page, CRect(150, 24, 150 + 781, 24 + 609));
     // The second page's third button is where the first page had nothing.
-    EXPECT_NE(PixelOf(before, 150 + 230, 24 + 95), PixelOf(after, 150 + 230, 24 + 95));
+    EXPECT_NE(UserBitmapPixel(before, 150 + 230, 24 + 95), UserBitmapPixel(after, 150 + 230, 24 + 95));
     ::DeleteObject(before);
     ::DeleteObject(after);
     container.DestroyWindow();

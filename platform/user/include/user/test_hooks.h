@@ -47,6 +47,8 @@ HBITMAP UserGrabWindow(HWND hwnd);
 BOOL UserGrabWindowToFile(HWND hwnd, const char* path);
 // Writes any bitmap as a 24-bit .bmp file.
 BOOL UserSaveBitmapFile(HBITMAP bitmap, const char* path);
+// The colour of one pixel of a bitmap (CLR_INVALID outside it).
+COLORREF UserBitmapPixel(HBITMAP bitmap, int x, int y);
 // Keeps a grab for people to look at: the window as the .bmp file `name` in
 // $LUMETRA_GRAB_DIR when that is set; TRUE, with nothing written, when it is not.
 BOOL UserSaveGrabForPeople(HWND hwnd, const char* name);
