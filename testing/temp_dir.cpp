@@ -51,4 +51,9 @@ std::string SourceDir() {
     return d ? d : LUMETRA_TEST_SOURCE_DIR;
 }
 
+bool RegisterModule(const std::string& module) {
+    const std::string bin = BinDir();
+    return std::system(("'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'").c_str()) == 0;
+}
+
 }  // namespace testing_support

@@ -1,3 +1,4 @@
+// The frame's JPEG pictures, through the suite's picture class.
 #include "image/dib_image.h"
 #include "wizard/wizard_frame.h"
 

@@ -1,3 +1,4 @@
+// The record page's world as the program has it: its engine, burner, libraries, clock and disk.
 #include "wizard/record_burn_services.h"
 
 #include "author/kvdvdauthor.h"

@@ -1,3 +1,4 @@
+// The step strip, the press-play balloon and the wizard's variants of the skinned button and label.
 #include "wizard/wizard_controls.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The wizard frame: its page list, showing pages, and the Back, Next, Finish and Cancel procedures.
 #include "wizard/wizard_frame.h"
 
 #include "wizard/wizard_resource.h"

@@ -1,3 +1,4 @@
+// The wizard's globals, the burner's ties to the window layer and the string-table helpers.
 #include "wizard/wizard_globals.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The page base: fonts, title, picture behind the page and its controls, dragging the wizard.
 #include "wizard/wizard_page.h"
 
 #include "wizard/wizard_frame.h"

@@ -1,18 +1,14 @@
+// The XML document wrapper over the platform's document object model.
 #include "wizard/xml_document.h"
 
 #include <string>
-
-#include "win32/text.h"
 
 namespace {
 
 // A BSTR of UTF-8 text, freed with the object.
 class Bstr {
 public:
-    explicit Bstr(const char* text) {
-        std::u16string wide = win32::Utf8ToWide(text ? text : "");
-        m_value = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    }
+    explicit Bstr(const char* text) : m_value(com::BstrFromUtf8(text)) {}
     ~Bstr() { SysFreeString(m_value); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
@@ -23,7 +19,7 @@ private:
 };
 
 std::string TakeUtf8(BSTR text) {
-    std::string out = text ? win32::WideToUtf8(std::u16string_view(text, SysStringLen(text))) : std::string();
+    std::string out = com::Utf8FromBstr(text);
     SysFreeString(text);
     return out;
 }

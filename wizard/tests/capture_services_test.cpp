@@ -20,12 +20,6 @@ namespace {
 const char* const kPattern = "Lumetra Test Pattern Capture";
 const char* const kTone = "Lumetra Test Tone Audio";
 
-void RegisterFilterModules() {
-    const std::string bin = testing_support::BinDir();
-    for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "KVInvert.so", "kvmpeg2enc.so"})
-        std::system(("'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'").c_str());
-}
-
 // Whether this process still holds the file open.
 bool HeldOpen(const std::string& path) {
     std::error_code ec;
@@ -40,7 +34,7 @@ class CaptureServicesTest : public testing_support::TempDirTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        RegisterFilterModules();
+        wizard_test::RegisterFilterModules();
         dshow::RegisterCaptureDevices();
         winmm_test::Configure(true, {});
         videoWnd = CreateWindowEx(0, "STATIC", "video", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);

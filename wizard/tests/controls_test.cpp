@@ -150,8 +150,8 @@ TEST_F(ControlsTest, SkinnedButtonAndLabelTakeTheWizardsFace) {
 TEST(AboutBox, ShowsTheTitleVersionAndAddressAsALink) {
     g_suiteTitle = "kavrion Lumetra 3.0";
     CWizardAboutDialog about;
-    EXPECT_STREQ(about.m_titleText, "kavrion Lumetra 3.0");
-    EXPECT_STREQ(about.m_versionText, "Product Version : 3.0.16");
+    EXPECT_STREQ(about.m_strProductName, "kavrion Lumetra 3.0");
+    EXPECT_STREQ(about.m_strProductVersion, "Product Version : 3.0.16");
     ASSERT_TRUE(about.Create(IDD_WIZARD_ABOUT));
     about.ShowWindow(SW_SHOW);
     Pump();

@@ -26,12 +26,6 @@ namespace {
 const char* const kPattern = "Lumetra Test Pattern Capture";
 const char* const kTone = "Lumetra Test Tone Audio";
 
-void RegisterFilterModules() {
-    const std::string bin = testing_support::BinDir();
-    for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "KVInvert.so", "kvmpeg2enc.so"})
-        std::system(("'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'").c_str());
-}
-
 struct Road {
     scsi::SimMedium medium;
     BOOL dualLayer;

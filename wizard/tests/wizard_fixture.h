@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "testing/temp_dir.h"
 #include "user/test_hooks.h"
 #include "wizard/wizard_frame.h"
 #include "wizard/wizard_resource.h"
@@ -37,6 +38,12 @@ inline void RegisterFrameLayout() {
                                      items,
                                      static_cast<UINT>(std::size(items))};
     ::RegisterDialogLayout(AfxGetResourceHandle(), MAKEINTRESOURCE(kFrameLayoutId), &layout);
+}
+
+// The filter modules the capture engine's chains create through the registry.
+inline void RegisterFilterModules() {
+    for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "KVInvert.so", "kvmpeg2enc.so"})
+        testing_support::RegisterModule(module);
 }
 
 inline void Pump() {

@@ -1,3 +1,4 @@
+// Reading the authoring document safely and writing dvdauthor's project of it.
 #include "authoring_document.h"
 
 #include <libxml/parser.h>

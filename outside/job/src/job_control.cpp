@@ -1,3 +1,4 @@
+// The job latches: one job at a time, its stop and the end of its source.
 #include "job/job_control.h"
 
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Running a tool in its own process group, its output and messages drained together.
 #include "job/tool_run.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Reading a stream that is still being written, piece after piece.
 #include "growing_source.h"
 
 #include <sys/stat.h>

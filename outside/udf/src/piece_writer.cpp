@@ -1,3 +1,4 @@
+// Writing a byte stream as the numbered pieces of a chunked image.
 #include "piece_writer.h"
 
 #include <fcntl.h>

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "com/com.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -77,3 +78,16 @@ extern "C" INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz) {
     }
     return SysReAllocStringLen(pbstr, psz, WideLength(psz));
 }
+
+namespace com {
+
+BSTR BstrFromUtf8(const char* text) {
+    const std::u16string wide = win32::Utf8ToWide(text ? text : "");
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+std::string Utf8FromBstr(BSTR text) {
+    return text ? win32::WideToUtf8(std::u16string_view(text, SysStringLen(text))) : std::string();
+}
+
+}  // namespace com

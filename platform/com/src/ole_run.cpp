@@ -1,3 +1,4 @@
+// OleRun: putting an object into its running state.
 #include "com/runnable.h"
 
 extern "C" HRESULT OleRun(LPUNKNOWN pUnknown) {

@@ -118,7 +118,7 @@ public:
     STDMETHODIMP getNamedItem(BSTR name, IXMLDOMNode** item) override {
         if (!item) return E_POINTER;
         *item = nullptr;
-        xmlAttrPtr attr = Find(ToUtf8(name));
+        xmlAttrPtr attr = Find(com::Utf8FromBstr(name));
         if (!attr) return S_FALSE;
         return WrapNode(m_owner, reinterpret_cast<xmlNodePtr>(attr), item);
     }
@@ -164,7 +164,7 @@ public:
 
     STDMETHODIMP removeNamedItem(BSTR name, IXMLDOMNode** item) override {
         if (item) *item = nullptr;
-        xmlAttrPtr attr = Find(ToUtf8(name));
+        xmlAttrPtr attr = Find(com::Utf8FromBstr(name));
         if (!attr) return S_FALSE;
         xmlNodePtr node = reinterpret_cast<xmlNodePtr>(attr);
         xmlUnlinkNode(node);

@@ -34,7 +34,7 @@ bool ReadCapped(const std::string& path, std::string* out) {
 
 int NodeTypeArgument(const VARIANT& type) {
     if (type.vt == VT_BSTR) {
-        const std::string name = ToUtf8(type.bstrVal);
+        const std::string name = com::Utf8FromBstr(type.bstrVal);
         static const char* const kNames[] = {"element",
                                              "attribute",
                                              "text",
@@ -88,17 +88,9 @@ STDMETHODIMP DomDocument::QueryInterface(REFIID riid, void** ppv) {
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) DomDocument::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-
-STDMETHODIMP_(ULONG) DomDocument::Release() {
-    LONG n = InterlockedDecrement(&m_refs);
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-}
-
 STDMETHODIMP DomDocument::getElementsByTagName(BSTR tagName, IXMLDOMNodeList** resultList) {
     if (!resultList) return E_POINTER;
-    const std::string name = ToUtf8(tagName);
+    const std::string name = com::Utf8FromBstr(tagName);
     std::vector<xmlNodePtr> found;
     // Document order, without recursion: the tree's depth is the input's.
     xmlNodePtr n = m_doc->children;
@@ -120,8 +112,8 @@ STDMETHODIMP DomDocument::getElementsByTagName(BSTR tagName, IXMLDOMNodeList** r
 STDMETHODIMP DomDocument::createNode(VARIANT type, BSTR name, BSTR namespaceURI, IXMLDOMNode** node) {
     if (!node) return E_POINTER;
     *node = nullptr;
-    if (!ToUtf8(namespaceURI).empty()) return E_NOTIMPL;
-    const std::string text = ToUtf8(name);
+    if (!com::Utf8FromBstr(namespaceURI).empty()) return E_NOTIMPL;
+    const std::string text = com::Utf8FromBstr(name);
     const xmlChar* xname = reinterpret_cast<const xmlChar*>(text.c_str());
     const int kind = NodeTypeArgument(type);
     const bool named = kind == NODE_ELEMENT || kind == NODE_ATTRIBUTE || kind == NODE_PROCESSING_INSTRUCTION;
@@ -167,7 +159,7 @@ BOOL DomDocument::Adopt(xmlDocPtr parsed) {
 STDMETHODIMP DomDocument::load(VARIANT xmlSource, VARIANT_BOOL* isSuccessful) {
     if (isSuccessful) *isSuccessful = VARIANT_FALSE;
     if (xmlSource.vt != VT_BSTR) return E_INVALIDARG;
-    const std::string path = ToUtf8(xmlSource.bstrVal);
+    const std::string path = com::Utf8FromBstr(xmlSource.bstrVal);
     std::string bytes;
     xmlDocPtr parsed = nullptr;
     if (ReadCapped(path, &bytes))
@@ -180,7 +172,7 @@ STDMETHODIMP DomDocument::load(VARIANT xmlSource, VARIANT_BOOL* isSuccessful) {
 
 STDMETHODIMP DomDocument::loadXML(BSTR xmlString, VARIANT_BOOL* isSuccessful) {
     if (isSuccessful) *isSuccessful = VARIANT_FALSE;
-    const std::string bytes = ToUtf8(xmlString);
+    const std::string bytes = com::Utf8FromBstr(xmlString);
     xmlDocPtr parsed = nullptr;
     if (bytes.size() <= kMaxDocumentBytes)
         parsed = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
@@ -192,7 +184,7 @@ STDMETHODIMP DomDocument::loadXML(BSTR xmlString, VARIANT_BOOL* isSuccessful) {
 
 STDMETHODIMP DomDocument::save(VARIANT destination) {
     if (destination.vt != VT_BSTR) return destination.vt == VT_UNKNOWN ? E_NOTIMPL : E_INVALIDARG;
-    const std::string path = ToUtf8(destination.bstrVal);
+    const std::string path = com::Utf8FromBstr(destination.bstrVal);
     if (path.empty()) return E_INVALIDARG;
     const std::string text = NodeXml(reinterpret_cast<xmlNodePtr>(m_doc));
     FILE* f = std::fopen(path.c_str(), "wb");

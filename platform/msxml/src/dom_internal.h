@@ -23,10 +23,7 @@ interface IDomNodeAccess : public IUnknown {
     virtual DomDocument* Owner() = 0;
 };
 
-// BSTR <-> UTF-8.
-std::string ToUtf8(BSTR text);
-BSTR ToBstr(const xmlChar* text);
-BSTR ToBstr(const std::string& text);
+// A BSTR of the text into *out.
 HRESULT ReturnBstr(const std::string& text, BSTR* out);
 
 // The node's name as the model gives it ("#text" for text...).
@@ -107,21 +104,30 @@ public:
     xmlNodePtr Node() override { return Self(); }
     DomDocument* Owner() override { return OwnerDocument(); }
 
+    // IUnknown's counting; QueryInterface is the object's own.
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+    STDMETHODIMP_(ULONG) Release() override {
+        const LONG n = InterlockedDecrement(&m_refs);
+        if (n == 0) delete this;
+        return static_cast<ULONG>(n);
+    }
+
 protected:
+    virtual ~NodeImpl() = default;
     virtual xmlNodePtr Self() = 0;
     virtual DomDocument* OwnerDocument() = 0;
     // Links newChild under this node before `before` (null: at the end).
     HRESULT Insert(IXMLDOMNode* newChild, xmlNodePtr before, IXMLDOMNode** outNewChild);
+
+private:
+    LONG m_refs = 1;
 };
 
 class DomDocument final : public NodeImpl<IXMLDOMDocument> {
 public:
     DomDocument();
 
-    // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     // IXMLDOMDocument
     STDMETHODIMP get_doctype(IXMLDOMDocumentType**) override { return E_NOTIMPL; }
@@ -167,11 +173,10 @@ protected:
     DomDocument* OwnerDocument() override { return this; }
 
 private:
-    ~DomDocument();
+    ~DomDocument() override;
     // Replaces the tree by a parsed one; the old tree stays until the document goes.
     BOOL Adopt(xmlDocPtr parsed);
 
-    LONG m_refs = 1;
     xmlDocPtr m_doc;
     std::vector<xmlDocPtr> m_retired;
     std::unordered_set<xmlNodePtr> m_orphans;
@@ -187,16 +192,13 @@ public:
     DomNode(DomDocument* owner, xmlNodePtr node);
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
 protected:
     xmlNodePtr Self() override { return m_node; }
     DomDocument* OwnerDocument() override { return m_owner; }
 
 private:
-    ~DomNode();
-    LONG m_refs = 1;
+    ~DomNode() override;
     DomDocument* m_owner;
     xmlNodePtr m_node;
 };

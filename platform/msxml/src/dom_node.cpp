@@ -2,7 +2,6 @@
 #include <libxml/xmlsave.h>
 
 #include "dom_internal.h"
-#include "win32/text.h"
 
 namespace msxml::detail {
 
@@ -136,21 +135,9 @@ HRESULT ReturnNode(DomDocument* owner, xmlNodePtr node, IXMLDOMNode** out) {
 
 }  // namespace
 
-std::string ToUtf8(BSTR text) {
-    if (!text) return std::string();
-    return win32::WideToUtf8(std::u16string_view(text, SysStringLen(text)));
-}
-
-BSTR ToBstr(const std::string& text) {
-    std::u16string wide = win32::Utf8ToWide(text);
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
-
-BSTR ToBstr(const xmlChar* text) { return ToBstr(std::string(text ? reinterpret_cast<const char*>(text) : "")); }
-
 HRESULT ReturnBstr(const std::string& text, BSTR* out) {
     if (!out) return E_POINTER;
-    *out = ToBstr(text);
+    *out = com::BstrFromUtf8(text.c_str());
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -221,7 +208,7 @@ STDMETHODIMP NodeImpl<I>::get_nodeValue(VARIANT* value) {
     xmlNodePtr node = Self();
     if (node->type == XML_ATTRIBUTE_NODE || HoldsText(node)) {
         value->vt = VT_BSTR;
-        value->bstrVal = ToBstr(Content(node));
+        value->bstrVal = com::BstrFromUtf8(Content(node).c_str());
         return S_OK;
     }
     value->vt = VT_NULL;
@@ -236,7 +223,7 @@ STDMETHODIMP NodeImpl<I>::put_nodeValue(VARIANT value) {
     VariantInit(&text);
     HRESULT hr = VariantChangeType(&text, &value, 0, VT_BSTR);
     if (FAILED(hr)) return hr;
-    hr = SetValue(OwnerDocument(), node, ToUtf8(text.bstrVal));
+    hr = SetValue(OwnerDocument(), node, com::Utf8FromBstr(text.bstrVal));
     VariantClear(&text);
     return hr;
 }
@@ -385,7 +372,7 @@ STDMETHODIMP NodeImpl<I>::get_text(BSTR* text) {
 
 template <class I>
 STDMETHODIMP NodeImpl<I>::put_text(BSTR text) {
-    return SetValue(OwnerDocument(), Self(), ToUtf8(text));
+    return SetValue(OwnerDocument(), Self(), com::Utf8FromBstr(text));
 }
 
 template <class I>
@@ -452,14 +439,6 @@ STDMETHODIMP DomNode::QueryInterface(REFIID riid, void** ppv) {
     }
     AddRef();
     return S_OK;
-}
-
-STDMETHODIMP_(ULONG) DomNode::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-
-STDMETHODIMP_(ULONG) DomNode::Release() {
-    LONG n = InterlockedDecrement(&m_refs);
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
 }
 
 HRESULT WrapNode(DomDocument* owner, xmlNodePtr node, IXMLDOMNode** out) {

@@ -6,7 +6,6 @@
 
 #include "msxml/msxml.h"
 #include "testing/temp_dir.h"
-#include "win32/text.h"
 
 using com::ComPtr;
 
@@ -14,16 +13,13 @@ namespace {
 
 struct Bstr {
     BSTR b;
-    explicit Bstr(const std::string& utf8) {
-        std::u16string w = win32::Utf8ToWide(utf8);
-        b = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-    }
+    explicit Bstr(const std::string& utf8) : b(com::BstrFromUtf8(utf8.c_str())) {}
     ~Bstr() { SysFreeString(b); }
     operator BSTR() const { return b; }
 };
 
 std::string Take(BSTR b) {
-    std::string s = b ? win32::WideToUtf8(std::u16string_view(b, SysStringLen(b))) : "";
+    std::string s = com::Utf8FromBstr(b);
     SysFreeString(b);
     return s;
 }

@@ -34,5 +34,8 @@ protected:
 std::string BinDir();
 // The root of the source tree.
 std::string SourceDir();
+// Registers a module of the installation folder ("kvmpeg2enc.so") as regsvr32 does,
+// quietly; false when that fails.
+bool RegisterModule(const std::string& module);
 
 }  // namespace testing_support

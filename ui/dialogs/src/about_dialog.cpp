@@ -22,6 +22,9 @@ const DLGLAYOUT kAboutLayout = {
 
 CAboutDialog::CAboutDialog(CWnd* pParent) : CDialog(IDD, pParent) {}
 
+CAboutDialog::CAboutDialog(CWnd* pParent, UINT linkId, UINT addressStringId)
+    : CDialog(IDD, pParent), m_linkId(linkId), m_addressStringId(addressStringId) {}
+
 INT_PTR CAboutDialog::DoModal() {
     if (!FindDialogLayout(AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG), m_lpszTemplateName))
         InitModalIndirect(&kAboutLayout, m_pParentWnd);
@@ -30,10 +33,10 @@ INT_PTR CAboutDialog::DoModal() {
 
 void CAboutDialog::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_LINK, m_link);
+    DDX_Control(pDX, static_cast<int>(m_linkId), m_link);
     DDX_Text(pDX, IDC_PRODUCT_NAME, m_strProductName);
     DDX_Text(pDX, IDC_PRODUCT_VERSION, m_strProductVersion);
-    DDX_Text(pDX, IDC_LINK, m_strLinkText);
+    DDX_Text(pDX, static_cast<int>(m_linkId), m_strLinkText);
 }
 
 BOOL CAboutDialog::OnInitDialog() {
@@ -49,7 +52,7 @@ BOOL CAboutDialog::OnInitDialog() {
     m_link.SetFontUnderline(TRUE);
     m_link.SetLinkCursor(::LoadCursor(nullptr, IDC_HAND));
     CString address;
-    address.LoadString(IDS_WEB_ADDRESS);
+    address.LoadString(m_addressStringId);
     m_link.SetWindowText(address);
     SetWindowText(m_strProductName);
     return TRUE;

@@ -1,3 +1,4 @@
+// Media, DVD facts and simulated drives for the tests of the road to a burned disc.
 #include "job_test/disc_road.h"
 
 #include <atomic>

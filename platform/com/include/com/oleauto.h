@@ -1,5 +1,7 @@
 #pragma once
 // Automation types: BSTR, VARIANT and IDispatch.
+#include <string>
+
 #include "com/unknown.h"
 
 // BSTR: UTF-16 text preceded by its length in bytes (a DWORD) and followed by a
@@ -177,3 +179,10 @@ interface IDispatch : public IUnknown {
      EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
 };
 typedef IDispatch* LPDISPATCH;
+
+namespace com {
+// A new BSTR of UTF-8 text (null gives an empty one); null when memory runs out.
+BSTR BstrFromUtf8(const char* text);
+// The UTF-8 text of a BSTR ("" for null).
+std::string Utf8FromBstr(BSTR text);
+}  // namespace com

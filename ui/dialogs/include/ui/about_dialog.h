@@ -21,8 +21,15 @@ public:
     CString m_strLinkText;
 
 protected:
+    // A program's own About box: the id of its link label and of the string with the address.
+    CAboutDialog(CWnd* pParent, UINT linkId, UINT addressStringId);
+
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
 
     CLinkLabel m_link;
+
+private:
+    UINT m_linkId = IDC_LINK;
+    UINT m_addressStringId = IDS_WEB_ADDRESS;
 };
