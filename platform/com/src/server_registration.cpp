@@ -20,6 +20,10 @@ HRESULT UnregisterInprocServer(REFCLSID clsid) {
     return detail::DeleteClassesTree("CLSID\\" + GuidToString(clsid)) ? S_OK : SELFREG_E_CLASS;
 }
 
+HRESULT WriteClassesValue(const std::string& subkey, const char* valueName, const std::string& value) {
+    return detail::WriteClassesString(subkey, valueName, value) ? S_OK : SELFREG_E_CLASS;
+}
+
 std::string ModulePathOf(const void* addressInModule) { return win32::ModulePathFromAddress(addressInModule); }
 
 }  // namespace com

@@ -24,9 +24,11 @@ HRESULT RegisterTypeLibEntries(const TypeLibRegistration& r) {
         size_t slash = path.find_last_of('/');
         helpDir = slash == std::string::npos ? std::string() : path.substr(0, slash);
     }
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "%x", r.flags);
     bool ok = detail::WriteClassesString(key, nullptr, r.name ? r.name : "") &&
               detail::WriteClassesString(key + "\\" + lcid + "\\win32", nullptr, r.path) &&
-              detail::WriteClassesString(key + "\\FLAGS", nullptr, "0") &&
+              detail::WriteClassesString(key + "\\FLAGS", nullptr, flags) &&
               detail::WriteClassesString(key + "\\HELPDIR", nullptr, helpDir);
     for (UINT i = 0; ok && i < r.interfaceCount; ++i) {
         const TypeLibInterface& itf = r.interfaces[i];

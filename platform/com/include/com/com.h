@@ -13,3 +13,5 @@
 #include "com/propertypages.h"
 #include "com/oleidl.h"
 #include "com/runnable.h"
+#include "com/typeinfo.h"
+#include "com/ocidl.h"

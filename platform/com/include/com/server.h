@@ -15,6 +15,9 @@ HRESULT UnregisterInprocServer(REFCLSID clsid);
 // Writes <progId>\CLSID and CLSID\{clsid}\ProgID.
 HRESULT RegisterProgID(REFCLSID clsid, const char* progId, const char* description);
 HRESULT UnregisterProgID(const char* progId);
+// Writes one string value under HKEY_CLASSES_ROOT (valueName NULL: the key's default
+// value), creating the key. S_OK or SELFREG_E_CLASS.
+HRESULT WriteClassesValue(const std::string& subkey, const char* valueName, const std::string& value);
 // The InprocServer32 path registered for a class, or "" when none.
 std::string InprocServerPath(REFCLSID clsid);
 // The path of the module (program or shared object) that holds an address: the value

@@ -25,6 +25,7 @@ struct TypeLibRegistration {
     const char* helpDir;  // may be NULL: the folder of path
     const TypeLibInterface* interfaces;
     UINT interfaceCount;
+    WORD flags = 0;  // LIBFLAG_* bits, written as FLAGS
 };
 
 // Writes TypeLib\{libid}\<major.minor> (name, <lcid>\win32 = path, FLAGS, HELPDIR) and

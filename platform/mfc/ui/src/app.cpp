@@ -145,6 +145,8 @@ CWinApp::CWinApp(LPCSTR lpszAppName) {
     g_app = this;
 }
 
+CWinApp::CWinApp(ModuleApplication) {}
+
 CWinApp::~CWinApp() {
     if (g_app == this) g_app = nullptr;
 }

@@ -36,7 +36,8 @@ LPOLESTR TaskString(const CString& text) {
 }
 }  // namespace
 
-COlePropertyPage::COlePropertyPage(UINT idDlg, UINT idCaption) : CDialog(idDlg), m_nIDCaption(idCaption) {
+COlePropertyPage::COlePropertyPage(UINT idDlg, UINT idCaption)
+    : CDialog(idDlg), m_pModuleState(AfxGetModuleState()), m_nIDCaption(idCaption) {
     m_xPropertyPage.owner = this;
 }
 
@@ -99,6 +100,7 @@ STDMETHODIMP COlePropertyPage::XPropertyPage::QueryInterface(REFIID riid, void**
 }
 
 STDMETHODIMP COlePropertyPage::XPropertyPage::SetPageSite(IPropertyPageSite* pPageSite) {
+    AFX_MANAGE_STATE(owner->m_pModuleState);
     if (pPageSite) pPageSite->AddRef();
     if (owner->m_pPageSite) owner->m_pPageSite->Release();
     owner->m_pPageSite = pPageSite;
@@ -107,6 +109,7 @@ STDMETHODIMP COlePropertyPage::XPropertyPage::SetPageSite(IPropertyPageSite* pPa
 }
 
 STDMETHODIMP COlePropertyPage::XPropertyPage::Activate(HWND hWndParent, LPCRECT pRect, BOOL) {
+    AFX_MANAGE_STATE(owner->m_pModuleState);
     if (owner->m_hWnd) return E_UNEXPECTED;
     LPCSTR name = owner->m_lpszTemplateName;
     LPCDLGLAYOUT layout = FindDialogLayout(AfxFindResourceHandle(name, RT_DIALOG), name);
@@ -123,11 +126,13 @@ STDMETHODIMP COlePropertyPage::XPropertyPage::Activate(HWND hWndParent, LPCRECT 
 }
 
 STDMETHODIMP COlePropertyPage::XPropertyPage::Deactivate() {
+    AFX_MANAGE_STATE(owner->m_pModuleState);
     if (owner->m_hWnd) owner->DestroyWindow();
     return S_OK;
 }
 
 STDMETHODIMP COlePropertyPage::XPropertyPage::GetPageInfo(PROPPAGEINFO* pPageInfo) {
+    AFX_MANAGE_STATE(owner->m_pModuleState);
     if (!pPageInfo) return E_POINTER;
     CString title;
     if (owner->m_nIDCaption) title.LoadString(owner->m_nIDCaption);
@@ -144,6 +149,7 @@ STDMETHODIMP COlePropertyPage::XPropertyPage::GetPageInfo(PROPPAGEINFO* pPageInf
 }
 
 STDMETHODIMP COlePropertyPage::XPropertyPage::SetObjects(ULONG cObjects, IUnknown** ppUnk) {
+    AFX_MANAGE_STATE(owner->m_pModuleState);
     if (cObjects && !ppUnk) return E_POINTER;
     owner->ReleaseObjects();
     for (ULONG i = 0; i < cObjects; ++i) {
@@ -155,12 +161,14 @@ STDMETHODIMP COlePropertyPage::XPropertyPage::SetObjects(ULONG cObjects, IUnknow
 }
 
 STDMETHODIMP COlePropertyPage::XPropertyPage::Show(UINT nCmdShow) {
+    AFX_MANAGE_STATE(owner->m_pModuleState);
     if (!owner->m_hWnd) return E_UNEXPECTED;
     owner->ShowWindow(static_cast<int>(nCmdShow));
     return S_OK;
 }
 
 STDMETHODIMP COlePropertyPage::XPropertyPage::Move(LPCRECT pRect) {
+    AFX_MANAGE_STATE(owner->m_pModuleState);
     if (!pRect) return E_POINTER;
     if (!owner->m_hWnd) return E_UNEXPECTED;
     owner->MoveWindow(pRect->left, pRect->top, pRect->right - pRect->left, pRect->bottom - pRect->top);
@@ -170,11 +178,13 @@ STDMETHODIMP COlePropertyPage::XPropertyPage::Move(LPCRECT pRect) {
 STDMETHODIMP COlePropertyPage::XPropertyPage::IsPageDirty() { return owner->m_bDirty ? S_OK : S_FALSE; }
 
 STDMETHODIMP COlePropertyPage::XPropertyPage::Apply() {
+    AFX_MANAGE_STATE(owner->m_pModuleState);
     if (!owner->OnApply()) return E_FAIL;
     owner->m_bDirty = FALSE;
     return S_OK;
 }
 
 STDMETHODIMP COlePropertyPage::XPropertyPage::TranslateAccelerator(struct tagMSG* pMsg) {
+    AFX_MANAGE_STATE(owner->m_pModuleState);
     return pMsg && owner->m_hWnd && owner->PreTranslateMessage(pMsg) ? S_OK : S_FALSE;
 }

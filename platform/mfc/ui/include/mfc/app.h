@@ -70,6 +70,12 @@ public:
     LPCSTR m_pszProfileName = nullptr;
     LPCSTR m_pszHelpFilePath = nullptr;
 
+protected:
+    // The application object of a module (a control module): the program's own
+    // application object stays the one AfxGetApp answers.
+    struct ModuleApplication {};
+    explicit CWinApp(ModuleApplication);
+
 private:
     CString m_appName, m_exeName, m_cmdLine, m_registryKey;
     friend int AfxWinMain(int argc, char** argv);

@@ -4,6 +4,7 @@
 // (IPropertyPage) that edits the objects its frame gives it.
 #include "com/com.h"
 #include "mfc/afxwin.h"
+#include "mfc/modulestate.h"
 
 #include <vector>
 
@@ -61,6 +62,9 @@ public:
     // Apply: writes the page's data to the objects through DoDataExchange;
     // FALSE keeps the page dirty.
     virtual BOOL OnApply();
+
+    // The module the page belongs to: the frame's calls run in its state.
+    AFX_MODULE_STATE* m_pModuleState;
 
 protected:
     void OnOK() override {}
