@@ -20,6 +20,15 @@ constexpr Entry kEntries[] = {
     {"wizard_step_128x31.bmp", Kind::StepStrip, 128, 31},
     {"wizard_page_763x540.jpg", Kind::Background, 763, 540},
     {"filter_logo_152x68.bmp", Kind::Logo, 152, 68},
+    // The transition control and its skin.
+    {"trans_button_24x24.bmp", Kind::ButtonStrip, 24, 24},
+    {"trans_icon1_48x56.bmp", Kind::SceneFirst, 48, 56},
+    {"trans_icon2_48x56.bmp", Kind::SceneSecond, 48, 56},
+    {"trans_preview1_160x120.bmp", Kind::SceneFirst, 160, 120},
+    {"trans_preview2_160x120.bmp", Kind::SceneSecond, 160, 120},
+    {"trans_frame1_40x32.bmp", Kind::SceneFirst, 40, 32},
+    {"trans_frame2_40x32.bmp", Kind::SceneSecond, 40, 32},
+    {"trans_toolbox_16x15.bmp", Kind::Toolbox, 16, 15},
 };
 }  // namespace
 

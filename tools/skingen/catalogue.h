@@ -5,7 +5,18 @@
 
 namespace skingen {
 
-enum class Kind { ButtonStrip, ProgressStrip, SpinStrip, ComboArrow, Background, Logo, StepStrip };
+enum class Kind {
+    ButtonStrip,
+    ProgressStrip,
+    SpinStrip,
+    ComboArrow,
+    Background,
+    Logo,
+    StepStrip,
+    SceneFirst,
+    SceneSecond,
+    Toolbox
+};
 
 struct Entry {
     const char* file;

@@ -182,4 +182,52 @@ Image Logo(int w, int h) {
     return img;
 }
 
+Image ScenePicture(int w, int h, int variant) {
+    Image img(w, h);
+    const bool warm = variant == 0;
+    const Rgb skyTop = warm ? Rgb{250, 120, 60} : Rgb{70, 140, 230};
+    const Rgb skyBottom = warm ? Rgb{255, 214, 120} : Rgb{190, 225, 255};
+    const Rgb ground = warm ? Rgb{70, 40, 60} : Rgb{60, 160, 70};
+    const Rgb groundDark = warm ? Rgb{40, 24, 40} : Rgb{36, 110, 44};
+    const int horizon = h * 2 / 3;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            Rgb c;
+            if (y < horizon) {
+                c = Mix(skyTop, skyBottom, horizon > 1 ? static_cast<double>(y) / (horizon - 1) : 0.0);
+            } else {
+                // Stripes across the ground make motion visible.
+                c = ((x / std::max(1, w / 8)) + (y / std::max(1, h / 10))) % 2 ? ground : groundDark;
+            }
+            img.Set(x, y, c);
+        }
+    }
+    // The sun (warm) or a white cloud (cool) in the sky, off centre.
+    const double cx = warm ? w * 0.7 : w * 0.3, cy = horizon * 0.45, r = std::max(2.0, std::min(w, h) * 0.18);
+    for (int y = 0; y < horizon; ++y)
+        for (int x = 0; x < w; ++x) {
+            double dx = x - cx, dy = (y - cy) * (warm ? 1.0 : 1.8);
+            if (dx * dx + dy * dy <= r * r) img.Set(x, y, warm ? Rgb{255, 250, 210} : Rgb{250, 252, 255});
+        }
+    // A dark frame keeps the edges apart from whatever surrounds the picture.
+    for (int x = 0; x < w; ++x) {
+        img.Set(x, 0, kLook.border);
+        img.Set(x, h - 1, kLook.border);
+    }
+    for (int y = 0; y < h; ++y) {
+        img.Set(0, y, kLook.border);
+        img.Set(w - 1, y, kLook.border);
+    }
+    return img;
+}
+
+Image ToolboxGlyph(int w, int h) {
+    Image img(w, h, {192, 192, 192});
+    for (int y = 1; y < h - 4; ++y)
+        for (int x = 1; x < w - 5; ++x) img.Set(x, y, {0, 0, 128});
+    for (int y = 4; y < h - 1; ++y)
+        for (int x = 5; x < w - 1; ++x) img.Set(x, y, x + y < w ? Rgb{255, 255, 0} : Rgb{0, 128, 0});
+    return img;
+}
+
 }  // namespace skingen

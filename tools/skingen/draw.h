@@ -22,5 +22,10 @@ Image StepStrip(int cellWidth, int cellHeight, int states);
 Image Background(int width, int height);
 // The maker's mark on a filter's property page: a film strip with a play arrow.
 Image Logo(int width, int height);
+// The two pictures a transition preview blends: variant 0 a warm evening scene,
+// variant 1 a cool daytime one, each with shapes that show where a transition is.
+Image ScenePicture(int width, int height, int variant);
+// A toolbox glyph: one picture sliding over another.
+Image ToolboxGlyph(int width, int height);
 
 }  // namespace skingen

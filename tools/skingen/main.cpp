@@ -25,6 +25,12 @@ Image Draw(const Entry& e) {
             return Logo(e.width, e.height);
         case Kind::StepStrip:
             return StepStrip(e.width, e.height, 7);
+        case Kind::SceneFirst:
+            return ScenePicture(e.width, e.height, 0);
+        case Kind::SceneSecond:
+            return ScenePicture(e.width, e.height, 1);
+        case Kind::Toolbox:
+            return ToolboxGlyph(e.width, e.height);
     }
     return Image(1, 1);
 }
