@@ -2,7 +2,6 @@
 #define INITGUID
 #include "test_host.h"
 
-#include <cstdlib>
 #include <random>
 
 #include "testing/temp_dir.h"
@@ -214,11 +213,7 @@ STDMETHODIMP TestPageSite::GetPageContainer(IUnknown** ppUnk) {
     return S_OK;
 }
 
-void Grab(HWND window, const char* name) {
-    const char* dir = std::getenv("LUMETRA_GRAB_DIR");
-    if (!dir || !*dir || !window) return;
-    UserGrabWindowToFile(window, (std::string(dir) + "/" + name + ".bmp").c_str());
-}
+void Grab(HWND window, const char* name) { UserSaveGrabForPeople(window, (std::string(name) + ".bmp").c_str()); }
 
 void Pump(int ms) {
     DWORD end = ::GetTickCount() + static_cast<DWORD>(ms);
