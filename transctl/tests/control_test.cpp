@@ -63,6 +63,8 @@ protected:
     com::ComPtr<ITransEffectControl> effects;
     com::ComPtr<IPersistStreamInit> persist;
     CTransFixedRandom random{12345};
+    // Outlives the control, which may hold it to the end.
+    TestTimeHost host;
     CTransRandom* previousRandom = nullptr;
     BITMAPINFOHEADER header = Header(kWidth, kHeight);
     std::vector<BYTE> from = Noise(kWidth, kHeight, 1);
@@ -332,7 +334,6 @@ TEST_F(Control, TimeCallbacksComeOnlyForChangedTimes) {
 }
 
 TEST_F(Control, TheTimeHostAndSkinObjectAreHeldWithOneReference) {
-    TestTimeHost host;
     ASSERT_EQ(effects->SetTimeHost(&host), S_OK);
     EXPECT_EQ(host.refs, 2u);
     ASSERT_EQ(effects->SetTimeHost(&host), S_OK);

@@ -134,6 +134,8 @@ protected:
     com::ComPtr<ISkinHost> skin;
     HWND parent = nullptr;
     HWND panel = nullptr;
+    // Outlives the control, which holds it to the end.
+    TestTimeHost host;
 };
 
 // The controls each class uses: E edges, C corners, S spins, or single ids.
@@ -253,7 +255,7 @@ TEST_F(Panel, ApplyKeepsCloseRestoresAndWmCloseKeeps) {
     } cases[] = {{"apply", true}, {"close", false}, {"wm_close", true}};
     for (const Case& c : cases) {
         SetParameters(start);
-        TestTimeHost host;
+        host.changedCalls = 0;
         ASSERT_EQ(effects->SetTimeHost(&host), S_OK);
         ASSERT_NE(Open(blinds), nullptr);
         Click(234);  // direction 12044
@@ -289,7 +291,6 @@ TEST_F(Panel, ASpinTheEffectDoesNotUseNeverWritesItsLineCount) {
 }
 
 TEST_F(Panel, TheTimeSliderFollowsTheHostsRangeInHalfSeconds) {
-    TestTimeHost host;
     host.minTime = 0.0;
     host.maxTime = 10.0;
     host.time = 2.0;
@@ -338,7 +339,6 @@ TEST_F(Panel, TheTimeSliderFollowsTheHostsRangeInHalfSeconds) {
 }
 
 TEST_F(Panel, WithoutATimeRangeTheTimeControlsGo) {
-    TestTimeHost host;
     host.failRange = true;
     ASSERT_EQ(effects->SetTimeHost(&host), S_OK);
     ASSERT_NE(Open(0), nullptr);
