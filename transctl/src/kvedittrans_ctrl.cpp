@@ -1,11 +1,6 @@
 // CKvEditTransCtrl: its dispatch members, persistence, drawing and preview icon.
 #include "kvedittrans_ctrl.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
-
 #include "dispatch_table.h"
 #include "frame_buffers.h"
 #include "resource.h"
@@ -32,15 +27,6 @@ namespace {
 constexpr DWORD kOleMisc = 0x20191;
 static_assert(kOleMisc == (OLEMISC_SETCLIENTSITEFIRST | OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INSIDEOUT |
                            OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE));
-
-// A decimal number as atoi reads it; values beyond 32 bits saturate.
-LONG ReadIndex(const char* text) {
-    errno = 0;
-    long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<LONG>(v);
-}
 
 }  // namespace
 
@@ -171,7 +157,7 @@ void CKvEditTransCtrl::ApplyParameterText(const char* text) {
         if (!SplitToken(line, "=", key)) continue;
         key.Trim();
         if (key.CompareNoCase("index") != 0) continue;
-        LONG index = ReadIndex(line);
+        LONG index = TransParameterNumber(line);
         if (index != Select) {
             Select = index;
             SetModifiedFlag();

@@ -33,14 +33,33 @@ HRESULT CreateWorkerControl(WorkerControl* w) {
     return w->control.SetProperty(w->duration, VT_R8, 100.0);
 }
 
-LONG Render(WorkerControl* w, TransFrameSet& frames, double curSec) {
-    LONG drawn = 0;
-    w->control.InvokeHelper(w->transition, DISPATCH_METHOD, VT_I4, &drawn, VTS_I8 VTS_I8 VTS_I8 VTS_I8 VTS_R8,
-                            reinterpret_cast<LONGLONG>(frames.Header()), reinterpret_cast<LONGLONG>(frames.First()),
-                            reinterpret_cast<LONGLONG>(frames.Second()), reinterpret_cast<LONGLONG>(frames.Result()),
-                            curSec);
-    return drawn;
-}
+// A worker's control and frames; Start reports a failure to the page.
+struct Worker {
+    WorkerControl w;
+    TransFrameSet frames;
+    const TransSourceFrames& source;
+
+    explicit Worker(const TransSourceFrames& s) : source(s) {}
+    bool Start(HWND page) {
+        HRESULT hr = CreateWorkerControl(&w);
+        if (FAILED(hr)) {
+            ::PostMessage(page, WM_TRANS_WORKER_FAILED, static_cast<WPARAM>(hr), 0);
+            return false;
+        }
+        return frames.Allocate(source.width, source.height);
+    }
+    // The control's frame at `curSec` over the source pictures, as a new bitmap.
+    HBITMAP Picture(double curSec) {
+        frames.Load(source.first, frames.First());
+        frames.Load(source.second, frames.Second());
+        LONG drawn = 0;
+        w.control.InvokeHelper(w.transition, DISPATCH_METHOD, VT_I4, &drawn, VTS_I8 VTS_I8 VTS_I8 VTS_I8 VTS_R8,
+                               reinterpret_cast<LONGLONG>(frames.Header()), reinterpret_cast<LONGLONG>(frames.First()),
+                               reinterpret_cast<LONGLONG>(frames.Second()), reinterpret_cast<LONGLONG>(frames.Result()),
+                               curSec);
+        return frames.MakeBitmap();
+    }
+};
 
 // The text of a failure to create the worker's control.
 CString CreationErrorText(HRESULT hr) {
@@ -80,20 +99,13 @@ void IconWorker(HWND page, uint32_t generation, std::vector<int> effects, TransS
                 const std::atomic<bool>& stop) {
     ::CoInitialize(nullptr);
     {
-        WorkerControl w;
-        HRESULT hr = CreateWorkerControl(&w);
-        TransFrameSet frames;
-        if (FAILED(hr)) {
-            ::PostMessage(page, WM_TRANS_WORKER_FAILED, static_cast<WPARAM>(hr), 0);
-        } else if (frames.Allocate(source.width, source.height)) {
+        Worker worker(source);
+        if (worker.Start(page)) {
             for (size_t row = 0; row < effects.size() && !stop.load(); ++row) {
-                w.control.SetProperty(w.select, VT_I4, static_cast<LONG>(effects[row]));
+                worker.w.control.SetProperty(worker.w.select, VT_I4, static_cast<LONG>(effects[row]));
                 double percent = 70.0;
-                if (FAILED(w.control.GetProperty(w.percent, VT_R8, &percent))) percent = 70.0;
-                frames.Load(source.first, frames.First());
-                frames.Load(source.second, frames.Second());
-                Render(&w, frames, percent);
-                HBITMAP picture = frames.MakeBitmap();
+                if (FAILED(worker.w.control.GetProperty(worker.w.percent, VT_R8, &percent))) percent = 70.0;
+                HBITMAP picture = worker.Picture(percent);
                 if (stop.load()) {
                     if (picture) ::DeleteObject(picture);
                     break;
@@ -110,12 +122,8 @@ void PreviewWorker(HWND page, std::shared_ptr<std::atomic<int64_t>> hover, Trans
                    const std::atomic<bool>& stop) {
     ::CoInitialize(nullptr);
     {
-        WorkerControl w;
-        HRESULT hr = CreateWorkerControl(&w);
-        TransFrameSet frames;
-        if (FAILED(hr)) {
-            ::PostMessage(page, WM_TRANS_WORKER_FAILED, static_cast<WPARAM>(hr), 0);
-        } else if (frames.Allocate(source.width, source.height)) {
+        Worker worker(source);
+        if (worker.Start(page)) {
             int64_t last = -1;
             int k = 1;
             while (!stop.load()) {
@@ -127,17 +135,15 @@ void PreviewWorker(HWND page, std::shared_ptr<std::atomic<int64_t>> hover, Trans
                 if (token != last) {
                     k = 1;
                     last = token;
-                    w.control.SetProperty(w.select, VT_I4, static_cast<LONG>(token & 0xFFFFFFFF));
+                    worker.w.control.SetProperty(worker.w.select, VT_I4, static_cast<LONG>(token & 0xFFFFFFFF));
                 } else if (k > 14) {
                     // The animation is complete.
                     ::Sleep(20);
                     continue;
                 }
-                frames.Load(source.first, frames.First());
-                frames.Load(source.second, frames.Second());
                 // Just below 100 / 14, so that frame 14 stays just short of the end.
-                Render(&w, frames, k * 7.142857142857142);
-                Deliver(page, WM_TRANS_PREVIEW_FRAME, Tag(static_cast<uint32_t>(token >> 32), k), frames.MakeBitmap());
+                Deliver(page, WM_TRANS_PREVIEW_FRAME, Tag(static_cast<uint32_t>(token >> 32), k),
+                        worker.Picture(k * 7.142857142857142));
                 ++k;
                 ::Sleep(5);
             }

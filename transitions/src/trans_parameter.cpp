@@ -7,20 +7,16 @@
 #include "transitions/trans_base.h"
 #include "ui/split_token.h"
 
-namespace {
-
 // Reads a value as atoi does (leading white space, optional sign, digits up
 // to the first other character, 0 without digits); values beyond the 32-bit
 // range saturate instead of being undefined.
-LONG ReadNumber(const char* text) {
+LONG TransParameterNumber(const char* text) {
     errno = 0;
     long long v = std::strtoll(text, nullptr, 10);
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;
     return static_cast<LONG>(v);
 }
-
-}  // namespace
 
 void CTransBase::SetParameter(const char* text) {
     if (!text) return;
@@ -34,7 +30,7 @@ void CTransBase::SetParameter(const char* text) {
         value = line;
         key.Trim();
         key.MakeLower();
-        LONG number = ReadNumber(value);
+        LONG number = TransParameterNumber(value);
         if (key == "horzlines") horzlines = number;
         else if (key == "vertlines") vertlines = number;
         else if (key == "direction") direction = number;

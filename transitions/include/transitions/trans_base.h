@@ -55,6 +55,10 @@ protected:
                     double progress, LONG mode = 0);
 };
 
+// A number of the parameter text, read as atoi reads it; values beyond 32 bits
+// saturate.
+LONG TransParameterNumber(const char* text);
+
 // The parameter panel lives with the control; it installs its opener here.
 // Without one, ShowProperties opens nothing and returns NULL.
 typedef HWND (*TransPanelOpener)(CTransBase* effect, HWND parent, HWND previous, IUnknown* skin);
