@@ -159,7 +159,7 @@ STDMETHODIMP COleControl::XDispatch::GetTypeInfo(UINT iTInfo, LCID lcid, ITypeIn
 
 STDMETHODIMP COleControl::XDispatch::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) {
     METHOD_PROLOGUE_EX(COleControl, Dispatch)
-    return mfc_detail::DispatchGetIDsOfNames(pThis->GetDispatchMap(), rgszNames, cNames, rgDispId);
+    return mfc::detail::DispatchGetIDsOfNames(pThis->GetDispatchMap(), rgszNames, cNames, rgDispId);
 }
 
 STDMETHODIMP COleControl::XDispatch::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* pDispParams,
@@ -167,8 +167,8 @@ STDMETHODIMP COleControl::XDispatch::Invoke(DISPID dispIdMember, REFIID, LCID, W
     METHOD_PROLOGUE_EX(COleControl, Dispatch)
     // A member may drop the caller's last reference; the object lives to the end.
     pThis->ExternalAddRef();
-    HRESULT hr = mfc_detail::DispatchInvoke(pThis, pThis->GetDispatchMap(), dispIdMember, wFlags, pDispParams,
-                                            pVarResult, pExcepInfo, puArgErr);
+    HRESULT hr = mfc::detail::DispatchInvoke(pThis, pThis->GetDispatchMap(), dispIdMember, wFlags, pDispParams,
+                                             pVarResult, pExcepInfo, puArgErr);
     pThis->ExternalRelease();
     return hr;
 }

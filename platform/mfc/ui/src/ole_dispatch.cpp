@@ -30,7 +30,7 @@ void AfxThrowOleDispatchScode(SCODE sc, LPCSTR lpszDescription) {
     throw e;
 }
 
-namespace mfc_detail {
+namespace mfc::detail {
 
 std::string WideToUtf8Text(BSTR text) { return text ? win32::WideToUtf8(text) : std::string(); }
 
@@ -198,4 +198,4 @@ HRESULT DispatchInvoke(CCmdTarget* target, const AFX_DISPMAP* map, DISPID id, WO
     return S_OK;
 }
 
-}  // namespace mfc_detail
+}  // namespace mfc::detail

@@ -60,7 +60,7 @@ struct AFX_DISPMAP {
     const AFX_DISPMAP_ENTRY* lpEntries;
 };
 
-namespace mfc_detail {
+namespace mfc::detail {
 
 // A BSTR's text as UTF-8 ("" for NULL).
 std::string WideToUtf8Text(BSTR text);
@@ -198,7 +198,7 @@ HRESULT DispatchInvoke(CCmdTarget* target, const AFX_DISPMAP* map, DISPID id, WO
 // The entry of a dispatch id, looked for from the most derived map down.
 const AFX_DISPMAP_ENTRY* FindDispatchEntry(const AFX_DISPMAP* map, DISPID id);
 
-}  // namespace mfc_detail
+}  // namespace mfc::detail
 
 #define DECLARE_DISPATCH_MAP()                      \
 public:                                             \
@@ -228,14 +228,14 @@ public:                                             \
      vtPropType,                                                                          \
      "",                                                                                  \
      "",                                                                                  \
-     &mfc_detail::DispGetThunk<&theClass::pfnGet>,                                        \
-     &mfc_detail::DispSetThunk<&theClass::pfnSet>,                                        \
+     &mfc::detail::DispGetThunk<&theClass::pfnGet>,                                       \
+     &mfc::detail::DispSetThunk<&theClass::pfnSet>,                                       \
      nullptr},
 // A method with its result type, its parameters' VTS_ string and their names.
 #define DISP_FUNCTION_ID_NAMED(theClass, szExternalName, dispid, pfnMember, vtRetVal, vtsParams, szParamNames) \
     {szExternalName, dispid,    afxDispMethod,                                                                 \
      vtRetVal,       vtsParams, szParamNames,                                                                  \
-     nullptr,        nullptr,   mfc_detail::CheckedCall<&theClass::pfnMember, sizeof(vtsParams) - 1>()},
+     nullptr,        nullptr,   mfc::detail::CheckedCall<&theClass::pfnMember, sizeof(vtsParams) - 1>()},
 #define DISP_FUNCTION_ID(theClass, szExternalName, dispid, pfnMember, vtRetVal, vtsParams) \
     DISP_FUNCTION_ID_NAMED(theClass, szExternalName, dispid, pfnMember, vtRetVal, vtsParams, "")
 
