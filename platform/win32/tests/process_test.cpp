@@ -149,6 +149,44 @@ TEST(CreateProcess, StandardHandlesAreHandedOver) {
     EXPECT_EQ(TempDir::ReadFile(tmp.file("out.txt")), "captured\n");
 }
 
+TEST(CreateProcess, APipeCarriesTheChildsOutputAndBreaksWhenItEnds) {
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    // A program started meanwhile without standard handles must not keep the pipe open.
+    PROCESS_INFORMATION bystander{};
+    STARTUPINFO plain{};
+    plain.cb = sizeof plain;
+    std::string sleeper = "c sleep 10000";
+    ASSERT_TRUE(CreateProcess(Child().c_str(), sleeper.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &plain,
+                              &bystander));
+
+    STARTUPINFO startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    PROCESS_INFORMATION info{};
+    std::string line = "c echo through-the-pipe";
+    ASSERT_TRUE(
+        CreateProcess(Child().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info));
+    CloseHandle(writeEnd);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+
+    DWORD waiting = 0;
+    ASSERT_TRUE(PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr));
+    EXPECT_EQ(waiting, 17u);
+    char text[64] = {};
+    DWORD got = 0;
+    ASSERT_TRUE(ReadFile(readEnd, text, sizeof text, &got, nullptr));
+    EXPECT_EQ(std::string(text, got), "through-the-pipe\n");
+    EXPECT_FALSE(PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    EXPECT_TRUE(ReadFile(readEnd, text, sizeof text, &got, nullptr));
+    EXPECT_EQ(got, 0u);
+
+    TerminateProcess(bystander.hProcess, 1);
+    for (HANDLE h : {readEnd, info.hProcess, info.hThread, bystander.hProcess, bystander.hThread}) CloseHandle(h);
+}
+
 TEST(CreateProcess, MissingProgramFails) {
     STARTUPINFO startup{};
     startup.cb = sizeof startup;

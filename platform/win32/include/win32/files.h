@@ -134,6 +134,16 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
 BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
                  const FILETIME* lpLastWriteTime);
 
+// An anonymous pipe. ReadFile on the read end returns what has arrived, and 0 bytes once
+// every write end is closed. Neither end passes to programs started later unless it is
+// handed over as a standard handle.
+BOOL CreatePipe(PHANDLE hReadPipe, PHANDLE hWritePipe, LPSECURITY_ATTRIBUTES lpPipeAttributes, DWORD nSize);
+// How many bytes a pipe's read end holds, without reading them (lpBuffer and
+// lpBytesLeftThisMessage are not filled). FALSE with ERROR_BROKEN_PIPE once the pipe is
+// empty and every write end is closed.
+BOOL PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize, LPDWORD lpBytesRead,
+                   LPDWORD lpTotalBytesAvail, LPDWORD lpBytesLeftThisMessage);
+
 BOOL DeleteFile(LPCSTR lpFileName);
 BOOL MoveFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
