@@ -2,23 +2,14 @@
 // The MMC commands the library sends, one builder each (1 success, 0 failure),
 // and the write parameters mode page. Multi-byte fields are big-endian.
 #include "burn_state.h"
+#include "scsi/fields.h"
 
 namespace discburn {
 
-inline WORD Be16(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
-inline DWORD Be32(const BYTE* p) {
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) | p[3];
-}
-inline void PutBe16(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v >> 8);
-    p[1] = static_cast<BYTE>(v);
-}
-inline void PutBe32(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v >> 24);
-    p[1] = static_cast<BYTE>(v >> 16);
-    p[2] = static_cast<BYTE>(v >> 8);
-    p[3] = static_cast<BYTE>(v);
-}
+using scsi::Be16;
+using scsi::Be32;
+using scsi::PutBe16;
+using scsi::PutBe32;
 
 // Holds the drive's command lock for a scope.
 class CommandLock {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "hand_plans.h"
+#include "family_support.h"
 #include "numeric.h"
 #include "renders.h"
 
@@ -61,12 +62,6 @@ struct Centre {
 };
 
 Centre CentreOf(int W, int H) { return {UpperHalf(W), UpperHalf(H)}; }
-
-bool IsEdgeCode(LONG d) { return d >= TRANS_DIR_DOWN && d <= TRANS_DIR_LEFT; }
-
-bool IsCornerCode(LONG d) {
-    return d == TRANS_DIR_DOWN_RIGHT || d == TRANS_DIR_DOWN_LEFT || d == TRANS_DIR_UP_RIGHT || d == TRANS_DIR_UP_LEFT;
-}
 
 enum Quarter { AR, BR, BL, AL };
 enum ColMap { kRight, kLeftOuter, kLeftInner };

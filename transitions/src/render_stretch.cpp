@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "family_support.h"
 #include "numeric.h"
 #include "renders.h"
 #include "scaled_draw.h"
@@ -11,8 +12,6 @@
 namespace transitions {
 
 namespace {
-
-bool IsEdgeCode(LONG d) { return d >= TRANS_DIR_DOWN && d <= TRANS_DIR_LEFT; }
 
 bool IsVertical(LONG d) { return d == TRANS_DIR_DOWN || d == TRANS_DIR_UP; }
 

@@ -1,4 +1,5 @@
 #include "mpeg_encoder_filter.h"
+#include "win32/text.h"
 #include <cstring>
 
 namespace mpegenc {
@@ -353,13 +354,13 @@ STDMETHODIMP CMpegEncoder::SetOption53(int) { return S_OK; }
 STDMETHODIMP CMpegEncoder::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) {
     if (!pszFileName) return E_POINTER;
     if (!*pszFileName) return E_INVALIDARG;
-    std::string path = com::Utf16ToUtf8(pszFileName);
+    std::string path = win32::WideToUtf8(pszFileName);
     return Change([&](EncoderSettings& s) { s.path = path; });
 }
 
 STDMETHODIMP CMpegEncoder::GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) {
     if (!ppszFileName) return E_POINTER;
-    std::u16string path = com::Utf8ToUtf16(Settings().path);
+    std::u16string path = win32::Utf8ToWide(Settings().path);
     if (path.empty()) {
         *ppszFileName = nullptr;
         return E_FAIL;

@@ -1,5 +1,6 @@
 // ProgIDs: HKCR\<ProgID>\CLSID and HKCR\CLSID\{...}\ProgID.
 #include "com/com.h"
+#include "win32/text.h"
 #include "registry_access.h"
 
 namespace com {
@@ -33,7 +34,7 @@ HRESULT UnregisterProgID(const char* progId) {
 
 extern "C" HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
     if (!lpszProgID || !lpclsid) return E_INVALIDARG;
-    return com::CLSIDFromProgIDA(com::Utf16ToUtf8(lpszProgID).c_str(), lpclsid);
+    return com::CLSIDFromProgIDA(win32::WideToUtf8(lpszProgID).c_str(), lpclsid);
 }
 
 extern "C" HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
@@ -42,6 +43,6 @@ extern "C" HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) {
     std::string text;
     if (!com::detail::ReadClassesString("CLSID\\" + com::GuidToString(clsid) + "\\ProgID", nullptr, &text))
         return REGDB_E_CLASSNOTREG;
-    *lplpszProgID = com::CoTaskStrDup(com::Utf8ToUtf16(text));
+    *lplpszProgID = com::CoTaskStrDup(win32::Utf8ToWide(text));
     return *lplpszProgID ? S_OK : E_OUTOFMEMORY;
 }

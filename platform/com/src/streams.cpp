@@ -1,6 +1,7 @@
 // IStream over memory and over files.
 // The COM headers come first: <fcntl.h> defines LOCK_WRITE and friends as macros.
 #include "com/com.h"
+#include "win32/text.h"
 #include "unknown_impl.h"
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -215,7 +216,7 @@ public:
         if (!(flags & STATFLAG_NONAME)) {
             size_t slash = path_.find_last_of('/');
             out->pwcsName =
-                com::CoTaskStrDup(com::Utf8ToUtf16(slash == std::string::npos ? path_ : path_.substr(slash + 1)));
+                com::CoTaskStrDup(win32::Utf8ToWide(slash == std::string::npos ? path_ : path_.substr(slash + 1)));
         }
         return S_OK;
     }

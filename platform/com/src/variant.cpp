@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include "com/com.h"
+#include "win32/text.h"
 
 extern "C" void VariantInit(VARIANTARG* pvarg) {
     if (!pvarg) return;
@@ -133,7 +134,7 @@ Value Read(const VARIANT& v) {
 // Parses a BSTR as a number, the way a user would type one: optional sign, digits,
 // optional fraction; surrounding blanks allowed. "True"/"False" are accepted for bool.
 HRESULT ParseText(BSTR text, VARTYPE target, Value* out) {
-    std::string s = com::Utf16ToUtf8(text ? text : u"");
+    std::string s = win32::WideToUtf8(text ? text : u"");
     size_t b = s.find_first_not_of(" \t");
     size_t e = s.find_last_not_of(" \t");
     s = (b == std::string::npos) ? std::string() : s.substr(b, e - b + 1);
@@ -233,7 +234,7 @@ std::u16string FormatNumber(const Value& v, VARTYPE sourceType, USHORT flags) {
             buf[0] = 0;
             break;
     }
-    return com::Utf8ToUtf16(buf);
+    return win32::Utf8ToWide(buf);
 }
 
 }  // namespace

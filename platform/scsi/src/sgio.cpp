@@ -9,19 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "win32/error.h"
+
 namespace scsi {
 namespace {
-
-constexpr DWORD kErrorFileNotFound = 2;
-constexpr DWORD kErrorAccessDenied = 5;
-constexpr DWORD kErrorInvalidHandle = 6;
-constexpr DWORD kErrorNotEnoughMemory = 8;
-constexpr DWORD kErrorNotReady = 21;
-constexpr DWORD kErrorInvalidParameter = 87;
-constexpr DWORD kErrorSemTimeout = 121;
-constexpr DWORD kErrorBusy = 170;
-constexpr DWORD kErrorIoDevice = 1117;
-constexpr DWORD kErrorNotSupported = 50;
 
 // Host adapter codes of the SCSI midlayer (DID_*).
 constexpr int kDidTimeOut = 0x03;
@@ -29,37 +20,15 @@ constexpr int kDidBusBusy = 0x02;
 
 int SystemIoctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
 
-}  // namespace
-
-DWORD Win32ErrorFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-            return kErrorFileNotFound;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return kErrorAccessDenied;
-        case EBADF:
-            return kErrorInvalidHandle;
-        case ENOMEM:
-            return kErrorNotEnoughMemory;
-        case ENOMEDIUM:
-            return kErrorNotReady;
-        case EINVAL:
-            return kErrorInvalidParameter;
-        case ETIMEDOUT:
-            return kErrorSemTimeout;
-        case EBUSY:
-            return kErrorBusy;
-        case ENOTTY:
-        case EOPNOTSUPP:
-            return kErrorNotSupported;
-        default:
-            return kErrorIoDevice;
-    }
+// A device's errno as the drive code expects it: no medium is "not ready", and what
+// files call a general failure is an I/O error of the device.
+DWORD DeviceError(int error) {
+    if (error == ENOMEDIUM) return ERROR_NOT_READY;
+    const DWORD mapped = win32::ErrorFromErrno(error);
+    return mapped == ERROR_GEN_FAILURE ? ERROR_IO_DEVICE : mapped;
 }
+
+}  // namespace
 
 SgIoTransport::SgIoTransport(int fd, IoctlFunction ioctlFunction)
     : fd_(fd), ioctl_(ioctlFunction ? ioctlFunction : SystemIoctl) {}
@@ -72,7 +41,7 @@ BOOL SgIoTransport::Execute(const Request& request, Reply& reply) {
     reply = Reply();
     if (request.cdbLength == 0 || request.cdbLength > sizeof(request.cdb) ||
         (request.dataLength && !request.data && request.direction != Direction::None)) {
-        reply.osError = kErrorInvalidParameter;
+        reply.osError = ERROR_INVALID_PARAMETER;
         return FALSE;
     }
     sg_io_hdr_t h;
@@ -102,7 +71,7 @@ BOOL SgIoTransport::Execute(const Request& request, Reply& reply) {
     h.timeout = request.timeoutMs;
 
     if (ioctl_(fd_, SG_IO, &h) != 0) {
-        reply.osError = Win32ErrorFromErrno(errno);
+        reply.osError = DeviceError(errno);
         return FALSE;
     }
     reply.status = h.status;
@@ -114,9 +83,9 @@ BOOL SgIoTransport::Execute(const Request& request, Reply& reply) {
     reply.transferred = static_cast<DWORD>(resid) >= h.dxfer_len ? 0 : h.dxfer_len - resid;
     if (h.host_status != 0) {
         // The command did not complete at the drive.
-        reply.osError = h.host_status == kDidTimeOut   ? kErrorSemTimeout
-                        : h.host_status == kDidBusBusy ? kErrorBusy
-                                                       : kErrorIoDevice;
+        reply.osError = h.host_status == kDidTimeOut   ? ERROR_SEM_TIMEOUT
+                        : h.host_status == kDidBusBusy ? ERROR_BUSY
+                                                       : ERROR_IO_DEVICE;
         return FALSE;
     }
     reply.delivered = TRUE;
@@ -126,7 +95,7 @@ BOOL SgIoTransport::Execute(const Request& request, Reply& reply) {
 int OpenOpticalDevice(const std::string& path, DWORD* win32Error) {
     int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && win32Error) *win32Error = Win32ErrorFromErrno(errno);
+    if (fd < 0 && win32Error) *win32Error = DeviceError(errno);
     return fd;
 }
 

@@ -29,7 +29,7 @@ void SimulatedDrive::Inquiry(const Request& rq, Reply& rp) {
     text(16, 16, model_.product);
     text(32, 4, model_.revision);
     text(36, 12, "SIMULATED");
-    Answer(rq, rp, d, sizeof(d), Get16(rq.cdb + 3));
+    Answer(rq, rp, d, sizeof(d), Be16(rq.cdb + 3));
 }
 
 void SimulatedDrive::StartStopUnit(const Request& rq, Reply& rp) {
@@ -72,14 +72,14 @@ void SimulatedDrive::ModeSense(const Request& rq, Reply& rp) {
                (model_.dvdDash ? 0x10 : 0) | (model_.dvdRam ? 0x20 : 0);
         p[4] = (model_.bufe ? 0x80 : 0) | 0x40;
         p[6] = 0x29 | (locked_ ? 0x02 : 0);
-        Put16(p + 8, model_.maxReadSpeed);
+        PutBe16(p + 8, model_.maxReadSpeed);
         const WORD maxWrite = n ? model_.writeSpeeds[0] : 0;
         const WORD current = writeSpeed_ == 0xFFFF ? maxWrite : writeSpeed_;
-        Put16(p + 18, maxWrite);
-        Put16(p + 20, current);
-        Put16(p + 28, current);
-        Put16(p + 30, n);
-        for (DWORD i = 0; i < n && 32 + 4 * i + 4 <= len; ++i) Put16(p + 32 + 4 * i + 2, model_.writeSpeeds[i]);
+        PutBe16(p + 18, maxWrite);
+        PutBe16(p + 20, current);
+        PutBe16(p + 28, current);
+        PutBe16(p + 30, n);
+        for (DWORD i = 0; i < n && 32 + 4 * i + 4 <= len; ++i) PutBe16(p + 32 + 4 * i + 2, model_.writeSpeeds[i]);
     } else if (page == 0x30 && model_.page30) {
         p[0] = 0x30;
         p[1] = 0x02;
@@ -92,15 +92,15 @@ void SimulatedDrive::ModeSense(const Request& rq, Reply& rp) {
     const DWORD bdl = model_.blockDescriptor ? 8 : 0;
     BYTE out[8 + 8 + 128] = {};
     const DWORD total = 8 + bdl + len;
-    Put16(out, total - 2);
-    Put16(out + 6, bdl);
-    if (bdl) Put16(out + 8 + 6, kBlock);
+    PutBe16(out, total - 2);
+    PutBe16(out + 6, bdl);
+    if (bdl) PutBe16(out + 8 + 6, kBlock);
     std::memcpy(out + 8 + bdl, p, len);
-    Answer(rq, rp, out, total, Get16(rq.cdb + 7));
+    Answer(rq, rp, out, total, Be16(rq.cdb + 7));
 }
 
 void SimulatedDrive::ModeSelect(const Request& rq, Reply& rp) {
-    const DWORD length = Get16(rq.cdb + 7);
+    const DWORD length = Be16(rq.cdb + 7);
     if (!(rq.cdb[1] & 0x10) || rq.direction != Direction::Out || length > rq.dataLength || !rq.data) {
         InvalidField(rp);
         return;
@@ -110,7 +110,7 @@ void SimulatedDrive::ModeSelect(const Request& rq, Reply& rp) {
         Fail(rp, 5, 0x1A, 0x00);
         return;
     }
-    const DWORD bdl = Get16(d + 6);
+    const DWORD bdl = Be16(d + 6);
     const DWORD at = 8 + bdl;
     if (length < at + 2 || length < at + 2 + d[at + 1]) {
         Fail(rp, 5, 0x1A, 0x00);  // parameter list length error
@@ -136,7 +136,7 @@ void SimulatedDrive::GetConfiguration(const Request& rq, Reply& rp) {
         return;
     }
     const BYTE rt = rq.cdb[1] & 0x03;
-    const WORD first = Get16(rq.cdb + 2);
+    const WORD first = Be16(rq.cdb + 2);
     const bool present = medium_ != SimMedium::None && !trayOpen_;
     const WORD current = present ? Facts(medium_).profile : 0;
 
@@ -183,7 +183,7 @@ void SimulatedDrive::GetConfiguration(const Request& rq, Reply& rp) {
     std::sort(features.begin(), features.end(), [](const Feature& a, const Feature& b) { return a.code < b.code; });
 
     std::vector<BYTE> out(8, 0);
-    Put16(out.data() + 6, current);
+    PutBe16(out.data() + 6, current);
     for (const auto& f : features) {
         if (rt == 2 && f.code != first) continue;
         if (f.code < first) continue;
@@ -191,18 +191,18 @@ void SimulatedDrive::GetConfiguration(const Request& rq, Reply& rp) {
         out.insert(out.end(), {BYTE(f.code >> 8), BYTE(f.code), BYTE(0x02 | (f.current ? 1 : 0)), BYTE(f.data.size())});
         out.insert(out.end(), f.data.begin(), f.data.end());
     }
-    Put32(out.data(), static_cast<DWORD>(out.size() - 4));
-    Answer(rq, rp, out.data(), static_cast<DWORD>(out.size()), Get16(rq.cdb + 7));
+    PutBe32(out.data(), static_cast<DWORD>(out.size() - 4));
+    Answer(rq, rp, out.data(), static_cast<DWORD>(out.size()), Be16(rq.cdb + 7));
 }
 
 void SimulatedDrive::ReadToc(const Request& rq, Reply& rp) {
     const bool msf = (rq.cdb[1] & 0x02) != 0;
     const BYTE format = rq.cdb[2] & 0x0F;
-    const DWORD allocation = Get16(rq.cdb + 7);
+    const DWORD allocation = Be16(rq.cdb + 7);
     std::vector<BYTE> out(4, 0);
     auto address = [&](BYTE* p, DWORD lba) {
         if (!msf) {
-            Put32(p, lba);
+            PutBe32(p, lba);
             return;
         }
         const DWORD f = lba + 150;
@@ -255,7 +255,7 @@ void SimulatedDrive::ReadToc(const Request& rq, Reply& rp) {
         InvalidField(rp);
         return;
     }
-    Put16(out.data(), static_cast<DWORD>(out.size() - 2));
+    PutBe16(out.data(), static_cast<DWORD>(out.size() - 2));
     Answer(rq, rp, out.data(), static_cast<DWORD>(out.size()), allocation);
 }
 
@@ -265,7 +265,7 @@ void SimulatedDrive::ReadDiscInformation(const Request& rq, Reply& rp) {
         return;
     }
     BYTE d[34] = {};
-    Put16(d, sizeof(d) - 2);
+    PutBe16(d, sizeof(d) - 2);
     const int status = StatusLocked();
     int lastState = 3;
     int sessions = 1, firstInLast = 1, lastInLast = 1;
@@ -299,14 +299,14 @@ void SimulatedDrive::ReadDiscInformation(const Request& rq, Reply& rp) {
                                  : backgroundFormat_ == 1 ? 1
                                                           : 0);
     }
-    Put32(d + 16, 0xFFFFFFFF);  // last session lead-in start
-    Put32(d + 20, 0xFFFFFFFF);  // last possible lead-out start
-    Answer(rq, rp, d, sizeof(d), Get16(rq.cdb + 7));
+    PutBe32(d + 16, 0xFFFFFFFF);  // last session lead-in start
+    PutBe32(d + 20, 0xFFFFFFFF);  // last possible lead-out start
+    Answer(rq, rp, d, sizeof(d), Be16(rq.cdb + 7));
 }
 
 void SimulatedDrive::ReadTrackInformation(const Request& rq, Reply& rp) {
     const BYTE type = rq.cdb[1] & 0x03;
-    const DWORD number = Get32(rq.cdb + 2);
+    const DWORD number = Be32(rq.cdb + 2);
     SimTrack t;
     DWORD tn = number;
     if (Sequential()) {
@@ -327,7 +327,7 @@ void SimulatedDrive::ReadTrackInformation(const Request& rq, Reply& rp) {
         tn = 1;
     }
     BYTE d[48] = {};
-    Put16(d, sizeof(d) - 2);
+    PutBe16(d, sizeof(d) - 2);
     d[2] = static_cast<BYTE>(tn);
     d[3] = static_cast<BYTE>(t.session);
     d[5] = t.audio ? 0x00 : 0x04;
@@ -343,20 +343,20 @@ void SimulatedDrive::ReadTrackInformation(const Request& rq, Reply& rp) {
     } else {
         free = capacity_ > recordedEnd_ ? capacity_ - recordedEnd_ : 0;
     }
-    Put32(d + 8, t.start);
-    Put32(d + 12, open ? t.start + (Sequential() ? t.written : 0) : 0);
-    Put32(d + 16, free);
-    Put32(d + 20, 16);
-    Put32(d + 24, size);
-    Put32(d + 28, t.written ? t.start + t.written - 1 : 0);
-    Answer(rq, rp, d, sizeof(d), Get16(rq.cdb + 7));
+    PutBe32(d + 8, t.start);
+    PutBe32(d + 12, open ? t.start + (Sequential() ? t.written : 0) : 0);
+    PutBe32(d + 16, free);
+    PutBe32(d + 20, 16);
+    PutBe32(d + 24, size);
+    PutBe32(d + 28, t.written ? t.start + t.written - 1 : 0);
+    Answer(rq, rp, d, sizeof(d), Be16(rq.cdb + 7));
 }
 
 void SimulatedDrive::ReadFormatCapacities(const Request& rq, Reply& rp) {
     std::vector<BYTE> out(4, 0);
     auto add = [&](DWORD blocks, BYTE b4, DWORD param) {
         BYTE d[8];
-        Put32(d, blocks);
+        PutBe32(d, blocks);
         d[4] = b4;
         d[5] = static_cast<BYTE>(param >> 16);
         d[6] = static_cast<BYTE>(param >> 8);
@@ -385,20 +385,20 @@ void SimulatedDrive::ReadFormatCapacities(const Request& rq, Reply& rp) {
         }
     }
     out[3] = static_cast<BYTE>(out.size() - 4);
-    Answer(rq, rp, out.data(), static_cast<DWORD>(out.size()), Get16(rq.cdb + 7));
+    Answer(rq, rp, out.data(), static_cast<DWORD>(out.size()), Be16(rq.cdb + 7));
 }
 
 void SimulatedDrive::ReadBufferCapacity(const Request& rq, Reply& rp) {
     BYTE d[12] = {};
-    Put16(d, 10);
-    Put32(d + 4, model_.bufferLength);
-    Put32(d + 8, model_.bufferLength - model_.bufferLength / 4);
-    Answer(rq, rp, d, sizeof(d), Get16(rq.cdb + 7));
+    PutBe16(d, 10);
+    PutBe32(d + 4, model_.bufferLength);
+    PutBe32(d + 8, model_.bufferLength - model_.bufferLength / 4);
+    Answer(rq, rp, d, sizeof(d), Be16(rq.cdb + 7));
 }
 
 void SimulatedDrive::Read10(const Request& rq, Reply& rp) {
-    const DWORD lba = Get32(rq.cdb + 2);
-    const DWORD count = Get16(rq.cdb + 7);
+    const DWORD lba = Be32(rq.cdb + 2);
+    const DWORD count = Be16(rq.cdb + 7);
     if (static_cast<uint64_t>(lba) + count > capacity_) {
         Fail(rp, 5, 0x21, 0x00);
         return;
@@ -441,7 +441,7 @@ const SimTrack* SimulatedDrive::TrackAt(DWORD lba) const {
 
 void SimulatedDrive::ReadCd(const Request& rq, Reply& rp) {
     const BYTE expected = (rq.cdb[1] >> 2) & 0x07;  // 0 any, 1 CD-DA, 2 mode 1, ...
-    const DWORD lba = Get32(rq.cdb + 2);
+    const DWORD lba = Be32(rq.cdb + 2);
     const DWORD count = (DWORD(rq.cdb[6]) << 16) | (DWORD(rq.cdb[7]) << 8) | rq.cdb[8];
     const BYTE select = rq.cdb[9];
     if (!Facts(medium_).cd) {

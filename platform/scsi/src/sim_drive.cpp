@@ -353,8 +353,8 @@ bool SimulatedDrive::ApplyFault(const Request& rq, Reply& rp) {
         if (f.opcode >= 0 && f.opcode != op) continue;
         if (f.lba >= 0) {
             if (op != 0x28 && op != 0x2A) continue;
-            const int64_t lba = Get32(rq.cdb + 2);
-            const int64_t count = Get16(rq.cdb + 7);
+            const int64_t lba = Be32(rq.cdb + 2);
+            const int64_t count = Be16(rq.cdb + 7);
             if (f.lba < lba || f.lba >= lba + count) continue;
         }
         if (f.skip > 0) {
@@ -424,7 +424,7 @@ void SimulatedDrive::Dispatch(const Request& rq, Reply& rp) {
         --immediateLeft_;
         Fail(rp, 2, 0x04, immediateAscq_);
         rp.sense[15] = 0x80;
-        Put16(rp.sense + 16, progress > 0xFFFF ? 0xFFFF : progress);
+        PutBe16(rp.sense + 16, progress > 0xFFFF ? 0xFFFF : progress);
         return;
     }
     const bool present = medium_ != SimMedium::None && !trayOpen_;
@@ -496,7 +496,7 @@ void SimulatedDrive::Dispatch(const Request& rq, Reply& rp) {
             SetStreaming(rq, rp);
             break;
         case 0xBB:
-            writeSpeed_ = Get16(rq.cdb + 4);
+            writeSpeed_ = Be16(rq.cdb + 4);
             break;
         case 0xBE:
             ReadCd(rq, rp);

@@ -1,30 +1,16 @@
 #pragma once
-// What the simulated drive's command handlers share: big-endian fields, the
-// facts of each medium and the ways a command fails or answers.
+// What the simulated drive's command handlers share: the facts of each medium and
+// the ways a command fails or answers.
 #include <algorithm>
 #include <cstring>
 
+#include "scsi/fields.h"
 #include "scsi/sim_drive.h"
 
 namespace scsi::sim {
 
 constexpr DWORD kBlock = 2048;
 constexpr DWORD kCdDaBlock = 2352;  // one CD audio sector: 588 stereo 16-bit frames
-
-inline WORD Get16(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
-inline DWORD Get32(const BYTE* p) {
-    return (static_cast<DWORD>(p[0]) << 24) | (static_cast<DWORD>(p[1]) << 16) | (static_cast<DWORD>(p[2]) << 8) | p[3];
-}
-inline void Put16(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v >> 8);
-    p[1] = static_cast<BYTE>(v);
-}
-inline void Put32(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v >> 24);
-    p[1] = static_cast<BYTE>(v >> 16);
-    p[2] = static_cast<BYTE>(v >> 8);
-    p[3] = static_cast<BYTE>(v);
-}
 
 struct MediumFacts {
     SimMedium medium;

@@ -21,8 +21,8 @@ bool SimulatedDrive::WriteSectors(int fd, const BYTE* data, DWORD bytes, off_t a
 }
 
 void SimulatedDrive::Write10(const Request& rq, Reply& rp) {
-    const DWORD lba = Get32(rq.cdb + 2);
-    const DWORD count = Get16(rq.cdb + 7);
+    const DWORD lba = Be32(rq.cdb + 2);
+    const DWORD count = Be16(rq.cdb + 7);
     const bool cd = Facts(medium_).cd;
     if (!Writable() || (cd && !model_.cdWrite) || (medium_ == SimMedium::CdRw && !model_.cdRwWrite)) {
         Fail(rp, 5, 0x30, 0x05);  // cannot write medium, incompatible format
@@ -221,7 +221,7 @@ void SimulatedDrive::CompleteSessionAtOnce() {
 }
 
 void SimulatedDrive::ReserveTrack(const Request& rq, Reply& rp) {
-    const DWORD size = Get32(rq.cdb + 5);
+    const DWORD size = Be32(rq.cdb + 5);
     if (!Sequential() || complete_ || tracks_.empty()) {
         SequenceError(rp);
         return;
@@ -237,19 +237,19 @@ void SimulatedDrive::ReserveTrack(const Request& rq, Reply& rp) {
 }
 
 void SimulatedDrive::SetStreaming(const Request& rq, Reply& rp) {
-    const DWORD length = Get16(rq.cdb + 9);
+    const DWORD length = Be16(rq.cdb + 9);
     if (length != 28 || rq.dataLength < length || rq.direction != Direction::Out) Fail(rp, 5, 0x1A, 0x00);
 }
 
 void SimulatedDrive::SendDvdStructure(const Request& rq, Reply& rp) {
     const BYTE format = rq.cdb[7];
-    const DWORD length = Get16(rq.cdb + 8);
+    const DWORD length = Be16(rq.cdb + 8);
     if (rq.direction != Direction::Out || rq.dataLength < length || length < 4 || !rq.data) {
         Fail(rp, 5, 0x1A, 0x00);
         return;
     }
     const BYTE* d = static_cast<const BYTE*>(rq.data);
-    if (Get16(d) + 2u != length) {
+    if (Be16(d) + 2u != length) {
         InvalidParameter(rp);
         return;
     }
@@ -262,7 +262,7 @@ void SimulatedDrive::SendDvdStructure(const Request& rq, Reply& rp) {
             InvalidField(rp);
             return;
         }
-        layerBoundary_ = Get32(d + 8);
+        layerBoundary_ = Be32(d + 8);
     } else {
         InvalidField(rp);
     }
@@ -270,7 +270,7 @@ void SimulatedDrive::SendDvdStructure(const Request& rq, Reply& rp) {
 
 void SimulatedDrive::CloseTrackSession(const Request& rq, Reply& rp) {
     const BYTE function = rq.cdb[2] & 0x07;
-    const DWORD number = Get16(rq.cdb + 4);
+    const DWORD number = Be16(rq.cdb + 4);
     if (!Sequential()) {
         if (medium_ == SimMedium::DvdPlusRw) {
             if (function == 0) {
@@ -383,7 +383,7 @@ void SimulatedDrive::FormatUnit(const Request& rq, Reply& rp) {
         return;
     }
     const BYTE* d = static_cast<const BYTE*>(rq.data);
-    if (Get16(d + 2) != 8) {
+    if (Be16(d + 2) != 8) {
         Fail(rp, 5, 0x1A, 0x00);
         return;
     }

@@ -14,10 +14,6 @@
 
 using namespace user::detail;
 
-#ifndef ERROR_INVALID_THREAD_ID
-#define ERROR_INVALID_THREAD_ID 1444L
-#endif
-
 namespace user::detail {
 
 namespace {

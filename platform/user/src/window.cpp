@@ -12,17 +12,6 @@
 
 using namespace user::detail;
 
-#ifndef ERROR_INVALID_INDEX
-#define ERROR_INVALID_INDEX 1413L
-#endif
-#ifndef ERROR_CONTROL_ID_NOT_FOUND
-#define ERROR_CONTROL_ID_NOT_FOUND 1421L
-#endif
-#define ERROR_CLASS_ALREADY_EXISTS 1410L
-#define ERROR_CANNOT_FIND_WND_CLASS 1407L
-#define ERROR_TLW_WITH_WSCHILD 1406L
-#define ERROR_CLASS_HAS_WINDOWS 1412L
-
 namespace user::detail {
 
 namespace {

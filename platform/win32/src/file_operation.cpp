@@ -43,7 +43,9 @@ std::vector<std::string> Expand(const std::string& name, bool filesOnly) {
     return out;
 }
 
-DWORD ErrorOf(const std::error_code& ec, const std::string& path) { return ErrorFromErrno(ec.value(), path.c_str()); }
+DWORD ErrorOf(const std::error_code& ec, const std::string& path) {
+    return win32::ErrorFromErrno(ec.value(), path.c_str());
+}
 
 DWORD DeleteOne(const std::string& path, bool toTrash) {
     if (toTrash) return win32::MoveToTrash(path.c_str()) ? ERROR_SUCCESS : GetLastError();

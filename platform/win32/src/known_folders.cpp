@@ -42,14 +42,6 @@ std::string UserFolder(const char* name, const char* fallback) {
     return Home() + "/" + fallback;
 }
 
-bool MakeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string part = slash == std::string::npos ? path : path.substr(0, slash);
-        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return IsDirectory(path);
-    }
-}
-
 }  // namespace
 
 extern "C" {
@@ -92,7 +84,7 @@ HRESULT SHGetFolderPath(HWND, int csidl, HANDLE, DWORD, LPSTR pszPath) {
     if (folder.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     if (!IsDirectory(folder)) {
         if (!(csidl & CSIDL_FLAG_CREATE)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        if (!MakeFolders(folder)) return HRESULT_FROM_WIN32(ErrorFromErrno(errno, folder.c_str()));
+        if (!MakeFolders(folder)) return HRESULT_FROM_WIN32(win32::ErrorFromErrno(errno, folder.c_str()));
     }
     std::memcpy(pszPath, folder.c_str(), folder.size() + 1);
     return S_OK;

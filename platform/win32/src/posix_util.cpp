@@ -8,9 +8,8 @@
 #include "win32/error.h"
 #include "win32/files.h"
 
-namespace win32::detail {
-
-DWORD ErrorFromErrno(int error, const char* path) {
+DWORD win32::ErrorFromErrno(int error, const char* path) {
+    using namespace win32::detail;
     switch (error) {
         case 0:
             return ERROR_SUCCESS;
@@ -19,6 +18,9 @@ DWORD ErrorFromErrno(int error, const char* path) {
                 std::string folder = FolderOf(path);
                 if (!folder.empty() && !IsDirectory(folder)) return ERROR_PATH_NOT_FOUND;
             }
+            return ERROR_FILE_NOT_FOUND;
+        case ENODEV:
+        case ENXIO:
             return ERROR_FILE_NOT_FOUND;
         case ENOTDIR:
             return ERROR_PATH_NOT_FOUND;
@@ -60,12 +62,17 @@ DWORD ErrorFromErrno(int error, const char* path) {
             return ERROR_INVALID_FUNCTION;
         case ELOOP:
             return ERROR_CANT_RESOLVE_FILENAME;
-        case EIO:
-            return ERROR_GEN_FAILURE;
-        default:
+        case ETIMEDOUT:
+            return ERROR_SEM_TIMEOUT;
+        case ENOTTY:
+        case EOPNOTSUPP:
+            return ERROR_NOT_SUPPORTED;
+        default:  // EIO among them
             return ERROR_GEN_FAILURE;
     }
 }
+
+namespace win32::detail {
 
 BOOL FailWithErrno(const char* path) {
     SetLastError(ErrorFromErrno(errno, path));
@@ -116,6 +123,14 @@ std::string NameOf(const std::string& path) {
 bool IsDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        std::string part = slash == std::string::npos ? path : path.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return IsDirectory(path);
+    }
 }
 
 bool Exists(const std::string& path) {

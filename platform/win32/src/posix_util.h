@@ -8,9 +8,6 @@
 
 namespace win32::detail {
 
-// The Win32 error for an errno value; `path` (when given) lets ENOENT tell a missing
-// file (ERROR_FILE_NOT_FOUND) from a missing folder on the way (ERROR_PATH_NOT_FOUND).
-DWORD ErrorFromErrno(int error, const char* path = nullptr);
 // Sets the last error from errno and returns FALSE.
 BOOL FailWithErrno(const char* path = nullptr);
 
@@ -31,6 +28,8 @@ std::string NameOf(const std::string& path);
 bool MatchPattern(const char* pattern, const char* name);
 
 bool IsDirectory(const std::string& path);
+// Creates a folder and the folders on the way to it (0700); true when it is a folder.
+bool MakeFolders(const std::string& path);
 bool Exists(const std::string& path);
 // Whether a name is a path (has a '/') rather than a bare name.
 inline bool HasFolder(const std::string& name) { return name.find('/') != std::string::npos; }

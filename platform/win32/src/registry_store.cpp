@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "posix_util.h"
+
 namespace win32_registry {
 
 namespace {
@@ -49,17 +51,6 @@ FileIdentity StatPath(const std::string& path) {
         id.size = -1;
     }
     return id;
-}
-
-bool MakeFolders(const std::string& folder) {
-    for (size_t i = 1; i <= folder.size(); ++i) {
-        if (i == folder.size() || folder[i] == '/') {
-            std::string part = folder.substr(0, i);
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        }
-    }
-    struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -252,7 +243,7 @@ bool HiveStore::WriteFile(const std::string& text, const FileIdentity& previous,
 
 LONG HiveStore::Modify(const std::function<LONG(HiveTree&, bool&)>& change) {
     Configure();
-    if (!MakeFolders(folder_)) return ERROR_REGISTRY_IO_FAILED;
+    if (!win32::detail::MakeFolders(folder_)) return ERROR_REGISTRY_IO_FAILED;
     LockFile lock(lockPath_);
     if (!lock.held()) return ERROR_REGISTRY_IO_FAILED;
     if (!loaded_ || !(StatPath(path_) == identity_)) {

@@ -151,6 +151,8 @@ std::string WideToUtf8(std::u16string_view text) {
     return out;
 }
 
+std::string WideToUtf8(const char16_t* text) { return text ? WideToUtf8(std::u16string_view(text)) : std::string(); }
+
 }  // namespace win32
 
 extern "C" {

@@ -35,14 +35,6 @@ std::string HomeTrash() {
 
 bool MakeFolder(const std::string& path, mode_t mode) { return mkdir(path.c_str(), mode) == 0 || errno == EEXIST; }
 
-bool MakeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string part = slash == std::string::npos ? path : path.substr(0, slash);
-        if (!part.empty() && !MakeFolder(part, 0700)) return false;
-        if (slash == std::string::npos) return IsDirectory(path);
-    }
-}
-
 dev_t DeviceOf(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_dev : static_cast<dev_t>(-1);

@@ -169,10 +169,6 @@ HRESULT CreateMemoryPropertyBag(IPropertyBag** bag);
 // An enumerator over a list of monikers (each AddRef'ed by the enumerator).
 HRESULT CreateMonikerEnumerator(IMoniker* const* monikers, ULONG count, IEnumMoniker** ppenum);
 
-// UTF-16 helpers for the platform's own code.
-std::u16string Utf8ToUtf16(const std::string& text);
-std::string Utf16ToUtf8(const char16_t* text);
-std::string Utf16ToUtf8(const std::u16string& text);
 // A CoTaskMemAlloc'ed copy of a UTF-16 string.
 LPOLESTR CoTaskStrDup(const std::u16string& text);
 

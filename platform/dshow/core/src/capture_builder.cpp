@@ -3,17 +3,13 @@
 #include <fstream>
 #include <set>
 #include "dshow/streams.h"
+#include "pin_queries.h"
+#include "win32/text.h"
 #include "filter_graph.h"
 
 namespace dshow::detail {
 
 namespace {
-
-PIN_DIRECTION Direction(IPin* pin) {
-    PIN_DIRECTION dir = PINDIR_INPUT;
-    pin->QueryDirection(&dir);
-    return dir;
-}
 
 bool PinCategory(IPin* pin, GUID* category) {
     IKsPropertySet* props = nullptr;
@@ -37,13 +33,6 @@ bool PinHasMajorType(IPin* pin, const GUID& major) {
     return found;
 }
 
-bool IsConnected(IPin* pin) {
-    IPin* peer = nullptr;
-    if (FAILED(pin->ConnectedTo(&peer))) return false;
-    peer->Release();
-    return true;
-}
-
 bool PinMatches(IPin* pin, PIN_DIRECTION dir, const GUID* category, const GUID* type, BOOL unconnected) {
     if (Direction(pin) != dir) return false;
     if (unconnected && IsConnected(pin)) return false;
@@ -55,12 +44,6 @@ bool PinMatches(IPin* pin, PIN_DIRECTION dir, const GUID* category, const GUID* 
     return true;
 }
 
-IBaseFilter* FilterOfPin(IPin* pin) {
-    PIN_INFO info;
-    if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
-    return info.pFilter;
-}
-
 // Filters connected to a filter's pins of one direction (with references).
 std::vector<IBaseFilter*> Neighbours(IBaseFilter* filter, PIN_DIRECTION dir) {
     std::vector<IBaseFilter*> result;
@@ -70,7 +53,7 @@ std::vector<IBaseFilter*> Neighbours(IBaseFilter* filter, PIN_DIRECTION dir) {
     while (pins->Next(1, &pin, nullptr) == S_OK) {
         IPin* peer = nullptr;
         if (Direction(pin) == dir && SUCCEEDED(pin->ConnectedTo(&peer))) {
-            if (IBaseFilter* f = FilterOfPin(peer)) result.push_back(f);
+            if (IBaseFilter* f = PinFilter(peer)) result.push_back(f);
             peer->Release();
         }
         pin->Release();
@@ -190,7 +173,7 @@ public:
             if (FAILED(hr)) {
                 IPin* peer = nullptr;
                 if (SUCCEEDED(pin->ConnectedTo(&peer))) {
-                    IBaseFilter* next = FilterOfPin(peer);
+                    IBaseFilter* next = PinFilter(peer);
                     peer->Release();
                     if (next) {
                         hr = Search(next, riid, ppint, PINDIR_OUTPUT, true);
@@ -261,7 +244,7 @@ public:
 
     STDMETHODIMP AllocCapFile(LPCOLESTR lpstr, DWORDLONG dwlSize) override {
         CheckPointer(lpstr, E_POINTER);
-        std::string path = com::Utf16ToUtf8(lpstr);
+        std::string path = win32::WideToUtf8(lpstr);
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (!file) return E_FAIL;
         if (dwlSize > 0) {
@@ -275,8 +258,8 @@ public:
                                  IAMCopyCaptureFileProgress* pCallback) override {
         CheckPointer(lpwstrOld, E_POINTER);
         CheckPointer(lpwstrNew, E_POINTER);
-        std::ifstream in(com::Utf16ToUtf8(lpwstrOld), std::ios::binary);
-        std::ofstream out(com::Utf16ToUtf8(lpwstrNew), std::ios::binary | std::ios::trunc);
+        std::ifstream in(win32::WideToUtf8(lpwstrOld), std::ios::binary);
+        std::ofstream out(win32::WideToUtf8(lpwstrNew), std::ios::binary | std::ios::trunc);
         if (!in || !out) return E_FAIL;
         out << in.rdbuf();
         if (pCallback) pCallback->Progress(100);
@@ -359,7 +342,7 @@ private:
         IPin* peer = nullptr;
         if (SUCCEEDED(capture->ConnectedTo(&peer))) {
             // Already teed: use the tee's free output.
-            IBaseFilter* tee = FilterOfPin(peer);
+            IBaseFilter* tee = PinFilter(peer);
             peer->Release();
             capture->Release();
             if (!tee) return E_FAIL;

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include "dshow/streams.h"
+#include "win32/text.h"
 #include "dshow/graph.h"
 #include "mapper_store.h"
 
@@ -53,7 +54,7 @@ public:
             VariantClear(&v);
         };
         writeText(u"FriendlyName", m_entry.friendlyName);
-        writeText(u"CLSID", com::Utf8ToUtf16(com::GuidToString(m_entry.clsid)));
+        writeText(u"CLSID", win32::Utf8ToWide(com::GuidToString(m_entry.clsid)));
         if (!m_entry.devicePath.empty()) writeText(u"DevicePath", m_entry.devicePath);
         for (const auto& number : m_entry.numbers) {
             VARIANT v;
@@ -71,8 +72,8 @@ protected:
     std::u16string DisplayName() const override {
         std::u16string text = u"@device:";
         if (!m_entry.devicePath.empty()) return text + u"pnp:" + m_entry.devicePath;
-        return text + u"sw:" + com::Utf8ToUtf16(com::GuidToString(m_category)) + u"\\" +
-               com::Utf8ToUtf16(com::GuidToString(m_entry.clsid)) + u"\\" + m_entry.friendlyName;
+        return text + u"sw:" + win32::Utf8ToWide(com::GuidToString(m_category)) + u"\\" +
+               win32::Utf8ToWide(com::GuidToString(m_entry.clsid)) + u"\\" + m_entry.friendlyName;
     }
 
 private:

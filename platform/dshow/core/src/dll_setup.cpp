@@ -1,5 +1,6 @@
 // Class factories over CFactoryTemplate tables, and module self-registration.
 #include "dshow/streams.h"
+#include "win32/text.h"
 #include "mapper_store.h"
 
 namespace {
@@ -95,7 +96,7 @@ HRESULT AMovieRegisterTemplates(const CFactoryTemplate* templates, int count, co
     HRESULT hr = S_OK;
     for (int i = 0; i < count && SUCCEEDED(hr); i++) {
         const CFactoryTemplate* pT = &templates[i];
-        std::string name = com::Utf16ToUtf8(pT->m_Name ? pT->m_Name : u"");
+        std::string name = win32::WideToUtf8(pT->m_Name ? pT->m_Name : u"");
         if (bRegister) {
             hr = com::RegisterInprocServer(*pT->m_ClsID, name.c_str(), modulePath, "Both");
             if (SUCCEEDED(hr) && pT->m_pAMovieSetup_Filter)

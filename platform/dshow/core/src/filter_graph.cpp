@@ -1,5 +1,7 @@
 // The filter graph manager: membership and connections.
 #include "filter_graph.h"
+#include "pin_queries.h"
+#include "win32/text.h"
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -70,19 +72,6 @@ private:
     size_t m_pos;
     LONG m_refs = 1;
 };
-
-// The filter a pin belongs to (one reference), or NULL.
-IBaseFilter* PinFilter(IPin* pin) {
-    PIN_INFO info;
-    if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
-    return info.pFilter;
-}
-
-PIN_DIRECTION Direction(IPin* pin) {
-    PIN_DIRECTION dir = PINDIR_INPUT;
-    pin->QueryDirection(&dir);
-    return dir;
-}
 
 }  // namespace
 
@@ -162,7 +151,7 @@ STDMETHODIMP FilterGraph::AddFilter(IBaseFilter* pFilter, LPCWSTR pName) {
     if (name.empty()) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "Filter %04ld", static_cast<long>(++m_nameCounter));
-        name = com::Utf8ToUtf16(buf);
+        name = win32::Utf8ToWide(buf);
     }
     HRESULT result = S_OK;
     auto taken = [&](const std::u16string& n) {
@@ -174,7 +163,7 @@ STDMETHODIMP FilterGraph::AddFilter(IBaseFilter* pFilter, LPCWSTR pName) {
         for (int i = 1; i < 10000 && taken(name); ++i) {
             char buf[16];
             std::snprintf(buf, sizeof buf, " %04d", i);
-            name = base + com::Utf8ToUtf16(buf);
+            name = base + win32::Utf8ToWide(buf);
         }
         if (taken(name)) return VFW_E_DUPLICATE_NAME;
         result = VFW_S_DUPLICATE_NAME;

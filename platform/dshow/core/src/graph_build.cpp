@@ -2,6 +2,7 @@
 // and rendering an output pin down to filters that take it.
 #include <algorithm>
 #include "filter_graph.h"
+#include "pin_queries.h"
 #include "mapper_store.h"
 
 namespace dshow::detail {
@@ -9,19 +10,6 @@ namespace dshow::detail {
 namespace {
 
 const int kMaxDepth = 5;
-
-PIN_DIRECTION Direction(IPin* pin) {
-    PIN_DIRECTION dir = PINDIR_INPUT;
-    pin->QueryDirection(&dir);
-    return dir;
-}
-
-bool IsConnected(IPin* pin) {
-    IPin* peer = nullptr;
-    if (FAILED(pin->ConnectedTo(&peer))) return false;
-    peer->Release();
-    return true;
-}
 
 // The unconnected pins of one direction (each with a reference).
 std::vector<IPin*> FreePins(IBaseFilter* filter, PIN_DIRECTION dir) {

@@ -1,5 +1,6 @@
 // Reading and writing the mapper's registry entries.
 #include "mapper_store.h"
+#include "win32/text.h"
 #include <algorithm>
 #include <cstring>
 #include "win32/registry.h"
@@ -41,7 +42,7 @@ struct Reader {
 std::string CategoryKey(REFCLSID category) { return "CLSID\\" + com::GuidToString(category) + "\\Instance"; }
 
 std::string InstanceName(LPCOLESTR instance, REFCLSID clsid) {
-    return instance ? com::Utf16ToUtf8(instance) : com::GuidToString(clsid);
+    return instance ? win32::WideToUtf8(instance) : com::GuidToString(clsid);
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ HRESULT RegisterFilterEntry(REFCLSID clsid, LPCWSTR name, REFCLSID category, LPC
     if (RegCreateKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &h,
                        nullptr) != ERROR_SUCCESS)
         return REGDB_E_WRITEREGDB;
-    std::string friendly = com::Utf16ToUtf8(name ? name : u"");
+    std::string friendly = win32::WideToUtf8(name ? name : u"");
     std::string clsidText = com::GuidToString(clsid);
     std::vector<BYTE> data = EncodeFilterData(rf2->dwMerit, pins);
     DWORD merit = rf2->dwMerit;
@@ -177,7 +178,7 @@ std::vector<RegisteredFilter> ReadFilterEntries(REFCLSID category) {
                 ERROR_SUCCESS &&
             type == REG_SZ) {
             text[size < sizeof text ? size : sizeof text - 1] = 0;
-            filter.name = com::Utf8ToUtf16(text);
+            filter.name = win32::Utf8ToWide(text);
         }
         DWORD dataSize = 0;
         if (ok && RegQueryValueEx(entry, "FilterData", nullptr, &type, nullptr, &dataSize) == ERROR_SUCCESS &&

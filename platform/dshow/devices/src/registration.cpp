@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <mutex>
 #include "device_settings.h"
+#include "win32/text.h"
 #include "dshow/devices.h"
 #include "alsa_capture.h"
 #include "test_devices.h"
@@ -63,7 +64,7 @@ void AddAlsaCaptures(std::vector<DeviceEntry>& entries) {
         WaveInDeviceInfo info;
         if (WaveInGetDeviceInfo(id, &info) != MMSYSERR_NOERROR || info.simulated || !info.pcmName[0]) continue;
         DeviceEntry e;
-        e.friendlyName = com::Utf8ToUtf16(info.cardName);
+        e.friendlyName = win32::Utf8ToWide(info.cardName);
         e.clsid = devices::CLSID_LumetraAlsaCapture;
         e.numbers.emplace_back(u"WaveInID", static_cast<LONG>(id));
         const std::string pcm = info.pcmName;
@@ -81,9 +82,9 @@ void AddV4l2Captures(std::vector<DeviceEntry>& entries) {
         seen.push_back(node.card);
         if (same > 0) name += " #" + std::to_string(same + 1);
         DeviceEntry e;
-        e.friendlyName = com::Utf8ToUtf16(name);
+        e.friendlyName = win32::Utf8ToWide(name);
         e.clsid = devices::CLSID_LumetraV4l2Capture;
-        e.devicePath = com::Utf8ToUtf16(node.path);
+        e.devicePath = win32::Utf8ToWide(node.path);
         const std::string path = node.path;
         e.create = [path](REFIID riid, void** ppv) { return devices::CreateV4l2Capture(path, riid, ppv); };
         entries.push_back(std::move(e));

@@ -168,14 +168,14 @@ private:
     std::unique_ptr<DvFrameEncoder> m_encoder;
 };
 
-class TestVideoFilter : public LiveSource {
+class TestVideoFilter : public AnalogSource {
 public:
     TestVideoFilter(TestVideoKind kind, HRESULT* phr)
-        : LiveSource(TEXT("Lumetra test video capture"),
-                     kind == TestVideoKind::Analog ? CLSID_LumetraTestPattern
-                     : kind == TestVideoKind::Dv   ? CLSID_LumetraTestDv
-                                                   : CLSID_LumetraTestVideoPort,
-                     phr),
+        : AnalogSource(TEXT("Lumetra test video capture"),
+                       kind == TestVideoKind::Analog ? CLSID_LumetraTestPattern
+                       : kind == TestVideoKind::Dv   ? CLSID_LumetraTestDv
+                                                     : CLSID_LumetraTestVideoPort,
+                       phr),
           m_kind(kind),
           m_state(std::make_shared<AnalogState>()) {
         // The pins add themselves to the filter.
@@ -187,46 +187,15 @@ public:
         new VideoCapturePin(phr, this, u"Capture", PIN_CATEGORY_CAPTURE, m_state, kind == TestVideoKind::Analog);
         if (kind == TestVideoKind::Analog) new AudioCapturePin(phr, this, u"Audio");
         else new VideoCapturePin(phr, this, u"VP", PIN_CATEGORY_VIDEOPORT, m_state, false);
-        m_analogIn = new AnalogInPin(this, pStateLock(), phr);
-    }
-    ~TestVideoFilter() override {
-        delete m_analogIn;
-        if (m_crossbar) m_crossbar->Release();
-    }
-
-    int GetPinCount() override { return CSource::GetPinCount() + (m_analogIn ? 1 : 0); }
-    CBasePin* GetPin(int n) override {
-        const int outputs = CSource::GetPinCount();
-        if (n >= 0 && n < outputs) return CSource::GetPin(n);
-        return m_analogIn && n == outputs ? m_analogIn : nullptr;
-    }
-
-    // Joining a graph brings the crossbar along, connected to the analog input,
-    // so that the device's inputs can be found upstream of it.
-    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override {
-        HRESULT hr = LiveSource::JoinFilterGraph(graph, name);
-        if (FAILED(hr) || !m_analogIn) return hr;
-        if (!graph) {
-            if (m_crossbar) m_crossbar->Release();
-            m_crossbar = nullptr;
-            return hr;
-        }
-        if (m_crossbar) return hr;
-        m_crossbar = CreateTestCrossbar(m_state);
-        if (FAILED(graph->AddFilter(m_crossbar, u"Lumetra Test Crossbar"))) return hr;
-        IPin* out = nullptr;
-        if (SUCCEEDED(m_crossbar->FindPin(u"0: Video Decoder Out", &out))) {
-            out->Connect(m_analogIn, nullptr);
-            out->Release();
-        }
-        return hr;
+        AddAnalogInput(phr);
     }
 
 private:
+    IBaseFilter* CreateCrossbar() override { return CreateTestCrossbar(m_state); }
+    const char16_t* CrossbarName() const override { return u"Lumetra Test Crossbar"; }
+
     TestVideoKind m_kind;
     std::shared_ptr<AnalogState> m_state;
-    AnalogInPin* m_analogIn = nullptr;
-    IBaseFilter* m_crossbar = nullptr;
 };
 
 class TestAudioFilter : public LiveSource {

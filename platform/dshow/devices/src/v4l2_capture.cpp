@@ -467,10 +467,10 @@ V4l2CapturePin::V4l2CapturePin(HRESULT* phr, LiveSource* filter, int fd)
                 m_current = i;
 }
 
-class V4l2Filter : public LiveSource {
+class V4l2Filter : public AnalogSource {
 public:
     V4l2Filter(const std::string& path, HRESULT* phr)
-        : LiveSource(TEXT("V4L2 capture"), CLSID_LumetraV4l2Capture, phr) {
+        : AnalogSource(TEXT("V4L2 capture"), CLSID_LumetraV4l2Capture, phr) {
         m_fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0) {
             if (phr) *phr = E_FAIL;
@@ -478,47 +478,21 @@ public:
         }
         new V4l2CapturePin(phr, this, m_fd);
         v4l2_input input{};
-        if (Ioctl(m_fd, VIDIOC_ENUMINPUT, &input) == 0) m_analogIn = new AnalogInPin(this, pStateLock(), phr);
+        if (Ioctl(m_fd, VIDIOC_ENUMINPUT, &input) == 0) AddAnalogInput(phr);
     }
     ~V4l2Filter() override {
         // The pins go first: the capture pin stops streaming on the descriptor.
-        delete m_analogIn;
+        DropAnalogInput();
         while (m_iPins != 0) delete m_paStreams[m_iPins - 1];
-        if (m_crossbar) m_crossbar->Release();
         if (m_fd >= 0) close(m_fd);
     }
 
-    int GetPinCount() override { return CSource::GetPinCount() + (m_analogIn ? 1 : 0); }
-    CBasePin* GetPin(int n) override {
-        const int outputs = CSource::GetPinCount();
-        if (n >= 0 && n < outputs) return CSource::GetPin(n);
-        return m_analogIn && n == outputs ? m_analogIn : nullptr;
-    }
-
-    // The node's inputs join the graph as a crossbar upstream of the analog input.
-    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override {
-        HRESULT hr = LiveSource::JoinFilterGraph(graph, name);
-        if (FAILED(hr) || !m_analogIn) return hr;
-        if (!graph) {
-            if (m_crossbar) m_crossbar->Release();
-            m_crossbar = nullptr;
-            return hr;
-        }
-        if (m_crossbar) return hr;
-        m_crossbar = CreateV4l2Crossbar(m_fd);
-        if (!m_crossbar || FAILED(graph->AddFilter(m_crossbar, u"Crossbar"))) return hr;
-        IPin* out = nullptr;
-        if (SUCCEEDED(m_crossbar->FindPin(u"0: Video Decoder Out", &out))) {
-            out->Connect(m_analogIn, nullptr);
-            out->Release();
-        }
-        return hr;
-    }
-
 private:
+    // The node's inputs join the graph as a crossbar upstream of the analog input.
+    IBaseFilter* CreateCrossbar() override { return CreateV4l2Crossbar(m_fd); }
+    const char16_t* CrossbarName() const override { return u"Crossbar"; }
+
     int m_fd = -1;
-    AnalogInPin* m_analogIn = nullptr;
-    IBaseFilter* m_crossbar = nullptr;
 };
 
 }  // namespace

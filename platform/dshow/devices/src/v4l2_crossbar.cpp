@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "crossbar_pin.h"
+#include "win32/text.h"
 #include "v4l2_capture.h"
 #include "v4l2_io.h"
 
@@ -54,7 +55,7 @@ public:
         }
         m_hasAudio = static_cast<LONG>(m_inputs.size()) > videoCount;
         for (size_t i = 0; i < m_inputs.size(); ++i)
-            m_names.push_back(com::Utf8ToUtf16(std::to_string(i) + (IsAudio(i) ? ": Audio In" : ": Video In")));
+            m_names.push_back(win32::Utf8ToWide(std::to_string(i) + (IsAudio(i) ? ": Audio In" : ": Video In")));
         m_names.push_back(u"0: Video Decoder Out");
         if (m_hasAudio) m_names.push_back(u"1: Audio Decoder Out");
         HRESULT hr = S_OK;

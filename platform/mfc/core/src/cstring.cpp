@@ -1,4 +1,5 @@
 #include "mfc/cstring.h"
+#include "win32/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,36 +28,8 @@ bool InSet(LPCSTR set, char c) { return c != '\0' && set && std::strchr(set, c) 
 
 void AfxAppendUtf16(std::string& out, LPCWSTR psz, int nLength) {
     if (!psz) return;
-    size_t n = 0;
-    if (nLength < 0) {
-        while (psz[n]) ++n;
-    } else {
-        n = static_cast<size_t>(nLength);
-    }
-    for (size_t i = 0; i < n; ++i) {
-        char32_t c = psz[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && psz[i + 1] >= 0xDC00 && psz[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (psz[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a lone surrogate
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    out += nLength < 0 ? win32::WideToUtf8(psz)
+                       : win32::WideToUtf8(std::u16string_view(psz, static_cast<size_t>(nLength)));
 }
 
 CString::CString(LPCSTR psz) {

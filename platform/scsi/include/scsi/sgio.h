@@ -30,7 +30,4 @@ private:
 // Returns -1 with *win32Error set when neither works.
 int OpenOpticalDevice(const std::string& path, DWORD* win32Error);
 
-// errno -> Win32 error code for the transport's failures.
-DWORD Win32ErrorFromErrno(int error);
-
 }  // namespace scsi

@@ -58,4 +58,6 @@ namespace win32 {
 // Whole-string conversions for platform code; invalid sequences become U+FFFD.
 std::u16string Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
+// A terminated string; a null pointer is the empty string.
+std::string WideToUtf8(const char16_t* text);
 }  // namespace win32
