@@ -6,6 +6,7 @@
 #include "capture/capture_engine.h"
 #include "capture/device_lookup.h"
 #include "capture/graph_utils.h"
+#include "dshow/base/mtype.h"
 #include "dump/dump.h"
 #include "mp3enc/mp3enc.h"
 #include "ui/system_helpers.h"
@@ -113,7 +114,7 @@ BOOL CAudioCaptureEngine::SetPinFormat(IPin* pin, int channels, int bytesPerSamp
                 wave->wBitsPerSample = static_cast<WORD>(bytesPerSample * 8);
                 config->SetFormat(mt);
             }
-            capture_graph::DeleteMediaType(mt);
+            DeleteMediaType(mt);
         }
         config->Release();
     }

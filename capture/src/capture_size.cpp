@@ -3,6 +3,7 @@
 #include <iterator>
 #include "capture/capture_engine.h"
 #include "dshow/filters.h"
+#include "dshow/base/mtype.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ BOOL CCaptureEngine::SetAnalogCaptureFormat(int* width, int* height, BOOL anyWid
     AM_MEDIA_TYPE* mt = nullptr;
     if (FAILED(m_pStreamConfig->GetFormat(&mt)) || !mt) return FALSE;
     if (!IsEqualGUID(mt->formattype, FORMAT_VideoInfo) || !mt->pbFormat || mt->cbFormat < sizeof(VIDEOINFOHEADER)) {
-        capture_graph::DeleteMediaType(mt);
+        DeleteMediaType(mt);
         return FALSE;
     }
     BITMAPINFOHEADER& bih = VideoInfoOf(mt)->bmiHeader;
@@ -131,7 +132,7 @@ BOOL CCaptureEngine::SetAnalogCaptureFormat(int* width, int* height, BOOL anyWid
             if (SUCCEEDED(m_pStreamConfig->SetFormat(mt))) break;
         }
     }
-    capture_graph::DeleteMediaType(mt);
+    DeleteMediaType(mt);
 
     mt = nullptr;
     if (FAILED(m_pStreamConfig->GetFormat(&mt)) || !mt) return FALSE;
@@ -139,7 +140,7 @@ BOOL CCaptureEngine::SetAnalogCaptureFormat(int* width, int* height, BOOL anyWid
         *width = VideoInfoOf(mt)->bmiHeader.biWidth;
         *height = VideoInfoOf(mt)->bmiHeader.biHeight;
     }
-    capture_graph::DeleteMediaType(mt);
+    DeleteMediaType(mt);
 
     m_downSampleActive = *height >= 480 && m_downSampleAllowed;
     return TRUE;

@@ -11,6 +11,7 @@
 #include "device_names.h"
 #include "mfc/afxwin.h"
 #include "user/user.h"
+#include "dshow/base/mtype.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ BOOL CCaptureEngine::ListCaptureSizes(CaptureSizeEntry list[kCaptureSizeEntries]
         AM_MEDIA_TYPE* mt = nullptr;
         std::fill(buffer.begin(), buffer.end(), 0);
         const HRESULT hr = m_pStreamConfig->GetStreamCaps(index, &mt, buffer.data());
-        if (mt) capture_graph::DeleteMediaType(mt);
+        if (mt) DeleteMediaType(mt);
         if (hr != S_OK) return false;
         std::memcpy(caps, buffer.data(), sizeof(*caps));
         return true;

@@ -7,6 +7,7 @@
 #include "device_names.h"
 #include "downsample/downsample.h"
 #include "win32/windows.h"
+#include "dshow/base/mtype.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ BOOL CCaptureEngine::SetAudioCaptureFormat(int channels, int bytesPerSample, int
                 wave->nBlockAlign = static_cast<WORD>(bytesPerSample * channels);
                 config->SetFormat(mt);
             }
-            capture_graph::DeleteMediaType(mt);
+            DeleteMediaType(mt);
         }
         config->Release();
     }

@@ -3,15 +3,9 @@
 #include "capture/graph_utils.h"
 
 #include "capture/capture_engine.h"
+#include "dshow/base/mtype.h"
 
 namespace capture_graph {
-
-void DeleteMediaType(AM_MEDIA_TYPE* mt) {
-    if (!mt) return;
-    if (mt->pbFormat) CoTaskMemFree(mt->pbFormat);
-    if (mt->pUnk) mt->pUnk->Release();
-    CoTaskMemFree(mt);
-}
 
 namespace {
 

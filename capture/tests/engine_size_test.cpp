@@ -4,6 +4,7 @@
 #include "dshow/filters.h"
 #include "support/engine_fixture.h"
 #include "support/fake_filters.h"
+#include "dshow/base/mtype.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(CaptureSizeTest, SetsTheSizeOrTheFirstFallbackTheDeviceTakes) {
         const BITMAPINFOHEADER& bih = reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader;
         EXPECT_TRUE(IsEqualGUID(mt->subtype, MEDIASUBTYPE_YUY2));
         EXPECT_EQ(bih.biSizeImage, static_cast<DWORD>(c.gotWidth * c.gotHeight * 2));
-        capture_graph::DeleteMediaType(mt);
+        DeleteMediaType(mt);
         engine->Close();
     }
 }
@@ -80,7 +81,7 @@ protected:
         EXPECT_EQ(engine->m_pStreamConfig->GetFormat(&mt), S_OK);
         BITMAPINFOHEADER bih = reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader;
         *subtype = mt->subtype;
-        capture_graph::DeleteMediaType(mt);
+        DeleteMediaType(mt);
         return bih;
     }
 };

@@ -48,10 +48,6 @@ int FirstVideoPin(IBaseFilter* filter);
 // output 0 offers audio first, else 1.
 int DvAudioPin(IBaseFilter* dvSplitter);
 
-// Frees a media type from an enumerator or IAMStreamConfig (the base classes' helper
-// cannot be used beside the MFC headers, whose POSITION differs).
-void DeleteMediaType(AM_MEDIA_TYPE* mt);
-
 }  // namespace capture_graph
 
 // The forms the audio recorder calls.

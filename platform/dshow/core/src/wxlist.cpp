@@ -17,32 +17,32 @@ void CBaseList::RemoveAll() {
 
 void* CBaseList::GetNextI(POSITION& rp) const {
     if (!rp) return nullptr;
-    auto* node = static_cast<CNode*>(rp);
-    rp = node->next;
+    auto* node = NodeOf(rp);
+    rp = PositionOf(node->next);
     return node->object;
 }
 
 void* CBaseList::GetPrevI(POSITION& rp) const {
     if (!rp) return nullptr;
-    auto* node = static_cast<CNode*>(rp);
-    rp = node->prev;
+    auto* node = NodeOf(rp);
+    rp = PositionOf(node->prev);
     return node->object;
 }
 
-void* CBaseList::GetI(POSITION p) const { return p ? static_cast<CNode*>(p)->object : nullptr; }
+void* CBaseList::GetI(POSITION p) const { return p ? NodeOf(p)->object : nullptr; }
 
 POSITION CBaseList::FindI(void* pObj) const {
     for (CNode* node = m_pFirst; node; node = node->next)
-        if (node->object == pObj) return node;
+        if (node->object == pObj) return PositionOf(node);
     return nullptr;
 }
 
-void* CBaseList::RemoveHeadI() { return RemoveI(m_pFirst); }
-void* CBaseList::RemoveTailI() { return RemoveI(m_pLast); }
+void* CBaseList::RemoveHeadI() { return RemoveI(PositionOf(m_pFirst)); }
+void* CBaseList::RemoveTailI() { return RemoveI(PositionOf(m_pLast)); }
 
 void* CBaseList::RemoveI(POSITION p) {
     if (!p) return nullptr;
-    auto* node = static_cast<CNode*>(p);
+    auto* node = NodeOf(p);
     if (node->prev) node->prev->next = node->next;
     else m_pFirst = node->next;
     if (node->next) node->next->prev = node->prev;
@@ -59,7 +59,7 @@ POSITION CBaseList::AddTailI(void* pObj) {
     else m_pFirst = node;
     m_pLast = node;
     ++m_Count;
-    return node;
+    return PositionOf(node);
 }
 
 POSITION CBaseList::AddHeadI(void* pObj) {
@@ -68,23 +68,23 @@ POSITION CBaseList::AddHeadI(void* pObj) {
     else m_pLast = node;
     m_pFirst = node;
     ++m_Count;
-    return node;
+    return PositionOf(node);
 }
 
 POSITION CBaseList::AddAfterI(POSITION p, void* pObj) {
     if (!p) return AddHeadI(pObj);
-    auto* at = static_cast<CNode*>(p);
+    auto* at = NodeOf(p);
     if (at == m_pLast) return AddTailI(pObj);
     auto* node = new CNode{at, at->next, pObj};
     at->next->prev = node;
     at->next = node;
     ++m_Count;
-    return node;
+    return PositionOf(node);
 }
 
 POSITION CBaseList::AddBeforeI(POSITION p, void* pObj) {
     if (!p) return AddTailI(pObj);
-    auto* at = static_cast<CNode*>(p);
+    auto* at = NodeOf(p);
     if (at == m_pFirst) return AddHeadI(pObj);
-    return AddAfterI(at->prev, pObj);
+    return AddAfterI(PositionOf(at->prev), pObj);
 }

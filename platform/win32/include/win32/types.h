@@ -132,6 +132,11 @@ typedef const OLECHAR* LPCOLESTR;
 typedef void* HANDLE;
 typedef HANDLE* PHANDLE;
 typedef HANDLE* LPHANDLE;
+
+// A place in a list or map (MFC's collections, the filter base classes' lists); opaque
+// to callers.
+struct __POSITION {};
+typedef __POSITION* POSITION;
 DECLARE_HANDLE(HINSTANCE);
 typedef HINSTANCE HMODULE;
 DECLARE_HANDLE(HKEY);

@@ -42,9 +42,7 @@ inline BOOL AfxIsValidAddress(const void* p, UINT_PTR /*nBytes*/ = 1, BOOL /*bRe
 inline BOOL AfxIsValidString(LPCSTR p, int /*nLength*/ = -1) { return p != nullptr; }
 inline BOOL AfxIsValidString(LPCWSTR p, int /*nLength*/ = -1) { return p != nullptr; }
 
-// A place in a list or map; opaque to callers.
-struct __POSITION {};
-typedef __POSITION* POSITION;
+// Before the first place of a list or map (POSITION is the Win32 core's).
 #define BEFORE_START_POSITION (reinterpret_cast<POSITION>(static_cast<INT_PTR>(-1)))
 
 // The module whose resources LoadString and the dialog classes read, kept in

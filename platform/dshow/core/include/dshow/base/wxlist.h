@@ -2,8 +2,6 @@
 // CBaseList/CGenericList: a doubly linked list of pointers addressed by POSITION.
 #include "dshow/base/wxutil.h"
 
-typedef void* POSITION;
-
 class CBaseList {
 public:
     explicit CBaseList(LPCTSTR pName, INT iItems = 10);
@@ -12,8 +10,8 @@ public:
     CBaseList& operator=(const CBaseList&) = delete;
 
     int GetCountI() const { return m_Count; }
-    POSITION GetHeadPositionI() const { return m_pFirst; }
-    POSITION GetTailPositionI() const { return m_pLast; }
+    POSITION GetHeadPositionI() const { return PositionOf(m_pFirst); }
+    POSITION GetTailPositionI() const { return PositionOf(m_pLast); }
     void* GetNextI(POSITION& rp) const;
     void* GetPrevI(POSITION& rp) const;
     void* GetI(POSITION p) const;
@@ -33,6 +31,8 @@ protected:
         CNode* next;
         void* object;
     };
+    static CNode* NodeOf(POSITION p) { return reinterpret_cast<CNode*>(p); }
+    static POSITION PositionOf(CNode* node) { return reinterpret_cast<POSITION>(node); }
     CNode* m_pFirst = nullptr;
     CNode* m_pLast = nullptr;
     LONG m_Count = 0;
