@@ -7,7 +7,6 @@
 #include "trans_prop_panel.h"
 #include "transitions/trans_catalogue.h"
 #include "ui/split_token.h"
-#include "win32/text.h"
 
 IMPLEMENT_DYNCREATE(CKvEditTransCtrl, COleControl)
 
@@ -141,10 +140,7 @@ CString CKvEditTransCtrl::ParameterText() const {
     return text;
 }
 
-BSTR CKvEditTransCtrl::GetParameter() {
-    std::u16string wide = win32::Utf8ToWide(static_cast<LPCSTR>(ParameterText()));
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
+BSTR CKvEditTransCtrl::GetParameter() { return com::BstrFromUtf8(ParameterText()); }
 
 void CKvEditTransCtrl::SetParameter(LPCSTR text) { ApplyParameterText(text); }
 

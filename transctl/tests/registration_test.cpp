@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "support/test_host.h"
@@ -170,12 +171,14 @@ TEST_F(RegisteredLibrary, TheTypeLibraryAgreesWithIDispatchForEveryMember) {
     ASSERT_EQ(provide->GetClassInfo(&classInfo), S_OK);
     BSTR help = nullptr;
     classInfo->GetDocumentation(MEMBERID_NIL, nullptr, &help, nullptr, nullptr);
-    EXPECT_EQ(win32::WideToUtf8(help), "KvEditTrans Control");
+    EXPECT_EQ(com::Utf8FromBstr(help), "KvEditTrans Control");
     SysFreeString(help);
 }
 
 TEST_F(RegisteredLibrary, TheModuleCarriesItsResources) {
-    HMODULE module = ::GetModuleHandle("KvEditTrans.ocx");
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&::FreeLibrary)> loaded(
+        ::LoadLibrary((testing_support::BinDir() + "/KvEditTrans.ocx").c_str()), &::FreeLibrary);
+    HMODULE module = loaded.get();
     ASSERT_NE(module, nullptr);
     char text[128];
     struct {

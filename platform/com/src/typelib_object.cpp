@@ -12,11 +12,6 @@ namespace com {
 
 namespace {
 
-BSTR MakeBstr(const std::string& utf8) {
-    std::u16string wide = win32::Utf8ToWide(utf8);
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
-
 bool SameName(LPCOLESTR wide, const std::string& name) {
     return wide && strcasecmp(win32::WideToUtf8(wide).c_str(), name.c_str()) == 0;
 }
@@ -167,10 +162,10 @@ public:
         } else {
             return TYPE_E_ELEMENTNOTFOUND;
         }
-        if (pBstrName) *pBstrName = MakeBstr(*name);
-        if (pBstrDocString) *pBstrDocString = MakeBstr(*help);
+        if (pBstrName) *pBstrName = com::BstrFromUtf8(name->c_str());
+        if (pBstrDocString) *pBstrDocString = com::BstrFromUtf8(help->c_str());
         if (pdwHelpContext) *pdwHelpContext = 0;
-        if (pBstrHelpFile) *pBstrHelpFile = d_.helpFile.empty() ? nullptr : MakeBstr(d_.helpFile);
+        if (pBstrHelpFile) *pBstrHelpFile = d_.helpFile.empty() ? nullptr : com::BstrFromUtf8(d_.helpFile.c_str());
         return S_OK;
     }
     STDMETHODIMP IsName(LPOLESTR szNameBuf, ULONG, BOOL* pfName) override {
@@ -321,10 +316,10 @@ STDMETHODIMP TypeInfoObject::GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cM
     const TypeLibMember* m = MemberById(memid);
     if (!m) return TYPE_E_ELEMENTNOTFOUND;
     if (cMaxNames == 0) return S_OK;
-    rgBstrNames[(*pcNames)++] = MakeBstr(m->name);
+    rgBstrNames[(*pcNames)++] = com::BstrFromUtf8(m->name.c_str());
     for (const TypeLibParam& p : m->params) {
         if (*pcNames >= cMaxNames) break;
-        rgBstrNames[(*pcNames)++] = MakeBstr(p.name);
+        rgBstrNames[(*pcNames)++] = com::BstrFromUtf8(p.name.c_str());
     }
     return S_OK;
 }
@@ -398,10 +393,10 @@ STDMETHODIMP TypeInfoObject::GetDocumentation(MEMBERID memid, BSTR* pBstrName, B
         help = &m->help;
     }
     const std::string& helpFile = lib_->Description().helpFile;
-    if (pBstrName) *pBstrName = MakeBstr(*name);
-    if (pBstrDocString) *pBstrDocString = MakeBstr(*help);
+    if (pBstrName) *pBstrName = com::BstrFromUtf8(name->c_str());
+    if (pBstrDocString) *pBstrDocString = com::BstrFromUtf8(help->c_str());
     if (pdwHelpContext) *pdwHelpContext = 0;
-    if (pBstrHelpFile) *pBstrHelpFile = helpFile.empty() ? nullptr : MakeBstr(helpFile);
+    if (pBstrHelpFile) *pBstrHelpFile = helpFile.empty() ? nullptr : com::BstrFromUtf8(helpFile.c_str());
     return S_OK;
 }
 

@@ -6,25 +6,14 @@
 
 #include "testing/temp_dir.h"
 #include "user/test_hooks.h"
-#include "win32/module.h"
 #include "win32/windows.h"
 #include "win32/text.h"
 
 namespace transctl_test {
 
-namespace {
-
-bool Register(const char* file) {
-    HMODULE module = ::LoadLibrary((testing_support::BinDir() + "/" + file).c_str());
-    if (!module) return false;
-    auto entry =
-        reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(::GetProcAddress(module, "DllRegisterServer")));
-    return entry && SUCCEEDED(entry());
+bool RegisterModules() {
+    return testing_support::RegisterModule("KvEditTrans.ocx") && testing_support::RegisterModule("KvSkinCom.dll");
 }
-
-}  // namespace
-
-bool RegisterModules() { return Register("KvEditTrans.ocx") && Register("KvSkinCom.dll"); }
 
 com::ComPtr<IDispatch> CreateControl(bool initNew) {
     com::ComPtr<IDispatch> control;
@@ -100,11 +89,10 @@ VARIANT R8(double v) {
 }
 
 VARIANT Text(const char* utf8) {
-    std::u16string wide = win32::Utf8ToWide(utf8);
     VARIANT r;
     VariantInit(&r);
     r.vt = VT_BSTR;
-    r.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    r.bstrVal = com::BstrFromUtf8(utf8);
     return r;
 }
 
@@ -129,7 +117,7 @@ LONG Transition(IDispatch* control, const BITMAPINFOHEADER* header, const BYTE* 
 
 std::string ParameterText(IDispatch* control) {
     VARIANT v = Get(control, dispidParameter);
-    std::string text = v.vt == VT_BSTR && v.bstrVal ? win32::WideToUtf8(v.bstrVal) : std::string();
+    std::string text = v.vt == VT_BSTR ? com::Utf8FromBstr(v.bstrVal) : std::string();
     VariantClear(&v);
     return text;
 }
@@ -233,7 +221,7 @@ std::string SkinText(IUnknown* skin, const char16_t* element) {
     if (!skin || FAILED(skin->QueryInterface(IID_ISkinHostState, reinterpret_cast<void**>(&state)))) return "?";
     BSTR text = nullptr;
     state->GetElementText(element, &text);
-    std::string out = text ? win32::WideToUtf8(text) : std::string();
+    std::string out = com::Utf8FromBstr(text);
     SysFreeString(text);
     return out;
 }

@@ -12,8 +12,7 @@
 
 namespace transctl_test {
 
-// Registers KvEditTrans and the skin host in this process's registry through their
-// own DllRegisterServer; FALSE when a module cannot be loaded or refuses.
+// Registers KvEditTrans and the skin host as regsvr32 does; false when either fails.
 bool RegisterModules();
 // A new control made by class id (for IDispatch), initialised as new unless told.
 com::ComPtr<IDispatch> CreateControl(bool initNew = true);

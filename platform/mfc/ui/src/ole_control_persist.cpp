@@ -175,11 +175,9 @@ private:
             case VT_R8:
                 v->dblVal = *static_cast<const double*>(pv);
                 break;
-            case VT_BSTR: {
-                std::u16string w = win32::Utf8ToWide(static_cast<LPCSTR>(*static_cast<const CString*>(pv)));
-                v->bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+            case VT_BSTR:
+                v->bstrVal = com::BstrFromUtf8(*static_cast<const CString*>(pv));
                 break;
-            }
             default:
                 v->vt = VT_EMPTY;
                 break;
@@ -203,7 +201,7 @@ private:
                 *static_cast<double*>(pv) = v.dblVal;
                 break;
             case VT_BSTR:
-                *static_cast<CString*>(pv) = win32::WideToUtf8(v.bstrVal ? v.bstrVal : u"").c_str();
+                *static_cast<CString*>(pv) = com::Utf8FromBstr(v.bstrVal).c_str();
                 break;
             default:
                 break;

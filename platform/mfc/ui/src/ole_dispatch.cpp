@@ -32,14 +32,7 @@ void AfxThrowOleDispatchScode(SCODE sc, LPCSTR lpszDescription) {
 
 namespace mfc::detail {
 
-std::string WideToUtf8Text(BSTR text) { return text ? win32::WideToUtf8(text) : std::string(); }
-
 namespace {
-
-BSTR ToBstr(const CString& text) {
-    std::u16string wide = win32::Utf8ToWide(static_cast<LPCSTR>(text));
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
 
 bool SameName(LPCOLESTR wide, LPCSTR name) {
     return wide && name && strcasecmp(win32::WideToUtf8(wide).c_str(), name) == 0;
@@ -82,8 +75,8 @@ void FillException(COleDispatchException* e, EXCEPINFO* info) {
     info->wCode = e->m_wCode;
     info->scode = e->m_wCode ? 0 : e->m_scError;
     info->dwHelpContext = e->m_dwHelpContext;
-    if (!e->m_strDescription.IsEmpty()) info->bstrDescription = ToBstr(e->m_strDescription);
-    if (!e->m_strSource.IsEmpty()) info->bstrSource = ToBstr(e->m_strSource);
+    if (!e->m_strDescription.IsEmpty()) info->bstrDescription = com::BstrFromUtf8(e->m_strDescription);
+    if (!e->m_strSource.IsEmpty()) info->bstrSource = com::BstrFromUtf8(e->m_strSource);
 }
 
 }  // namespace

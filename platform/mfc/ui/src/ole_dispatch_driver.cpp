@@ -6,11 +6,6 @@
 
 namespace {
 
-BSTR Utf8Bstr(const char* text) {
-    std::u16string wide = win32::Utf8ToWide(text ? text : "");
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
-
 // Takes one C++ argument of a VTS_ type off the list into a VARIANT.
 bool ReadArgument(VARTYPE vt, va_list* args, VARIANT* v) {
     VariantInit(v);
@@ -35,7 +30,7 @@ bool ReadArgument(VARTYPE vt, va_list* args, VARIANT* v) {
             v->boolVal = va_arg(*args, int) ? VARIANT_TRUE : VARIANT_FALSE;
             return true;
         case VT_BSTR:
-            v->bstrVal = Utf8Bstr(va_arg(*args, const char*));
+            v->bstrVal = com::BstrFromUtf8(va_arg(*args, const char*));
             return true;
         case VT_UNKNOWN:
             v->punkVal = va_arg(*args, IUnknown*);
@@ -81,7 +76,7 @@ HRESULT StoreResult(VARIANT& result, VARTYPE vt, void* pv) {
             *static_cast<BOOL*>(pv) = typed.boolVal != 0;
             break;
         case VT_BSTR:
-            *static_cast<CString*>(pv) = win32::WideToUtf8(typed.bstrVal ? typed.bstrVal : u"").c_str();
+            *static_cast<CString*>(pv) = com::Utf8FromBstr(typed.bstrVal).c_str();
             break;
         case VT_UNKNOWN:
             *static_cast<IUnknown**>(pv) = typed.punkVal;

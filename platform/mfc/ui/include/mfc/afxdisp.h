@@ -62,9 +62,6 @@ struct AFX_DISPMAP {
 
 namespace mfc::detail {
 
-// A BSTR's text as UTF-8 ("" for NULL).
-std::string WideToUtf8Text(BSTR text);
-
 template <class>
 struct DispMember;
 template <class C, class R, class... A>
@@ -102,7 +99,7 @@ struct DispArg {
         } else if constexpr (std::is_same_v<T, BSTR>) {
             return v.bstrVal;
         } else if constexpr (std::is_same_v<T, LPCSTR>) {
-            text = WideToUtf8Text(v.bstrVal);
+            text = com::Utf8FromBstr(v.bstrVal);
             return text.c_str();
         } else if constexpr (std::is_same_v<T, IDispatch*>) {
             return v.pdispVal;
