@@ -510,7 +510,7 @@ void CKvEditTransPropPage::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
     bool selected = (lv.state & LVIS_SELECTED) != 0;
     CPen pen(PS_SOLID, selected ? 2 : 1, selected ? RGB(0, 0, 255) : RGB(196, 200, 202));
     CPen* oldPen = dc->SelectObject(&pen);
-    CBrush* oldBrush = static_cast<CBrush*>(dc->SelectStockObject(NULL_BRUSH));
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(at.x, at.y, at.x + m_cellWidth, at.y + m_cellHeight);
     dc->SelectObject(oldBrush);
     dc->SelectObject(oldPen);
