@@ -7,6 +7,7 @@
 #define INITGUID
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,6 @@
 #include "transitions/trans_base.h"
 #include "transitions/trans_catalogue.h"
 #include "win32/module.h"
-#include "win32/text.h"
 #include "win32/windows.h"
 
 namespace {
@@ -134,10 +134,13 @@ bool Setup() {
     // A registry of the benchmark's own, gone with it.
     char folder[] = "/tmp/lumetra-bench-XXXXXX";
     if (!mkdtemp(folder)) return false;
+    g_registry = folder;
     setenv("LUMETRA_REGISTRY_DIR", folder, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     CoInitialize(nullptr);
-    HMODULE module = ::LoadLibrary((win32::InstallationFolder() + "KvEditTrans.ocx").c_str());
+    // The modules are in bin/ beside the benchmarks' folder.
+    const auto bin = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin";
+    HMODULE module = ::LoadLibrary((bin / "KvEditTrans.ocx").c_str());
     auto reg =
         module ? reinterpret_cast<HRESULT (*)()>(reinterpret_cast<void*>(::GetProcAddress(module, "DllRegisterServer")))
                : nullptr;
@@ -160,17 +163,20 @@ bool Setup() {
     g_select = id(u"Select");
     g_duration = id(u"Duration");
     g_transition = id(u"Transition");
-    g_registry = folder;
     return true;
 }
 
-// Keeps each run's time per frame for the closing table.
+// Keeps each benchmark's best time per frame over its repetitions for the closing
+// table: on a shared machine the best run is the one least disturbed.
 class Ratios : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
+            auto [it, added] = ns.emplace(r.benchmark_name(), r.GetAdjustedRealTime());
+            if (!added) it->second = std::min(it->second, r.GetAdjustedRealTime());
+        }
     }
     std::map<std::string, double> ns;
 };
@@ -180,6 +186,8 @@ public:
 int main(int argc, char** argv) {
     if (!Setup()) {
         std::fprintf(stderr, "transctl_bench: the control could not be created\n");
+        std::error_code ec;
+        if (!g_registry.empty()) std::filesystem::remove_all(g_registry, ec);
         return 1;
     }
     for (const Effect& e : kEffects)
@@ -190,7 +198,13 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(("invoke/" + tail).c_str(), Invoke, index, size[0], size[1]);
             benchmark::RegisterBenchmark(("timed/" + tail).c_str(), Timed, index, size[0], size[1]);
         }
-    benchmark::Initialize(&argc, argv);
+    // Repeated and interleaved unless the command line says otherwise, so that the
+    // three paths of an effect meet the same load.
+    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
+                            const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     Ratios reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-24s %12s %12s %12s %8s %8s\n", "effect", "library ns", "invoke ns", "timed ns", "invoke", "timed");
