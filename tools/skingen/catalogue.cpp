@@ -29,6 +29,23 @@ constexpr Entry kEntries[] = {
     {"trans_frame1_40x32.bmp", Kind::SceneFirst, 40, 32},
     {"trans_frame2_40x32.bmp", Kind::SceneSecond, 40, 32},
     {"trans_toolbox_16x15.bmp", Kind::Toolbox, 16, 15},
+    // The audio recorder's window.
+    {"recorder_671x480.jpg", Kind::RecorderBackground, 671, 480},
+    {"recorder_rec_59x61.bmp", Kind::RecordButton, 59, 61},
+    {"recorder_stop_59x58.bmp", Kind::StopButton, 59, 58},
+    {"button_189x32.bmp", Kind::ButtonStrip, 189, 32},
+    {"button_63x32.bmp", Kind::ButtonStrip, 63, 32},
+    {"button_38x22.bmp", Kind::ButtonStrip, 38, 22},
+    {"button_30x22.bmp", Kind::ButtonStrip, 30, 22},
+    {"button_21x21.bmp", Kind::ButtonStrip, 21, 21},
+    {"button_20x21.bmp", Kind::ButtonStrip, 20, 21},
+    {"button_19x21.bmp", Kind::ButtonStrip, 19, 21},
+    {"spin_16x27.bmp", Kind::SpinStrip, 16, 27},
+    {"progress_214x8.bmp", Kind::ProgressStrip, 214, 8},
+    {"meter_483x61.bmp", Kind::MeterStrip, 483, 61},
+    {"header_22x27.bmp", Kind::HeaderStrip, 22, 27},
+    {"list_icon_16x16.bmp", Kind::ListIcon, 16, 16},
+    {"recorder_icon_32x32.bmp", Kind::ListIcon, 32, 32},
 };
 }  // namespace
 

@@ -15,7 +15,13 @@ enum class Kind {
     StepStrip,
     SceneFirst,
     SceneSecond,
-    Toolbox
+    Toolbox,
+    RecordButton,
+    StopButton,
+    MeterStrip,
+    HeaderStrip,
+    ListIcon,
+    RecorderBackground,
 };
 
 struct Entry {

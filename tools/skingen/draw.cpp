@@ -230,4 +230,86 @@ Image ToolboxGlyph(int w, int h) {
     return img;
 }
 
+Image GlyphButtonStrip(int w, int h, Glyph glyph) {
+    Image strip = ButtonStrip(w, h);
+    const int size = std::max(2, std::min(w, h) / 4);
+    for (int cell = 0; cell < 5; ++cell) {
+        if (cell == 1) continue;  // the shape cell stays as it is
+        const bool disabled = cell == 4;
+        const int cx = cell * w + w / 2, cy = h / 2 + (cell == 3 ? 1 : 0);
+        const Rgb c = disabled ? kLook.arrowDisabled : (glyph == Glyph::Record ? Rgb{226, 36, 36} : Rgb{250, 250, 250});
+        for (int y = -size; y <= size; ++y)
+            for (int x = -size; x <= size; ++x)
+                if (glyph == Glyph::Stop || x * x + y * y <= size * size) strip.Set(cx + x, cy + y, c);
+    }
+    return strip;
+}
+
+Image MeterStrip(int width, int height, int bands) {
+    const int cell = width / (bands + 1);
+    Image strip(width, height, {8, 12, 20});
+    for (int band = 0; band <= bands; ++band) {
+        const bool unlit = band == bands;
+        // Each band leans a little further from green towards cyan.
+        const double lean = bands > 1 ? static_cast<double>(band) / (bands - 1) : 0.0;
+        for (int y = 0; y < height; ++y) {
+            if (y % 3 == 2) continue;  // the gaps between the segments
+            const double t = height > 1 ? 1.0 - static_cast<double>(y) / (height - 1) : 0.0;
+            Rgb lit = t < 0.6    ? Mix({40, 200, 60}, {40, 190, 190}, lean * 0.5)
+                      : t < 0.85 ? Rgb{235, 210, 40}
+                                 : Rgb{235, 50, 40};
+            const Rgb c = unlit ? Rgb{34, 44, 58} : lit;
+            for (int x = 2; x < cell - 2; ++x) strip.Set(band * cell + x, y, c);
+        }
+    }
+    return strip;
+}
+
+Image HeaderStrip(int w, int h) {
+    Image strip(w, h);
+    const int half = w / 2;
+    for (int look = 0; look < 2; ++look) {
+        const Rgb top = look ? Rgb{226, 236, 250} : Rgb{244, 244, 246};
+        const Rgb bottom = look ? Rgb{170, 196, 232} : Rgb{200, 202, 208};
+        for (int y = 0; y < h; ++y) {
+            const Rgb row = Mix(top, bottom, h > 1 ? static_cast<double>(y) / (h - 1) : 0.0);
+            for (int x = 0; x < half; ++x) {
+                Rgb c = row;
+                if (y == h - 1) c = kLook.disabledBorder;
+                if (x == half - 1) c = kLook.disabledBorder;  // the edge between two columns
+                if (x == 0) c = Mix(row, {255, 255, 255}, 0.6);
+                strip.Set(look * half + x, y, c);
+            }
+        }
+    }
+    return strip;
+}
+
+Image NoteIcon(int w, int h) {
+    Image img(w, h, {255, 255, 255});
+    const double r = std::min(w, h) / 2.0 - 0.5, cx = (w - 1) / 2.0, cy = (h - 1) / 2.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double d = std::hypot(x - cx, y - cy);
+            if (d <= r)
+                img.Set(x, y, d <= r * 0.25 ? Rgb{255, 255, 255} : Mix(kLook.hoverTop, kLook.bodyBottom, d / r));
+        }
+    return img;
+}
+
+Image RecorderBackground(int w, int h) {
+    Image img = Background(w, h);
+    auto panel = [&](int x0, int y0, int x1, int y1, Rgb top, Rgb bottom, Rgb border) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const bool edge = x == x0 || y == y0 || x == x1 - 1 || y == y1 - 1;
+                img.Set(x, y, edge ? border : Mix(top, bottom, static_cast<double>(y - y0) / std::max(1, y1 - y0 - 1)));
+            }
+    };
+    panel(18, 48, 142, 258, kLook.bodyTop, kLook.bodyBottom, kLook.border);   // REC and Stop
+    panel(160, 53, 650, 120, {8, 12, 20}, {20, 26, 36}, kLook.border);        // the level meter's well
+    for (int x = 18; x < w - 18; ++x) img.Set(x, 296, kLook.disabledBorder);  // above the file list
+    return img;
+}
+
 }  // namespace skingen

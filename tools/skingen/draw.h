@@ -20,6 +20,21 @@ Image ComboArrowStrip(int cellWidth, int cellHeight);
 Image StepStrip(int cellWidth, int cellHeight, int states);
 // A window background: a calm vertical gradient with a lighter title band.
 Image Background(int width, int height);
+// A round button strip (as ButtonStrip) with a glyph on every cell.
+enum class Glyph { Record, Stop };
+Image GlyphButtonStrip(int cellWidth, int cellHeight, Glyph glyph);
+// A level meter: `bands` lit bars side by side (green at the foot to red at the top,
+// each band a shade of its own) and, last, the unlit bar they share; the whole strip is
+// `width` wide, each cell width / (bands + 1).
+Image MeterStrip(int width, int height, int bands);
+// A list header strip read by x: 0-4 left edge, 5 fill, 6-10 right edge (normal),
+// 11-15, 16, 17-21 the same in the hot look.
+Image HeaderStrip(int width, int height);
+// A small note on a disc, the recorded file's icon.
+Image NoteIcon(int width, int height);
+// The recorder's window: a title band, a dark panel behind REC and Stop, a dark well
+// behind the level meter and a lighter field for the rest.
+Image RecorderBackground(int width, int height);
 // The maker's mark on a filter's property page: a film strip with a play arrow.
 Image Logo(int width, int height);
 // The two pictures a transition preview blends: variant 0 a warm evening scene,

@@ -31,6 +31,18 @@ Image Draw(const Entry& e) {
             return ScenePicture(e.width, e.height, 1);
         case Kind::Toolbox:
             return ToolboxGlyph(e.width, e.height);
+        case Kind::RecordButton:
+            return GlyphButtonStrip(e.width, e.height, Glyph::Record);
+        case Kind::StopButton:
+            return GlyphButtonStrip(e.width, e.height, Glyph::Stop);
+        case Kind::MeterStrip:
+            return MeterStrip(e.width, e.height, 20);
+        case Kind::HeaderStrip:
+            return HeaderStrip(e.width, e.height);
+        case Kind::ListIcon:
+            return NoteIcon(e.width, e.height);
+        case Kind::RecorderBackground:
+            return RecorderBackground(e.width, e.height);
     }
     return Image(1, 1);
 }

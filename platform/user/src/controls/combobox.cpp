@@ -224,6 +224,16 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if (LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_CHANGE) Notify(hwnd, CBN_EDITCHANGE);
             if (LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_UPDATE) Notify(hwnd, CBN_EDITUPDATE);
             return 0;
+        case WM_WINDOWPOSCHANGING: {
+            // As at creation, a height given later is that of the dropped list.
+            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+            if (st->fieldHeight > 0 && !(wp->flags & SWP_NOSIZE) && wp->cy != st->fieldHeight) {
+                const int ih = static_cast<int>(SendMessage(st->list, LB_GETITEMHEIGHT, 0, 0));
+                st->dropHeight = std::max(ih * 2, wp->cy - st->fieldHeight);
+                wp->cy = st->fieldHeight;
+            }
+            return 0;
+        }
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
