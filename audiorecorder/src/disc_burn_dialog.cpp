@@ -19,8 +19,7 @@ END_MESSAGE_MAP()
 namespace {
 // Blocks kept free beyond what the files need.
 constexpr ULONGLONG kReserveBlocks = 150;
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 }  // namespace
 
 unsigned char NeededCapability(unsigned char type, BOOL dvdMode) {

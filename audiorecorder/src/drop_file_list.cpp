@@ -18,8 +18,7 @@ END_MESSAGE_MAP()
 CDropFileList::CDropFileList() {
     if (FAILED(::OleInitialize(nullptr)))
         AfxMessageBox("OLE initialization failed.\n\nMake sure that the OLE libraries are the correct version.");
-    else
-        oleInitialized = TRUE;
+    else oleInitialized = TRUE;
 }
 
 CDropFileList::~CDropFileList() {

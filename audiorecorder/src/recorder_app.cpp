@@ -64,8 +64,7 @@ BOOL CAudioRecorderApp::LoadSettings() {
     char documents[MAX_PATH] = {};
     if (SUCCEEDED(::SHGetFolderPath(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents)))
         defaultFolder.Format("%sLumetra/", static_cast<LPCSTR>(WithSlash(documents)));
-    else
-        defaultFolder.Format("%sCapture/", static_cast<LPCSTR>(g.appFolder));
+    else defaultFolder.Format("%sCapture/", static_cast<LPCSTR>(g.appFolder));
     char stored[kRegStringBufferSize] = {};
     if (ReadRegString(HKEY_CURRENT_USER, SUITE_REGISTRY_KEY, "AudioOutFolder", stored, defaultFolder) &&
         FolderExists(stored)) {

@@ -359,8 +359,8 @@ void CRecorderDialog::TimeFieldChanged(int which) {
         const int limit = hours == static_cast<int>(maxSeconds / 3600) ? static_cast<int>(maxSeconds / 60 % 60) : 59;
         if (minutes > limit) minutes = limit, rewrite = true;
     } else {
-        const int limit = hours * 60 + minutes == static_cast<int>(maxSeconds / 60) ? static_cast<int>(maxSeconds % 60)
-                                                                                     : 59;
+        const int limit =
+            hours * 60 + minutes == static_cast<int>(maxSeconds / 60) ? static_cast<int>(maxSeconds % 60) : 59;
         if (seconds > limit) seconds = limit, rewrite = true;
     }
     if (rewrite) {
@@ -435,9 +435,9 @@ void CRecorderDialog::ApplyInputCable() {
 void CRecorderDialog::SetUiState(int state) {
     if (state != UI_IDLE && state != UI_RECORDING) return;
     const BOOL idle = state == UI_IDLE;
-    for (int id : {IDC_REC, IDC_CLOSE_WINDOW, IDC_HELP_BUTTON, IDC_AUDIO_DEVICE, IDC_VIDEO_DEVICE, IDC_TIME_SPIN,
-                   IDC_BROWSE_FOLDER, IDC_PLAY, IDC_DELETE, IDC_BURN, IDC_HOURS, IDC_MINUTES, IDC_SECONDS,
-                   IDC_FILE_LIST})
+    for (int id :
+         {IDC_REC, IDC_CLOSE_WINDOW, IDC_HELP_BUTTON, IDC_AUDIO_DEVICE, IDC_VIDEO_DEVICE, IDC_TIME_SPIN,
+          IDC_BROWSE_FOLDER, IDC_PLAY, IDC_DELETE, IDC_BURN, IDC_HOURS, IDC_MINUTES, IDC_SECONDS, IDC_FILE_LIST})
         if (CWnd* c = GetDlgItem(id)) c->EnableWindow(idle);
     if (CWnd* stop = GetDlgItem(IDC_STOP)) stop->EnableWindow(!idle);
     for (int id : {IDC_MINIMIZE, IDC_SOUND_SETTING})

@@ -37,13 +37,14 @@ Pixels Read(HBITMAP bitmap) {
     ::ReleaseDC(nullptr, dc);
     px.bgr.resize(static_cast<size_t>(px.width) * px.height * 3);
     for (int y = 0; y < px.height; ++y)
-        std::copy_n(&rows[static_cast<size_t>(y) * stride], px.width * 3, &px.bgr[static_cast<size_t>(y) * px.width * 3]);
+        std::copy_n(&rows[static_cast<size_t>(y) * stride], px.width * 3,
+                    &px.bgr[static_cast<size_t>(y) * px.width * 3]);
     return px;
 }
 
 TEST(SpectrumMeter, EachBandIsLitFromTheFootToItsLevel) {
-    HWND host = ::CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 483, 61, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND host =
+        ::CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 483, 61, nullptr, nullptr, nullptr, nullptr);
     CSpectrumMeter meter;
     ASSERT_TRUE(meter.SubclassWindow(host));
     ASSERT_EQ(meter.SetBitmap(IDB_METER), 1);

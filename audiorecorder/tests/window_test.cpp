@@ -56,15 +56,13 @@ protected:
         return text;
     }
     int Rows() { return window->FileList().GetItemCount(); }
-    std::string Cell(int row, int column) {
-        return static_cast<LPCSTR>(window->FileList().GetItemText(row, column));
-    }
+    std::string Cell(int row, int column) { return static_cast<LPCSTR>(window->FileList().GetItemText(row, column)); }
     BOOL Enabled(int id) { return ::IsWindowEnabled(Item(id)); }
     // A short MP3 made by ffmpeg, listed as a recording.
     std::string ListToneFile(const std::string& name) {
         const std::string path = tmp.file(name);
-        testing_support::CommandOutput("ffmpeg -loglevel error -y -f lavfi -i sine=f=440:d=1 -c:a libmp3lame '" +
-                                       path + "'");
+        testing_support::CommandOutput("ffmpeg -loglevel error -y -f lavfi -i sine=f=440:d=1 -c:a libmp3lame '" + path +
+                                       "'");
         window->AddRecordedFile(path.c_str());
         return path;
     }
@@ -155,16 +153,13 @@ TEST_F(WindowTest, TimeFieldsAreKeptWithinTheLimit) {
         const char* hours;
         const char* minutes;
         const char* seconds;
-        int id;          // the field typed last
+        int id;  // the field typed last
         const char* typed;
         int wantHours, wantMinutes, wantSeconds;
     } cases[] = {
-        {"0", "0", "0", IDC_HOURS, "12", 10, 0, 0},
-        {"10", "0", "0", IDC_MINUTES, "75", 10, 59, 0},
-        {"1", "0", "0", IDC_MINUTES, "60", 1, 59, 0},
-        {"10", "59", "0", IDC_SECONDS, "99", 10, 59, 59},
-        {"2", "3", "0", IDC_SECONDS, "61", 2, 3, 59},
-        {"0", "0", "7", IDC_SECONDS, "", 0, 0, 0},
+        {"0", "0", "0", IDC_HOURS, "12", 10, 0, 0},   {"10", "0", "0", IDC_MINUTES, "75", 10, 59, 0},
+        {"1", "0", "0", IDC_MINUTES, "60", 1, 59, 0}, {"10", "59", "0", IDC_SECONDS, "99", 10, 59, 59},
+        {"2", "3", "0", IDC_SECONDS, "61", 2, 3, 59}, {"0", "0", "7", IDC_SECONDS, "", 0, 0, 0},
         {"0", "5", "0", IDC_HOURS, "9", 9, 5, 0},
     };
     for (const Case& c : cases) {

@@ -62,45 +62,16 @@ protected:
         EXPECT_EQ(waiter.Calls(), 1);
         return result;
     }
-    // The medium's recorded blocks as an image file.
     std::string ReadBack(scsi::SimulatedDrive& drive) {
-        const std::string image = tmp.file("readback.iso");
-        DWORD end = 0;
-        for (const auto& t : drive.Tracks()) end = std::max(end, t.start + (t.closed ? t.size : t.written));
-        if (end == 0) {  // overwritable: as far as the volume says
-            discwriter_test::ReadBlocksToFile(drive, 16, 1, image);
-            const std::string pvd = testing_support::TempDir::ReadFile(image);
-            end = DWORD(BYTE(pvd[80])) | DWORD(BYTE(pvd[81])) << 8 | DWORD(BYTE(pvd[82])) << 16 |
-                  DWORD(BYTE(pvd[83])) << 24;
-        }
-        EXPECT_TRUE(discwriter_test::ReadBlocksToFile(drive, 0, end, image));
+        const std::string image = discwriter_test::ReadBackImage(drive, tmp.file("readback.iso"));
+        EXPECT_FALSE(image.empty());
         return image;
     }
     std::set<std::string> List(const std::string& image, bool joliet, DWORD session = 0) {
-        const std::string command =
-            "isoinfo " + std::string(joliet ? "-J " : "") +
-            (session ? "-N " + std::to_string(session) + " -T " + std::to_string(session) + " " : std::string()) +
-            "-f -i '" + image + "' 2>/dev/null";
-        std::istringstream out(testing_support::CommandOutput(command));
-        std::set<std::string> names;
-        for (std::string line; std::getline(out, line);) {
-            if (joliet && line.size() > 2 && line.compare(line.size() - 2, 2, ";1") == 0) line.resize(line.size() - 2);
-            if (!line.empty()) names.insert(line);
-        }
-        return names;
+        return discwriter_test::ListIso(image, joliet, session);
     }
-    // The files xorriso extracts from the image's (last given) session, by name.
     std::map<std::string, std::string> Extract(const std::string& image, DWORD session = 0) {
-        const std::string out = tmp.file("extracted");
-        testing_support::CommandOutput("rm -rf '" + out + "'");
-        const std::string load = session ? " -load sbsector " + std::to_string(session) : std::string();
-        testing_support::CommandOutput("xorriso -abort_on FATAL -osirrox on" + load + " -indev stdio:'" + image +
-                                       "' -extract / '" + out + "' 2>/dev/null");
-        std::map<std::string, std::string> files;
-        std::istringstream names(testing_support::CommandOutput("ls -A '" + out + "'"));
-        for (std::string name; std::getline(names, name);)
-            files[name] = testing_support::TempDir::ReadFile(out + "/" + name);
-        return files;
+        return discwriter_test::ExtractIso(image, tmp.file("extracted"), session);
     }
 };
 

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "scsi/devices.h"
 #include "testing/media_probe.h"
+#include "testing/temp_dir.h"
 
 namespace discwriter_test {
 namespace {
@@ -81,6 +83,45 @@ bool ReadBlocksToFile(scsi::SimulatedDrive& drive, DWORD lba, DWORD blocks, cons
         done += n;
     }
     return static_cast<bool>(out);
+}
+
+std::string ReadBackImage(scsi::SimulatedDrive& drive, const std::string& image) {
+    DWORD end = 0;
+    for (const auto& t : drive.Tracks()) end = std::max(end, t.start + (t.closed ? t.size : t.written));
+    if (end == 0) {  // overwritable: as far as the volume says
+        if (!ReadBlocksToFile(drive, 16, 1, image)) return "";
+        const std::string pvd = testing_support::TempDir::ReadFile(image);
+        if (pvd.size() < 84) return "";
+        end =
+            DWORD(BYTE(pvd[80])) | DWORD(BYTE(pvd[81])) << 8 | DWORD(BYTE(pvd[82])) << 16 | DWORD(BYTE(pvd[83])) << 24;
+    }
+    return ReadBlocksToFile(drive, 0, end, image) ? image : "";
+}
+
+std::set<std::string> ListIso(const std::string& image, bool joliet, DWORD session) {
+    const std::string command =
+        "isoinfo " + std::string(joliet ? "-J " : "") +
+        (session ? "-N " + std::to_string(session) + " -T " + std::to_string(session) + " " : std::string()) +
+        "-f -i '" + image + "' 2>/dev/null";
+    std::istringstream out(testing_support::CommandOutput(command));
+    std::set<std::string> names;
+    for (std::string line; std::getline(out, line);) {
+        if (joliet && line.size() > 2 && line.compare(line.size() - 2, 2, ";1") == 0) line.resize(line.size() - 2);
+        if (!line.empty()) names.insert(line);
+    }
+    return names;
+}
+
+std::map<std::string, std::string> ExtractIso(const std::string& image, const std::string& folder, DWORD session) {
+    testing_support::CommandOutput("rm -rf '" + folder + "'");
+    const std::string load = session ? " -load sbsector " + std::to_string(session) : std::string();
+    testing_support::CommandOutput("xorriso -abort_on FATAL -osirrox on" + load + " -indev stdio:'" + image +
+                                   "' -extract / '" + folder + "' 2>/dev/null");
+    std::map<std::string, std::string> files;
+    std::istringstream names(testing_support::CommandOutput("ls -A '" + folder + "'"));
+    for (std::string name; std::getline(names, name);)
+        files[name] = testing_support::TempDir::ReadFile(folder + "/" + name);
+    return files;
 }
 
 int WriteCommands(scsi::SimulatedDrive& drive) {

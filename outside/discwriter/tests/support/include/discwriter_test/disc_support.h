@@ -2,8 +2,10 @@
 // A simulated writer for one test and what the tests read back from its medium.
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,15 @@ std::vector<TocEntry> ReadToc(scsi::SimulatedDrive& drive);
 std::vector<BYTE> ReadCdAudio(scsi::SimulatedDrive& drive, DWORD lba, DWORD sectors);
 // 2048-byte blocks through READ(10) into a file; false when a read fails.
 bool ReadBlocksToFile(scsi::SimulatedDrive& drive, DWORD lba, DWORD blocks, const std::string& path);
+// The medium's recorded blocks as an image file at `path` (an overwritable medium: as
+// far as its volume descriptor says); `path`, or empty when a read failed.
+std::string ReadBackImage(scsi::SimulatedDrive& drive, const std::string& path);
+// The names isoinfo lists in an image (the 8.3 names, or the Joliet names without
+// their ";1"), of the session at `session` when not 0.
+std::set<std::string> ListIso(const std::string& image, bool joliet, DWORD session = 0);
+// The files xorriso extracts from the image's session (the last, or the one starting
+// at `session`) into `folder`, by name.
+std::map<std::string, std::string> ExtractIso(const std::string& image, const std::string& folder, DWORD session = 0);
 // The number of WRITE(10) commands the drive has received.
 int WriteCommands(scsi::SimulatedDrive& drive);
 
