@@ -38,7 +38,9 @@ public:
         Pump();
     }
     HWND Item(int id) const { return ::GetDlgItem(dialog->m_hWnd, id); }
-    void Press(int id) { dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id))); }
+    void Press(int id) {
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+    }
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
         for (int i = 0; i < dialog->FileList().GetItemCount(); ++i)
@@ -108,7 +110,8 @@ std::string BurnTest::RecordWithTheEngine(const std::string& path) {
     bool ok = false;
     {
         CAudioCaptureEngine engine;
-        if (engine.Open(owner, "", "Lumetra Test Tone Audio") && engine.StartPreview() && engine.StartRecord(path.c_str())) {
+        if (engine.Open(owner, "", "Lumetra Test Tone Audio") && engine.StartPreview() &&
+            engine.StartRecord(path.c_str())) {
             PumpFor(2000);
             ok = engine.StopRecord();
         }
@@ -179,7 +182,7 @@ TEST_F(BurnTest, TheDiscIsCheckedBeforeABurn) {
         int mode;
         SimMedium medium;
         bool cdRwWriting;
-        DWORD capacity;  // 0: the medium's own
+        DWORD capacity;   // 0: the medium's own
         const char* box;  // the start of the message, or "" when the burn goes ahead
         bool ejected;
     } cases[] = {
@@ -192,8 +195,8 @@ TEST_F(BurnTest, TheDiscIsCheckedBeforeABurn) {
          "You already selected DVD. Re-check the medium.\n\nRetry ?", true},
         {"a DVD in CD mode", false, 0, SimMedium::DvdPlusRw, true, 0,
          "You already selected CD. Re-check the medium.\n\nRetry ?", true},
-        {"one sector short by playing time", true, 0, SimMedium::CdR, true, exact - 1, "Not enough free disc space. :",
-         true},
+        {"one sector short by playing time", true, 0, SimMedium::CdR, true, exact - 1,
+         "Not enough free disc space. :", true},
         {"an unknown type goes straight to the space test", true, 0, SimMedium::DvdRom, true, 0,
          "Not enough free disc space. :    0.00Mb \n\nRetry ?", true},
         {"exactly enough by playing time", true, 0, SimMedium::CdR, true, exact, "", true},
@@ -312,7 +315,8 @@ TEST_F(DataBurnTest, TheFilesReadBackUnderTheirShortAndLongNames) {
         const auto extracted = discwriter_test::ExtractIso(image, tmp.file("out"));
         ASSERT_EQ(extracted.size(), 3u);
         for (const auto& p : paths)
-            EXPECT_TRUE(extracted.at(std::filesystem::path(p).filename()) == testing_support::TempDir::ReadFile(p)) << p;
+            EXPECT_TRUE(extracted.at(std::filesystem::path(p).filename()) == testing_support::TempDir::ReadFile(p))
+                << p;
     }
 }
 
@@ -323,8 +327,7 @@ TEST_F(DataBurnTest, ADiscLeftOpenTakesASecondSessionAndKeepsTheFirst) {
     EXPECT_EQ(writer.drive().DiscStatus(), 1);
     EXPECT_EQ(Text(Burn({second}, 0, true)), "Successfully burned.|");
     const std::string image = discwriter_test::ReadBackImage(writer.drive(), tmp.file("readback.iso"));
-    const auto extracted = discwriter_test::ExtractIso(image, tmp.file("out"),
-                                                       writer.drive().Tracks().back().start);
+    const auto extracted = discwriter_test::ExtractIso(image, tmp.file("out"), writer.drive().Tracks().back().start);
     ASSERT_EQ(extracted.size(), 2u);
     EXPECT_TRUE(extracted.at("first.mp3") == testing_support::TempDir::ReadFile(first));
     EXPECT_TRUE(extracted.at("second.mp3") == testing_support::TempDir::ReadFile(second));

@@ -19,7 +19,8 @@ protected:
         host = ::CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 500, 300, nullptr, nullptr, nullptr,
                                 nullptr);
         list = std::make_unique<CDropFileList>();
-        ASSERT_TRUE(list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 500, 300), CWnd::FromHandle(host), 1004));
+        ASSERT_TRUE(
+            list->Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 500, 300), CWnd::FromHandle(host), 1004));
         list->InsertColumn(0, "File name", LVCFMT_LEFT, 300);
         list->InsertColumn(1, "File size", LVCFMT_LEFT, 100);
         if (tone.empty()) tone = discwriter_test::MakeToneFile(tmp.file("tone.mp3"), 44100, 2, 0.5);
