@@ -1,7 +1,7 @@
 // COutputQueue: direct delivery, or a queue emptied by a thread of its own.
 #include "dshow/streams.h"
 
-COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL, BOOL bQueue, LONG, BOOL, LONG, DWORD, bool)
+COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL, BOOL bQueue, LONG lBatchSize, BOOL, LONG, DWORD, bool)
     : m_pPin(pInputPin),
       m_pInputPin(nullptr),
       m_bQueue(bQueue),
@@ -12,6 +12,8 @@ COutputQueue::COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL, BOOL bQueue, LON
       m_hSem(nullptr),
       m_hEventPop(nullptr),
       m_lWaiting(0),
+      m_lBatchSize(lBatchSize > 1 ? lBatchSize : 1),
+      m_nUnsignalled(0),
       m_evIdle(TRUE),
       m_bBusy(FALSE) {
     m_evIdle.Set();
@@ -46,32 +48,35 @@ COutputQueue::~COutputQueue() {
 DWORD WINAPI COutputQueue::InitialThreadProc(LPVOID pv) { return static_cast<COutputQueue*>(pv)->ThreadProc(); }
 
 DWORD COutputQueue::ThreadProc() {
+    std::deque<Item> batch;
     for (;;) {
         WaitForSingleObject(m_hSem, INFINITE);
-        Item item;
         {
             CAutoLock lck(this);
             if (m_bTerminate) return 0;
             if (m_items.empty()) continue;
-            item = m_items.front();
-            m_items.pop_front();
+            batch.swap(m_items);
+            m_nUnsignalled = 0;
             m_bBusy = TRUE;
             m_evIdle.Reset();
         }
         if (m_hEventPop) SetEvent(m_hEventPop);
         HRESULT hr = S_OK;
-        switch (item.kind) {
-            case Item::Sample:
-                if (m_hr == S_OK && !m_bFlushing) hr = m_pInputPin->Receive(item.sample);
-                item.sample->Release();
-                break;
-            case Item::EndOfStream:
-                if (!m_bFlushing) m_pPin->EndOfStream();
-                break;
-            case Item::Segment:
-                m_pPin->NewSegment(item.start, item.stop, item.rate);
-                break;
+        for (Item& item : batch) {
+            switch (item.kind) {
+                case Item::Sample:
+                    if (hr == S_OK && m_hr == S_OK && !m_bFlushing) hr = m_pInputPin->Receive(item.sample);
+                    item.sample->Release();
+                    break;
+                case Item::EndOfStream:
+                    if (!m_bFlushing) m_pPin->EndOfStream();
+                    break;
+                case Item::Segment:
+                    m_pPin->NewSegment(item.start, item.stop, item.rate);
+                    break;
+            }
         }
+        batch.clear();
         CAutoLock lck(this);
         if (hr != S_OK && m_hr == S_OK) m_hr = hr;
         m_bBusy = FALSE;
@@ -79,11 +84,17 @@ DWORD COutputQueue::ThreadProc() {
     }
 }
 
+void COutputQueue::Signal() {
+    m_nUnsignalled = 0;
+    ReleaseSemaphore(m_hSem, 1, nullptr);
+}
+
 void COutputQueue::FreeQueue() {
     CAutoLock lck(this);
     for (Item& item : m_items)
         if (item.kind == Item::Sample) item.sample->Release();
     m_items.clear();
+    m_nUnsignalled = 0;
     if (!m_bBusy) m_evIdle.Set();
 }
 
@@ -109,11 +120,10 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, LONG nSamples, L
         *nSamplesProcessed = 0;
         return m_hr != S_OK ? m_hr : S_FALSE;
     }
-    for (LONG i = 0; i < nSamples; i++) {
-        m_items.push_back(Item{Item::Sample, ppSamples[i], 0, 0, 0.0});
-        m_evIdle.Reset();
-        ReleaseSemaphore(m_hSem, 1, nullptr);
-    }
+    for (LONG i = 0; i < nSamples; i++) m_items.push_back(Item{Item::Sample, ppSamples[i], 0, 0, 0.0});
+    m_evIdle.Reset();
+    m_nUnsignalled += nSamples;
+    if (m_nUnsignalled >= m_lBatchSize) Signal();
     *nSamplesProcessed = nSamples;
     return S_OK;
 }
@@ -126,7 +136,7 @@ void COutputQueue::EOS() {
     CAutoLock lck(this);
     m_items.push_back(Item{Item::EndOfStream, nullptr, 0, 0, 0.0});
     m_evIdle.Reset();
-    ReleaseSemaphore(m_hSem, 1, nullptr);
+    Signal();
 }
 
 void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
@@ -137,7 +147,7 @@ void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, doubl
     CAutoLock lck(this);
     m_items.push_back(Item{Item::Segment, nullptr, tStart, tStop, dRate});
     m_evIdle.Reset();
-    ReleaseSemaphore(m_hSem, 1, nullptr);
+    Signal();
 }
 
 void COutputQueue::BeginFlush() {
@@ -160,7 +170,11 @@ void COutputQueue::EndFlush() {
     m_pPin->EndFlush();
 }
 
-void COutputQueue::SendAnyway() {}
+void COutputQueue::SendAnyway() {
+    if (!m_bQueue) return;
+    CAutoLock lck(this);
+    if (m_nUnsignalled > 0) Signal();
+}
 
 void COutputQueue::Reset() {
     FreeQueue();

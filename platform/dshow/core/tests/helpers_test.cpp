@@ -230,6 +230,38 @@ TEST(OutputQueue, DeliversInOrderFromItsThreadAndFlushes) {
         std::lock_guard<std::mutex> guard(sink->lock);
         EXPECT_EQ(sink->frames, (std::vector<BYTE>{0, 1, 2, 3, 4})) << "queued " << queued;
     }
+    // Batches: queued samples wait for a whole batch or SendAnyway.
+    {
+        {
+            std::lock_guard<std::mutex> guard(sink->lock);
+            sink->frames.clear();
+        }
+        COutputQueue queue(in, &hr, FALSE, TRUE, 4, TRUE);
+        ASSERT_EQ(hr, S_OK);
+        auto frames = [&] {
+            std::lock_guard<std::mutex> guard(sink->lock);
+            return sink->frames.size();
+        };
+        auto push = [&](BYTE value) {
+            IMediaSample* s = nullptr;
+            ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+            BYTE* p = nullptr;
+            s->GetPointer(&p);
+            p[0] = value;
+            s->SetActualDataLength(1);
+            queue.Receive(s);
+        };
+        for (BYTE i = 0; i < 3; ++i) push(i);
+        Sleep(50);
+        EXPECT_EQ(frames(), 0u);  // under a batch: held back
+        queue.SendAnyway();
+        for (int i = 0; i < 5000 && !queue.IsIdle(); ++i) Sleep(1);
+        EXPECT_EQ(frames(), 3u);
+        for (BYTE i = 3; i < 7; ++i) push(i);  // a whole batch goes at once
+        for (int i = 0; i < 5000 && !queue.IsIdle(); ++i) Sleep(1);
+        std::lock_guard<std::mutex> guard(sink->lock);
+        EXPECT_EQ(sink->frames, (std::vector<BYTE>{0, 1, 2, 3, 4, 5, 6}));
+    }
     alloc->Decommit();
     alloc->Release();
     control->Stop();

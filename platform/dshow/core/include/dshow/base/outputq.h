@@ -1,6 +1,8 @@
 #pragma once
 // COutputQueue: delivers samples, end of stream, flushes and segments to an input pin,
 // either directly or from a thread of its own so the caller never blocks downstream.
+// Queued samples wake the thread a batch (lBatchSize) at a time, or at SendAnyway, an
+// end of stream or a new segment; the thread then delivers all that waits.
 #include "dshow/base/allocator.h"
 #include <deque>
 
@@ -33,6 +35,7 @@ private:
     static DWORD WINAPI InitialThreadProc(LPVOID pv);
     DWORD ThreadProc();
     void FreeQueue();
+    void Signal();  // the caller holds the lock
 
     IPin* m_pPin;
     IMemInputPin* m_pInputPin;
@@ -44,6 +47,8 @@ private:
     HANDLE m_hSem;
     HANDLE m_hEventPop;
     LONG m_lWaiting;
+    LONG m_lBatchSize;
+    LONG m_nUnsignalled;  // samples queued since the thread was last woken
     std::deque<Item> m_items;
     CAMEvent m_evIdle;
     BOOL m_bBusy;
