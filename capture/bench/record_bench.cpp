@@ -22,6 +22,7 @@
 #include "capture/capture_engine.h"
 #include "dshow/devices.h"
 #include "dshow/filters.h"
+#include "testing/bench_environment.h"
 #include "testing/media_probe.h"
 #include "user/user.h"
 
@@ -52,30 +53,15 @@ double CpuSeconds(int who) {
 
 // The process's own registry and runtime folders, and the modules the chains create.
 struct Environment {
-    std::string folder;
-    std::string bin;
+    testing_support::BenchEnvironment folders{"capture-bench",
+                                              {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "kvmpeg2enc.so"}};
     Environment() {
-        folder = (std::filesystem::temp_directory_path() / ("capture-bench-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(folder + "/run");
-        std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
-        setenv("LUMETRA_REGISTRY_DIR", folder.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("LUMETRA_AUDIO_DEVICE", "none", 0);
-        const char* env = std::getenv("LUMETRA_BIN_DIR");
-        bin = env ? env : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
-        for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "kvmpeg2enc.so"})
-            std::system(("'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'").c_str());
         CoInitialize(nullptr);
         dshow::RegisterSystemFilters();
         dshow::RegisterCaptureDevices();
     }
-    ~Environment() {
-        CoUninitialize();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    ~Environment() { CoUninitialize(); }
 };
 
 Environment& Env() {
@@ -137,7 +123,7 @@ void BM_EngineNtscDvd(benchmark::State& state) {
     for (auto _ : state) {
         CCaptureEngine engine;
         if (!OpenWithPreview(engine, window, state)) break;
-        const std::string path = env.folder + "/bench.mpg";
+        const std::string path = env.folders.folder() + "/bench.mpg";
         const double cpu0 = CpuSeconds(RUSAGE_SELF);
         if (!engine.StartDvdMpeg(2, FALSE, kQuality, kBitRate, 0, path.c_str(), FALSE, FALSE)) {
             state.SkipWithError("the DVD recording does not start");
@@ -147,7 +133,7 @@ void BM_EngineNtscDvd(benchmark::State& state) {
         engine.StopMpeg();
         const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
         engine.Close();
-        const int frames = CountVideoFrames(env.folder + "/bench_0.mpg");
+        const int frames = CountVideoFrames(env.folders.folder() + "/bench_0.mpg");
         Report(state, cpu, ran, frames);
         g_engineCpuPerSecond = cpu / ran;
     }
@@ -179,7 +165,7 @@ void BM_FfmpegNtscDvd(benchmark::State& state, const char* threads) {
     Environment& env = Env();
     const int seconds = RecordSeconds();
     for (auto _ : state) {
-        const std::string path = env.folder + "/ffmpeg.mpg";
+        const std::string path = env.folders.folder() + "/ffmpeg.mpg";
         const std::string command =
             "ffmpeg -v error -y -f lavfi -i testsrc2=size=720x480:rate=30000/1001 -f lavfi -i "
             "sine=frequency=1000:sample_rate=48000 -t " +

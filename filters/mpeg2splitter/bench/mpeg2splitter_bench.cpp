@@ -3,8 +3,7 @@
 // splitter -> a Null Renderer on every pin; the peer an av_read_frame loop. Prints
 // MB/s of both and the ratio. LUMETRA_BENCH_MB sets another size.
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "dshow/filters.h"
 #include "dshow/streams.h"
 #include "mpeg2splitter/mpeg2splitter.h"
+#include "testing/bench_environment.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -26,30 +26,23 @@ namespace {
 
 std::string g_stream;
 double g_megabytes = 0;
+std::map<std::string, double> g_cpu;  // process CPU seconds per pass (all threads)
 
-// A registry, runtime folder and the splitter registered, all in a folder of the run's own.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The run's own registry and folders, with the splitter registered.
 struct Environment {
-    std::string folder;
+    testing_support::BenchEnvironment folders{"splitter-bench", {"kvmpeg2splitter.so"}};
     Environment() {
-        folder = (std::filesystem::temp_directory_path() / ("splitter-bench-" + std::to_string(getpid()))).string();
-        std::filesystem::create_directories(folder + "/run");
-        std::filesystem::permissions(folder + "/run", std::filesystem::perms::owner_all);
-        setenv("LUMETRA_REGISTRY_DIR", folder.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (folder + "/run").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        const char* env = std::getenv("LUMETRA_BIN_DIR");
-        const std::string bin =
-            env ? env : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin").string();
-        std::system(("'" + bin + "/regsvr32' /s '" + bin + "/kvmpeg2splitter.so'").c_str());
         CoInitialize(nullptr);
         dshow::RegisterSystemFilters();
     }
-    ~Environment() {
-        CoUninitialize();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    ~Environment() { CoUninitialize(); }
 };
 
 bool Ffmpeg(const std::string& args) {
@@ -62,31 +55,17 @@ bool MakeStream(const std::string& folder, long megabytes) {
     g_stream = folder + "/big.vob";
     if (!Ffmpeg("-f lavfi -i testsrc2=size=720x576:rate=25:duration=20 -f lavfi -i "
                 "sine=frequency=440:sample_rate=48000:duration=20 -map 0:v -map 1:a -map 1:a -c:v mpeg2video "
-                "-b:v 8M -maxrate 9M -bufsize 1835k -g 12 -bf 2 -c:a:0 ac3 -c:a:1 mp2 -ac 2 -f dvd '" + clip + "'"))
+                "-b:v 8M -maxrate 9M -bufsize 1835k -g 12 -bf 2 -c:a:0 ac3 -c:a:1 mp2 -ac 2 -f dvd '" +
+                clip + "'"))
         return false;
     const auto clipBytes = std::filesystem::file_size(clip);
     const long loops = static_cast<long>(megabytes * 1048576 / static_cast<long>(clipBytes));
-    if (!Ffmpeg("-stream_loop " + std::to_string(loops) + " -i '" + clip + "' -map 0:v -map 0:a -c copy -f dvd '" + g_stream +
-                "'"))
+    if (!Ffmpeg("-stream_loop " + std::to_string(loops) + " -i '" + clip + "' -map 0:v -map 0:a -c copy -f dvd '" +
+                g_stream + "'"))
         return false;
     std::filesystem::remove(clip);
     g_megabytes = static_cast<double>(std::filesystem::file_size(g_stream)) / 1048576.0;
     return true;
-}
-
-IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-    IEnumPins* pins = nullptr;
-    filter->EnumPins(&pins);
-    IPin* pin = nullptr;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        pin->QueryDirection(&d);
-        if (d == direction) break;
-        pin->Release();
-        pin = nullptr;
-    }
-    pins->Release();
-    return pin;
 }
 
 template <class I>
@@ -109,11 +88,12 @@ bool SplitOnce() {
     std::u16string name(g_stream.begin(), g_stream.end());
     load->Load(name.c_str(), nullptr);
     load->Release();
-    IPin* out = FirstPin(source, PINDIR_OUTPUT);
-    IPin* in = FirstPin(splitter, PINDIR_INPUT);
-    bool ok = SUCCEEDED(graph->ConnectDirect(out, in, nullptr));
-    out->Release();
-    in->Release();
+    IPin *out = nullptr, *in = nullptr;
+    source->FindPin(u"Output", &out);
+    splitter->FindPin(u"Input", &in);
+    bool ok = out && in && SUCCEEDED(graph->ConnectDirect(out, in, nullptr));
+    if (out) out->Release();
+    if (in) in->Release();
     std::vector<IBaseFilter*> renderers;
     IEnumPins* pins = nullptr;
     splitter->EnumPins(&pins);
@@ -124,9 +104,10 @@ bool SplitOnce() {
         auto* renderer = Create<IBaseFilter>(CLSID_NullRenderer, IID_IBaseFilter);
         renderers.push_back(renderer);
         graph->AddFilter(renderer, u"Null Renderer");
-        IPin* input = FirstPin(renderer, PINDIR_INPUT);
-        ok = SUCCEEDED(graph->ConnectDirect(pin, input, nullptr));
-        input->Release();
+        IPin* input = nullptr;
+        renderer->FindPin(u"Input", &input);
+        ok = input && SUCCEEDED(graph->ConnectDirect(pin, input, nullptr));
+        if (input) input->Release();
     }
     pins->Release();
     IMediaControl* control = nullptr;
@@ -146,14 +127,17 @@ bool SplitOnce() {
 }
 
 void BM_Splitter(benchmark::State& state) {
+    const double cpu = CpuSeconds();
     for (auto _ : state)
         if (!SplitOnce()) {
             state.SkipWithError("the graph did not play the stream to its end");
             return;
         }
+    g_cpu["Splitter"] = (CpuSeconds() - cpu) / static_cast<double>(state.iterations());
 }
 
 void BM_Libavformat(benchmark::State& state) {
+    const double cpu = CpuSeconds();
     for (auto _ : state) {
         AVFormatContext* ctx = nullptr;
         if (avformat_open_input(&ctx, g_stream.c_str(), nullptr, nullptr) < 0) {
@@ -170,6 +154,7 @@ void BM_Libavformat(benchmark::State& state) {
         av_packet_free(&packet);
         avformat_close_input(&ctx);
     }
+    g_cpu["Libavformat"] = (CpuSeconds() - cpu) / static_cast<double>(state.iterations());
 }
 
 // Collects the wall time of each and prints the ratio.
@@ -187,6 +172,10 @@ public:
         if (ours > 0 && peer > 0)
             std::printf("\n%.0f MB: splitter %.0f MB/s, libavformat %.0f MB/s; ratio (libavformat time / ours) %.2f\n",
                         g_megabytes, g_megabytes / (ours / 1000), g_megabytes / (peer / 1000), peer / ours);
+        const double oursCpu = g_cpu["Splitter"], peerCpu = g_cpu["Libavformat"];
+        if (oursCpu > 0 && peerCpu > 0)
+            std::printf("CPU seconds per pass (all threads): splitter %.2f, libavformat %.2f; ratio %.2f\n", oursCpu,
+                        peerCpu, peerCpu / oursCpu);
     }
 
 private:
@@ -198,7 +187,7 @@ private:
 int main(int argc, char** argv) {
     Environment environment;
     const char* size = std::getenv("LUMETRA_BENCH_MB");
-    if (!MakeStream(environment.folder, size ? std::atol(size) : 1024)) {
+    if (!MakeStream(environment.folders.folder(), size ? std::atol(size) : 1024)) {
         std::fprintf(stderr, "ffmpeg could not make the stream\n");
         return 1;
     }

@@ -87,8 +87,8 @@ void RunStreamFuzzInput(const uint8_t* data, size_t size) {
         LONG consumed = 0;
         REFERENCE_TIME time = 0;
         const BYTE* payload = nullptr;
-        const int found = parser.FindTimestamp(exact.data() + at, static_cast<LONG>(size) - at, &consumed, &time,
-                                               &payload, TRUE);
+        const int found =
+            parser.FindTimestamp(exact.data() + at, static_cast<LONG>(size) - at, &consumed, &time, &payload, TRUE);
         if (found && (payload < exact.data() || payload > exact.data() + size)) std::abort();
         if (consumed <= 0) break;
         at += consumed;
@@ -114,8 +114,7 @@ void RunIfoFuzzInput(const uint8_t* data, size_t size, const std::string& scratc
         StreamInfoBlock block;
         mpeg2splitter::InitStreamInfo(&block);
         if (mpeg2splitter::CIfoReader::Read(scratchPath.c_str(), title, &block)) {
-            if (block.audioCount < 0 || block.audioCount > 8 || block.subpictureCount < 0 ||
-                block.subpictureCount > 32)
+            if (block.audioCount < 0 || block.audioCount > 8 || block.subpictureCount < 0 || block.subpictureCount > 32)
                 std::abort();
         }
     }

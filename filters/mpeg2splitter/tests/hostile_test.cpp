@@ -10,6 +10,7 @@
 #include "support/ifo_bytes.h"
 #include "support/media.h"
 #include "support/pes_builder.h"
+#include "testing/mutate.h"
 #include "testing/temp_dir.h"
 
 using namespace mpeg2splitter_test;
@@ -22,42 +23,6 @@ std::vector<size_t> StartCodes(const Bytes& b) {
     for (size_t i = 0; i + 3 < b.size(); ++i)
         if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) at.push_back(i);
     return at;
-}
-
-Bytes Mutate(const Bytes& seed, const std::vector<size_t>& hot, std::mt19937& rng) {
-    Bytes b = seed;
-    const int kind = static_cast<int>(rng() % 6);
-    const int edits = 1 + static_cast<int>(rng() % 8);
-    for (int e = 0; e < edits && !b.empty(); ++e) {
-        const size_t at = !hot.empty() && rng() % 2 ? std::min(b.size() - 1, hot[rng() % hot.size()] + rng() % 16)
-                                                    : rng() % b.size();
-        switch (kind) {
-            case 0:
-                b[at] ^= static_cast<BYTE>(1u << (rng() % 8));
-                break;
-            case 1:
-                b[at] = static_cast<BYTE>(rng());
-                break;
-            case 2:
-                b[at] = rng() % 2 ? 0xFF : 0x00;
-                break;
-            case 3: {
-                const BYTE code[4] = {0, 0, 1, static_cast<BYTE>(0xB0 + rng() % 0x50)};
-                b.insert(b.begin() + static_cast<ptrdiff_t>(at), code, code + 4);
-                break;
-            }
-            case 4:
-                b.resize(at);
-                break;
-            default: {
-                const size_t n = std::min<size_t>(b.size() - at, 1 + rng() % 300);
-                Bytes chunk(b.begin() + static_cast<ptrdiff_t>(at), b.begin() + static_cast<ptrdiff_t>(at + n));
-                b.insert(b.begin() + static_cast<ptrdiff_t>(rng() % b.size()), chunk.begin(), chunk.end());
-                break;
-            }
-        }
-    }
-    return b;
 }
 
 // MPEG2SPLITTER_FUZZ_SEED and MPEG2SPLITTER_FUZZ_MUTANTS widen a local hunt; CI replays
@@ -119,7 +84,7 @@ TEST(SplitterHostile, MutatedProgramStreamsAreSurvived) {
         RunStreamFuzzInput(seed.data(), seed.size());
         const std::vector<size_t> hot = StartCodes(seed);
         for (int i = 0; i < mutants; ++i) {
-            const Bytes b = Mutate(seed, hot, rng);
+            const Bytes b = testing_support::Mutate(seed, hot, rng, 0, 16);
             RunStreamFuzzInput(b.data(), b.size());
         }
     }
@@ -135,13 +100,13 @@ TEST_F(SplitterHostileIfo, MutatedIfoFilesAreSurvived) {
     const int mutants = Mutants(300);
     // The fields the reader goes by: sector, counts and attributes, the table's head
     // and the program chain's controls.
-    const std::vector<size_t> hot = {0, 0xCC, 0x200, 0x202, 0x204, 0x254, 0x256, 2048, 2052, 2056, 2060, 2064 + 0x0C,
-                                     2064 + 0x1C, 2064 + 0xA4};
+    const std::vector<size_t> hot = {0,    0xCC, 0x200, 0x202, 0x204,       0x254,       0x256,
+                                     2048, 2052, 2056,  2060,  2064 + 0x0C, 2064 + 0x1C, 2064 + 0xA4};
     for (const Bytes& seed : seeds) {
         ASSERT_GE(seed.size(), 2048u);
         RunIfoFuzzInput(seed.data(), seed.size(), scratch);
         for (int i = 0; i < mutants; ++i) {
-            const Bytes b = Mutate(seed, hot, rng);
+            const Bytes b = testing_support::Mutate(seed, hot, rng, 0, 16);
             RunIfoFuzzInput(b.data(), b.size(), scratch);
         }
     }

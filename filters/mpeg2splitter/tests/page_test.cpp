@@ -55,7 +55,9 @@ void Choose(HWND page, int id, int i) {
 void KeepGrab(HWND frame, const char* name) {
     UserProcessPending();
     const char* dir = std::getenv("LUMETRA_GRAB_DIR");
-    if (dir && *dir) EXPECT_TRUE(UserGrabWindowToFile(frame, (std::string(dir) + "/" + name).c_str()));
+    if (dir && *dir) {
+        EXPECT_TRUE(UserGrabWindowToFile(frame, (std::string(dir) + "/" + name).c_str()));
+    }
 }
 
 HRESULT ShowPage(IUnknown* filter) {

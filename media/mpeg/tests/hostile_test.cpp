@@ -15,6 +15,7 @@
 #include "mpeg/picture_stepper.h"
 #include "mpeg_video_decoder.h"
 #include "stream_support.h"
+#include "testing/mutate.h"
 #include "testing/temp_dir.h"
 
 using namespace mpeg_status;
@@ -97,44 +98,7 @@ TEST_F(MpegHostile, MutatedStreamsAreSurvived) {
         ASSERT_GT(seed.size(), 100u);
         const std::vector<size_t> codes = FindCodes(seed, -1);
         for (int m = 0; m < mutantsPerSeed; ++m) {
-            Bytes b = seed;
-            const int kind = static_cast<int>(rng() % 6);
-            const int edits = 1 + static_cast<int>(rng() % 8);
-            for (int e = 0; e < edits && !b.empty(); ++e) {
-                size_t at;
-                // Most edits land just behind a start code, where the headers are.
-                if (!codes.empty() && rng() % 2) {
-                    at = std::min(b.size() - 1, codes[rng() % codes.size()] + 4 + rng() % 12);
-                } else {
-                    at = rng() % b.size();
-                }
-                switch (kind) {
-                    case 0:
-                        b[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
-                        break;
-                    case 1:
-                        b[at] = static_cast<uint8_t>(rng());
-                        break;
-                    case 2:
-                        b[at] = (rng() % 2) ? 0xFF : 0x00;
-                        break;
-                    case 3: {
-                        const uint8_t code[4] = {0, 0, 1, static_cast<uint8_t>(rng())};
-                        b.insert(b.begin() + static_cast<ptrdiff_t>(at), code, code + 4);
-                        break;
-                    }
-                    case 4:
-                        b.resize(at);
-                        break;
-                    default: {
-                        size_t len = std::min<size_t>(b.size() - at, 1 + rng() % 300);
-                        Bytes chunk(b.begin() + static_cast<ptrdiff_t>(at),
-                                    b.begin() + static_cast<ptrdiff_t>(at + len));
-                        b.insert(b.begin() + static_cast<ptrdiff_t>(rng() % b.size()), chunk.begin(), chunk.end());
-                        break;
-                    }
-                }
-            }
+            const Bytes b = testing_support::Mutate(seed, codes, rng);
             mpeg_test::RunFuzzInput(b.data(), b.size(), scratch);
         }
     }

@@ -3,27 +3,9 @@
 #include <cstdlib>
 
 #include "dshow/filters.h"
+#include "dshow_test/test_filters.h"
 
 namespace mpeg2splitter_test {
-
-namespace {
-
-IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    IPin* pin = nullptr;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        pin->QueryDirection(&d);
-        if (d == direction) break;
-        pin->Release();
-        pin = nullptr;
-    }
-    pins->Release();
-    return pin;
-}
-
-}  // namespace
 
 bool RegisterSplitter() {
     const std::string bin = testing_support::BinDir();
@@ -79,8 +61,8 @@ HRESULT SplitterGraph::Open(const std::string& path) {
     hr = load->Load(name.c_str(), nullptr);
     load->Release();
     if (FAILED(hr)) return hr;
-    IPin* out = FirstPin(m_source, PINDIR_OUTPUT);
-    IPin* in = FirstPin(m_splitter, PINDIR_INPUT);
+    IPin* out = dshow_test::PinOf(m_source, PINDIR_OUTPUT);
+    IPin* in = dshow_test::PinOf(m_splitter, PINDIR_INPUT);
     hr = graph->ConnectDirect(out, in, nullptr);
     out->Release();
     in->Release();

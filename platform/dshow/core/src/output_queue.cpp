@@ -58,7 +58,6 @@ DWORD COutputQueue::ThreadProc() {
             batch.swap(m_items);
             m_nUnsignalled = 0;
             m_bBusy = TRUE;
-            m_evIdle.Reset();
         }
         if (m_hEventPop) SetEvent(m_hEventPop);
         HRESULT hr = S_OK;
@@ -120,8 +119,8 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** ppSamples, LONG nSamples, L
         *nSamplesProcessed = 0;
         return m_hr != S_OK ? m_hr : S_FALSE;
     }
+    if (m_items.empty() && !m_bBusy) m_evIdle.Reset();  // set only while idle
     for (LONG i = 0; i < nSamples; i++) m_items.push_back(Item{Item::Sample, ppSamples[i], 0, 0, 0.0});
-    m_evIdle.Reset();
     m_nUnsignalled += nSamples;
     if (m_nUnsignalled >= m_lBatchSize) Signal();
     *nSamplesProcessed = nSamples;
@@ -134,8 +133,8 @@ void COutputQueue::EOS() {
         return;
     }
     CAutoLock lck(this);
+    if (m_items.empty() && !m_bBusy) m_evIdle.Reset();
     m_items.push_back(Item{Item::EndOfStream, nullptr, 0, 0, 0.0});
-    m_evIdle.Reset();
     Signal();
 }
 
@@ -145,8 +144,8 @@ void COutputQueue::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, doubl
         return;
     }
     CAutoLock lck(this);
+    if (m_items.empty() && !m_bBusy) m_evIdle.Reset();
     m_items.push_back(Item{Item::Segment, nullptr, tStart, tStop, dRate});
-    m_evIdle.Reset();
     Signal();
 }
 
