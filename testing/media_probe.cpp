@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 
 namespace testing_support {
 
@@ -60,6 +62,51 @@ int CountVideoFrames(const std::string& path) {
                                    "stream=nb_read_frames -of csv=p=0 '" +
                                    path + "' 2>/dev/null")
                          .c_str());
+}
+
+std::string FirstStampStepBack(const std::string& path) {
+    std::istringstream out(
+        CommandOutput("ffprobe -v error -show_entries packet=codec_type,stream_index,pts,dts,duration -of csv=p=0 '" +
+                      path + "' 2>/dev/null"));
+    // Per stream: where the packets read so far end (their last stamp plus the durations since).
+    std::map<std::string, long long> ends;
+    std::string line;
+    int packet = 0;
+    while (std::getline(out, line)) {
+        std::istringstream fields(line);
+        std::string type, index, pts, dts, duration;
+        if (!std::getline(fields, type, ',') || !std::getline(fields, index, ',') || !std::getline(fields, pts, ',') ||
+            !std::getline(fields, dts, ',') || !std::getline(fields, duration, ','))
+            continue;
+        ++packet;
+        const std::string stream = type + " stream " + index;
+        const long long length = duration == "N/A" ? 0 : std::atoll(duration.c_str());
+        const std::string& stamp = type == "video" ? dts : pts;
+        auto it = ends.find(stream);
+        if (stamp.empty() || stamp == "N/A") {
+            if (it != ends.end()) it->second += length;
+            continue;
+        }
+        const long long value = std::atoll(stamp.c_str());
+        // A tick of slack for durations that are rounded to the 90 kHz clock.
+        if (it != ends.end() && value < it->second - 1)
+            return stream + ": " + std::to_string(value) + " where the packets before end at " +
+                   std::to_string(it->second) + " (packet " + std::to_string(packet) + ")";
+        ends[stream] = value + length;
+    }
+    return "";
+}
+
+std::string DvdauthorComplaints(const std::string& path, bool pal, const std::string& outDir) {
+    const std::string out = CommandOutput(std::string("VIDEO_FORMAT=") + (pal ? "PAL" : "NTSC") + " dvdauthor -o '" +
+                                          outDir + "' -t '" + path + "' 2>&1; echo \"exit $?\"");
+    std::istringstream lines(out);
+    std::string line, complaints;
+    while (std::getline(lines, line)) {
+        const bool remark = line.rfind("WARN:", 0) == 0 || line.rfind("ERR:", 0) == 0;
+        if (remark || (line.rfind("exit ", 0) == 0 && line != "exit 0")) complaints += line + "\n";
+    }
+    return complaints;
 }
 
 }  // namespace testing_support

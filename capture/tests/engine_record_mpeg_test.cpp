@@ -1,6 +1,7 @@
 // Real MPEG recordings from the built-in devices through the MPEG encoder module: each
-// standard's file checked with ffprobe, a split by size, the record-and-burn streams,
-// and a DVD recording that dvdauthor accepts.
+// standard's file checked with ffprobe (its time stamps rising throughout), a split by
+// size, the record-and-burn streams, and DVD recordings that dvdauthor takes without a
+// remark.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -82,12 +83,12 @@ TEST_P(MpegStandardTest, RecordsItsStreams) {
     // Sound and picture start together and last as long (to within an audio frame).
     EXPECT_NEAR(Number(facts, "a.start_time"), Number(facts, "v.start_time"), 0.04);
     EXPECT_NEAR(Number(facts, "a.duration"), Number(facts, "v.duration"), 0.06);
+    // Players and authoring tools take the time stamps as they stand.
+    EXPECT_EQ(FirstStampStepBack(tmp.file("rec_0.mpg")), "");
     if (c.dvd) {
-        // A DVD recording is a title dvdauthor takes as it is.
+        // A DVD recording is a title dvdauthor takes as it is, without a remark.
         const std::string out = tmp.file("dvd");
-        const std::string command = std::string("VIDEO_FORMAT=") + (c.pal ? "PAL" : "NTSC") + " dvdauthor -o '" + out +
-                                    "' -t '" + tmp.file("rec_0.mpg") + "' >/dev/null 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(DvdauthorComplaints(tmp.file("rec_0.mpg"), c.pal, out), "");
         EXPECT_GT(FileSize(out + "/VIDEO_TS/VTS_01_1.VOB"), 0);
     }
 }
@@ -112,6 +113,8 @@ TEST_F(MpegFileTest, SplitsAtTheMaximumSizeAndReportsTheFileCount) {
         auto facts = Probe(file);
         EXPECT_EQ(facts["v.codec_name"], "mpeg2video") << file;
         EXPECT_EQ(facts["a.codec_name"], "mp2") << file;
+        EXPECT_EQ(FirstStampStepBack(file), "") << file;
+        EXPECT_EQ(DvdauthorComplaints(file, FALSE, tmp.file("dvd_" + std::to_string(i))), "") << file;
         total += Number(facts, "duration");
     }
     EXPECT_GT(total, 4.5);
@@ -135,9 +138,8 @@ TEST_F(MpegFileTest, DvdAuthorAcceptsADvdRecording) {
     RecordFor(1.5, [&] { return engine->StartDvdMpeg(2, FALSE, 0, 8000000, 1000, path.c_str(), FALSE, FALSE); });
     ASSERT_EQ(FileCountPosted(), 1);
     const std::string out = tmp.file("dvd");
-    const std::string command = "VIDEO_FORMAT=NTSC dvdauthor -o '" + out + "' -t '" + tmp.file("DVD_author_0.mpg") +
-                                "' >/dev/null 2>&1 && VIDEO_FORMAT=NTSC dvdauthor -o '" + out + "' -T >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(DvdauthorComplaints(tmp.file("DVD_author_0.mpg"), FALSE, out), "");
+    EXPECT_EQ(std::system(("VIDEO_FORMAT=NTSC dvdauthor -o '" + out + "' -T >/dev/null 2>&1").c_str()), 0);
     EXPECT_GT(FileSize(out + "/VIDEO_TS/VTS_01_1.VOB"), 0);
 }
 
@@ -162,6 +164,8 @@ TEST_F(MpegFileTest, DvAndUsbAudioRecordingsHaveSound) {
         EXPECT_EQ(facts["v.width"], "720");
         EXPECT_EQ(facts["a.codec_name"], "mp2");
         EXPECT_NEAR(Number(facts, "a.duration"), ran, 0.25);
+        EXPECT_EQ(FirstStampStepBack(tmp.file("dev_0.mpg")), "");
+        EXPECT_EQ(DvdauthorComplaints(tmp.file("dev_0.mpg"), FALSE, tmp.file("dev_dvd")), "");
         engine.reset();
     }
 }

@@ -18,7 +18,9 @@
 namespace capture_test {
 
 using testing_support::CommandOutput;
+using testing_support::DvdauthorComplaints;
 using testing_support::FileSize;
+using testing_support::FirstStampStepBack;
 using testing_support::Probe;
 
 inline double Number(const std::map<std::string, std::string>& facts, const std::string& key) {

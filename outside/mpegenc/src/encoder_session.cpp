@@ -105,7 +105,12 @@ struct EncoderSession::Impl {
     std::atomic<int> filesOpened{0};
     int64_t packetsInFile = 0;
     int64_t lastKeyPosition = 0, largestGop = 0;
-    int64_t videoOffset = 0, audioOffset = 0;  // subtracted in each file after the first
+    // Every file's time line, in the muxer's 90 kHz: a packet's time less the file's
+    // start (the first key frame's decoding time; 0 in the first file) plus the lead,
+    // which lifts the earliest stamps of the recording (the video's first decoding time,
+    // the audio encoder's priming) to zero. Nothing is clamped, so no stamp steps back.
+    int64_t fileStart = 0;
+    int64_t lead = -1;  // set by the first packet written
     // Elementary-stream output.
     std::unique_ptr<PieceWriter> mpv, mpa;
     int64_t videoPacketsSinceFlush = 0;
@@ -270,19 +275,34 @@ struct EncoderSession::Impl {
                     failed = true;
                     return;
                 }
-                videoOffset = pkt->dts;
-                audioOffset = aenc ? av_rescale_q(pkt->dts, venc->time_base, aenc->time_base) : 0;
+                // Packets are written in decoding order, so nothing after this key
+                // frame, of either stream, decodes before it.
+                fileStart = av_rescale_q(pkt->dts, venc->time_base, oc->streams[0]->time_base);
             }
         }
         if (!oc) return;
-        const int64_t offset = video ? videoOffset : audioOffset;
-        pkt->pts = pkt->pts == AV_NOPTS_VALUE ? pkt->pts : std::max<int64_t>(pkt->pts - offset, 0);
-        pkt->dts = pkt->dts == AV_NOPTS_VALUE ? pkt->dts : std::max<int64_t>(pkt->dts - offset, video ? -4 : 0);
         AVStream* st = oc->streams[video ? 0 : 1];
         pkt->stream_index = st->index;
         av_packet_rescale_ts(pkt, video ? venc->time_base : aenc->time_base, st->time_base);
+        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += lead - fileStart;
+        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += lead - fileStart;
         if (av_interleaved_write_frame(oc, pkt) < 0) failed = true;
         ++packetsInFile;
+    }
+
+    // How far the recording's earliest stamp lies before zero, in the muxer's time base:
+    // the video's first decoding time, or the audio's first frame, which begins with the
+    // encoder's priming samples. Called with the first packets of both queues at hand.
+    int64_t Lead() const {
+        int64_t earliest = 0;
+        if (!videoOut.packets.empty() && videoOut.packets.front()->dts != AV_NOPTS_VALUE)
+            earliest = std::min(
+                earliest, av_rescale_q(videoOut.packets.front()->dts, venc->time_base, oc->streams[0]->time_base));
+        if (aenc) {
+            const int64_t first = audioOut.packets.empty() ? -aenc->initial_padding : audioOut.packets.front()->pts;
+            earliest = std::min(earliest, av_rescale_q(first, aenc->time_base, oc->streams[1]->time_base));
+        }
+        return -earliest;
     }
 
     void WriteElementary(AVPacket* pkt, bool video) {
@@ -494,6 +514,7 @@ struct EncoderSession::Impl {
                     video = av_compare_ts(videoOut.packets.front()->dts, venc->time_base, audioOut.packets.front()->dts,
                                           aenc->time_base) <= 0;
                 }
+                if (lead < 0 && oc) lead = Lead();
                 PacketQueue& q = video ? videoOut : audioOut;
                 pkt = q.packets.front();
                 q.packets.pop_front();

@@ -55,7 +55,9 @@ dshow_test::SourceSetup RampSetup(const VideoSourceSetup& video) {
 }
 
 using testing_support::CountVideoFrames;
+using testing_support::DvdauthorComplaints;
 using testing_support::FileSize;
+using testing_support::FirstStampStepBack;
 using testing_support::Probe;
 
 struct Recording {
@@ -232,6 +234,9 @@ TEST_F(RecordingTest, EachStandardGivesItsStreams) {
         ASSERT_FALSE(probe["a.start_time"].empty());
         EXPECT_NEAR(std::atof(probe["v.start_time"].c_str()), std::atof(probe["a.start_time"].c_str()), 0.1);
         EXPECT_NEAR(std::atof(probe["v.duration"].c_str()), std::atof(probe["a.duration"].c_str()), 0.15);
+        // The encoder's priming samples put the first sound frame just before the picture,
+        // never on top of the frames after it.
+        EXPECT_EQ(FirstStampStepBack(file), "");
         EXPECT_EQ(FileSize(tmp.file("rec_1.mpg")), -1);
         Release();
         std::remove(file.c_str());
@@ -327,10 +332,8 @@ TEST_F(RecordingTest, DvdauthorAcceptsADvdRecording) {
     RecordToEnd(r, tmp.file("DVD_101502.mpg"));
     std::string dvd = tmp.file("dvd");
     std::string log = tmp.file("dvdauthor.log");
-    std::string title = "cd '" + tmp.path() + "' && VIDEO_FORMAT=NTSC dvdauthor -o '" + dvd + "' -t '" +
-                        tmp.file("DVD_101502_0.mpg") + "' >'" + log + "' 2>&1";
-    ASSERT_EQ(std::system(title.c_str()), 0) << testing_support::TempDir::ReadFile(log);
-    std::string toc = "cd '" + tmp.path() + "' && VIDEO_FORMAT=NTSC dvdauthor -o '" + dvd + "' -T >>'" + log + "' 2>&1";
+    ASSERT_EQ(DvdauthorComplaints(tmp.file("DVD_101502_0.mpg"), false, dvd), "");
+    std::string toc = "cd '" + tmp.path() + "' && VIDEO_FORMAT=NTSC dvdauthor -o '" + dvd + "' -T >'" + log + "' 2>&1";
     ASSERT_EQ(std::system(toc.c_str()), 0) << testing_support::TempDir::ReadFile(log);
     EXPECT_GT(FileSize(dvd + "/VIDEO_TS/VTS_01_1.VOB"), 0);
     EXPECT_GT(FileSize(dvd + "/VIDEO_TS/VIDEO_TS.IFO"), 0);
@@ -359,6 +362,9 @@ TEST_F(RecordingTest, SplitsAtTheMaximumSizeIntoNumberedFiles) {
         auto probe = Probe(file);
         EXPECT_EQ(probe["v.codec_name"], "mpeg2video");
         EXPECT_EQ(probe["a.codec_name"], "mp2");
+        // Each part's time line starts at its first key frame and runs on from there.
+        EXPECT_EQ(FirstStampStepBack(file), "");
+        EXPECT_EQ(DvdauthorComplaints(file, false, tmp.file("dvd_" + std::to_string(n))), "");
         total += std::atof(probe["duration"].c_str());
     }
     EXPECT_EQ(FileSize(tmp.file("long_" + std::to_string(count) + ".mpg")), -1);

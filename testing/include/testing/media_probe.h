@@ -23,4 +23,15 @@ MediaFacts Probe(const std::string& path);
 // The frames of the file's first video stream, decoded and counted; 0 when there are none.
 int CountVideoFrames(const std::string& path);
 
+// Where the file's packet time stamps first step back, as ffprobe reads them: a packet
+// stamped before the packets of its stream read so far end (each audio stream's
+// presentation times and each video stream's decoding times, with their durations).
+// "" when every stream's stamps run on from first to last.
+std::string FirstStampStepBack(const std::string& path);
+
+// dvdauthor's warnings and errors ("WARN:" and "ERR:" lines) when it makes a title of
+// the program stream in `outDir`, plus its exit status when that is not 0; "" when it
+// takes the file without a remark.
+std::string DvdauthorComplaints(const std::string& path, bool pal, const std::string& outDir);
+
 }  // namespace testing_support
