@@ -17,6 +17,17 @@ if(LUMETRA_SANITIZE)
   add_link_options(${_san})
 endif()
 
+# Coverage-guided fuzz targets (clang's libFuzzer): every library they reach is
+# built with coverage and the sanitizers; the targets are declared in tests/ folders.
+option(LUMETRA_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(LUMETRA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "LUMETRA_FUZZ needs clang (use the fuzz preset)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 option(LUMETRA_BENCH "Build the benchmarks in bench/" OFF)
 option(LUMETRA_TESTS "Build the tests" ON)
 

@@ -144,7 +144,7 @@ DWORD MpegPictureDecoder::GetFrameSize(int type, WORD* width, WORD* height, BOOL
     if (streams_[0] == nullptr || frameMemory_ == nullptr) return 0;
     const MpegStreamHeaders& h = streams_[0]->headers;
     if (setupChroma_ < 1 || setupChroma_ > 3) return 0;
-    BOOL fieldOnly = fieldRule && h.picture_structure != kFramePicture;
+    BOOL fieldOnly = fieldRule && currentIsField_;
     Geometry g = ComputeGeometry(setupHorizontal_, setupVertical_, setupChroma_, fieldOnly, h.progressive_frame, type);
     DWORD bytes = OutputBytes(type, g, nullptr);
     if (bytes == 0) return 0;
@@ -167,8 +167,7 @@ DWORD MpegPictureDecoder::GetFieldFrame(BYTE* out, WORD* width, WORD* height, in
         status = kBadState;
         return 0;
     }
-    BOOL fieldOnly = streams_[0]->headers.picture_structure != kFramePicture;
-    return Output(out, width, height, type, currentFrame, fieldOnly, bufferSize);
+    return Output(out, width, height, type, currentFrame, currentIsField_, bufferSize);
 }
 
 // Brings the source chroma to the resolution the output needs: vertical
@@ -380,7 +379,7 @@ int MpegPictureDecoder::CopyPlanes(MpegPlanes* dst, WORD widths[3], WORD heights
         status = kUnsupported;
         return 0;
     }
-    BOOL fieldOnly = !wholeFrame && streams_[0]->headers.picture_structure != kFramePicture;
+    BOOL fieldOnly = !wholeFrame && currentIsField_;
     for (int p = 0; p < 3; ++p) {
         WORD w = 0, h = 0;
         BYTE* saved = nullptr;
@@ -404,7 +403,7 @@ int MpegPictureDecoder::GetRgbPlanes(MpegPlanes* dst, WORD* width, WORD* height,
         status = kUnsupported;
         return 0;
     }
-    BOOL fieldOnly = !wholeFrame && streams_[0]->headers.picture_structure != kFramePicture;
+    BOOL fieldOnly = !wholeFrame && currentIsField_;
     WORD w = 0, h = 0;
     DWORD bytes = GetFrameSize(kOutputPpm, &w, &h, fieldOnly);
     if (bytes == 0) {

@@ -40,6 +40,7 @@ void MpegPictureDecoder::Reset() {
     streams_[0] = streams_[1] = nullptr;
     twoLayers_ = 0;
     backwardFrame = forwardFrame = auxiliaryFrame = currentFrame = MpegPlanes();
+    currentIsField_ = FALSE;
     codedWidth = codedHeight = chromaWidth = chromaHeight = 0;
     macroblockWidth = macroblockHeight = 0;
     macroblockCount = 0;
@@ -157,6 +158,7 @@ int MpegPictureDecoder::Setup(MpegInputStream* base, MpegInputStream* enhancemen
         std::memset(p + luma, 128, 2 * chroma);
     }
     currentFrame = backwardFrame;
+    currentIsField_ = FALSE;
 
     if (h.scalable_mode == kScalableSpatial) {
         DWORD llw = h.lower_layer_prediction_horizontal_size, llh = h.lower_layer_prediction_vertical_size;
@@ -184,6 +186,7 @@ void MpegPictureDecoder::SelectCurrentFrame() {
     if (streams_[0] == nullptr) return;
     const MpegStreamHeaders& h = streams_[0]->headers;
     currentFrame = h.picture_coding_type == kPictureB ? auxiliaryFrame : backwardFrame;
+    currentIsField_ = h.picture_structure != kFramePicture;
     if (h.picture_structure == kBottomField && currentFrame.plane[0] != nullptr) {
         currentFrame.plane[0] += codedWidth;
         currentFrame.plane[1] += chromaWidth;

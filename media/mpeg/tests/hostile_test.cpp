@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,6 +33,31 @@ Bytes Load(const std::string& path) {
 
 void Save(const std::string& path, const Bytes& b) {
     testing_support::TempDir::WriteFile(path, std::string(b.begin(), b.end()));
+}
+
+// The corpus files hold their bytes as hexadecimal text (as "xxd -p" writes it).
+Bytes FromHex(const std::string& text) {
+    Bytes b;
+    int high = -1;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9') {
+            v = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            v = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            v = c - 'A' + 10;
+        } else {
+            continue;
+        }
+        if (high < 0) {
+            high = v;
+        } else {
+            b.push_back(static_cast<uint8_t>(high << 4 | v));
+            high = -1;
+        }
+    }
+    return b;
 }
 
 // Offsets of every start code 00 00 01 `code`.
@@ -101,6 +127,22 @@ TEST_F(MpegHostile, MutatedStreamsAreSurvived) {
             const Bytes b = testing_support::Mutate(seed, codes, rng);
             mpeg_test::RunFuzzInput(b.data(), b.size(), scratch);
         }
+    }
+}
+
+// Every input kept in the corpus folder (each once crashed the decoder or
+// seeds the coverage-guided fuzzer) is replayed in every build.
+TEST_F(MpegHostile, StoredCorpusIsSurvived) {
+    std::vector<std::filesystem::path> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(MPEG_CORPUS_DIR))
+        if (entry.path().extension() == ".hex") inputs.push_back(entry.path());
+    ASSERT_FALSE(inputs.empty());
+    const std::string scratch = tmp.file("corpus.bin");
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.filename().string());
+        const Bytes b = FromHex(testing_support::TempDir::ReadFile(input.string()));
+        ASSERT_FALSE(b.empty());
+        mpeg_test::RunFuzzInput(b.data(), b.size(), scratch);
     }
 }
 

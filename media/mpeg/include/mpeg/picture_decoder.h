@@ -134,6 +134,11 @@ private:
     WORD setupHorizontal_ = 0;
     WORD setupVertical_ = 0;
     BYTE setupChroma_ = 0;
+    // Whether the current frame is one field of its frame store. Kept with the
+    // frame it describes: the headers may already belong to a later picture
+    // that was refused (a size change), and a bottom field read as a whole
+    // frame would run past the store.
+    BOOL currentIsField_ = FALSE;
     BYTE errorFlag_ = 0;
     int currentLayer_ = 0;
     LayerState* layers_ = nullptr;
