@@ -246,6 +246,24 @@ TEST_F(BurnFailureTest, PassingConditionsAreRetried) {
     }
 }
 
+// A recovered error reports a command that was carried out.
+TEST_F(BurnFailureTest, RecoveredErrorIsSuccess) {
+    auto drive = AddDrive(SimMedium::DvdPlusR);
+    Start();
+    scsi::SimFault recovered;
+    recovered.lba = 300;
+    recovered.key = 1;
+    recovered.asc = 0x17;
+    recovered.ascq = 0x01;
+    drive->AddFault(recovered);
+    Burn();
+    EXPECT_EQ(record.failed, 0);
+    EXPECT_EQ(burner.TestBurnSuccess(), 1);
+    EXPECT_EQ(burner.GetErrorCode(), 0u);
+    EXPECT_EQ(ReadDisc(*drive, image.size()), image);
+    EXPECT_EQ(Only(drive->Log(), {0x2A}).size(), image.size() / 65536);  // nothing written twice
+}
+
 TEST_F(BurnFailureTest, RefusedClosingFailsTheBurn) {
     struct Case {
         const char* name;

@@ -367,6 +367,11 @@ bool SimulatedDrive::ApplyFault(const Request& rq, Reply& rp) {
                 rp.status = kStatusBusy;
                 break;
             case SimFaultKind::CheckCondition:
+                // A recovered error is reported on a command the drive did carry out.
+                if (f.key == kSenseRecoveredError) {
+                    Dispatch(rq, rp);
+                    if (!rp.Good()) return true;
+                }
                 Fail(rp, f.key, f.asc, f.ascq);
                 break;
             case SimFaultKind::Transport:

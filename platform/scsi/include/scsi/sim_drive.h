@@ -56,7 +56,7 @@ struct SimDriveModel {
 
 enum class SimFaultKind {
     Busy,            // SCSI status BUSY, no sense
-    CheckCondition,  // CHECK CONDITION with key/asc/ascq
+    CheckCondition,  // CHECK CONDITION with key/asc/ascq (key 1, RECOVERED ERROR: once the command is done)
     Transport,       // never reaches the device; osError
 };
 

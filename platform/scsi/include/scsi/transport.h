@@ -16,6 +16,8 @@ constexpr BYTE kStatusGood = 0x00;
 constexpr BYTE kStatusCheckCondition = 0x02;
 constexpr BYTE kStatusBusy = 0x08;
 
+constexpr BYTE kSenseRecoveredError = 0x01;
+
 struct Request {
     BYTE cdb[16] = {};
     BYTE cdbLength = 0;
@@ -37,7 +39,12 @@ struct Reply {
     BYTE senseLength = 0;
     DWORD transferred = 0;  // data bytes actually moved
 
-    bool Good() const { return delivered && status == kStatusGood && hostStatus == 0; }
+    // A RECOVERED ERROR is a command that completed: the drive only reports
+    // that it had to retry or correct on its own.
+    bool Good() const {
+        return delivered && hostStatus == 0 &&
+               (status == kStatusGood || (status == kStatusCheckCondition && SenseKey() == kSenseRecoveredError));
+    }
     BYTE SenseKey() const { return senseLength > 2 ? sense[2] & 0x0F : 0; }
     BYTE Asc() const { return senseLength > 12 ? sense[12] : 0; }
     BYTE Ascq() const { return senseLength > 13 ? sense[13] : 0; }
