@@ -102,9 +102,15 @@ BYTE SendCommand(MmcDrive& drive, ScsiRequest& request) {
     const BYTE status = SendPassThrough(drive, request, 0);
     drive.busy = status != SS_COMP && request.SRB_TargStat == scsi::kStatusBusy;
     std::memcpy(drive.sense, request.SenseArea, kSenseBytes);
-    if (drive.sense[12] != 0)
-        drive.lastSense =
-            (static_cast<DWORD>(drive.sense[2]) << 16) | (static_cast<DWORD>(drive.sense[12]) << 8) | drive.sense[13];
+    // A failure always leaves its cause, even when the sense has no ASC or
+    // there is no sense at all, so that the user is told why.
+    if (drive.sense[12] != 0 || (status != SS_COMP && (drive.sense[2] & 0x0F) != 0)) {
+        drive.lastSense = PackSense(drive.sense[2], drive.sense[12], drive.sense[13]);
+    } else if (status != SS_COMP && drive.busy) {
+        drive.lastSense = BURN_ERROR_DRIVE_BUSY;
+    } else if (status != SS_COMP && drive.lastOsError != 0) {
+        drive.lastSense = BURN_ERROR_DRIVE_LOST;
+    }
     return status;
 }
 

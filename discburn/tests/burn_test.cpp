@@ -246,6 +246,42 @@ TEST_F(BurnFailureTest, PassingConditionsAreRetried) {
     }
 }
 
+// A failed command whose sense has no ASC, or that has no sense at all, still
+// leaves its cause for GetErrorCode.
+TEST_F(BurnFailureTest, FailuresWithoutAscKeepTheirCause) {
+    struct Case {
+        const char* name;
+        scsi::SimFaultKind kind;
+        BYTE key;
+        DWORD code;
+    } cases[] = {
+        {"medium error", scsi::SimFaultKind::CheckCondition, 3, 0x030000},
+        {"hardware error", scsi::SimFaultKind::CheckCondition, 4, 0x040000},
+        {"aborted command", scsi::SimFaultKind::CheckCondition, 0x0B, 0x0B0000},
+        {"busy", scsi::SimFaultKind::Busy, 0, BURN_ERROR_DRIVE_BUSY},
+        {"transport lost", scsi::SimFaultKind::Transport, 0, BURN_ERROR_DRIVE_LOST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        drives.clear();
+        record.calls = 0;
+        auto drive = AddDrive(SimMedium::DvdPlusR);
+        Start();
+        scsi::SimFault fault;
+        fault.opcode = 0x2A;
+        fault.kind = c.kind;
+        fault.key = c.key;
+        fault.times = 20000;
+        drive->AddFault(fault);
+        Burn(65536);
+        EXPECT_EQ(record.failed, 1);
+        EXPECT_EQ(burner.TestBurnSuccess(), 0);
+        EXPECT_EQ(burner.GetErrorCode(), c.code);
+    }
+}
+
 // A recovered error reports a command that was carried out.
 TEST_F(BurnFailureTest, RecoveredErrorIsSuccess) {
     auto drive = AddDrive(SimMedium::DvdPlusR);

@@ -64,6 +64,10 @@ enum DriveCapability : unsigned char {
 #define BURN_ERROR_IMAGE_NOT_OPENED 2
 #define BURN_ERROR_EXTRACT_FILE 3
 #define BURN_ERROR_STOPPED 4
+// A failed command that carried no sense: the drive stayed busy, or the
+// command never reached it (the device went away).
+#define BURN_ERROR_DRIVE_BUSY 5
+#define BURN_ERROR_DRIVE_LOST 6
 
 // The sense of a failed command packed as GetErrorCode reports it.
 inline DWORD PackSense(BYTE key, BYTE asc, BYTE ascq) {
