@@ -245,8 +245,10 @@ void RunBurn(BurnEngine& e, MmcDrive& d, BurnOutcome& out) {
         }
     }
 
-    if (!writeFailed && e.sourceFailed) {
-        // The image could not be read to its end: nothing more can be written.
+    // The image could not be read to its end, or a non-streaming image ended
+    // before the size the track was planned for: fewer blocks than planned is
+    // a failed burn, never a finished one.
+    if (!writeFailed && (e.sourceFailed || (!e.streaming && e.blocksWritten < imageSectors))) {
         writeFailed = true;
         if (e.errorCode == 0) e.errorCode = BURN_ERROR_IMAGE_NOT_OPENED;
     }

@@ -10,22 +10,44 @@ namespace {
 constexpr int kQueueRoom = 10000;
 constexpr int kIdlePollsAfterEnd = 6;
 
-// Bytes between the read position and the current end of a piece, at most a
-// block (all the reader ever asks for); 0 when the stream has no sane size.
-LONGLONG PieceBytesLeft(FILE* piece) {
-    if (!piece) return 0;
-    const long position = std::ftell(piece);
-    if (position < 0 || std::fseek(piece, 0, SEEK_END) != 0) return 0;
-    const long end = std::ftell(piece);
-    std::fseek(piece, position, SEEK_SET);
-    if (end <= position) return 0;
-    return end - position > static_cast<long>(kCacheBlock) ? kCacheBlock : end - position;
-}
-
 bool PieceExists(const std::string& image, int piece) {
     std::error_code ec;
     return std::filesystem::exists(PieceName(image, piece), ec);
 }
+
+// The piece being read. A piece only ever grows: one that shrinks, or whose
+// name goes away, has lost data that was never read, and the image is broken.
+class OpenPiece {
+public:
+    OpenPiece(const BurnEngine& e, int index) : e_(e), index_(index) {}
+
+    // Bytes between the read position and the current end, at most a block
+    // (all the reader ever asks for); -1 when the piece shrank or vanished.
+    LONGLONG BytesLeft() {
+        FILE* f = e_.openPiece;
+        if (!f) return 0;
+        const long position = std::ftell(f);
+        if (position < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+        const long end = std::ftell(f);
+        std::fseek(f, position, SEEK_SET);
+        std::error_code ec;
+        const auto named = std::filesystem::file_size(PieceName(e_.imagePath, index_), ec);
+        if (end < seenEnd_ || ec || static_cast<LONGLONG>(named) < position) return -1;
+        seenEnd_ = end;
+        if (end <= position) return 0;
+        return end - position > static_cast<long>(kCacheBlock) ? kCacheBlock : end - position;
+    }
+    void MoveOn() {
+        ++index_;
+        seenEnd_ = 0;
+    }
+    int Index() const { return index_; }
+
+private:
+    const BurnEngine& e_;
+    int index_;
+    long seenEnd_ = 0;
+};
 
 class Lock {
 public:
@@ -44,7 +66,7 @@ End ReadImage(BurnEngine& e) {
     e.blocksToWrite = static_cast<DWORD>(bytesLeft / kSector);
     // A last partial sector is burned too (padded with zeros).
     e.remainingBlocks = static_cast<LONGLONG>((bytesLeft + kSector - 1) / kSector);
-    int piece = 0;
+    OpenPiece piece(e, 0);
     bool sourceDone = false;
 
     while (streaming || bytesLeft > 0) {
@@ -55,17 +77,18 @@ End ReadImage(BurnEngine& e) {
         // The block is read straight into the buffer it is queued in.
         std::unique_ptr<BYTE[]> block(new BYTE[kCacheBlock]);
         for (;;) {
-            LONGLONG available = PieceBytesLeft(e.openPiece);
-            while (available + filled < blockSize && !sourceDone) {
+            LONGLONG available = piece.BytesLeft();
+            while (available >= 0 && available + filled < blockSize && !sourceDone) {
                 Wait(1000);
                 if (e.abort) return End::Aborted;
                 if (e.sourceComplete && ++idlePolls >= kIdlePollsAfterEnd) {
                     sourceDone = true;
                     break;
                 }
-                available = PieceBytesLeft(e.openPiece);
-                if (PieceExists(e.imagePath, piece + 1)) break;
+                available = piece.BytesLeft();
+                if (PieceExists(e.imagePath, piece.Index() + 1)) break;
             }
+            if (available < 0) return End::ReadError;
             if (e.openPiece) {
                 filled += static_cast<DWORD>(std::fread(block.get() + filled, 1, blockSize - filled, e.openPiece));
                 if (std::ferror(e.openPiece)) return End::ReadError;
@@ -73,15 +96,17 @@ End ReadImage(BurnEngine& e) {
             if (filled >= blockSize) break;
             // The piece is used up: it was read to its end without error.
             if (e.openPiece) {
+                // Read to its end: cut short meanwhile, it lost what was not read.
+                if (piece.BytesLeft() < 0) return End::ReadError;
                 std::fclose(e.openPiece);
                 e.openPiece = nullptr;
-                if (e.deleteChunks) std::remove(PieceName(e.imagePath, piece).c_str());
+                if (e.deleteChunks) std::remove(PieceName(e.imagePath, piece.Index()).c_str());
             }
-            if (!PieceExists(e.imagePath, piece + 1)) break;
+            if (!PieceExists(e.imagePath, piece.Index() + 1)) break;
             // A piece that is there but cannot be read is a failure, not the end.
-            e.openPiece = std::fopen(PieceName(e.imagePath, piece + 1).c_str(), "rb");
+            e.openPiece = std::fopen(PieceName(e.imagePath, piece.Index() + 1).c_str(), "rb");
             if (!e.openPiece) return End::ReadError;
-            ++piece;
+            piece.MoveOn();
         }
 
         if (filled > 0) {
@@ -104,6 +129,11 @@ End ReadImage(BurnEngine& e) {
         if (sourceDone) break;
     }
 
+    // A non-streaming image that ended before the size it had at the start
+    // was cut short under the burn; a streaming image with a piece after the
+    // missing next one lost that piece before it was read.
+    if (!streaming && bytesLeft > 0) return End::ReadError;
+    if (streaming && PieceExists(e.imagePath, piece.Index() + 2)) return End::ReadError;
     if (e.openPiece) {
         std::fclose(e.openPiece);
         e.openPiece = nullptr;

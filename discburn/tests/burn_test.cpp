@@ -300,6 +300,76 @@ TEST_F(BurnFailureTest, RecoveredErrorIsSuccess) {
     EXPECT_EQ(Only(drive->Log(), {0x2A}).size(), image.size() / 65536);  // nothing written twice
 }
 
+// The image loses data under the burn, after StartBurnUDF has planned the
+// track: fewer blocks than planned is a failure, never a finished burn.
+TEST_F(BurnFailureTest, ImageCutShortUnderTheBurnFails) {
+    constexpr size_t kFull = 48u << 20;
+    for (size_t cut : {size_t{40} << 20, size_t{33} << 20, size_t{0}}) {
+        SCOPED_TRACE(cut);
+        TearDown();
+        SetUp();
+        drives.clear();
+        record.calls = 0;
+        auto drive = AddDrive(SimMedium::DvdR);
+        Start();
+        // The first write is held up while the image is cut; 32 MiB are read ahead.
+        scsi::SimFault busy;
+        busy.opcode = 0x2A;
+        busy.kind = scsi::SimFaultKind::Busy;
+        busy.times = 5000;
+        drive->AddFault(busy);
+        path = tmp.file("cut.img");
+        WriteFile(path, Pattern(kFull, 31));
+        ASSERT_EQ(burner.StartBurnUDF(path.data(), RecordCallback, &record, 0, 0, window), 1);
+        std::filesystem::resize_file(path, cut);
+        ASSERT_TRUE(WaitFor([&] { return burner.TestBurnEnd() == 1; }));
+        EXPECT_EQ(record.failed, 1);
+        EXPECT_EQ(burner.TestBurnSuccess(), 0);
+        EXPECT_LT(burner.GetBlocksWritten(), kFull / 2048);
+        EXPECT_EQ(burner.GetErrorCode(), 2u);
+    }
+}
+
+TEST_F(BurnFailureTest, StreamingPieceLostBeforeItWasReadFails) {
+    struct Case {
+        const char* name;
+        // Damages the image after the reader has taken the first 192 KiB of piece 0.
+        void (*damage)(const std::string& path, const std::string& rest);
+    } cases[] = {
+        {"piece shrinks",
+         [](const std::string& path, const std::string& rest) {
+             std::filesystem::resize_file(path, 10000);
+             WriteFile(path + "1", rest);
+         }},
+        {"open piece vanishes",
+         [](const std::string& path, const std::string& rest) {
+             std::filesystem::remove(path);
+             WriteFile(path + "1", rest);
+         }},
+        {"next piece vanishes", [](const std::string& path, const std::string& rest) { WriteFile(path + "2", rest); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        drives.clear();
+        record.calls = 0;
+        auto drive = AddDrive(SimMedium::DvdPlusR);
+        Start();
+        image = Pattern(300000, 37);
+        path = tmp.file(std::string(c.name) + ".img");
+        WriteFile(path, image.substr(0, 200000));
+        ASSERT_EQ(burner.StartBurnUDF(path.data(), RecordCallback, &record, 0, 1, window), 1);
+        ASSERT_TRUE(WaitFor([&] { return burner.GetBlocksWritten() >= 96; }));
+        c.damage(path, image.substr(200000));
+        burner.EndCreateSource();
+        ASSERT_TRUE(WaitFor([&] { return burner.TestBurnEnd() == 1; }));
+        EXPECT_EQ(record.failed, 1);
+        EXPECT_EQ(burner.TestBurnSuccess(), 0);
+        EXPECT_EQ(burner.GetErrorCode(), 2u);
+    }
+}
+
 TEST_F(BurnFailureTest, RefusedClosingFailsTheBurn) {
     struct Case {
         const char* name;
