@@ -34,6 +34,7 @@ bool WriteWithRetry(MmcDrive& drive, DWORD lba, const BYTE* buffer, DWORD length
     int failures = 0;
     for (;;) {
         const Outcome r = RunChecked(drive, [&] { return Write10(drive, lba, blocks, buffer, length); });
+        if (drive.mediumChanged) return false;  // the rest of the image would go to another disc
         if (r.ok) return true;
         const bool retryable = r.busy || r.asc == kAscNotReady || (!firstBlockRule && r.asc == 0);
         if (!retryable || ++failures >= limit) return false;
@@ -152,6 +153,10 @@ bool PrepareBlankPlusRw(MmcDrive& drive) {
     return zeroed && synced;
 }
 
+// The code a failed burn keeps: a changed medium is the cause even when the
+// command retried on the new medium failed for a reason of its own.
+DWORD FailureCode(const MmcDrive& d) { return d.mediumChanged ? kMediumChangedSense : d.lastSense.load(); }
+
 struct BurnOutcome {
     bool failed = false;
     bool stopped = false;  // left the write loop through StopBurn
@@ -257,15 +262,17 @@ void RunBurn(BurnEngine& e, MmcDrive& d, BurnOutcome& out) {
         Wait(shortPause);
         e.jobState = JOB_FAILED;
         out.failed = true;
-        if (e.errorCode == 0) e.errorCode = d.lastSense.load();
+        if (e.errorCode == 0) e.errorCode = FailureCode(d);
     } else {
         e.jobState = JOB_FINISHED;
     }
     PostNotify(e.notifyWindow, WM_BURN_NOTIFY, BURN_NOTIFY_WRITE_END, 0);
     d.closeAfterCommand = 1;
+    // Another disc is in the drive: closing would finish a disc that is not ours.
+    if (d.mediumChanged) return;
     if (!CloseMedium(d, type, sessions)) {
         out.failed = true;
-        if (e.errorCode == 0) e.errorCode = d.lastSense.load();
+        if (e.errorCode == 0) e.errorCode = FailureCode(d);
     }
 }
 
@@ -280,7 +287,14 @@ DWORD BurnThreadProc(LPVOID) {
     RezeroUnit(d);
     TestUnitReady(d);
     if (out.stopped && e.errorCode == 0) e.errorCode = BURN_ERROR_STOPPED;
-    const int failed = e.errorCode != 0 ? 1 : (out.failed ? 1 : 0);
+    if (d.mediumChanged) {
+        out.failed = true;
+        if (e.errorCode == 0) e.errorCode = FailureCode(d);
+    }
+    const int failed = e.errorCode != 0 || out.failed ? 1 : 0;
+    // GetErrorCode agrees with the result: a burn that succeeded leaves no
+    // code behind from the conditions it retried past.
+    if (!failed) d.lastSense = 0;
     // The callback runs outside the library's lock.
     if (e.callback) e.callback(failed, e.user);
     e.burnSuccess = failed ? 0 : 1;
@@ -321,32 +335,47 @@ int LaunchBurnThreads(BurnEngine& e, BurnDoneCallback callback, void* user) {
 }  // namespace
 
 namespace {
-BYTE DiscInfoAsc(MmcDrive& drive) {
-    return RunChecked(drive, [&] { return ReadDiscInformation(drive, drive.discInfo, 42); }).asc;
+
+// How one poll of a wait came back.
+enum class Poll { Ready, NotReady, Failed };
+
+// Not ready (ASC 04h) and busy keep a wait going; any other refusal (a medium
+// error, a lost drive) ends it as a failure.
+Poll PollOf(const Outcome& r) {
+    if (r.ok) return Poll::Ready;
+    if (r.asc == kAscNotReady || r.busy) return Poll::NotReady;
+    return Poll::Failed;
 }
+
+Poll DiscInfoPoll(MmcDrive& drive) {
+    return PollOf(RunChecked(drive, [&] { return ReadDiscInformation(drive, drive.discInfo, 42); }));
+}
+
 }  // namespace
 
 bool PauseWait(MmcDrive& drive) {
     for (int i = 0; i < kMaxNotReadyPolls; ++i) {
         Wait(5000);
-        if (DiscInfoAsc(drive) != kAscNotReady) return true;
+        const Poll p = DiscInfoPoll(drive);
+        if (p != Poll::NotReady) return p == Poll::Ready;
     }
     return false;
 }
 
 bool FinalWait(MmcDrive& drive) {
-    for (int i = 0; DiscInfoAsc(drive) == kAscNotReady; ++i) {
+    for (int i = 0;; ++i) {
+        const Poll p = DiscInfoPoll(drive);
+        if (p != Poll::NotReady) return p == Poll::Ready;
         if (i >= kMaxNotReadyPolls) return false;
         Wait(5000);
     }
-    return true;
 }
 
 bool ReadyWait(MmcDrive& drive) {
     for (int i = 0; i < kMaxNotReadyPolls; ++i) {
-        const BYTE asc = RunChecked(drive, [&] { return TestUnitReady(drive); }).asc;
+        const Poll p = PollOf(RunChecked(drive, [&] { return TestUnitReady(drive); }));
         Wait(5000);
-        if (asc != kAscNotReady) return true;
+        if (p != Poll::NotReady) return p == Poll::Ready;
     }
     return false;
 }
@@ -390,6 +419,7 @@ int StartBurnJob(BurnEngine& e, MmcDrive& d, const char* path, BurnDoneCallback 
     e.imagePath = path;
     e.openPiece = std::fopen(path, "rb");
     e.burnDiscType = QueryDiscType(d);
+    d.mediumChanged = 0;  // the burn is planned for the medium just looked at
     e.deleteChunks = deleteChunks;
     e.notifyWindow = notify;
     e.streaming = streaming;

@@ -8,7 +8,7 @@ int StartBurnJob(BurnEngine& engine, MmcDrive& drive, const char* path, BurnDone
                  int deleteChunks, int streaming, HWND notify);
 
 // Polls of the closing and formatting phases (each bounded); FALSE when the
-// drive stayed not ready.
+// drive stayed not ready or refused the poll for another reason.
 bool PauseWait(MmcDrive& drive);
 bool FinalWait(MmcDrive& drive);
 bool ReadyWait(MmcDrive& drive);

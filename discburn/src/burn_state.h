@@ -34,6 +34,10 @@ constexpr BYTE SS_COMP = 0x01;
 constexpr BYTE SS_ERR = 0x04;
 
 constexpr DWORD kSenseBytes = 32;
+// UNIT ATTENTION, not ready to ready change: medium may have changed.
+constexpr BYTE kMediumChangedKey = 0x06;
+constexpr BYTE kMediumChangedAsc = 0x28;
+constexpr DWORD kMediumChangedSense = static_cast<DWORD>(kMediumChangedKey) << 16 | kMediumChangedAsc << 8;
 
 // The execute-SCSI-command request (ASPI for Win32 SRB_ExecSCSICmd layout with
 // a 32-byte sense area); the pass-through route translates it.
@@ -92,6 +96,9 @@ struct MmcDrive {
     BYTE sense[kSenseBytes] = {};
     std::atomic<int> busy{0};
     std::atomic<DWORD> lastSense{0};
+    // Set when the drive reported that its medium was changed; a job clears it
+    // once it has looked at its medium and fails when it is set again.
+    std::atomic<int> mediumChanged{0};
     DWORD lastOsError = 0;
     DWORD lastTransferred = 0;
     BYTE data[kDataBufferSize] = {};

@@ -14,9 +14,6 @@
 namespace discburn {
 namespace {
 
-constexpr BYTE kMediumChangedKey = 0x06;
-constexpr BYTE kMediumChangedAsc = 0x28;
-
 void CleanText(BYTE* text, int count) {
     for (int i = 0; i < count; ++i)
         if (text[i] < 0x20) text[i] = ' ';
@@ -80,6 +77,9 @@ BYTE SendPassThrough(MmcDrive& drive, ScsiRequest& request, int retry) {
     // A changed medium is reported once; the command is sent again on a
     // freshly opened descriptor.
     if (!retry && reply.delivered && reply.SenseKey() == kMediumChangedKey && reply.Asc() == kMediumChangedAsc) {
+        // A job running on the old medium must not carry on with the new one.
+        drive.mediumChanged = 1;
+        drive.lastSense = PackSense(reply.sense[2], reply.Asc(), reply.Ascq());
         drive.handle.reset();
         std::memset(request.SenseArea, 0, kSenseBytes);
         request.SRB_TargStat = 0;

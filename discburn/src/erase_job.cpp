@@ -11,18 +11,10 @@ constexpr BYTE kAscNotReady = 0x04;
 
 bool BackgroundFormatRunning(MmcDrive& d) { return (d.discInfo[7] & 0x03) == 0x02; }
 
-// Sleeps and reads the disc information while the drive reports not ready.
-bool WaitWhileNotReady(MmcDrive& d) {
-    for (int i = 0; i < kMaxNotReadyPolls; ++i) {
-        Wait(5000);
-        if (RunChecked(d, [&] { return ReadDiscInformation(d, d.discInfo, 42); }).asc != kAscNotReady) return true;
-    }
-    return false;
-}
-
 // The erase by its disc type; true when it succeeded.
 bool Erase(MmcDrive& d) {
     const BYTE type = QueryDiscType(d);
+    d.mediumChanged = 0;  // the erase is chosen for the medium just looked at
     SetCdSpeed(d, d.readSpeed, d.writeSpeed);
     SetWriteParameters(d, 0, 0, 0, type);
     auto zeroStart = [&] {
@@ -41,7 +33,7 @@ bool Erase(MmcDrive& d) {
     }
     if (type == 10) {
         if (!FormatUnit(d, kFormatListDvdPlusRw, sizeof(kFormatListDvdPlusRw))) return d.quick ? zeroStart() : false;
-        if (!WaitWhileNotReady(d)) return false;
+        if (!PauseWait(d)) return false;
         if (d.quick) {
             ReadDiscInformation(d, d.discInfo, 42);
             if (!BackgroundFormatRunning(d)) return true;
@@ -61,12 +53,16 @@ bool Erase(MmcDrive& d) {
         return false;
     }
     if (!Blank(d, d.quick)) return false;
-    return WaitWhileNotReady(d);
+    return PauseWait(d);
 }
 
 DWORD EraseThreadProc(LPVOID) {
     MmcDrive& d = *Manager().drive;
-    const bool ok = Erase(d);
+    // A disc swapped in the middle was not erased.
+    const bool ok = Erase(d) && !d.mediumChanged;
+    // GetErrorCode agrees with the result and names its cause.
+    if (ok) d.lastSense = 0;
+    if (d.mediumChanged) d.lastSense = kMediumChangedSense;
     // The callback runs outside the library's lock.
     if (d.eraseCallback) d.eraseCallback(ok ? 0 : 1, d.eraseUser);
     d.eraseSuccess = ok ? 1 : 0;

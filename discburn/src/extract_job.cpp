@@ -38,6 +38,10 @@ DWORD ExtractThreadProc(LPVOID) {
         bool readOk = true;
         for (;;) {
             const Outcome r = RunChecked(d, [&] { return Read10(d, lba, 1, sector); });
+            if (d.mediumChanged) {  // the sectors that follow are another disc's
+                readOk = false;
+                break;
+            }
             if (r.ok) break;
             if (!(r.busy || r.asc == 0 || r.asc == kAscNotReady) || ++failures >= 5000) {
                 readOk = false;
@@ -78,6 +82,9 @@ DWORD ExtractThreadProc(LPVOID) {
     if (std::fclose(e.outFile) != 0) failed = true;
     e.outFile = nullptr;
     const int result = e.errorCode != 0 ? 1 : (failed ? 1 : 0);
+    // GetErrorCode agrees with the result and names its cause.
+    if (!result) d.lastSense = 0;
+    if (d.mediumChanged) d.lastSense = kMediumChangedSense;
     if (e.callback) e.callback(result, e.user);
     e.jobState = JOB_IDLE;
     e.jobRunning = 0;
@@ -106,6 +113,7 @@ int StartExtractJob(BurnEngine& e, MmcDrive& d, const char* outPath, DWORD start
     e.blockCount = blocks;
     e.mpegOnly = mpegOnly;
     e.burnDiscType = QueryDiscType(d);
+    d.mediumChanged = 0;
     e.callback = callback;
     e.user = user;
     e.abort = 0;

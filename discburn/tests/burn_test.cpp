@@ -223,13 +223,7 @@ TEST_F(BurnFailureTest, PassingConditionsAreRetried) {
     scsi::SimFault transport = busy;
     transport.kind = scsi::SimFaultKind::Transport;
     transport.times = 3;
-    scsi::SimFault mediumChanged = busy;
-    mediumChanged.kind = scsi::SimFaultKind::CheckCondition;
-    mediumChanged.key = 6;
-    mediumChanged.asc = 0x28;
-    mediumChanged.times = 1;
-    const Case cases[] = {
-        {"busy", busy}, {"not ready", notReady}, {"transport", transport}, {"medium changed", mediumChanged}};
+    const Case cases[] = {{"busy", busy}, {"not ready", notReady}, {"transport", transport}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -242,6 +236,7 @@ TEST_F(BurnFailureTest, PassingConditionsAreRetried) {
         Burn();
         EXPECT_EQ(record.failed, 0);
         EXPECT_EQ(burner.TestBurnSuccess(), 1);
+        EXPECT_EQ(burner.GetErrorCode(), 0u);  // nothing kept from the retries
         EXPECT_EQ(ReadDisc(*drive, image.size()), image);
     }
 }
@@ -298,6 +293,52 @@ TEST_F(BurnFailureTest, RecoveredErrorIsSuccess) {
     EXPECT_EQ(burner.GetErrorCode(), 0u);
     EXPECT_EQ(ReadDisc(*drive, image.size()), image);
     EXPECT_EQ(Only(drive->Log(), {0x2A}).size(), image.size() / 65536);  // nothing written twice
+}
+
+// Another disc in the drive in the middle of the writing: the rest of the
+// image must not go to it, and it is not closed.
+TEST_F(BurnFailureTest, ChangedMediumEndsTheBurn) {
+    auto drive = AddDrive(SimMedium::DvdR);
+    Start();
+    scsi::SimFault changed;
+    changed.lba = 300;
+    changed.key = 6;
+    changed.asc = 0x28;
+    drive->AddFault(changed);
+    Burn();
+    EXPECT_EQ(record.failed, 1);
+    EXPECT_EQ(burner.TestBurnSuccess(), 0);
+    EXPECT_EQ(burner.GetErrorCode(), 0x062800u);
+    EXPECT_LT(burner.GetBlocksWritten(), image.size() / 2048);
+    EXPECT_EQ(PostedMessages().size(), 1u);
+    EXPECT_TRUE(Only(drive->Log(), {0x5B}).empty());
+}
+
+// The drive refusing the disc information after closing: the burn fails, and
+// its result and GetErrorCode agree.
+TEST_F(BurnFailureTest, ErrorInTheFinalWaitFailsTheBurn) {
+    auto drive = AddDrive(SimMedium::DvdPlusR);
+    Start();
+    Burn(300000);
+    ASSERT_EQ(record.failed, 0);
+    const size_t infos = Only(drive->Log(), {0x51}).size();
+
+    TearDown();
+    SetUp();
+    drives.clear();
+    record.calls = 0;
+    drive = AddDrive(SimMedium::DvdPlusR);
+    Start();
+    scsi::SimFault fault;
+    fault.opcode = 0x51;
+    fault.skip = static_cast<int>(infos) - 1;  // the last one: the final wait
+    fault.key = 3;
+    fault.asc = 0x0C;
+    drive->AddFault(fault);
+    Burn(300000);
+    EXPECT_EQ(record.failed, 1);
+    EXPECT_EQ(burner.TestBurnSuccess(), 0);
+    EXPECT_EQ(burner.GetErrorCode(), 0x030C00u);
 }
 
 // The image loses data under the burn, after StartBurnUDF has planned the

@@ -78,6 +78,22 @@ TEST_F(BurnerTest, QuickDvdRamEraseFailsOnAWriteError) {
     EXPECT_EQ(Only(drive->Log(), {0x2A}).size(), 11u);
 }
 
+// A disc swapped in the middle of an erase was not erased.
+TEST_F(BurnerTest, ChangedMediumFailsTheErase) {
+    auto drive = AddDrive(SimMedium::DvdRwRestricted, SimMediumState::Complete);
+    Start();
+    scsi::SimFault changed;
+    changed.opcode = 0xA1;  // BLANK
+    changed.key = 6;
+    changed.asc = 0x28;
+    drive->AddFault(changed);
+    ASSERT_EQ(burner.StartErase(1, RecordCallback, &record), 1);
+    ASSERT_TRUE(WaitFor([&] { return burner.TestEraseEnd() == 1; }));
+    EXPECT_EQ(record.failed, 1);
+    EXPECT_EQ(burner.TestEraseSuccess(), 0);
+    EXPECT_EQ(burner.GetErrorCode(), 0x062800u);
+}
+
 class ExtractTest : public BurnerTest {
 protected:
     std::shared_ptr<scsi::SimulatedDrive> drive;
@@ -132,6 +148,18 @@ TEST_F(ExtractTest, ReadFailureFailsTheExtract) {
     drive->AddFault(fault);
     EXPECT_EQ(Extract(0), disc.substr(0, 4 * 2048));
     EXPECT_EQ(record.failed, 1);
+}
+
+// The sectors after a disc swap are another disc's: the extract stops there.
+TEST_F(ExtractTest, ChangedMediumFailsTheExtract) {
+    scsi::SimFault changed;
+    changed.lba = 4;
+    changed.key = 6;
+    changed.asc = 0x28;
+    drive->AddFault(changed);
+    EXPECT_EQ(Extract(0), disc.substr(0, 4 * 2048));
+    EXPECT_EQ(record.failed, 1);
+    EXPECT_EQ(burner.GetErrorCode(), 0x062800u);
 }
 
 TEST_F(ExtractTest, OutputThatCannotBeCreated) {
