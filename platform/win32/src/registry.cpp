@@ -179,14 +179,20 @@ bool HasLineBreak(std::string_view s) {
 }
 
 // A subkey argument: no leading '\', a trailing one is ignored, no empty names, no
-// deeper than keys nest, and nothing that would break a line of the hive file.
+// deeper than keys nest, no name longer than a key name may be, and nothing that would
+// break a line of the hive file.
 LONG CheckSubKey(LPCSTR subKey, std::string_view* out) {
     std::string_view s = subKey ? subKey : "";
     while (s.size() > 1 && s.back() == '\\') s.remove_suffix(1);
     size_t depth = 1;
     char previous = '\\';
-    for (char c : s) {
+    size_t nameStart = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        const char c = i < s.size() ? s[i] : '\\';
         if (c == '\\') {
+            if (NameChars(s.substr(nameStart, i - nameStart)) > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
+            nameStart = i + 1;
+            if (i == s.size()) break;
             if (previous == '\\' || ++depth > kMaxKeyDepth) return ERROR_BAD_PATHNAME;
         } else if (c == '\n' || c == '\r') {
             return ERROR_INVALID_PARAMETER;
@@ -349,7 +355,7 @@ LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPB
 LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     if ((!lpData && cbData) || cbData > REG_MAX_VALUE_DATA) return ERROR_INVALID_PARAMETER;
     std::string_view name = lpValueName ? lpValueName : "";
-    if (HasLineBreak(name)) return ERROR_INVALID_PARAMETER;
+    if (HasLineBreak(name) || NameChars(name) > kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
     std::vector<BYTE> data(lpData, lpData + cbData);
     return WithKey(hKey, [&](Hive& hive, Target& target) -> LONG {
         if (!target.Allows(KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;

@@ -80,6 +80,20 @@ struct ParsedHive {
 
 // Keys nest at most this deep (as on Windows); deeper paths are refused or unreadable.
 constexpr size_t kMaxKeyDepth = 512;
+// The longest key name (one path component) and value name, in UTF-16 units as on
+// Windows: longer ones are refused, so that no hive grows past what can be read back.
+constexpr size_t kMaxKeyNameChars = 255;
+constexpr size_t kMaxValueNameChars = 16383;
+
+// UTF-16 units of UTF-8 text (a byte that starts no sequence counts as one).
+inline size_t NameChars(std::string_view name) {
+    size_t n = 0;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u & 0xC0) != 0x80) n += u >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
 // Key paths of more components than kMaxKeyDepth, or with an empty component, are refused.
 bool IsValidKeyPath(std::string_view path);
 

@@ -254,8 +254,11 @@ LONG HiveStore::Modify(const std::function<LONG(HiveTree&, bool&)>& change) {
     bool changed = false;
     LONG rc = change(next, changed);
     if (rc != ERROR_SUCCESS || !changed) return rc;
+    // A hive larger than is read back would lose every setting: refused, the file kept.
+    const std::string text = FormatHive(next, rootName_);
+    if (text.size() > static_cast<size_t>(kMaxHiveFileBytes)) return ERROR_NOT_ENOUGH_QUOTA;
     FileIdentity written;
-    if (!WriteFile(FormatHive(next, rootName_), identity_, &written)) return ERROR_REGISTRY_IO_FAILED;
+    if (!WriteFile(text, identity_, &written)) return ERROR_REGISTRY_IO_FAILED;
     tree_ = std::move(next);
     identity_ = written;
     ++generation_;

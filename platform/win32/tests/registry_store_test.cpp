@@ -227,6 +227,82 @@ TEST_F(RegistryStoreTest, DamagedFileKeepsItsGoodKeysAndItsBadLines) {
 
 // A hive file that cannot be read whole: reads see the last whole copy (or nothing),
 // writes fail, and the file stays as it is.
+// What the Windows registry refuses is refused with its codes, and nothing refused
+// reaches the file: another process still reads every key afterwards.
+TEST_F(RegistryStoreTest, NamesAndPathsBeyondTheLimitsAreRefused) {
+    ASSERT_EQ(SetSz(HKEY_CURRENT_USER, "Suite", "Folder", "/home/me"), ERROR_SUCCESS);
+    auto path = [](int depth, const std::string& name) {
+        std::string p = name;
+        for (int i = 1; i < depth; ++i) p += "\\" + name;
+        return p;
+    };
+    const std::string e = "\xC3\xA9";  // one character, two bytes
+    std::string e255, e256;
+    for (int i = 0; i < 255; ++i) e255 += e;
+    e256 = e255 + e;
+    const struct {
+        const char* what;
+        std::string key;
+        std::string value;
+        LONG expected;
+    } cases[] = {
+        {"key name of 255", std::string(255, 'k'), "v", ERROR_SUCCESS},
+        {"key name of 256", std::string(256, 'k'), "v", ERROR_INVALID_PARAMETER},
+        {"key name of 255 two-byte characters", e255, "v", ERROR_SUCCESS},
+        {"key name of 256 two-byte characters", e256, "v", ERROR_INVALID_PARAMETER},
+        {"long name below a short one", "Suite\\" + std::string(300, 'k'), "v", ERROR_INVALID_PARAMETER},
+        {"512 levels", path(512, "d"), "v", ERROR_SUCCESS},
+        {"513 levels", path(513, "d"), "v", ERROR_BAD_PATHNAME},
+        {"512 levels of 1000 characters", path(512, std::string(1000, 'n')), "v", ERROR_INVALID_PARAMETER},
+        {"value name of 16383", "Values", std::string(16383, 'v'), ERROR_SUCCESS},
+        {"value name of 16384", "Values", std::string(16384, 'v'), ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SetSz(HKEY_CURRENT_USER, c.key.c_str(), c.value.c_str(), "x"), c.expected);
+    }
+    pid_t reader = Spawn([&] {
+        RegResetCacheForTesting();
+        if (GetSz(HKEY_CURRENT_USER, "Suite", "Folder") != "/home/me") return 1;
+        if (GetSz(HKEY_CURRENT_USER, path(512, "d").c_str(), "v") != "x") return 2;
+        if (GetSz(HKEY_CURRENT_USER, "Values", std::string(16383, 'v').c_str()) != "x") return 3;
+        return 0;
+    });
+    EXPECT_EQ(Wait(reader), 0);
+}
+
+// A change that would make the hive larger than is ever read back is refused and
+// the file stays as it was, so no program loses its settings.
+TEST_F(RegistryStoreTest, AHiveTooLargeToReadBackIsNeverWritten) {
+    ASSERT_EQ(SetSz(HKEY_CURRENT_USER, "Suite", "Folder", "/home/me"), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Big", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::vector<BYTE> block(REG_MAX_VALUE_DATA, 0xA5);
+    LONG rc = ERROR_SUCCESS;
+    int written = 0;
+    for (; written < 40 && rc == ERROR_SUCCESS; ++written) {
+        const std::string name = "Block" + std::to_string(written);
+        rc = RegSetValueEx(key, name.c_str(), 0, REG_BINARY, block.data(), static_cast<DWORD>(block.size()));
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(rc, ERROR_NOT_ENOUGH_QUOTA);
+    const std::string file = tmp.file("HKEY_CURRENT_USER.reg");
+    EXPECT_LE(std::filesystem::file_size(file), 64u << 20);
+    EXPECT_EQ(GetSz(HKEY_CURRENT_USER, "Suite", "Folder"), "/home/me");
+    pid_t reader = Spawn([&] {
+        RegResetCacheForTesting();
+        if (GetSz(HKEY_CURRENT_USER, "Suite", "Folder") != "/home/me") return 1;
+        HKEY big = nullptr;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, "Big", 0, KEY_READ, &big) != ERROR_SUCCESS) return 2;
+        DWORD size = 0;
+        const LONG found = RegQueryValueEx(big, "Block0", nullptr, nullptr, nullptr, &size);
+        RegCloseKey(big);
+        return found == ERROR_SUCCESS && size == REG_MAX_VALUE_DATA ? 0 : 3;
+    });
+    EXPECT_EQ(Wait(reader), 0);
+}
+
 TEST_F(RegistryStoreTest, UnreadableFileIsNeverRewritten) {
     const struct {
         const char* what;
