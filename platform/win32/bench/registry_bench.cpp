@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -91,6 +92,60 @@ void BM_SetValue(benchmark::State& state) {
     RegCloseKey(key);
 }
 BENCHMARK(BM_SetValue)->Iterations(100);
+
+// Loading a large hive: 100,000 values in one key, or 100,000 subkeys of one key,
+// read from a file of the current user's hive; beside it the least a load costs,
+// reading the file's bytes.
+constexpr int kLargeCount = 100000;
+
+std::string LargeHiveText(bool subkeys) {
+    std::string text = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Large]\n";
+    for (int i = 0; i < kLargeCount; ++i) {
+        const std::string n = std::to_string(i);
+        if (subkeys) {
+            text += "\n[HKEY_CURRENT_USER\\Large\\Key" + n + "]\n\"V\"=\"" + n + "\"\n";
+        } else {
+            text += "\"Value" + n + "\"=\"/some/folder/" + n + "\"\n";
+        }
+    }
+    return text;
+}
+
+void WriteUserHive(const std::string& text) {
+    FILE* f = std::fopen((g_folder + "/HKEY_CURRENT_USER.reg").c_str(), "wb");
+    if (!f) return;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+// state.range(0): 0 values, 1 subkeys.
+void BM_LoadLargeHive(benchmark::State& state) {
+    WriteUserHive(LargeHiveText(state.range(0) == 1));
+    for (auto _ : state) {
+        RegResetCacheForTesting();
+        HKEY key = nullptr;
+        benchmark::DoNotOptimize(RegOpenKeyEx(HKEY_CURRENT_USER, "Large", 0, KEY_READ, &key));
+        RegCloseKey(key);
+    }
+    state.SetLabel(state.range(0) == 1 ? "100000 subkeys" : "100000 values");
+}
+BENCHMARK(BM_LoadLargeHive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The peer: the file's bytes read into memory.
+void BM_ReadLargeHiveFile(benchmark::State& state) {
+    WriteUserHive(LargeHiveText(state.range(0) == 1));
+    const std::string path = g_folder + "/HKEY_CURRENT_USER.reg";
+    std::string bytes;
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        char buf[65536];
+        bytes.clear();
+        for (size_t n; f && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        if (f) std::fclose(f);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_ReadLargeHiveFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,7 +14,10 @@
 // (or before the first section) and is written back as it was, so a damaged file loses
 // nothing when a program rewrites it. Lines after an unreadable section header stay
 // with that header.
+#include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <unordered_map>
 
 #include "registry_hive.h"
 
@@ -195,18 +198,66 @@ bool IsContinuationLine(std::string_view line) {
     return digit;
 }
 
-// "[ROOT\A\B]" -> the key A\B, created as needed; nullptr when unreadable.
-RegKey* ParseSection(std::string_view line, std::string_view rootName, RegKey& root) {
+// "[ROOT\A\B]" -> the key path A\B ("" for the root); false when unreadable.
+bool ParseSection(std::string_view line, std::string_view rootName, std::string_view* keyPath) {
     std::string_view s = TrimRight(line);
-    if (s.size() < 2 || s.front() != '[' || s.back() != ']') return nullptr;
+    if (s.size() < 2 || s.front() != '[' || s.back() != ']') return false;
     std::string_view path = s.substr(1, s.size() - 2);
     size_t cut = path.find('\\');
-    if (!SameName(path.substr(0, cut), rootName)) return nullptr;
-    if (cut == std::string_view::npos) return &root;
+    if (!SameName(path.substr(0, cut), rootName)) return false;
+    if (cut == std::string_view::npos) {
+        *keyPath = std::string_view();
+        return true;
+    }
     path = path.substr(cut + 1);
     // "[ROOT\]", "[ROOT\A\\B]" and paths deeper than keys may nest are unreadable.
-    if (path.empty() || !IsValidKeyPath(path)) return nullptr;
-    return &CreateKey(root, path, nullptr);
+    if (path.empty() || !IsValidKeyPath(path)) return false;
+    *keyPath = path;
+    return true;
+}
+
+// Key paths in the order of the tree: component by component, a parent before its
+// children.
+int ComparePaths(std::string_view a, std::string_view b) {
+    for (;;) {
+        if (a.empty() || b.empty()) return a.empty() ? (b.empty() ? 0 : -1) : 1;
+        size_t ca = a.find('\\'), cb = b.find('\\');
+        int order = CompareNames(a.substr(0, ca), b.substr(0, cb));
+        if (order != 0) return order;
+        a = ca == std::string_view::npos ? std::string_view() : a.substr(ca + 1);
+        b = cb == std::string_view::npos ? std::string_view() : b.substr(cb + 1);
+    }
+}
+
+// A value set twice in a key keeps its first place and its last data, as setting it
+// again through the API would.
+void MergeRepeatedValues(RegKey& key) {
+    if (key.values.size() > 1) {
+        std::unordered_map<std::string, size_t> first;
+        first.reserve(key.values.size());
+        std::vector<bool> repeated(key.values.size());
+        bool any = false;
+        for (size_t i = 0; i < key.values.size(); ++i) {
+            std::string folded(key.values[i].name);
+            for (char& c : folded) c = static_cast<char>(FoldName(c));
+            auto [at, added] = first.emplace(std::move(folded), i);
+            if (added) continue;
+            RegValue& kept = key.values[at->second];
+            kept.type = key.values[i].type;
+            kept.data = std::move(key.values[i].data);
+            repeated[i] = any = true;
+        }
+        if (any) {
+            size_t out = 0;
+            for (size_t i = 0; i < key.values.size(); ++i) {
+                if (repeated[i]) continue;
+                if (out != i) key.values[out] = std::move(key.values[i]);
+                ++out;
+            }
+            key.values.resize(out);
+        }
+    }
+    for (RegKey& sub : key.subkeys) MergeRepeatedValues(sub);
 }
 
 class Parser {
@@ -230,6 +281,7 @@ public:
         }
         if (droppedProblems_ > 0)
             out_.problems.push_back("... and " + std::to_string(droppedProblems_) + " more problems");
+        BuildTree();
         return std::move(out_);
     }
 
@@ -244,9 +296,11 @@ private:
             return;
         }
         if (line.front() == '[') {
-            if (RegKey* key = ParseSection(line, rootName_, out_.tree.root)) {
-                current_ = key;
-                sink_ = &key->keptLines;
+            std::string_view path;
+            if (ParseSection(line, rootName_, &path)) {
+                sections_.push_back(Section{std::string(path), RegKey()});
+                current_ = &sections_.back().key;
+                sink_ = &current_->keptLines;
                 inBadSection_ = false;
                 return;
             }
@@ -281,7 +335,31 @@ private:
         std::vector<BYTE> data;
         if (!nameRead) return Keep(kept, number, "unreadable value name");
         if (!ParseValueData(rest, &type, &data)) return Keep(kept, number, "unreadable value data");
-        current_->SetValue(name, type, std::move(data));
+        // Repeated names are merged once the whole file is read.
+        RegValue& v = current_->values.emplace_back();
+        v.nameHash = NameHash(name);
+        v.name = std::move(name);
+        v.type = type;
+        v.data = std::move(data);
+    }
+
+    // The sections, in the order of the tree, become its keys: each key is appended
+    // after its elder siblings, and a key with many values or subkeys costs no more
+    // than its share of the file.
+    void BuildTree() {
+        std::vector<Section*> order;
+        order.reserve(sections_.size());
+        for (Section& section : sections_) order.push_back(&section);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Section* a, const Section* b) { return ComparePaths(a->path, b->path) < 0; });
+        RegKey& root = out_.tree.root;
+        for (Section* section : order) {
+            RegKey& key = section->path.empty() ? root : CreateKey(root, section->path, nullptr);
+            for (RegValue& v : section->key.values) key.values.push_back(std::move(v));
+            for (std::string& line : section->key.keptLines) key.keptLines.push_back(std::move(line));
+        }
+        sections_.clear();
+        MergeRepeatedValues(root);
     }
 
     // Lines of an unreadable section were reported with its header; why is null for them.
@@ -298,10 +376,16 @@ private:
         out_.problems.push_back("line " + std::to_string(number) + ": " + why);
     }
 
+    struct Section {
+        std::string path;  // below the root; "" for the root itself
+        RegKey key;        // its values and kept lines, in the order read
+    };
+
     LineReader reader_;
     std::string_view rootName_;
     ParsedHive out_;
-    RegKey* current_ = nullptr;  // null before the first section and inside an unreadable one
+    std::deque<Section> sections_;  // in file order; a deque keeps current_ and sink_ valid
+    RegKey* current_ = nullptr;     // null before the first section and inside an unreadable one
     bool inBadSection_ = false;
     std::vector<std::string>* sink_ = nullptr;
     size_t droppedProblems_ = 0;

@@ -257,6 +257,38 @@ TEST(RegistryText, ParsesAndWritesDeepPathsUpToTheLimit) {
     EXPECT_EQ(tooDeep.problems.size(), 1u);
 }
 
+// A file written by hand or by another tool: sections in any order, a section
+// repeated, a value set twice. The tree is what the same calls through the API
+// would have made.
+TEST(RegistryText, SectionsInAnyOrderAndRepeatedValues) {
+    const std::string text =
+        "REGEDIT4\n\n"
+        "[HKEY_LOCAL_MACHINE\\B\\Key10]\n\"v\"=\"10\"\n\n"
+        "[HKEY_LOCAL_MACHINE\\b\\key2]\n\"v\"=\"2\"\n\n"
+        "[HKEY_LOCAL_MACHINE\\A]\n\"First\"=\"1\"\n\"Second\"=\"2\"\n\n"
+        "[HKEY_LOCAL_MACHINE\\B]\n\"x\"=dword:00000001\n\n"
+        "[HKEY_LOCAL_MACHINE\\a]\n\"first\"=\"one\"\n\"Third\"=\"3\"\n\n";
+    ParsedHive parsed = ParseHive(text, kRoot);
+    EXPECT_TRUE(parsed.problems.empty());
+    const RegKey& root = parsed.tree.root;
+    ASSERT_EQ(root.subkeys.size(), 2u);
+    const RegKey& a = root.subkeys[0];
+    EXPECT_EQ(a.name, "A");
+    ASSERT_EQ(a.values.size(), 3u);
+    EXPECT_EQ(a.values[0].name, "First");  // first place, first spelling, last data
+    EXPECT_EQ(a.values[0].data, Sz("one"));
+    EXPECT_EQ(a.values[1].name, "Second");
+    EXPECT_EQ(a.values[2].name, "Third");
+    const RegKey& b = root.subkeys[1];
+    EXPECT_EQ(b.name, "B");
+    ASSERT_EQ(b.subkeys.size(), 2u);
+    EXPECT_EQ(b.subkeys[0].name, "Key10");  // sorted by name, not by number
+    EXPECT_EQ(b.subkeys[1].name, "key2");
+    ASSERT_NE(b.FindSubkey("KEY2"), nullptr);
+    EXPECT_EQ(b.FindValue("X")->data, Dword(1));
+    EXPECT_EQ(Flatten(ParseHive(FormatHive(parsed.tree, kRoot), kRoot).tree), Flatten(parsed.tree));
+}
+
 TEST(RegistryText, TooManyProblemsAreCounted) {
     std::string text = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n";
     for (int i = 0; i < 500; ++i) text += "junk\n";
