@@ -7,6 +7,8 @@ namespace dshow::filters {
 namespace {
 
 const int kMaxStreams = 63;
+// A stream's name and connection name are counted with their NUL in a WORD.
+const size_t kMaxStreamNameUnits = 0xFFFE;
 
 bool Number(const std::u16string* text, long long lowest, long long highest, long long* out) {
     if (!text || text->empty() || text->size() > 19) return false;
@@ -157,6 +159,7 @@ bool Stream(const XmlElement& config, WmStreamInfo* s) {
     s->bufferWindow = static_cast<DWORD>(window);
     if (const std::u16string* name = config.Attribute(u"streamname")) s->name = *name;
     if (const std::u16string* input = config.Attribute(u"inputname")) s->connection = *input;
+    if (s->name.size() > kMaxStreamNameUnits || s->connection.size() > kMaxStreamNameUnits) return false;
     const XmlElement* type = config.Child(u"wmmediatype");
     if (!type || !Guid(type->Attribute(u"subtype"), &s->subtype)) return false;
     return s->video ? Video(config, *type, s) : Audio(*type, s);

@@ -88,7 +88,8 @@ private:
                 value = value * (hex ? 16 : 10) + static_cast<unsigned long>(d);
                 if (value > 0xFFFF) return false;  // characters beyond the basic plane are not needed here
             }
-            if (value == 0) return false;
+            // NUL and the surrogates are no characters: a lone half of a pair cannot be written out.
+            if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return false;
             out->push_back(static_cast<char16_t>(value));
         } else {
             return false;
@@ -111,6 +112,11 @@ private:
             ++m_pos;
             if (c == u'&') {
                 if (!Entity(out)) return false;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                // Only a whole surrogate pair is a character.
+                if (c > 0xDBFF || AtEnd() || m_text[m_pos] < 0xDC00 || m_text[m_pos] > 0xDFFF) return false;
+                out->push_back(c);
+                out->push_back(m_text[m_pos++]);
             } else {
                 out->push_back(c);
             }

@@ -87,6 +87,14 @@ TEST(WmProfileText, MalformedProfilesAreRefused) {
         {"entity without end", Edited(u"&amp; &#x41;\"", u"&amp \"")},
         {"NUL character reference", Edited(u"&#x41;", u"&#0;")},
         {"huge character reference", Edited(u"&#x41;", u"&#x110000;")},
+        {"lone high surrogate reference", Edited(u"&#x41;", u"&#55296;")},
+        {"lone low surrogate reference", Edited(u"&#x41;", u"&#xDC00;")},
+        {"lone surrogate in the text", Edited(u"name=\"Small", u"name=\"\xD800Small")},
+        {"surrogates the wrong way round", Edited(u"name=\"Small", u"name=\"\xDC00\xD800Small")},
+        {"stream name of 65535 units",
+         Edited(u"streamname=\"Audio Stream\"", u"streamname=\"" + std::u16string(65535, u'n') + u"\"")},
+        {"connection name of 65536 units",
+         Edited(u"inputname=\"Audio409\"", u"inputname=\"" + std::u16string(65536, u'n') + u"\"")},
         {"'<' inside a value", Edited(u"name=\"Small", u"name=\"<Small")},
         {"mismatched end tag", Edited(u" </STREAMCONFIG>", u" </streamconfig>")},
         {"unterminated comment", Edited(u"<!-- two streams -->", u"<!-- two streams")},
@@ -123,6 +131,17 @@ TEST(WmProfileText, MalformedProfilesAreRefused) {
         EXPECT_EQ(dshow_filters_test::LoadProfile(c.text, &profile), NS_E_INVALID_PROFILE) << c.what;
         EXPECT_EQ(profile, nullptr) << c.what;
     }
+}
+
+// The longest names whose size, NUL included, a WORD still counts; a character
+// beyond the basic plane is a pair of units.
+TEST(WmProfileText, LongestNamesAndSurrogatePairsRead) {
+    const std::u16string longest(65534, u'n');
+    WmProfileData p;
+    ASSERT_EQ(ParseProfile(Edited(u"streamname=\"Audio Stream\"", u"streamname=\"" + longest + u"\""), &p), S_OK);
+    EXPECT_EQ(p.streams[0].name, longest);
+    ASSERT_EQ(ParseProfile(Edited(u"name=\"Small", u"name=\"\xD83C\xDFAC Small"), &p), S_OK);
+    EXPECT_EQ(p.name, u"\xD83C\xDFAC Small & A");
 }
 
 TEST(WmProfileText, NestingBeyondTheLimitIsRefused) {
