@@ -25,10 +25,14 @@ public:
 };
 TestApp theApp;
 
-void Pump(int ms) {
+// Pumps until done() holds, for at most ms: a loaded machine may be slow to deliver
+// timer ticks and cross-thread messages, but they do come.
+template <typename Done>
+bool PumpUntil(Done done, int ms = 10000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     MSG m;
-    while (std::chrono::steady_clock::now() < end) {
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
         if (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&m);
             ::DispatchMessage(&m);
@@ -36,6 +40,7 @@ void Pump(int ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    return true;
 }
 
 enum { WM_PING = WM_USER + 5, WM_FINISH = WM_USER + 6 };
@@ -77,18 +82,17 @@ TEST(MfcWindow, MessageMapsReachHandlersFromCreationToDestruction) {
     ASSERT_FALSE(w.log.empty());
     EXPECT_EQ(w.log[0], "create:counter");  // the object was bound before WM_CREATE
     EXPECT_EQ(w.SendMessage(WM_PING, 3, 4), 11);
-    LRESULT fromThread = 0;
+    std::atomic<LRESULT> fromThread{0};
     std::thread other([&] { fromThread = ::SendMessage(w.m_hWnd, WM_PING, 1, 1); });
     w.SetTimer(42, 10);
-    Pump(60);
+    EXPECT_TRUE(PumpUntil([&] { return fromThread != 0 && w.timers.size() >= 2; }));
     other.join();
     EXPECT_EQ(fromThread, 3);
     ASSERT_GE(w.timers.size(), 2u);
     EXPECT_EQ(w.timers[0], 42u);
     w.KillTimer(42);
     UserSimulateMouse(w.m_hWnd, WM_LBUTTONDOWN, 30, 40);
-    Pump(10);
-    EXPECT_EQ(w.lastClick, CPoint(30, 40));
+    EXPECT_TRUE(PumpUntil([&] { return w.lastClick == CPoint(30, 40); }));
     HWND h = w.m_hWnd;
     w.DestroyWindow();
     EXPECT_EQ(w.log.back(), "destroy");
