@@ -93,10 +93,7 @@ const ClosingCase kClosing[] = {
 TEST_F(BurnerTest, StreamingBurnOfAGrowingImageLandsByteExactOnEveryDiscType) {
     for (const auto& c : kClosing) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        drives.clear();
-        record.calls = 0;
+        Restart();
         auto drive = AddDrive(c.medium, c.state);
         Start(c.medium == SimMedium::CdR || c.medium == SimMedium::CdRw ? 1 : 0);
         const std::string image = Pattern(3 * 1024 * 1024 + 5000, 7);
@@ -226,10 +223,7 @@ TEST_F(BurnFailureTest, PassingConditionsAreRetried) {
     const Case cases[] = {{"busy", busy}, {"not ready", notReady}, {"transport", transport}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        drives.clear();
-        record.calls = 0;
+        Restart();
         auto drive = AddDrive(SimMedium::DvdRwRestricted);
         Start();
         drive->AddFault(c.fault);
@@ -258,18 +252,10 @@ TEST_F(BurnFailureTest, FailuresWithoutAscKeepTheirCause) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        drives.clear();
-        record.calls = 0;
+        Restart();
         auto drive = AddDrive(SimMedium::DvdPlusR);
         Start();
-        scsi::SimFault fault;
-        fault.opcode = 0x2A;
-        fault.kind = c.kind;
-        fault.key = c.key;
-        fault.times = 20000;
-        drive->AddFault(fault);
+        drive->AddFault({.opcode = 0x2A, .times = 20000, .kind = c.kind, .key = c.key});
         Burn(65536);
         EXPECT_EQ(record.failed, 1);
         EXPECT_EQ(burner.TestBurnSuccess(), 0);
@@ -281,12 +267,7 @@ TEST_F(BurnFailureTest, FailuresWithoutAscKeepTheirCause) {
 TEST_F(BurnFailureTest, RecoveredErrorIsSuccess) {
     auto drive = AddDrive(SimMedium::DvdPlusR);
     Start();
-    scsi::SimFault recovered;
-    recovered.lba = 300;
-    recovered.key = 1;
-    recovered.asc = 0x17;
-    recovered.ascq = 0x01;
-    drive->AddFault(recovered);
+    drive->AddFault({.lba = 300, .key = 1, .asc = 0x17, .ascq = 0x01});
     Burn();
     EXPECT_EQ(record.failed, 0);
     EXPECT_EQ(burner.TestBurnSuccess(), 1);
@@ -300,11 +281,7 @@ TEST_F(BurnFailureTest, RecoveredErrorIsSuccess) {
 TEST_F(BurnFailureTest, ChangedMediumEndsTheBurn) {
     auto drive = AddDrive(SimMedium::DvdR);
     Start();
-    scsi::SimFault changed;
-    changed.lba = 300;
-    changed.key = 6;
-    changed.asc = 0x28;
-    drive->AddFault(changed);
+    drive->AddFault({.lba = 300, .key = 6, .asc = 0x28});
     Burn();
     EXPECT_EQ(record.failed, 1);
     EXPECT_EQ(burner.TestBurnSuccess(), 0);
@@ -323,18 +300,11 @@ TEST_F(BurnFailureTest, ErrorInTheFinalWaitFailsTheBurn) {
     ASSERT_EQ(record.failed, 0);
     const size_t infos = Only(drive->Log(), {0x51}).size();
 
-    TearDown();
-    SetUp();
-    drives.clear();
-    record.calls = 0;
+    Restart();
     drive = AddDrive(SimMedium::DvdPlusR);
     Start();
-    scsi::SimFault fault;
-    fault.opcode = 0x51;
-    fault.skip = static_cast<int>(infos) - 1;  // the last one: the final wait
-    fault.key = 3;
-    fault.asc = 0x0C;
-    drive->AddFault(fault);
+    // The last one: the final wait.
+    drive->AddFault({.opcode = 0x51, .skip = static_cast<int>(infos) - 1, .key = 3, .asc = 0x0C});
     Burn(300000);
     EXPECT_EQ(record.failed, 1);
     EXPECT_EQ(burner.TestBurnSuccess(), 0);
@@ -347,18 +317,11 @@ TEST_F(BurnFailureTest, ImageCutShortUnderTheBurnFails) {
     constexpr size_t kFull = 48u << 20;
     for (size_t cut : {size_t{40} << 20, size_t{33} << 20, size_t{0}}) {
         SCOPED_TRACE(cut);
-        TearDown();
-        SetUp();
-        drives.clear();
-        record.calls = 0;
+        Restart();
         auto drive = AddDrive(SimMedium::DvdR);
         Start();
         // The first write is held up while the image is cut; 32 MiB are read ahead.
-        scsi::SimFault busy;
-        busy.opcode = 0x2A;
-        busy.kind = scsi::SimFaultKind::Busy;
-        busy.times = 5000;
-        drive->AddFault(busy);
+        drive->AddFault({.opcode = 0x2A, .times = 5000, .kind = scsi::SimFaultKind::Busy});
         path = tmp.file("cut.img");
         WriteFile(path, Pattern(kFull, 31));
         ASSERT_EQ(burner.StartBurnUDF(path.data(), RecordCallback, &record, 0, 0, window), 1);
@@ -391,10 +354,7 @@ TEST_F(BurnFailureTest, StreamingPieceLostBeforeItWasReadFails) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        drives.clear();
-        record.calls = 0;
+        Restart();
         auto drive = AddDrive(SimMedium::DvdPlusR);
         Start();
         image = Pattern(300000, 37);
@@ -419,10 +379,7 @@ TEST_F(BurnFailureTest, RefusedClosingFailsTheBurn) {
     } cases[] = {{"synchronize cache", 0x35, 1}, {"close track", 0x5B, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        drives.clear();
-        record.calls = 0;
+        Restart();
         auto drive = AddDrive(SimMedium::DvdPlusR);
         Start();
         scsi::SimFault fault;
@@ -451,10 +408,7 @@ TEST_F(BurnFailureTest, WriteOnceMediaThatAreNotBlankRefuseTheData) {
         {SimMedium::DvdR, SimMediumState::Complete, 1, {{1, 1}, {2, 0}, {3, 0}}},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-        drives.clear();
-        record.calls = 0;
+        Restart();
         auto drive = AddDrive(c.medium, c.state);
         drive->SetRecordedBlocks(1000, c.sessions);
         Start();

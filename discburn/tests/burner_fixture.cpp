@@ -50,6 +50,13 @@ void BurnerTest::TearDown() {
     discburn::SetPostMessageHook(nullptr);
 }
 
+void BurnerTest::Restart() {
+    TearDown();
+    SetUp();
+    drives.clear();
+    record.calls = 0;
+}
+
 std::shared_ptr<scsi::SimulatedDrive> BurnerTest::AddDrive(scsi::SimMedium medium, scsi::SimMediumState state,
                                                            scsi::SimDriveModel model) {
     auto drive = std::make_shared<scsi::SimulatedDrive>(tmp.file("disc" + std::to_string(drives.size()) + ".img"),

@@ -34,6 +34,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A fresh library with no drive and no callback yet, for the next case of a table.
+    void Restart();
     // Installs a simulated drive and returns it; call before Start().
     std::shared_ptr<scsi::SimulatedDrive> AddDrive(scsi::SimMedium medium,
                                                    scsi::SimMediumState state = scsi::SimMediumState::Blank,

@@ -32,10 +32,7 @@ const EraseCase kErase[] = {
 TEST_F(BurnerTest, EraseFollowsTheDiscType) {
     for (const auto& c : kErase) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        drives.clear();
-        record.calls = 0;
+        Restart();
         scsi::SimDriveModel model;
         model.backgroundPolls = 4;
         auto drive = AddDrive(c.medium, c.state, model);
@@ -82,11 +79,7 @@ TEST_F(BurnerTest, QuickDvdRamEraseFailsOnAWriteError) {
 TEST_F(BurnerTest, ChangedMediumFailsTheErase) {
     auto drive = AddDrive(SimMedium::DvdRwRestricted, SimMediumState::Complete);
     Start();
-    scsi::SimFault changed;
-    changed.opcode = 0xA1;  // BLANK
-    changed.key = 6;
-    changed.asc = 0x28;
-    drive->AddFault(changed);
+    drive->AddFault({.opcode = 0xA1 /* BLANK */, .key = 6, .asc = 0x28});
     ASSERT_EQ(burner.StartErase(1, RecordCallback, &record), 1);
     ASSERT_TRUE(WaitFor([&] { return burner.TestEraseEnd() == 1; }));
     EXPECT_EQ(record.failed, 1);
@@ -152,11 +145,7 @@ TEST_F(ExtractTest, ReadFailureFailsTheExtract) {
 
 // The sectors after a disc swap are another disc's: the extract stops there.
 TEST_F(ExtractTest, ChangedMediumFailsTheExtract) {
-    scsi::SimFault changed;
-    changed.lba = 4;
-    changed.key = 6;
-    changed.asc = 0x28;
-    drive->AddFault(changed);
+    drive->AddFault({.lba = 4, .key = 6, .asc = 0x28});
     EXPECT_EQ(Extract(0), disc.substr(0, 4 * 2048));
     EXPECT_EQ(record.failed, 1);
     EXPECT_EQ(burner.GetErrorCode(), 0x062800u);

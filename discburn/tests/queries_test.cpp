@@ -138,9 +138,7 @@ TEST_F(BurnerTest, DriveWithoutGetConfigurationReportsCdTypes) {
         int type;
     } cases[] = {{SimMedium::CdR, 2}, {SimMedium::CdRw, 3}, {SimMedium::DvdPlusRw, 3}, {SimMedium::DvdR, 2}};
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-        drives.clear();
+        Restart();
         AddDrive(c.medium, SimMediumState::Blank, m);
         Start(3);
         EXPECT_EQ(burner.GetDiscType(), c.type);
@@ -199,10 +197,7 @@ TEST_F(BurnerTest, WriteParametersFollowTheBlockDescriptorAndBufferUnderrunSuppo
                  {false, false, true, 60, 0x40},
                  {false, false, false, 60, 0}};
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-        drives.clear();
-        record.calls = 0;
+        Restart();
         scsi::SimDriveModel m;
         m.blockDescriptor = c.descriptor;
         m.bufe = c.bufe;
