@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "recorder_resource.h"
+#include "skin_list_ctrl.h"
 #include "spectrum_meter.h"
 #include "user/test_hooks.h"
 
@@ -84,6 +85,43 @@ TEST(SpectrumMeter, WithoutItsBitmapItPaintsNothing) {
     CSpectrumMeter meter;
     EXPECT_EQ(meter.SetBitmap(9999), 0);
     EXPECT_FALSE(meter.IsLoaded());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinHeader, TheSortColumnIsOwnerDrawnUnlessItHasABitmapOfItsOwn) {
+    HWND host =
+        ::CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 120, nullptr, nullptr, nullptr, nullptr);
+    HWND listWindow = ::CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 632, 114, host,
+                                       reinterpret_cast<HMENU>(1008), nullptr, nullptr);
+    CSkinListCtrl list;
+    ASSERT_TRUE(list.SubclassWindow(listWindow));
+    list.InsertColumn(0, "File", LVCFMT_LEFT, 210);
+    list.InsertColumn(1, "Size", LVCFMT_RIGHT, 210);
+    CSkinHeaderCtrl& header = list.Header();
+    ASSERT_TRUE(header.m_hWnd);
+
+    CBitmap picture;
+    ASSERT_TRUE(picture.LoadBitmap(IDB_METER));
+    HDITEM item = {};
+    item.mask = HDI_FORMAT | HDI_BITMAP;
+    item.fmt = HDF_BITMAP | HDF_RIGHT;
+    item.hbm = static_cast<HBITMAP>(picture.m_hObject);
+    ASSERT_TRUE(header.SetItem(1, &item));
+
+    EXPECT_EQ(header.SetSortColumn(1, TRUE), 0);  // the list made column 0 the sort column
+    HDITEM read = {};
+    read.mask = HDI_FORMAT;
+    header.GetItem(1, &read);
+    EXPECT_EQ(read.fmt & HDF_OWNERDRAW, 0);
+    EXPECT_EQ(header.SetSortColumn(0, FALSE), 1);
+    header.GetItem(0, &read);
+    EXPECT_NE(read.fmt & HDF_OWNERDRAW, 0);
+    UserSaveGrabForPeople(host, "recorder_list_header.bmp");
+    list.UnsubclassWindow();
+    ::DestroyWindow(host);
 }
 
 }  // namespace

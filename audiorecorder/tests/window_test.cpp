@@ -10,6 +10,7 @@
 #include "recorder_dialog.h"
 #include "recorder_fixture.h"
 #include "recorder_resource.h"
+#include "testing/file_size_limit.h"
 #include "testing/media_probe.h"
 #include "ui/registry_helpers.h"
 
@@ -133,6 +134,22 @@ TEST_F(WindowTest, RecStopAndRecAgainInOneSecondKeepBothFiles) {
     EXPECT_NE(first, second);
     EXPECT_TRUE(std::filesystem::exists(static_cast<LPCSTR>(first)));
     EXPECT_TRUE(std::filesystem::exists(static_cast<LPCSTR>(second)));
+}
+
+TEST_F(WindowTest, AWriterThatFailsStopsTheRecordingAsAFullDiskWould) {
+    UserTakeShownMessageBoxes();
+    {
+        testing_support::FileSizeLimit full(4096);
+        Click(IDC_REC);
+        ASSERT_TRUE(RecorderEngine().IsRecording());
+        EXPECT_TRUE(PumpUntil([&] { return !RecorderEngine().IsRecording(); }, 10000));
+    }
+    const auto boxes = UserTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Hard disk is full.");
+    EXPECT_EQ(boxes[0].caption, std::string(Recorder().caption));
+    EXPECT_TRUE(Enabled(IDC_REC));
+    EXPECT_FALSE(Enabled(IDC_STOP));
 }
 
 TEST(RecordingPath, ANameOfTheSameSecondGetsTheNextNumber) {

@@ -62,6 +62,40 @@ HINSTANCE Start(SpawnRequest& request) {
     return Result(42);
 }
 
+// Control panel items: the desktop's own settings program for the same thing, the first
+// one installed.
+struct SettingsProgram {
+    const char* item;
+    const char* program;
+    const char* argument;
+};
+constexpr SettingsProgram kSettingsPrograms[] = {
+    {"mmsys.cpl", "pavucontrol", nullptr},
+    {"mmsys.cpl", "pavucontrol-qt", nullptr},
+    {"mmsys.cpl", "gnome-control-center", "sound"},
+    {"mmsys.cpl", "systemsettings", "kcm_pulseaudio"},
+};
+
+bool IsControlPanelItem(const std::string& name) {
+    return name.find('/') == std::string::npos && name.size() > 4 &&
+           strcasecmp(name.c_str() + name.size() - 4, ".cpl") == 0;
+}
+
+// Nothing opens when no settings program for the item is installed.
+HINSTANCE OpenControlPanelItem(const std::string& item, SpawnRequest& request) {
+    for (const SettingsProgram& s : kSettingsPrograms) {
+        if (strcasecmp(item.c_str(), s.item) != 0) continue;
+        const std::string program = ResolveProgram(s.program, true);
+        if (program.empty()) continue;
+        request.program = program;
+        request.argv = {program};
+        if (s.argument) request.argv.push_back(s.argument);
+        return Start(request);
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return Result(SE_ERR_FNF);
+}
+
 }  // namespace
 
 extern "C" {
@@ -86,6 +120,7 @@ HINSTANCE ShellExecute(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParamet
         request.workingFolder = lpDirectory;
     }
 
+    if (IsControlPanelItem(file)) return OpenControlPanelItem(file, request);
     if (!IsUrl(file)) {
         // A program: "X.exe" anywhere, or an executable of the installation folder.
         std::string program;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -256,4 +258,20 @@ TEST_F(ShellExecuteTest, FailuresReturnSmallCodes) {
               SE_ERR_FNF);
     EXPECT_LE(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, "print", tmp.path().c_str(), nullptr, nullptr, SW_SHOW)),
               32);
+}
+
+TEST_F(ShellExecuteTest, TheSoundControlPanelOpensTheDesktopsSoundSettingsWhenThereIsOne) {
+    const std::string keptPath = std::getenv("PATH");
+    setenv("PATH", tmp.path().c_str(), 1);  // the xdg-open stand-in only
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, nullptr, "mmsys.cpl", "", nullptr, SW_SHOW)), SE_ERR_FNF);
+    EXPECT_EQ(opener.WaitForOpened(100), "");  // not a file for xdg-open either
+
+    const std::string record = tmp.file("settings-args.txt");
+    const std::string program = tmp.file("gnome-control-center");
+    TempDir::WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record + "\"\n");
+    chmod(program.c_str(), 0755);
+    EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecute(nullptr, nullptr, "MMSYS.CPL", "", nullptr, SW_SHOW)), 32);
+    for (int i = 0; i < 500 && TempDir::ReadFile(record).empty(); ++i) Sleep(10);
+    EXPECT_EQ(TempDir::ReadFile(record), "sound\n");
+    setenv("PATH", keptPath.c_str(), 1);
 }
