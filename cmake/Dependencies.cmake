@@ -34,6 +34,9 @@ set_target_properties(Lumetra::Yuv PROPERTIES IMPORTED_LOCATION "${LUMETRA_LIBYU
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
+# The outside encoder program that Portavid runs.
+find_program(LUMETRA_FFMPEG ffmpeg REQUIRED)
+
 if(LUMETRA_TESTS)
     find_package(GTest REQUIRED)
     include(GoogleTest)

@@ -20,6 +20,10 @@ constexpr Entry kEntries[] = {
     {"wizard_step_128x31.bmp", Kind::StepStrip, 128, 31},
     {"wizard_page_763x540.jpg", Kind::Background, 763, 540},
     {"filter_logo_152x68.bmp", Kind::Logo, 152, 68},
+    // The starter.
+    {"starter_button_378x38.bmp", Kind::ButtonStrip, 378, 38},
+    {"starter_exit_188x34.bmp", Kind::ButtonStrip, 188, 34},
+    {"starter_background_788x600.jpg", Kind::Background, 788, 600},
     // The transition control and its skin.
     {"trans_button_24x24.bmp", Kind::ButtonStrip, 24, 24},
     {"trans_icon1_48x56.bmp", Kind::SceneFirst, 48, 56},

@@ -27,8 +27,15 @@ public:
         ++p_;
         out->clear();
         while (p_ < end_ && *p_ != '"') {
-            if (*p_ == '\\' && p_ + 1 < end_) ++p_;
             if (*p_ == '\n') return false;
+            if (*p_ == '\\' && p_ + 1 < end_) {
+                ++p_;
+                if (*p_ == '\n') return false;
+                // "\n" is a line break in a text; any other escaped character stands for itself.
+                out->push_back(*p_ == 'n' ? '\n' : *p_);
+                ++p_;
+                continue;
+            }
             out->push_back(*p_++);
         }
         if (p_ >= end_) return false;

@@ -140,7 +140,8 @@ const char kText[] =
     "# the wait dialog\n"
     "DIALOG 0 0 200 80 0x80C00000 0 \"Waiting \\\"now\\\"\" \"\" \"Arial\" 9\n"
     "CONTROL 1 \"Button\" \"OK\" 0x10010001 0 10 40 60 24\n"
-    "CONTROL 300 \"Static\" \"Please wait\" 0x10000000 0 10 10 180 20\n";
+    "CONTROL 300 \"Static\" \"Please wait\" 0x10000000 0 10 10 180 20\n"
+    "CONTROL 301 \"Static\" \"two\\nlines \\\\n\" 0x10000000 0 10 30 180 20\n";
 const char kBad[] = "DIALOG 0 0 200 80 0 0 \"x\" \"\" \"\" 9\nCONTROL 1 \"Button\" \"OK\" 0 0 10 40 60\n";
 const LUMETRA_RESOURCE kResources[] = {
     {5, nullptr, 180, nullptr, reinterpret_cast<const BYTE*>(kText), sizeof kText},
@@ -152,8 +153,9 @@ TEST_F(DialogTest, LayoutsComeFromResourceText) {
     LPCDLGLAYOUT l = FindDialogLayout(nullptr, MAKEINTRESOURCE(180));
     ASSERT_TRUE(l);
     EXPECT_STREQ(l->caption, "Waiting \"now\"");
-    ASSERT_EQ(l->itemCount, 2u);
+    ASSERT_EQ(l->itemCount, 3u);
     EXPECT_EQ(l->items[1].id, 300);
+    EXPECT_STREQ(l->items[2].text, "two\nlines \\n");
     EXPECT_EQ(l->items[0].style, 0x10010001u);
     EXPECT_EQ(l->items[0].cy, 24);
     script.onInit = [](HWND d) {

@@ -54,7 +54,7 @@ typedef LPCDLGLAYOUT LPCDLGTEMPLATE;
 // Where DialogBox and CreateDialog find a layout by module and resource name:
 // first the layouts registered in code, then the module's RT_DIALOG resource,
 // which is text of this form (numbers decimal or 0x hexadecimal, texts quoted
-// with \" and \\ escapes, lines starting with # are comments):
+// with \", \\ and \n (a line break) escapes, lines starting with # are comments):
 //   DIALOG x y cx cy style exStyle "caption" "class or empty" "font face or empty" pointSize
 //   CONTROL id "class" "text" style exStyle x y cx cy
 //   ... one CONTROL line per control, in tab order.

@@ -1,0 +1,4 @@
+// The Lumetra program: its one application object.
+#include "starter/starter_app.h"
+
+CLumetraApp theApp;
