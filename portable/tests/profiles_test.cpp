@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
@@ -209,6 +210,32 @@ TEST(ListColumns, PlayTimeAndSize) {
         const char* shown;
     } sizes[] = {{1572864, "      1.50 Mb"}, {1023, "      0.00 Mb"}, {5LL << 30, "   5120.00 Mb"}};
     for (const Size& s : sizes) EXPECT_STREQ(CMediaFileList::FormatFileSize(s.bytes), s.shown) << s.bytes;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TempDirTest, ShortcutsResolveToTheirTargetsAndAnythingElseToNothing) {
+    const std::string clip = tmp.file("clip one.mpg");
+    TempDir::WriteFile(clip, "x");
+    ASSERT_EQ(symlink(clip.c_str(), tmp.file("link").c_str()), 0);
+    TempDir::WriteFile(tmp.file("clip.desktop"), "[Desktop Entry]\nType=Link\nURL=file://" + clip + "\n");
+    TempDir::WriteFile(tmp.file("app.desktop"), "[Desktop Entry]\nType=Application\nExec=/bin/true\n");
+    TempDir::WriteFile(tmp.file("web.desktop"), "[Desktop Entry]\nType=Link\nURL=https://example.org/\n");
+    struct Case {
+        std::string path, target;
+    } cases[] = {
+        {tmp.file("link"), clip},
+        {tmp.file("clip.desktop"), clip},
+        {tmp.file("app.desktop"), ""},
+        {tmp.file("web.desktop"), ""},
+        {clip, ""},
+        {tmp.file("missing"), ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(CMediaFileList::ResolveShortcut(c.path.c_str()), c.target.c_str()) << c.path;
 }
 
 }  // namespace
