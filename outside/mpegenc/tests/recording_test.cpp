@@ -234,8 +234,11 @@ TEST_F(RecordingTest, EachStandardGivesItsStreams) {
         ASSERT_FALSE(probe["a.start_time"].empty());
         EXPECT_NEAR(std::atof(probe["v.start_time"].c_str()), std::atof(probe["a.start_time"].c_str()), 0.1);
         EXPECT_NEAR(std::atof(probe["v.duration"].c_str()), std::atof(probe["a.duration"].c_str()), 0.15);
-        // The encoder's priming samples put the first sound frame just before the picture,
-        // never on top of the frames after it.
+        // The first captured sample plays with the first picture: the sound frame that
+        // carries it starts the encoder's 481 priming samples earlier, and the frames
+        // after it run on without stepping back.
+        EXPECT_NEAR(std::atof(probe["v.start_time"].c_str()) - std::atof(probe["a.start_time"].c_str()),
+                    481.0 / std::atof(c.audioRate), 0.0005);
         EXPECT_EQ(FirstStampStepBack(file), "");
         EXPECT_EQ(FileSize(tmp.file("rec_1.mpg")), -1);
         Release();

@@ -88,10 +88,16 @@ public:
         return true;
     }
     // The pending packet's decoding time in microseconds.
-    int64_t Time() const { return av_rescale_q(m_pending->dts, Stream()->time_base, AV_TIME_BASE_Q); }
+    int64_t Time() const { return av_rescale_q(m_pending->dts + m_shift, Stream()->time_base, AV_TIME_BASE_Q); }
+    // The pending packet's presentation time, or its decoding time when it has none.
+    int64_t PresentationTime() const { return m_pending->pts != AV_NOPTS_VALUE ? m_pending->pts : m_pending->dts; }
+    // Moves every stamp of the stream by `shift` in its time base.
+    void Shift(int64_t shift) { m_shift = shift; }
     AVPacket* Take() {
         m_has = false;
         ++m_packets;
+        if (m_pending->pts != AV_NOPTS_VALUE) m_pending->pts += m_shift;
+        if (m_pending->dts != AV_NOPTS_VALUE) m_pending->dts += m_shift;
         return m_pending;
     }
     int64_t Packets() const { return m_packets; }
@@ -105,6 +111,7 @@ private:
     bool m_has = false;
     bool m_ended = false;
     int64_t m_packets = 0;
+    int64_t m_shift = 0;
 };
 
 int WriteOut(void* opaque, uint8_t* data, int size) {
@@ -188,6 +195,23 @@ bool IsMpegAudio(const AVCodecParameters* p) {
     return (p->codec_id == AV_CODEC_ID_MP2 || p->codec_id == AV_CODEC_ID_MP1) && p->sample_rate > 0;
 }
 
+// Samples by which a layer II decoder's output lags its input (the polyphase filter
+// bank's delay): an encoder's first frame carries that many priming samples before the
+// first one captured.
+constexpr int kLayerTwoDelay = 481;
+
+// The audio's time line as the encoder's own program streams have it: the first
+// captured sample plays with the first picture, so the first frame starts its priming
+// samples earlier. The raw readers start both streams at zero, which would put the
+// sound ahead by the video's reordering delay and the priming.
+void AlignAudioWithFirstPicture(Input& video, Input& audio, int* readError) {
+    if (!video.Peek(readError) || !audio.Peek(readError)) return;
+    const AVStream* sound = audio.Stream();
+    const int64_t picture = av_rescale_q(video.PresentationTime(), video.Stream()->time_base, sound->time_base);
+    const int64_t priming = av_rescale_q(kLayerTwoDelay, AVRational{1, sound->codecpar->sample_rate}, sound->time_base);
+    audio.Shift(picture - priming - audio.PresentationTime());
+}
+
 bool Multiplex(const std::string& outputPath, const std::string& videoPath, const std::string& audioPath,
                std::string* error) {
     Input video(videoPath, "mpegvideo"), audio(audioPath, "mp3");
@@ -199,6 +223,7 @@ bool Multiplex(const std::string& outputPath, const std::string& videoPath, cons
     Output out;
     if (!out.Open(outputPath, video, audio, error)) return false;
     int readError = 0;
+    AlignAudioWithFirstPicture(video, audio, &readError);
     for (;;) {
         const bool hasVideo = video.Peek(&readError), hasAudio = audio.Peek(&readError);
         if (readError || g_job.Stopped()) break;

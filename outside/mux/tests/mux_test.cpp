@@ -167,12 +167,12 @@ TEST_F(MuxTest, FollowsTheEncodersStreamsInSmallPiecesIntoADvdProgramStream) {
     EXPECT_EQ(facts["v.height"], "480");
     EXPECT_EQ(facts["a.codec_name"], "mp2");
     EXPECT_NEAR(Number(facts, "duration"), 5.0, 0.35);
-    // Picture and sound start together.
-    EXPECT_NEAR(Number(facts, "v.start_time"), Number(facts, "a.start_time"), 0.1);
+    // Picture and sound start together: the first sound frame leads by its priming samples,
+    // as in the encoder's own program streams.
+    EXPECT_NEAR(Number(facts, "v.start_time") - Number(facts, "a.start_time"), 481.0 / 48000, 0.0005);
     EXPECT_EQ(testing_support::CountVideoFrames(out), 150);
-
-    const std::string dvd = tmp.file("dvd");
-    EXPECT_EQ(std::system(("VIDEO_FORMAT=NTSC dvdauthor -o '" + dvd + "' -t '" + out + "' >/dev/null 2>&1").c_str()), 0)
+    EXPECT_EQ(testing_support::FirstStampStepBack(out), "");
+    EXPECT_EQ(testing_support::DvdauthorComplaints(out, false, tmp.file("dvd")), "")
         << "dvdauthor takes the program stream";
 }
 
