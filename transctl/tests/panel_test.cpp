@@ -1,7 +1,7 @@
 // The parameter panel opened through the control's Properties with the skin host:
-// which controls each effect class enables, the spin ranges, the direction
-// buttons, Apply, Close and WM_CLOSE, the time slider against the host's time,
-// the notifications, and the preview frames.
+// which controls each effect class enables, the spin ranges, the previous window a
+// host hands back, the direction buttons, Apply, Close and WM_CLOSE, the time slider
+// against the host's time, the notifications, and the preview frames.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -223,6 +223,60 @@ TEST_F(Panel, EveryEffectClassEnablesItsControlsAndSpinRange) {
     EXPECT_EQ(Open(3, first), first);
     EXPECT_EQ(SkinText(skin, u"TransName"), g_transCatalogue[3].displayName);
     Grab(parent, "transctl_panel");
+}
+
+// A window the host handed out before, standing for an earlier panel: it counts the
+// WM_CLOSE it receives and stays.
+int g_previousCloses = 0;
+
+LRESULT CALLBACK PreviousProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        ++g_previousCloses;
+        return 0;
+    }
+    return ::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(Panel, APreviousWindowIsClosedUnlessItIsThePanelOrGone) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PreviousProc;
+    wc.hInstance = ::GetModuleHandle(nullptr);
+    wc.lpszClassName = "PanelTestPrevious";
+    ::RegisterClass(&wc);
+    HWND other = ::CreateWindowEx(0, "PanelTestPrevious", "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    HWND gone = ::CreateWindowEx(0, "PanelTestPrevious", "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+    ASSERT_TRUE(other && gone);
+    ::DestroyWindow(gone);
+
+    enum Previous { kOther, kGone, kPanel };
+    const struct {
+        const char* when;
+        bool panelOpen;
+        Previous previous;
+        int closes;
+    } cases[] = {
+        {"no panel yet, another window", false, kOther, 1},
+        {"a panel open, another window", true, kOther, 1},
+        {"no panel yet, a window that is gone", false, kGone, 0},
+        {"a panel open, a window that is gone", true, kGone, 0},
+        {"a panel open, its own window", true, kPanel, 0},
+    };
+    for (const auto& c : cases) {
+        HWND open = c.panelOpen ? Open(0) : nullptr;
+        ASSERT_EQ(open != nullptr, c.panelOpen) << c.when;
+        g_previousCloses = 0;
+        HWND previous = c.previous == kOther ? other : c.previous == kGone ? gone : open;
+        HWND reopened = Open(1, previous);
+        ASSERT_NE(reopened, nullptr) << c.when;
+        EXPECT_EQ(g_previousCloses, c.closes) << c.when;
+        if (open) EXPECT_EQ(reopened, open) << c.when << ": the one panel is bound again";
+        EXPECT_EQ(SkinText(skin, u"TransName"), g_transCatalogue[1].displayName) << c.when;
+        ::SendMessage(reopened, WM_CLOSE, 0, 0);
+        Pump(10);
+    }
+    ::DestroyWindow(other);
 }
 
 TEST_F(Panel, DirectionButtonsActAsOneChoice) {

@@ -18,8 +18,8 @@ using testing_support::TempDir;
 // Activates the property page in a window of its own, as a property frame does, and
 // takes it down again: its creation is when it looks for the library.
 void ShowPage() {
-    HWND frame = ::CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 520, 460, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND frame =
+        ::CreateWindowEx(0, "Static", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 520, 460, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(frame, nullptr);
     TestPageSite site(nullptr);
     com::ComPtr<IPropertyPage> page;
