@@ -6,24 +6,18 @@
 #include <cstring>
 #include <thread>
 
+#include "scsi/fields.h"
+
 namespace discwriter {
 namespace {
 
+using scsi::Be16;
+using scsi::Be32;
+using scsi::PutBe16;
+using scsi::PutBe32;
+
 constexpr DWORD kMaxTransfer = 65536;
 constexpr DWORD kLongTimeoutMs = 30 * 60 * 1000;  // closing a session, finalizing
-
-void Put16(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v >> 8);
-    p[1] = static_cast<BYTE>(v);
-}
-void Put32(BYTE* p, DWORD v) {
-    p[0] = static_cast<BYTE>(v >> 24);
-    p[1] = static_cast<BYTE>(v >> 16);
-    p[2] = static_cast<BYTE>(v >> 8);
-    p[3] = static_cast<BYTE>(v);
-}
-WORD Get16(const BYTE* p) { return static_cast<WORD>((p[0] << 8) | p[1]); }
-DWORD Get32(const BYTE* p) { return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | p[3]; }
 
 void Pause(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -88,7 +82,7 @@ BOOL MmcDrive::ReadFeatures(std::vector<BYTE>* answer) {
         answer->clear();
         return FALSE;
     }
-    const DWORD length = std::min<DWORD>(Get32(answer->data()) + 4, static_cast<DWORD>(answer->size()));
+    const DWORD length = std::min<DWORD>(Be32(answer->data()) + 4, static_cast<DWORD>(answer->size()));
     answer->resize(std::max<DWORD>(length, 8));
     return TRUE;
 }
@@ -98,8 +92,8 @@ BOOL MmcDrive::ModeSense(BYTE page, std::vector<BYTE>* pageBytes) {
     const BYTE cdb[10] = {0x5A, 0, page, 0, 0, 0, 0, 0x01, 0x00, 0};
     pageBytes->clear();
     if (!Run(cdb, 10, scsi::Direction::In, answer, sizeof(answer))) return FALSE;
-    const DWORD total = std::min<DWORD>(Get16(answer) + 2, sizeof(answer));
-    const DWORD offset = 8 + Get16(answer + 6);
+    const DWORD total = std::min<DWORD>(Be16(answer) + 2, sizeof(answer));
+    const DWORD offset = 8 + Be16(answer + 6);
     if (offset + 2 > total || (answer[offset] & 0x3F) != page) return FALSE;
     const DWORD length = std::min<DWORD>(answer[offset + 1] + 2, total - offset);
     pageBytes->assign(answer + offset, answer + offset + length);
@@ -110,7 +104,7 @@ WORD MmcDrive::CurrentProfile() {
     BYTE answer[8] = {};
     const BYTE cdb[10] = {0x46, 0x02, 0, 0, 0, 0, 0, 0, sizeof(answer), 0};
     if (!Run(cdb, 10, scsi::Direction::In, answer, sizeof(answer))) return 0;
-    return Get16(answer + 6);
+    return Be16(answer + 6);
 }
 
 BOOL MmcDrive::Supports(BYTE capability) {
@@ -125,7 +119,7 @@ BOOL MmcDrive::CanWriteSessionAtOnce() {
     if (!ReadFeatures(&features)) return FALSE;
     for (size_t at = 8; at + 5 <= features.size(); at += 4 + features[at + 3]) {
         // CD Mastering, current, with its session-at-once bit.
-        if (Get16(&features[at]) == 0x002E) return (features[at + 2] & 1) && (features[at + 4] & 0x20);
+        if (Be16(&features[at]) == 0x002E) return (features[at + 2] & 1) && (features[at + 4] & 0x20);
     }
     return FALSE;
 }
@@ -146,16 +140,16 @@ BOOL MmcDrive::ReadDiscInformation(DiscInformation* info) {
 BOOL MmcDrive::ReadTrackInformation(int track, TrackInformation* info) {
     BYTE d[36] = {};
     BYTE cdb[10] = {0x52, 0x01, 0, 0, 0, 0, 0, 0, sizeof(d), 0};
-    Put32(cdb + 2, static_cast<DWORD>(track));
+    PutBe32(cdb + 2, static_cast<DWORD>(track));
     if (!Run(cdb, 10, scsi::Direction::In, d, sizeof(d))) return FALSE;
     info->number = d[2] | (d[32] << 8);
     info->session = d[3] | (d[33] << 8);
     info->blank = (d[6] & 0x40) != 0;
     info->nextWritableValid = (d[7] & 0x01) != 0;
-    info->start = Get32(d + 8);
-    info->nextWritable = Get32(d + 12);
-    info->freeBlocks = Get32(d + 16);
-    info->size = Get32(d + 24);
+    info->start = Be32(d + 8);
+    info->nextWritable = Be32(d + 12);
+    info->freeBlocks = Be32(d + 16);
+    info->size = Be32(d + 24);
     return TRUE;
 }
 
@@ -200,8 +194,8 @@ BOOL MmcDrive::SelectWriteParameters(WriteType type, BlockType block, BOOL audio
     page[2] = 0x40 | static_cast<BYTE>(type);  // buffer under-run protection
     page[3] = static_cast<BYTE>((nextSessionAllowed ? 0xC0 : 0x00) | (audioTrack ? 0x00 : 0x04));
     page[4] = static_cast<BYTE>(block);
-    page[8] = 0x00;         // CD-DA or CD-ROM session
-    Put16(page + 14, 150);  // audio pause length
+    page[8] = 0x00;           // CD-DA or CD-ROM session
+    PutBe16(page + 14, 150);  // audio pause length
     const BYTE cdb[10] = {0x55, 0x10, 0, 0, 0, 0, 0, 0, sizeof(list), 0};
     return Run(cdb, 10, scsi::Direction::Out, list, sizeof(list));
 }
@@ -212,8 +206,8 @@ BOOL MmcDrive::Write(int32_t lba, DWORD blocks, const BYTE* data, DWORD blockByt
     while (done < blocks) {
         const DWORD n = std::min(perCommand, blocks - done);
         BYTE cdb[10] = {0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        Put32(cdb + 2, static_cast<DWORD>(lba + static_cast<int32_t>(done)));
-        Put16(cdb + 7, n);
+        PutBe32(cdb + 2, static_cast<DWORD>(lba + static_cast<int32_t>(done)));
+        PutBe16(cdb + 7, n);
         const BYTE* from = data + static_cast<size_t>(done) * blockBytes;
         int busy = 0;
         while (!Run(cdb, 10, scsi::Direction::Out, const_cast<BYTE*>(from), n * blockBytes)) {
@@ -231,8 +225,8 @@ BOOL MmcDrive::Read(DWORD lba, DWORD blocks, BYTE* data) {
     for (DWORD done = 0; done < blocks;) {
         const DWORD n = std::min(perCommand, blocks - done);
         BYTE cdb[10] = {0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        Put32(cdb + 2, lba + done);
-        Put16(cdb + 7, n);
+        PutBe32(cdb + 2, lba + done);
+        PutBe16(cdb + 7, n);
         if (!Run(cdb, 10, scsi::Direction::In, data + static_cast<size_t>(done) * kDataBlock, n * kDataBlock))
             return FALSE;
         done += n;
@@ -247,7 +241,7 @@ BOOL MmcDrive::SynchronizeCache() {
 
 BOOL MmcDrive::CloseTrack(int track) {
     BYTE cdb[10] = {0x5B, 0, 0x01, 0, 0, 0, 0, 0, 0, 0};
-    Put16(cdb + 4, static_cast<DWORD>(track));
+    PutBe16(cdb + 4, static_cast<DWORD>(track));
     return Run(cdb, 10, scsi::Direction::None, nullptr, 0, kLongTimeoutMs);
 }
 
