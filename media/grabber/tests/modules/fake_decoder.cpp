@@ -57,12 +57,10 @@ const AMOVIESETUP_FILTER kFilter = {&CLSID_GrabberDecoder, u"Decoder", MERIT_DO_
 CFactoryTemplate g_Templates[] = {{u"Decoder", &CLSID_GrabberDecoder, CFakeDecoder::CreateInstance, nullptr, &kFilter}};
 int g_cTemplates = 1;
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
-    return AMovieDllRegisterServer2(FALSE);
-}
+STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
 // The settings calls so far, as "first=0,second=1,...".
-extern "C" __attribute__((visibility("default"))) const char* FakeDecoderCalls() {
+extern "C" __declspec(dllexport) const char* FakeDecoderCalls() {
     static std::string copy;
     std::lock_guard<std::mutex> guard(g_lock);
     copy = g_calls;

@@ -61,10 +61,8 @@ const AMOVIESETUP_FILTER kFilter = {&CLSID_KVStillCap, u"Still Capture", MERIT_D
 CFactoryTemplate g_Templates[] = {{u"Still Capture", &CLSID_KVStillCap, CBusyStill::CreateInstance, nullptr, &kFilter}};
 int g_cTemplates = 1;
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
-    return AMovieDllRegisterServer2(FALSE);
-}
+STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
 // What the test reads back: the IsBusy and GetStill calls so far.
-extern "C" __attribute__((visibility("default"))) int FakeStillBusyCalls() { return g_busyCalls; }
-extern "C" __attribute__((visibility("default"))) int FakeStillGetCalls() { return g_stillCalls; }
+extern "C" __declspec(dllexport) int FakeStillBusyCalls() { return g_busyCalls; }
+extern "C" __declspec(dllexport) int FakeStillGetCalls() { return g_stillCalls; }

@@ -16,8 +16,8 @@
 #define STDMETHOD_(type, method) virtual type STDMETHODCALLTYPE method
 #define STDMETHODIMP HRESULT STDMETHODCALLTYPE
 #define STDMETHODIMP_(type) type STDMETHODCALLTYPE
-#define STDAPI extern "C" HRESULT STDAPICALLTYPE
-#define STDAPI_(type) extern "C" type STDAPICALLTYPE
+#define STDAPI extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+#define STDAPI_(type) extern "C" __declspec(dllexport) type STDAPICALLTYPE
 #define DECLARE_INTERFACE(iface) interface DECLSPEC_NOVTABLE iface
 #define DECLARE_INTERFACE_(iface, base) interface DECLSPEC_NOVTABLE iface : public base
 

@@ -102,18 +102,16 @@ Factory g_factory;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (!IsEqualCLSID(rclsid, CLSID_ComTestObject)) return CLASS_E_CLASSNOTAVAILABLE;
     return g_factory.QueryInterface(riid, ppv);
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
-    return g_objects.load() == 0 && g_locks.load() == 0 ? S_OK : S_FALSE;
-}
+STDAPI DllCanUnloadNow() { return g_objects.load() == 0 && g_locks.load() == 0 ? S_OK : S_FALSE; }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+STDAPI DllRegisterServer() {
     // Lets a test see a failing registration through regsvr32.
     if (std::getenv("COM_TEST_FAIL_REGISTER")) return E_FAIL;
     std::string path = com::ModulePathOf(reinterpret_cast<const void*>(&DllGetClassObject));
@@ -122,7 +120,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
     return hr;
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+STDAPI DllUnregisterServer() {
     HRESULT hr = com::UnregisterProgID(COM_TEST_PROGID);
     HRESULT hr2 = com::UnregisterInprocServer(CLSID_ComTestObject);
     return FAILED(hr) ? hr : hr2;

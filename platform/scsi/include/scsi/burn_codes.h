@@ -4,10 +4,6 @@
 // sense, the completion callback and the burn notification message.
 #include "win32/types.h"
 
-#ifndef __stdcall
-#define __stdcall
-#endif
-
 // Completion of a burn, erase or extract: failed is 1 for failure, 0 for success.
 typedef void(__stdcall* BurnDoneCallback)(int failed, void* user);
 

@@ -4,6 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// Calling conventions have no meaning on this platform; an export is a symbol the
+// shared object shows whatever visibility it is built with.
+#define __stdcall
+#define __cdecl
+#define __declspec(what) LUMETRA_DECLSPEC_##what
+#define LUMETRA_DECLSPEC_dllexport __attribute__((visibility("default")))
+#define LUMETRA_DECLSPEC_dllimport
+
 #define WINAPI
 #define APIENTRY
 #define CALLBACK

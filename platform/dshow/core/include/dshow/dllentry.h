@@ -12,8 +12,8 @@ inline HRESULT AMovieDllRegisterServer2(BOOL bRegister) {
     return AMovieRegisterTemplates(g_Templates, g_cTemplates, path.c_str(), bRegister);
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rClsID, REFIID riid, void** pv) {
+STDAPI DllGetClassObject(REFCLSID rClsID, REFIID riid, void** pv) {
     return AMovieGetClassObject(g_Templates, g_cTemplates, rClsID, riid, pv);
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return AMovieCanUnloadNow(); }
+STDAPI DllCanUnloadNow() { return AMovieCanUnloadNow(); }

@@ -26,13 +26,13 @@ BOOL CopyOut(const CString& s, char* out, int size) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HINSTANCE StateModuleOwnHandle() {
+extern "C" __declspec(dllexport) HINSTANCE StateModuleOwnHandle() {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     return AfxGetInstanceHandle();
 }
 
 // Loads string id as the library's exported functions do: in its own state.
-extern "C" __attribute__((visibility("default"))) BOOL StateModuleLoadString(UINT id, char* out, int size) {
+extern "C" __declspec(dllexport) BOOL StateModuleLoadString(UINT id, char* out, int size) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     CString s;
     if (!s.LoadString(id)) return FALSE;
@@ -40,7 +40,7 @@ extern "C" __attribute__((visibility("default"))) BOOL StateModuleLoadString(UIN
 }
 
 // The same without switching: reads the caller's resources.
-extern "C" __attribute__((visibility("default"))) BOOL StateModuleLoadStringUnmanaged(UINT id, char* out, int size) {
+extern "C" __declspec(dllexport) BOOL StateModuleLoadStringUnmanaged(UINT id, char* out, int size) {
     CString s;
     if (!s.LoadString(id)) return FALSE;
     return CopyOut(s, out, size);
