@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mpeg_video_decoder.h"
+#include "mpeg/video_decoder.h"
 
 using namespace mpeg_status;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mpeg/picture_stepper.h"
-#include "mpeg_video_decoder.h"
+#include "mpeg/video_decoder.h"
 #include "field_stream.h"
 #include "stream_support.h"
 #include "testing/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mpeg/picture_stepper.h"
-#include "mpeg_video_decoder.h"
+#include "mpeg/video_decoder.h"
 
 namespace mpeg_test {
 

@@ -14,7 +14,7 @@
 #include "field_stream.h"
 #include "fuzz_target.h"
 #include "mpeg/picture_stepper.h"
-#include "mpeg_video_decoder.h"
+#include "mpeg/video_decoder.h"
 #include "stream_support.h"
 #include "testing/mutate.h"
 #include "testing/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bit_writer.h"
-#include "mpeg_video_decoder.h"
+#include "mpeg/video_decoder.h"
 #include "testing/temp_dir.h"
 
 using namespace mpeg_status;

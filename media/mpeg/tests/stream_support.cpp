@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "mpeg/picture_stepper.h"
-#include "mpeg_video_decoder.h"
+#include "mpeg/video_decoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mpeg/picture_stepper.h"
-#include "mpeg_video_decoder.h"
+#include "mpeg/video_decoder.h"
 #include "stream_support.h"
 #include "testing/media_probe.h"
 #include "testing/temp_dir.h"
