@@ -49,6 +49,8 @@ struct WndClass {
 };
 std::shared_ptr<WndClass> FindClass(const char* name, HINSTANCE instance);
 void RegisterSystemClasses();
+// Calls the creation hooks of the calling thread, newest first; false when one refuses.
+bool CallCbtHooks(int code, HWND hwnd, CREATESTRUCT* cs);
 
 // ---- windows ----
 struct Window {
