@@ -4,7 +4,6 @@
 // ITransVideoEffect::RenderTimed — beside CTransBase::Render of the same effect in
 // the same run. The closing table prints each path's time per frame over the
 // library's; the target is at most 1.02.
-#define INITGUID
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

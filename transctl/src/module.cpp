@@ -1,6 +1,5 @@
 // The module KvEditTrans: its application object and the four exported entry
 // points over the control's and the page's class factories.
-#define INITGUID
 #include "dispatch_table.h"
 #include "kvedittrans_ctrl.h"
 #include "trans_prop_page.h"
@@ -14,14 +13,14 @@ CKvEditTransApp theApp;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+STDAPI DllRegisterServer() {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     if (!AfxOleRegisterTypeLib(AfxGetInstanceHandle(), LIBID_KVEDITTRANSLib)) return SELFREG_E_TYPELIB;
     if (!COleObjectFactory::UpdateRegistryAll(AfxGetStaticModuleState(), TRUE)) return SELFREG_E_CLASS;
     return S_OK;
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+STDAPI DllUnregisterServer() {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     if (!AfxOleUnregisterTypeLib(LIBID_KVEDITTRANSLib, KVEDITTRANS_VERSION_MAJOR, KVEDITTRANS_VERSION_MINOR))
         return SELFREG_E_TYPELIB;
@@ -29,11 +28,9 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() 
     return S_OK;
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     return COleObjectFactory::GetClassObject(AfxGetStaticModuleState(), rclsid, riid, ppv);
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
-    return COleObjectFactory::CanUnloadNow(AfxGetStaticModuleState());
-}
+STDAPI DllCanUnloadNow() { return COleObjectFactory::CanUnloadNow(AfxGetStaticModuleState()); }

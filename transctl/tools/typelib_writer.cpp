@@ -1,6 +1,5 @@
 // typelib_writer OUTPUT: writes the control's type library description, made from
 // the same table as the control's dispatch map.
-#define INITGUID
 #include <cstdio>
 #include <string>
 

@@ -1,5 +1,4 @@
 // The module KVAudioPicker: its class factory and registration.
-#define INITGUID
 #include "audio_picker_filter.h"
 #include "audio_picker_page.h"
 #include "audiopicker/audiopicker.h"

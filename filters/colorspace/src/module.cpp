@@ -1,5 +1,4 @@
 // The module KVColorSpaceConverter: its class factory and registration.
-#define INITGUID
 #include "colorspace/colorspace.h"
 #include "color_space_converter.h"
 #include "color_space_page.h"

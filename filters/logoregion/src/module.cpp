@@ -1,5 +1,4 @@
 // The module KVVideoDaubex: its class factory and registration.
-#define INITGUID
 #include "daubex_filter.h"
 #include "daubex_page.h"
 #include "dshow/dllentry.h"

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#define INITGUID
 #include "dshow/filters.h"
 #include "dshow/streams.h"
 #include "mp3enc/mp3enc.h"

@@ -1,5 +1,4 @@
 // The module KVMp3Enc: its class factory and registration.
-#define INITGUID
 #include "about_page.h"
 #include "dshow/dllentry.h"
 #include "mp3_encoder_filter.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#define INITGUID
 #include "dshow/filters.h"
 #include "dshow/streams.h"
 #include "mpeg2splitter/mpeg2splitter.h"

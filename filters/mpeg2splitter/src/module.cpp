@@ -1,5 +1,4 @@
 // The module kvmpeg2splitter: its class factory, registration record and entry points.
-#define INITGUID
 #include "dshow/dllentry.h"
 #include "mpeg2splitter/mpeg2splitter.h"
 #include "splitter_filter.h"

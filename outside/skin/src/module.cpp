@@ -1,5 +1,4 @@
 // The module KvSkinCom: the skin component's classes, found through one table.
-#define INITGUID
 #include "skin/skin_host_state.h"
 #include "skin_host.h"
 
@@ -20,7 +19,7 @@ std::string ModulePath() { return com::ModulePathOf(reinterpret_cast<const void*
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     for (const SkinClass& c : kClasses) {
@@ -36,9 +35,9 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_FALSE; }
+STDAPI DllCanUnloadNow() { return S_FALSE; }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+STDAPI DllRegisterServer() {
     std::string path = ModulePath();
     for (const SkinClass& c : kClasses) {
         HRESULT hr = com::RegisterInprocServer(*c.clsid, c.description, path.c_str(), "Apartment");
@@ -47,7 +46,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
     return S_OK;
 }
 
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+STDAPI DllUnregisterServer() {
     for (const SkinClass& c : kClasses) {
         HRESULT hr = com::UnregisterInprocServer(*c.clsid);
         if (FAILED(hr)) return hr;

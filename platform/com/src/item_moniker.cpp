@@ -2,7 +2,7 @@
 #include <cwctype>
 #include "com/com.h"
 
-extern "C" const CLSID CLSID_ItemMoniker;
+DEFINE_GUID(CLSID_ItemMoniker, 0x00000304, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 
 namespace {
 

@@ -1,6 +1,5 @@
 // In-process servers end to end: regsvr32 registers the test module, CoCreateInstance
 // finds it through the registry, aggregation, ProgIDs, the class table, type libraries.
-#define INITGUID
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>

@@ -254,3 +254,5 @@ const bool kRegistered = [] {
 }  // namespace
 
 }  // namespace msxml::detail
+
+extern "C" const int g_msxmlLibrary = 1;

@@ -1,5 +1,4 @@
 // The host's side of the control's tests.
-#define INITGUID
 #include "test_host.h"
 
 #include <random>

@@ -2,8 +2,9 @@
 // GUIDs: the 16-byte identifiers of classes and interfaces, their text form
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" and comparison.
 //
-// DEFINE_GUID declares a GUID; in the one source file that defines INITGUID before
-// including the declaring headers it also defines the GUID's storage (as on Windows).
+// DEFINE_GUID defines a GUID where its header declares it. Each shared object keeps
+// its own hidden copy, so modules that name the same GUIDs never clash when loaded
+// into one process, and no source file has to provide the storage.
 #include <cstring>
 #include <string>
 #include "com/comdef.h"
@@ -27,13 +28,8 @@ typedef const IID& REFIID;
 typedef const CLSID& REFCLSID;
 typedef const FMTID& REFFMTID;
 
-#ifdef INITGUID
 #define DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
-    extern "C" const GUID name;                                      \
-    extern "C" const GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
-#else
-#define DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) extern "C" const GUID name
-#endif
+    __attribute__((visibility("hidden"))) inline constexpr GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
 
 inline bool IsEqualGUID(REFGUID a, REFGUID b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 #define IsEqualIID(a, b) IsEqualGUID(a, b)
@@ -41,7 +37,7 @@ inline bool IsEqualGUID(REFGUID a, REFGUID b) { return std::memcmp(&a, &b, sizeo
 inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
 inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
 
-extern "C" const GUID GUID_NULL;
+DEFINE_GUID(GUID_NULL, 0x00000000, 0x0000, 0x0000, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00);
 #define IID_NULL GUID_NULL
 #define CLSID_NULL GUID_NULL
 #define FMTID_NULL GUID_NULL

@@ -7,7 +7,7 @@ typedef struct tagCAUUID {
     GUID* pElems;  // CoTaskMemAlloc'ed by the object, freed by the caller
 } CAUUID, *LPCAUUID;
 
-extern "C" const IID IID_ISpecifyPropertyPages;
+DEFINE_GUID(IID_ISpecifyPropertyPages, 0xB196B28B, 0xBAB4, 0x101A, 0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07);
 
 interface ISpecifyPropertyPages : public IUnknown {
     STDMETHOD(GetPages)(CAUUID* pPages) = 0;
@@ -30,8 +30,8 @@ typedef struct tagPROPPAGEINFO {
 #define PROPPAGESTATUS_VALIDATE 0x02
 #define PROPPAGESTATUS_CLEAN 0x04
 
-extern "C" const IID IID_IPropertyPageSite;
-extern "C" const IID IID_IPropertyPage;
+DEFINE_GUID(IID_IPropertyPageSite, 0xB196B28C, 0xBAB4, 0x101A, 0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07);
+DEFINE_GUID(IID_IPropertyPage, 0xB196B28D, 0xBAB4, 0x101A, 0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07);
 
 interface IPropertyPageSite : public IUnknown {
     STDMETHOD(OnStatusChange)(DWORD dwFlags) = 0;

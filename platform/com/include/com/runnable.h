@@ -2,7 +2,7 @@
 // Objects that must be put into their running state before use: IRunnableObject and OleRun.
 #include "com/moniker.h"
 
-extern "C" const IID IID_IRunnableObject;
+DEFINE_GUID(IID_IRunnableObject, 0x00000126, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 
 interface IRunnableObject : public IUnknown {
     STDMETHOD(GetRunningClass)(LPCLSID lpClsid) = 0;

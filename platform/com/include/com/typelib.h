@@ -6,7 +6,7 @@
 typedef enum tagSYSKIND { SYS_WIN16 = 0, SYS_WIN32 = 1, SYS_MAC = 2, SYS_WIN64 = 3 } SYSKIND;
 
 // The proxy/stub class of automation interfaces described by a type library.
-extern "C" const CLSID CLSID_PSOAInterface;
+DEFINE_GUID(CLSID_PSOAInterface, 0x00020424, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 
 namespace com {
 

@@ -2,8 +2,8 @@
 // IUnknown and IClassFactory, the two interfaces every object and server has.
 #include "com/guid.h"
 
-extern "C" const IID IID_IUnknown;
-extern "C" const IID IID_IClassFactory;
+DEFINE_GUID(IID_IUnknown, 0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
+DEFINE_GUID(IID_IClassFactory, 0x00000001, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
 
 interface IUnknown {
     STDMETHOD(QueryInterface)(REFIID riid, void** ppvObject) = 0;

@@ -1,5 +1,4 @@
 // A minimal in-process server: one aggregatable class with one interface.
-#define INITGUID
 #include "test_server.h"
 #include <atomic>
 #include <cstdlib>

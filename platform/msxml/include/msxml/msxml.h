@@ -6,6 +6,12 @@
 // CoCreateInstance(CLSID_DOMDocument) work without a registry entry.
 #include "com/com.h"
 
+// Callers name nothing of the library but reach the class through CoCreateInstance;
+// this reference keeps the library among what a program loads, so that its class
+// registers.
+extern "C" const int g_msxmlLibrary;
+[[gnu::used]] static const int* const g_msxmlLibraryAnchor = &g_msxmlLibrary;
+
 DEFINE_GUID(CLSID_DOMDocument, 0x2933BF90, 0x7B36, 0x11D2, 0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60);
 DEFINE_GUID(IID_IXMLDOMNode, 0x2933BF80, 0x7B36, 0x11D2, 0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60);
 DEFINE_GUID(IID_IXMLDOMDocument, 0x2933BF81, 0x7B36, 0x11D2, 0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60);

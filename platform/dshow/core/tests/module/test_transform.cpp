@@ -1,5 +1,4 @@
 // A filter module written the way the suite's filter modules are.
-#define INITGUID
 #include "test_transform.h"
 #include <cstring>
 #include "dshow/dllentry.h"

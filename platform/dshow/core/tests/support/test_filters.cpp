@@ -1,6 +1,5 @@
 // Small filters for graph tests: the pushing source, the recording sink, the in-place
 // transform, and the helpers that find pins and devices.
-#define INITGUID
 #include "dshow_test/test_filters.h"
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,0 @@
-// Storage for the converter's GUIDs in the test program.
-#define INITGUID
-#include "colorspace/colorspace.h"

@@ -1,3 +1,0 @@
-// The class identifier, defined once for the module and its tests.
-#define INITGUID
-#include "downsample/downsample.h"

@@ -1,3 +1,0 @@
-// The class and interface identifiers, defined once for the module and its tests.
-#define INITGUID
-#include "mpegenc/mpegenc.h"

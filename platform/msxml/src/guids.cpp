@@ -1,3 +1,0 @@
-// Storage of the model's GUIDs.
-#define INITGUID
-#include "dom_internal.h"
