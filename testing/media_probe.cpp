@@ -1,3 +1,4 @@
+// What the tests learn of a media file from the ffprobe program and the file's size.
 #include "testing/media_probe.h"
 
 #include <sys/stat.h>

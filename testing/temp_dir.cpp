@@ -1,3 +1,4 @@
+// The tests' temporary folders, removed with their contents, and the build's folders.
 #include "testing/temp_dir.h"
 
 #include <cstdlib>

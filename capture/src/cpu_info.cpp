@@ -1,3 +1,4 @@
+// Processor identification (CPUID) and clock measurement, and the rating that picks the default DVD resolution.
 #include "capture/cpu_info.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The devices of a DirectShow category as the engine reads them.
 #include "device_names.h"
 
 #include <cstring>

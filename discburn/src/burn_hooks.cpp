@@ -1,3 +1,4 @@
+// The library's ties to the rest of the system, replaceable.
 #include "discburn/burn_hooks.h"
 
 #include <atomic>

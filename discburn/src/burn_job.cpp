@@ -1,3 +1,4 @@
+// Burn start and the burn thread.
 #include "burn_job.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// What the drive and its medium are.
 #include "drive_queries.h"
 
 #include <algorithm>

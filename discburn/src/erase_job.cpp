@@ -1,3 +1,4 @@
+// The erase job: formatting or blanking by disc type, on its own thread.
 #include "erase_job.h"
 
 #include "burn_job.h"

@@ -1,3 +1,4 @@
+// The extract job: copies disc sectors into a file, optionally from the first MPEG pack with a system header on.
 #include "extract_job.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The MMC commands the library sends, one builder each (1 success, 0 failure).
 #include "mmc_commands.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The source cache: a reader thread that turns the growing image into a queue of blocks ahead of the burn thread.
 #include "source_cache.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The resource manifest: what a module embeds (format in cmake/LumetraResources.cmake).
 #include "manifest.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// String tables: files of `id "text"` lines.
 #include "string_table.h"
 
 #include <cstdlib>

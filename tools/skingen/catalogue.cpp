@@ -1,3 +1,4 @@
+// The skin images the suite names: one row per file, in the cell sizes the controls cut them into.
 #include "catalogue.h"
 
 namespace skingen {

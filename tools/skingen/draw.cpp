@@ -1,3 +1,4 @@
+// The skin's look: every strip and background is drawn here from one palette.
 #include "draw.h"
 
 #include <algorithm>

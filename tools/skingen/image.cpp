@@ -1,3 +1,4 @@
+// An RGB picture in memory and the two file forms the skins use.
 #include "image.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Blends whose result depends only on the two input bytes.
 #include "blend.h"
 
 namespace transitions {

@@ -1,3 +1,4 @@
+// A random order of the numbers 0 ... count - 1.
 #include "cell_order.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The clipped rectangle copy between two pictures.
 #include "copy_rect.h"
 
 #include <algorithm>

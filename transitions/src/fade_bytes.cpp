@@ -1,3 +1,4 @@
+// The cross-fade of byte runs.
 #include "fade_bytes.h"
 
 namespace transitions {

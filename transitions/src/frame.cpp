@@ -1,3 +1,4 @@
+// A view of the three pictures of one render: width, height, bottom-up rows of exactly w * 3 bytes.
 #include "frame.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Rotation about a pivot, sampled row by row.
 #include "rotation.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Nearest-neighbour scaled drawing with explicit clipping.
 #include "scaled_draw.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The swept-area primitive of the turning-hand effects.
 #include "sweep_area.h"
 
 #include <algorithm>

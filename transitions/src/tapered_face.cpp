@@ -1,3 +1,4 @@
+// The tapered face of the door, flip, slab and cube effects.
 #include "tapered_face.h"
 
 #include <algorithm>

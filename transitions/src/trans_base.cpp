@@ -1,3 +1,4 @@
+// CTransBase: the root of every transition effect.
 #include "transitions/trans_base.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The random source of the random effects.
 #include "transitions/trans_random.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The user's country mapped to a television system and an analog video standard.
 #include "ui/country_table.h"
 
 #include <cstdio>

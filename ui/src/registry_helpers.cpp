@@ -1,3 +1,4 @@
+// The suite's four registry accessors.
 #include "ui/registry_helpers.h"
 
 #include <cstring>

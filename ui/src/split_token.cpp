@@ -1,3 +1,4 @@
+// Cutting the next token off the front of a string.
 #include "ui/split_token.h"
 
 BOOL SplitToken(CString& source, const char* delimiters, CString& token) {

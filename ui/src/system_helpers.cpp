@@ -1,3 +1,4 @@
+// Windows version code, free space and file size queries, and the recycle-bin delete.
 #include "ui/system_helpers.h"
 
 #include <climits>

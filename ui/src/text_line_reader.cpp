@@ -1,3 +1,4 @@
+// Reading text lines one byte at a time from the caller's open file.
 #include "ui/text_line_reader.h"
 
 BOOL CTextLineReader::ReadLine(CString& line) {

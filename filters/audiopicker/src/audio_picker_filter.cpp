@@ -1,3 +1,4 @@
+// CAudioPickerFilter: an in-place audio filter that passes 16-bit PCM through and keeps its band levels.
 #include "audio_picker_filter.h"
 #include "dshow/base/cprop.h"
 

@@ -1,3 +1,4 @@
+// CAudioPickerPage: the picker's page, showing the 20 band levels as vertical bars refreshed ten times a second.
 #include "audio_picker_page.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The picker's measurement: a radix-2 FFT and the reduction of one buffer's spectrum to 20 band levels.
 #include "band_analysis.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// CColorSpaceConverter: a transform filter converting uncompressed video between YUV and RGB formats.
 #include "color_space_converter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// CColorSpacePage: the converter's "Setting" page.
 #include "color_space_page.h"
 
 #include <new>

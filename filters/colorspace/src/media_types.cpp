@@ -1,3 +1,4 @@
+// The converter's media types.
 #include "media_types.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// CDaubexFilter: an in-place video filter that hides logos by smearing up to three rectangles of every frame.
 #include "daubex_filter.h"
 #include "dshow/base/cprop.h"
 

@@ -1,3 +1,4 @@
+// The logo filter's pixel work on one frame in memory.
 #include "daubex_kernels.h"
 
 #include <algorithm>

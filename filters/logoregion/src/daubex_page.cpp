@@ -1,3 +1,4 @@
+// CDaubexPage: the logo filter's page, editing region 0: its enable check box and +/- 4 steppers for each side.
 #include "daubex_page.h"
 
 #include <new>

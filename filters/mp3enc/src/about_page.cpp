@@ -1,3 +1,4 @@
+// CMp3EncoderAboutPage: the encoder's only property page.
 #include "about_page.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// CMp3EncoderFilter: 16-bit PCM in, MPEG audio layer III frames out.
 #include "mp3_encoder_filter.h"
 #include "dshow/base/cprop.h"
 

@@ -1,3 +1,4 @@
+// CMp3EncoderSession: one libmp3lame encoder, its settings and input format.
 #include "mp3_encoder_session.h"
 
 #include <lame/lame.h>

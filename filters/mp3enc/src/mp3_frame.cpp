@@ -1,3 +1,4 @@
+// MPEG audio layer III frame headers, as the encoder's output is cut into frames.
 #include "mp3_frame.h"
 
 namespace mp3enc {

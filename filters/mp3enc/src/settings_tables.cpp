@@ -1,3 +1,4 @@
+// The encoder settings as data.
 #include "settings_tables.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// CIfoReader: the audio and subpicture streams and the colour palette of one program chain of a DVD title set.
 #include "ifo_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The names of the two-letter language codes of DVD audio and subpicture streams.
 #include "languages.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// CPayloadAllocator: every output pin's allocator.
 #include "payload_allocator.h"
 
 #include <new>

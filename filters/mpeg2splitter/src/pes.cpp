@@ -1,3 +1,4 @@
+// PES packet headers of a program stream, as the splitter reads them, and the time stamps they carry.
 #include "pes.h"
 
 #include <cstring>

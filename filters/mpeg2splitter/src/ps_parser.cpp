@@ -1,3 +1,4 @@
+// CPsParser: the byte-level half of the splitter.
 #include "ps_parser.h"
 
 #include <algorithm>

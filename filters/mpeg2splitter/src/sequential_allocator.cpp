@@ -1,3 +1,4 @@
+// CSequentialAllocator: the input pin's allocator.
 #include "sequential_allocator.h"
 
 #include <cstring>

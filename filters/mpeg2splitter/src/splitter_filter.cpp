@@ -1,3 +1,4 @@
+// CMpeg2Splitter: reads an MPEG-2 program stream in pull mode and sends out each of its elementary streams.
 #include "splitter_filter.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// CSplitterPage: the splitter's property page.
 #include "splitter_page.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The splitter's pins: the input pin that pulls the program stream on a thread of its own.
 #include "splitter_pins.h"
 
 #include <new>

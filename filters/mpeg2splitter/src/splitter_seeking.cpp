@@ -1,3 +1,4 @@
+// CSplitterSeeking: an output pin's IMediaSeeking.
 #include "splitter_seeking.h"
 
 #include <algorithm>

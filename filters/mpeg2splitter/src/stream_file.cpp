@@ -1,3 +1,4 @@
+// StreamFile: the IFO reader's file.
 #include "stream_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Random access to the program stream for the connection scan and the seek search.
 #include "stream_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The media types of the elementary streams the splitter recognises.
 #include "stream_types.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The bit reader every decoder read goes through.
 #include "mpeg/bit_reader.h"
 
 #include <algorithm>

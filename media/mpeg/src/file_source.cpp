@@ -1,3 +1,4 @@
+// Sources that fill the bit reader from a stdio file, forwards and backwards.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

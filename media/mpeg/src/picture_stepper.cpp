@@ -1,3 +1,4 @@
+// Walks a whole stream picture by picture.
 #include "mpeg/picture_stepper.h"
 
 #include <utility>

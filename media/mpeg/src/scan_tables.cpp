@@ -1,3 +1,4 @@
+// Coefficient scans and default matrices, as the MPEG video standards define them.
 #include "scan_tables.h"
 
 namespace mpeg::detail {

@@ -1,3 +1,4 @@
+// Variable-length code tables of the MPEG video standards.
 #include "vlc_tables.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Halving one picture: every second pixel of every second line.
 #include "halve.h"
 #include <cstdint>
 #include <cstring>

@@ -1,3 +1,4 @@
+// One recording: the video and audio encoders, each on its own worker thread.
 #include "encoder_session.h"
 #include <algorithm>
 #include <atomic>

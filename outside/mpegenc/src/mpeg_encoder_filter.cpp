@@ -1,3 +1,4 @@
+// The MPEG encoder filter: two input pins, the private interfaces and IFileSinkFilter.
 #include "mpeg_encoder_filter.h"
 #include "win32/text.h"
 #include <cstring>

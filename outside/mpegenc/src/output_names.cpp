@@ -1,3 +1,4 @@
+// Output file names and the writer of elementary streams in continuation pieces.
 #include "output_names.h"
 #include <algorithm>
 

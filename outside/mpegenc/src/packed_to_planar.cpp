@@ -1,3 +1,4 @@
+// Packed 4:2:2 capture pictures (YUY2, UYVY) to the encoder's planar 4:2:0.
 #include "packed_to_planar.h"
 #include <emmintrin.h>
 

@@ -1,3 +1,4 @@
+// What the private interfaces set, and the output profile resolved from it when a recording starts.
 #include "settings.h"
 #include <algorithm>
 

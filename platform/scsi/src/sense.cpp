@@ -1,3 +1,4 @@
+// Fixed-format sense data: made for a failed command, and normalized as the transports report it.
 #include <cstring>
 
 #include "scsi/transport.h"

@@ -1,3 +1,4 @@
+// Error codes, HRESULTs and the thread's last error.
 #include "win32/error.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The user's locale, as far as the suite asks about it.
 #include "win32/locale.h"
 
 #include <langinfo.h>

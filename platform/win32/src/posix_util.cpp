@@ -1,3 +1,4 @@
+// Small POSIX helpers shared by the file, process and shell code.
 #include "posix_util.h"
 
 #include <unistd.h>

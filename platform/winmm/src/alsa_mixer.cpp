@@ -1,3 +1,4 @@
+// The system's sound cards over ALSA: their capture PCMs, and each card's simple mixer seen as one mixer device.
 #include "alsa_mixer.h"
 
 #include <alsa/asoundlib.h>

@@ -1,3 +1,4 @@
+// The current list of mixer and wave-in devices: the system's sound cards, then the simulated mixers.
 #include "device_table.h"
 
 #include <mutex>

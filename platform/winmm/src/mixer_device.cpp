@@ -1,3 +1,4 @@
+// The model every mixer device is described in, whatever drives it.
 #include "mixer_device.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Simulated mixers: a built-in pair.
 #include "simulated_mixer.h"
 
 #include <algorithm>

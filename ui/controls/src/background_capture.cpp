@@ -1,3 +1,4 @@
+// What lies behind a control that paints over its dialog's background.
 #include "background_capture.h"
 
 namespace ui_controls {

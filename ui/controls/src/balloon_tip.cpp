@@ -1,3 +1,4 @@
+// CBalloonTip: the speech-bubble hint a page shows near its top edge.
 #include "ui/balloon_tip.h"
 
 #include "skin_face.h"

@@ -1,3 +1,4 @@
+// CFolderBrowser: the shell's folder chooser with an edit box in which the user may type a folder.
 #include "ui/folder_browser.h"
 
 #include "ui/folder_rules.h"

@@ -1,3 +1,4 @@
+// The rules for an output folder typed or chosen by the user.
 #include "ui/folder_rules.h"
 
 #include "mfc/afxwin.h"

@@ -1,3 +1,4 @@
+// CLinkLabel: a static label with its own font and colours that can flash and open a link.
 #include "ui/link_label.h"
 
 #include "win32/shell.h"

@@ -1,3 +1,4 @@
+// CSkinButton: an owner-drawn push button whose looks are cells of one bitmap strip.
 #include "ui/skin_button.h"
 
 #include "skin_face.h"

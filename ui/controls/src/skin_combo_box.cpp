@@ -1,3 +1,4 @@
+// CSkinComboBox: a drop-down list drawn over the dialog background from a three-cell strip.
 #include "ui/skin_combo_box.h"
 
 #include "background_capture.h"

@@ -1,3 +1,4 @@
+// The face name of the skin's text: string 64 of the resources, "Arial" when empty.
 #include "skin_face.h"
 
 namespace ui_controls {

@@ -1,3 +1,4 @@
+// CSkinProgress: an owner-drawn bar painted from a two-row strip.
 #include "ui/skin_progress.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// CSkinSpinButton: an up-down control drawn from a strip of four cells.
 #include "ui/skin_spin_button.h"
 
 #include "background_capture.h"

@@ -1,3 +1,4 @@
+// CTextStatic: a label that draws its text over the dialog background it captured at its first paint.
 #include "ui/text_static.h"
 
 #include "background_capture.h"

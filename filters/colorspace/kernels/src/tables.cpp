@@ -1,3 +1,4 @@
+// The converters' arithmetic for one pixel.
 #include "pixel_math.h"
 
 namespace colorkernels::detail {

@@ -1,3 +1,4 @@
+// CBasePropertyPage: a filter's property page over a dialog layout.
 #include "dshow/base/cprop.h"
 
 #include <cstring>

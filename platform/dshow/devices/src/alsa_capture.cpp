@@ -1,3 +1,4 @@
+// The audio capture filter over an ALSA capture PCM.
 #include "alsa_capture.h"
 
 #include <alsa/asoundlib.h>

@@ -1,3 +1,4 @@
+// A live PCM capture pin: the formats a capture device takes, buffer negotiation and delivery.
 #include "audio_pin.h"
 
 #include <cstring>

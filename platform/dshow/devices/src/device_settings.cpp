@@ -1,3 +1,4 @@
+// The registry switches of the built-in devices (see dshow/devices.h).
 #include "device_settings.h"
 
 #include "dshow/dshow.h"

@@ -1,3 +1,4 @@
+// The DV camcorder's frames.
 #include "dv_frames.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// An output pin of a live source.
 #include "live_stream.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The built-in devices' picture and sound.
 #include "test_pattern.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The video capture filter over a V4L2 capture node.
 #include "v4l2_capture.h"
 #include "v4l2_io.h"
 

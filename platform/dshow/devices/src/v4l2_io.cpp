@@ -1,3 +1,4 @@
+// Every V4L2 ioctl goes through V4l2Ioctl.
 #include "v4l2_io.h"
 
 #include <sys/ioctl.h>

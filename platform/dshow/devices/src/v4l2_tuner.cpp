@@ -1,3 +1,4 @@
+// IAMTVTuner over a V4L2 node's analog TV tuner.
 #include "v4l2_tuner.h"
 
 #include <linux/videodev2.h>

@@ -1,3 +1,4 @@
+// The formats and sizes of the built-in video devices, as constant tables.
 #include "video_formats.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The video capture pin of the built-in analog devices.
 #include "video_pin.h"
 
 #include <cstring>

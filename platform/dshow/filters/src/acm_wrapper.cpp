@@ -1,3 +1,4 @@
+// ACM Wrapper: PCM in, PCM out in the format set on the output.
 #include "acm_wrapper.h"
 #include <cstring>
 #include "media_types.h"

@@ -1,3 +1,4 @@
+// The encoding side of the WM ASF Writer.
 #include "asf_encoder.h"
 #include <algorithm>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// WM ASF Writer: one input pin per stream of its profile (audio and video in the profile's order).
 #include "asf_writer.h"
 #include <cstring>
 #include "registration.h"

@@ -1,3 +1,4 @@
+// File Source (Async.): opens a file (IFileSourceFilter) and offers it on its output pin through IAsyncReader.
 #include "async_reader.h"
 #include <cstring>
 #include "registration.h"

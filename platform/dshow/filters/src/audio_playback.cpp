@@ -1,3 +1,4 @@
+// An ALSA playback stream for the audio renderer.
 #include "audio_playback.h"
 #include <alsa/asoundlib.h>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Audio Renderer ("Default DirectSound Device").
 #include "audio_renderer.h"
 #include "registration.h"
 

@@ -1,3 +1,4 @@
+// The byte layout of a RIFF AVI 1.0 file: header lists, the 'movi' list of chunks and the 'idx1' index.
 #include "avi_layout.h"
 #include <cstring>
 #include <numeric>

@@ -1,3 +1,4 @@
+// AVI Mux: video and audio inputs (a new one whenever the last connects) into one AVI file.
 #include "avi_mux.h"
 #include <string>
 #include "registration.h"

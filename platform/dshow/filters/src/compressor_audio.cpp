@@ -1,3 +1,4 @@
+// An audio compressor of the audio compressor category.
 #include "compressor_audio.h"
 #include <cstring>
 #include "encoder_output.h"

@@ -1,3 +1,4 @@
+// The compressors of the video and audio compressor categories.
 #include "compressor_table.h"
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// A video compressor of the video compressor category.
 #include "compressor_video.h"
 #include <algorithm>
 #include <cmath>

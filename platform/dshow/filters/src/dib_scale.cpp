@@ -1,3 +1,4 @@
+// Scales a decoded picture into a bottom-up 32-bit DIB of exactly width*height*4 bytes.
 #include "dib_scale.h"
 #include <cstring>
 extern "C" {

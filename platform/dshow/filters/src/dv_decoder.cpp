@@ -1,3 +1,4 @@
+// DV Video Decoder: DV frames (dvsd) to RGB32 pictures at full, half, quarter or DC size (IIPDVDec).
 #include "dv_decoder.h"
 #include "dib_scale.h"
 #include "registration.h"

@@ -1,3 +1,4 @@
+// DV Splitter: an interleaved DV stream (whole DV25 frames) in.
 #include "dv_splitter.h"
 #include <cstring>
 #include "media_types.h"

@@ -1,3 +1,4 @@
+// What the DV Splitter reads of a DV25 frame.
 #include "dv_splitter_frame.h"
 #include <algorithm>
 

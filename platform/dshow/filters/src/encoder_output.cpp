@@ -1,3 +1,4 @@
+// The compressors' way out of an FFmpeg encoder.
 #include "encoder_output.h"
 #include <cstring>
 extern "C" {

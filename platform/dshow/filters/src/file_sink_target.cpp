@@ -1,3 +1,4 @@
+// What a writer keeps for IFileSinkFilter2.
 #include "file_sink_target.h"
 
 #include <cstring>

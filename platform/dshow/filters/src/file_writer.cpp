@@ -1,3 +1,4 @@
+// File Writer: writes what arrives on its input into the file named by IFileSinkFilter2.
 #include "file_writer.h"
 #include <fcntl.h>
 #include <unistd.h>

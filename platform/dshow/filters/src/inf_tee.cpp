@@ -1,3 +1,4 @@
+// Infinite Pin Tee: one input, as many outputs as are connected plus one free.
 #include "inf_tee.h"
 #include <string>
 #include "registration.h"

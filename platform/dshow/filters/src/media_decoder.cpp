@@ -1,3 +1,4 @@
+// Media Stream Decoder: pulls a file from an IAsyncReader (the File Source).
 #include "media_decoder.h"
 #include <cstring>
 #include <functional>

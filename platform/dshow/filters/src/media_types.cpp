@@ -1,3 +1,4 @@
+// The audio and video format blocks the system filters read out of media types and build into them.
 #include "media_types.h"
 #include <cstring>
 #include "pcm_converter.h"

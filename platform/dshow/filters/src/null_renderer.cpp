@@ -1,3 +1,4 @@
+// Null Renderer: accepts any stream and discards it, signalling completion at its end.
 #include "null_renderer.h"
 #include "registration.h"
 

@@ -1,3 +1,4 @@
+// Overlay Mixer: takes the stream of a video-port pin and shows it like the video renderer.
 #include "overlay_mixer.h"
 #include "registration.h"
 

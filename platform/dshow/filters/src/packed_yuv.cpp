@@ -1,3 +1,4 @@
+// Rows of packed 4:2:2 YUV (ITU-R BT.601, video range) to 32-bit BGRA with opaque alpha.
 #include "packed_yuv.h"
 #include <emmintrin.h>
 #include <algorithm>

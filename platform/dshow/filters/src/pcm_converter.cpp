@@ -1,3 +1,4 @@
+// PCM to PCM conversion (rate, channels, bits) over libswresample.
 #include "pcm_converter.h"
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -1,3 +1,4 @@
+// Turns the uncompressed video samples a renderer accepts into top-down 32-bit BGRA pictures for drawing.
 #include "picture_convert.h"
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// A sink filter with one input pin: the base of the null, video and audio renderers.
 #include "render_base.h"
 
 namespace dshow::filters {

@@ -1,3 +1,4 @@
+// Counts the samples a renderer presents and keeps a copy of the last one (IRendererStats).
 #include "sample_keeper.h"
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// Smart Tee: one input and two outputs, "Capture" and "Preview".
 #include "smart_tee.h"
 #include <cstring>
 #include "registration.h"

@@ -1,3 +1,4 @@
+// A transform filter's output pin with IAMStreamConfig, as the compressors and the ACM Wrapper have it.
 #include "stream_config_pin.h"
 
 namespace dshow::filters {

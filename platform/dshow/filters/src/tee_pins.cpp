@@ -1,3 +1,4 @@
+// What the two tees have in common.
 #include "tee_pins.h"
 
 namespace dshow::filters {

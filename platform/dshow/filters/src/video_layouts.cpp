@@ -1,3 +1,4 @@
+// The uncompressed picture layouts the filters take in, declared once with the FFmpeg pixel format each one is.
 #include "video_layouts.h"
 #include <cstdlib>
 #include <iterator>

@@ -1,3 +1,4 @@
+// Video Renderer and Video Mixing Renderer: present each video sample at its time on the graph's clock.
 #include "video_renderer.h"
 #include "media_types.h"
 #include "registration.h"

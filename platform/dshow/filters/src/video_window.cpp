@@ -1,3 +1,4 @@
+// The window a video renderer draws into.
 #include "video_window.h"
 #include <algorithm>
 #include <mutex>

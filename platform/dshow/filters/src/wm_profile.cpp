@@ -1,3 +1,4 @@
+// The profile objects: IWMProfileManager loads ".prx" text into IWMProfile objects.
 #include "wm_profile.h"
 #include <cstring>
 #include "registration.h"

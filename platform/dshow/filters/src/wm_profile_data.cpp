@@ -1,3 +1,4 @@
+// What a Windows Media profile says, read from its ".prx" XML text.
 #include "wm_profile_data.h"
 #include <cstring>
 #include "wm_xml.h"

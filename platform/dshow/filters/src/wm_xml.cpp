@@ -1,3 +1,4 @@
+// A small XML reader for profile text: elements and attributes only.
 #include "wm_xml.h"
 
 namespace dshow::filters {

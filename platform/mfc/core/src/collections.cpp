@@ -1,3 +1,4 @@
+// MFC's named collection classes.
 #include "mfc/collections.h"
 
 IMPLEMENT_DYNAMIC(CByteArray, CObject)

@@ -1,3 +1,4 @@
+// CString: MFC's text string.
 #include "mfc/cstring.h"
 #include "win32/text.h"
 

@@ -1,3 +1,4 @@
+// MFC exceptions: thrown as pointers (throw new CFileException...), caught as pointers and ended with Delete().
 #include "mfc/exception.h"
 
 #include <cstring>

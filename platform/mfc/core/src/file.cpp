@@ -1,3 +1,4 @@
+// CFile (binary file over a Win32 file handle, 64-bit lengths and positions).
 #include "mfc/file.h"
 
 #include <cerrno>

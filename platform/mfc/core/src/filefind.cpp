@@ -1,3 +1,4 @@
+// CFileFind: walks the files that match a pattern ('*' and '?' in the last component).
 #include "mfc/filefind.h"
 
 #include <cstring>

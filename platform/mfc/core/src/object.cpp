@@ -1,3 +1,4 @@
+// CObject and runtime class records.
 #include "mfc/object.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// CStdioFile: line-oriented text files with MFC's text-mode rules.
 #include <algorithm>
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// CTime, a moment in whole seconds since 1970 UTC, and CTimeSpan.
 #include "mfc/time.h"
 
 #include <cstdio>
