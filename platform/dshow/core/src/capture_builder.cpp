@@ -12,16 +12,15 @@ namespace dshow::detail {
 namespace {
 
 bool PinCategory(IPin* pin, GUID* category) {
-    IKsPropertySet* props = nullptr;
+    com::ComPtr<IKsPropertySet> props;
     if (FAILED(pin->QueryInterface(IID_IKsPropertySet, reinterpret_cast<void**>(&props)))) return false;
     DWORD returned = 0;
     HRESULT hr = props->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, category, sizeof(GUID), &returned);
-    props->Release();
     return SUCCEEDED(hr) && returned == sizeof(GUID);
 }
 
 bool PinHasMajorType(IPin* pin, const GUID& major) {
-    IEnumMediaTypes* e = nullptr;
+    com::ComPtr<IEnumMediaTypes> e;
     if (FAILED(pin->EnumMediaTypes(&e))) return false;
     bool found = false;
     AM_MEDIA_TYPE* mt = nullptr;
@@ -29,7 +28,6 @@ bool PinHasMajorType(IPin* pin, const GUID& major) {
         found = IsEqualGUID(mt->majortype, major);
         DeleteMediaType(mt);
     }
-    e->Release();
     return found;
 }
 
@@ -45,44 +43,36 @@ bool PinMatches(IPin* pin, PIN_DIRECTION dir, const GUID* category, const GUID* 
 }
 
 // Filters connected to a filter's pins of one direction (with references).
-std::vector<IBaseFilter*> Neighbours(IBaseFilter* filter, PIN_DIRECTION dir) {
-    std::vector<IBaseFilter*> result;
-    IEnumPins* pins = nullptr;
+std::vector<com::ComPtr<IBaseFilter>> Neighbours(IBaseFilter* filter, PIN_DIRECTION dir) {
+    std::vector<com::ComPtr<IBaseFilter>> result;
+    com::ComPtr<IEnumPins> pins;
     if (FAILED(filter->EnumPins(&pins))) return result;
-    IPin* pin = nullptr;
+    com::ComPtr<IPin> pin;
     while (pins->Next(1, &pin, nullptr) == S_OK) {
-        IPin* peer = nullptr;
+        com::ComPtr<IPin> peer;
         if (Direction(pin) == dir && SUCCEEDED(pin->ConnectedTo(&peer))) {
-            if (IBaseFilter* f = PinFilter(peer)) result.push_back(f);
-            peer->Release();
+            com::ComPtr<IBaseFilter> f;
+            f.Attach(PinFilter(peer));
+            if (f) result.push_back(std::move(f));
         }
-        pin->Release();
     }
-    pins->Release();
     return result;
 }
 
 // The filter itself, then its pins.
 HRESULT QueryFilterAndPins(IBaseFilter* filter, REFIID riid, void** ppint) {
     if (SUCCEEDED(filter->QueryInterface(riid, ppint))) return S_OK;
-    IEnumPins* pins = nullptr;
+    com::ComPtr<IEnumPins> pins;
     if (FAILED(filter->EnumPins(&pins))) return E_NOINTERFACE;
-    IPin* pin = nullptr;
+    com::ComPtr<IPin> pin;
     HRESULT hr = E_NOINTERFACE;
-    while (FAILED(hr) && pins->Next(1, &pin, nullptr) == S_OK) {
-        hr = pin->QueryInterface(riid, ppint);
-        pin->Release();
-    }
-    pins->Release();
+    while (FAILED(hr) && pins->Next(1, &pin, nullptr) == S_OK) hr = pin->QueryInterface(riid, ppint);
     return hr;
 }
 
 class CaptureGraphBuilder : public CUnknown, public ICaptureGraphBuilder2 {
 public:
     explicit CaptureGraphBuilder(LPUNKNOWN pUnk) : CUnknown(TEXT("Capture graph builder"), pUnk), m_v1(this) {}
-    ~CaptureGraphBuilder() override {
-        if (m_graph) m_graph->Release();
-    }
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override {
@@ -97,7 +87,6 @@ public:
         CheckPointer(pfg, E_POINTER);
         if (m_graph) return E_UNEXPECTED;
         m_graph = pfg;
-        m_graph->AddRef();
         return S_OK;
     }
 
@@ -119,14 +108,14 @@ public:
         CheckPointer(ppf, E_POINTER);
         *ppf = nullptr;
         if (ppSink) *ppSink = nullptr;
-        IGraphBuilder* graph = nullptr;
+        com::ComPtr<IGraphBuilder> graph;
         HRESULT hr = GetFiltergraph(&graph);
         if (FAILED(hr)) return hr;
-        IBaseFilter* mux = nullptr;
-        IFileSinkFilter* sink = nullptr;
+        com::ComPtr<IBaseFilter> mux;
+        com::ComPtr<IFileSinkFilter> sink;
         if (IsEqualGUID(*pType, MEDIASUBTYPE_Avi)) {
             // The AVI multiplexer writes through the file writer.
-            IBaseFilter* writer = nullptr;
+            com::ComPtr<IBaseFilter> writer;
             hr = CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reinterpret_cast<void**>(&mux));
             if (SUCCEEDED(hr)) hr = graph->AddFilter(mux, u"Mux");
@@ -137,7 +126,6 @@ public:
             if (SUCCEEDED(hr)) hr = sink->SetFileName(lpstrFile, nullptr);
             if (SUCCEEDED(hr)) hr = graph->AddFilter(writer, u"File Writer");
             if (SUCCEEDED(hr)) hr = ConnectFilters(graph, mux, writer);
-            if (writer) writer->Release();
         } else {
             const CLSID& clsid = IsEqualGUID(*pType, MEDIASUBTYPE_Asf) ? CLSID_WMAsfWriter : *pType;
             hr =
@@ -146,15 +134,9 @@ public:
             if (SUCCEEDED(hr)) hr = sink->SetFileName(lpstrFile, nullptr);
             if (SUCCEEDED(hr)) hr = graph->AddFilter(mux, u"Mux");
         }
-        graph->Release();
-        if (FAILED(hr)) {
-            if (mux) mux->Release();
-            if (sink) sink->Release();
-            return hr;
-        }
-        *ppf = mux;
-        if (ppSink) *ppSink = sink;
-        else sink->Release();
+        if (FAILED(hr)) return hr;
+        *ppf = mux.Detach();
+        if (ppSink) *ppSink = sink.Detach();
         return S_OK;
     }
 
@@ -167,21 +149,15 @@ public:
         bool downOnly = pCategory && IsEqualGUID(*pCategory, LOOK_DOWNSTREAM_ONLY);
         if (pCategory && !upOnly && !downOnly) {
             // A pin category: the interface of the matching output pin, or downstream of it.
-            IPin* pin = nullptr;
+            com::ComPtr<IPin> pin;
             if (FAILED(FindPin(pf, PINDIR_OUTPUT, pCategory, pType, FALSE, 0, &pin))) return E_FAIL;
             HRESULT hr = pin->QueryInterface(riid, ppint);
-            if (FAILED(hr)) {
-                IPin* peer = nullptr;
-                if (SUCCEEDED(pin->ConnectedTo(&peer))) {
-                    IBaseFilter* next = PinFilter(peer);
-                    peer->Release();
-                    if (next) {
-                        hr = Search(next, riid, ppint, PINDIR_OUTPUT, true);
-                        next->Release();
-                    }
-                }
+            com::ComPtr<IPin> peer;
+            if (FAILED(hr) && SUCCEEDED(pin->ConnectedTo(&peer))) {
+                com::ComPtr<IBaseFilter> next;
+                next.Attach(PinFilter(peer));
+                if (next) hr = Search(next, riid, ppint, PINDIR_OUTPUT, true);
             }
-            pin->Release();
             return SUCCEEDED(hr) ? S_OK : E_NOINTERFACE;
         }
         if (!upOnly && !downOnly && SUCCEEDED(QueryFilterAndPins(pf, riid, ppint))) return S_OK;
@@ -193,47 +169,37 @@ public:
     STDMETHODIMP RenderStream(const GUID* pCategory, const GUID* pType, IUnknown* pSource, IBaseFilter* pfCompressor,
                               IBaseFilter* pfRenderer) override {
         CheckPointer(pSource, E_POINTER);
-        IGraphBuilder* graph = nullptr;
+        com::ComPtr<IGraphBuilder> graph;
         HRESULT hr = GetFiltergraph(&graph);
         if (FAILED(hr)) return hr;
         HRESULT result = S_OK;
-        IPin* out = nullptr;
+        com::ComPtr<IPin> out;
         hr = FindPin(pSource, PINDIR_OUTPUT, pCategory, pType, TRUE, 0, &out);
         if (FAILED(hr) && pCategory && IsEqualGUID(*pCategory, PIN_CATEGORY_PREVIEW)) {
             // No preview pin: preview from the capture pin, through a tee when one is available.
             hr = PreviewFromCapture(graph, pSource, pType, &out);
             if (SUCCEEDED(hr)) result = VFW_S_NOPREVIEWPIN;
         }
-        if (FAILED(hr)) {
-            graph->Release();
-            return E_FAIL;
-        }
+        if (FAILED(hr)) return E_FAIL;
         if (pfCompressor) {
-            IPin* in = nullptr;
+            com::ComPtr<IPin> in;
             hr = FindPin(pfCompressor, PINDIR_INPUT, nullptr, nullptr, TRUE, 0, &in);
-            if (SUCCEEDED(hr)) {
-                hr = graph->Connect(out, in);
-                in->Release();
-            }
-            out->Release();
-            out = nullptr;
+            if (SUCCEEDED(hr)) hr = graph->Connect(out, in);
+            out.Release();
             if (SUCCEEDED(hr)) hr = FindPin(pfCompressor, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, &out);
         }
         if (SUCCEEDED(hr)) {
             if (pfRenderer) {
                 hr = VFW_E_CANNOT_CONNECT;
                 for (int i = 0; FAILED(hr); ++i) {
-                    IPin* in = nullptr;
+                    com::ComPtr<IPin> in;
                     if (FAILED(FindPin(pfRenderer, PINDIR_INPUT, nullptr, nullptr, TRUE, i, &in))) break;
                     hr = graph->Connect(out, in);
-                    in->Release();
                 }
             } else {
                 hr = graph->Render(out);
             }
         }
-        if (out) out->Release();
-        graph->Release();
         return FAILED(hr) ? hr : result;
     }
 
@@ -271,100 +237,79 @@ public:
         CheckPointer(pSource, E_POINTER);
         CheckPointer(ppPin, E_POINTER);
         *ppPin = nullptr;
-        IPin* pin = nullptr;
+        com::ComPtr<IPin> pin;
         if (SUCCEEDED(pSource->QueryInterface(IID_IPin, reinterpret_cast<void**>(&pin)))) {
-            if (num == 0 && PinMatches(pin, pindir, pCategory, pType, fUnconnected)) {
-                *ppPin = pin;
-                return S_OK;
-            }
-            pin->Release();
-            return E_FAIL;
+            if (num != 0 || !PinMatches(pin, pindir, pCategory, pType, fUnconnected)) return E_FAIL;
+            *ppPin = pin.Detach();
+            return S_OK;
         }
-        IBaseFilter* filter = nullptr;
+        com::ComPtr<IBaseFilter> filter;
         if (FAILED(pSource->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter)))) return E_NOINTERFACE;
-        IEnumPins* pins = nullptr;
+        com::ComPtr<IEnumPins> pins;
         HRESULT hr = filter->EnumPins(&pins);
-        filter->Release();
         if (FAILED(hr)) return hr;
         int index = 0;
         while (pins->Next(1, &pin, nullptr) == S_OK) {
             if (PinMatches(pin, pindir, pCategory, pType, fUnconnected) && index++ == num) {
-                *ppPin = pin;
-                pins->Release();
+                *ppPin = pin.Detach();
                 return S_OK;
             }
-            pin->Release();
         }
-        pins->Release();
         return E_FAIL;
     }
 
 private:
     // Breadth-first through the filters connected on one side.
     HRESULT Search(IBaseFilter* start, REFIID riid, void** ppint, PIN_DIRECTION side, bool includeStart) {
-        std::deque<IBaseFilter*> queue;
+        std::deque<com::ComPtr<IBaseFilter>> queue;
         std::set<IBaseFilter*> seen{start};
-        if (includeStart) {
-            start->AddRef();
-            queue.push_back(start);
-        } else {
-            for (IBaseFilter* f : Neighbours(start, side)) queue.push_back(f);
-        }
+        if (includeStart) queue.emplace_back(start);
+        else
+            for (auto& f : Neighbours(start, side)) queue.push_back(std::move(f));
         HRESULT hr = E_NOINTERFACE;
-        while (!queue.empty()) {
-            IBaseFilter* f = queue.front();
+        while (!queue.empty() && FAILED(hr)) {
+            com::ComPtr<IBaseFilter> f = std::move(queue.front());
             queue.pop_front();
-            if (FAILED(hr) && (!seen.count(f) || f == start)) {
-                seen.insert(f);
-                hr = QueryFilterAndPins(f, riid, ppint);
-                if (FAILED(hr))
-                    for (IBaseFilter* n : Neighbours(f, side)) queue.push_back(n);
-            }
-            f->Release();
+            if (seen.count(f.Get()) && f.Get() != start) continue;
+            seen.insert(f.Get());
+            hr = QueryFilterAndPins(f, riid, ppint);
+            if (FAILED(hr))
+                for (auto& n : Neighbours(f, side)) queue.push_back(std::move(n));
         }
         return hr;
     }
 
     HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
-        IPin *out = nullptr, *in = nullptr;
+        com::ComPtr<IPin> out, in;
         HRESULT hr = FindPin(from, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, &out);
         if (SUCCEEDED(hr)) hr = FindPin(to, PINDIR_INPUT, nullptr, nullptr, TRUE, 0, &in);
         if (SUCCEEDED(hr)) hr = graph->Connect(out, in);
-        if (out) out->Release();
-        if (in) in->Release();
         return hr;
     }
 
     HRESULT PreviewFromCapture(IGraphBuilder* graph, IUnknown* pSource, const GUID* pType, IPin** out) {
-        IPin* capture = nullptr;
+        com::ComPtr<IPin> capture;
         HRESULT hr = FindPin(pSource, PINDIR_OUTPUT, &PIN_CATEGORY_CAPTURE, pType, FALSE, 0, &capture);
         if (FAILED(hr)) return hr;
-        IPin* peer = nullptr;
+        com::ComPtr<IPin> peer;
+        com::ComPtr<IBaseFilter> tee;
         if (SUCCEEDED(capture->ConnectedTo(&peer))) {
             // Already teed: use the tee's free output.
-            IBaseFilter* tee = PinFilter(peer);
-            peer->Release();
-            capture->Release();
+            tee.Attach(PinFilter(peer));
             if (!tee) return E_FAIL;
-            hr = FindPin(tee, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, out);
-            tee->Release();
-            return hr;
+            return FindPin(tee, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, out);
         }
-        IBaseFilter* tee = nullptr;
         if (SUCCEEDED(CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                        reinterpret_cast<void**>(&tee)))) {
-            IPin* teeIn = nullptr;
+            com::ComPtr<IPin> teeIn;
             hr = graph->AddFilter(tee, u"Smart Tee");
             if (SUCCEEDED(hr)) hr = FindPin(tee, PINDIR_INPUT, nullptr, nullptr, TRUE, 0, &teeIn);
             if (SUCCEEDED(hr)) hr = graph->Connect(capture, teeIn);
-            if (teeIn) teeIn->Release();
             if (SUCCEEDED(hr)) hr = FindPin(tee, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 1, out);
             if (FAILED(hr)) hr = FindPin(tee, PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0, out);
-            tee->Release();
-            capture->Release();
             return hr;
         }
-        *out = capture;
+        *out = capture.Detach();
         return S_OK;
     }
 
@@ -406,7 +351,7 @@ private:
         CaptureGraphBuilder* m_owner;
     };
 
-    IGraphBuilder* m_graph = nullptr;
+    com::ComPtr<IGraphBuilder> m_graph;
     V1 m_v1;
 };
 
