@@ -11,36 +11,27 @@ namespace {
 
 const int kMaxDepth = 5;
 
-// The unconnected pins of one direction (each with a reference).
-std::vector<IPin*> FreePins(IBaseFilter* filter, PIN_DIRECTION dir) {
-    std::vector<IPin*> result;
-    IEnumPins* pins = nullptr;
+// The unconnected pins of one direction.
+std::vector<com::ComPtr<IPin>> FreePins(IBaseFilter* filter, PIN_DIRECTION dir) {
+    std::vector<com::ComPtr<IPin>> result;
+    com::ComPtr<IEnumPins> pins;
     if (FAILED(filter->EnumPins(&pins))) return result;
-    IPin* pin = nullptr;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        if (Direction(pin) == dir && !IsConnected(pin)) result.push_back(pin);
-        else pin->Release();
-    }
-    pins->Release();
+    com::ComPtr<IPin> pin;
+    while (pins->Next(1, &pin, nullptr) == S_OK)
+        if (Direction(pin) == dir && !IsConnected(pin)) result.push_back(std::move(pin));
     return result;
-}
-
-void ReleaseAll(std::vector<IPin*>& pins) {
-    for (IPin* p : pins) p->Release();
-    pins.clear();
 }
 
 // The media types an output pin offers (major/minor pairs).
 std::vector<PinTypes> OfferedTypes(IPin* out) {
     std::vector<PinTypes> types;
-    IEnumMediaTypes* e = nullptr;
+    com::ComPtr<IEnumMediaTypes> e;
     if (FAILED(out->EnumMediaTypes(&e))) return types;
     AM_MEDIA_TYPE* mt = nullptr;
     while (e->Next(1, &mt, nullptr) == S_OK) {
         types.push_back(PinTypes{mt->majortype, mt->subtype});
         DeleteMediaType(mt);
     }
-    e->Release();
     return types;
 }
 
@@ -108,37 +99,26 @@ HRESULT FilterGraph::ConnectRecursive(IPin* out, IPin* in, int depth) {
 
     std::vector<PinTypes> offered = OfferedTypes(out);
     for (const RegisteredFilter& candidate : Candidates(offered, false)) {
-        IBaseFilter* filter = nullptr;
+        com::ComPtr<IBaseFilter> filter;
         if (FAILED(CoCreateInstance(candidate.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                     reinterpret_cast<void**>(&filter))))
             continue;
-        if (FAILED(AddFilter(filter, candidate.name.empty() ? nullptr : candidate.name.c_str()))) {
-            filter->Release();
-            continue;
-        }
+        if (FAILED(AddFilter(filter, candidate.name.empty() ? nullptr : candidate.name.c_str()))) continue;
         bool done = false;
-        std::vector<IPin*> inputs = FreePins(filter, PINDIR_INPUT);
-        for (IPin* candidateIn : inputs) {
+        for (const com::ComPtr<IPin>& candidateIn : FreePins(filter, PINDIR_INPUT)) {
             if (FAILED(out->Connect(candidateIn, nullptr))) continue;
-            std::vector<IPin*> outputs = FreePins(filter, PINDIR_OUTPUT);
-            for (IPin* candidateOut : outputs) {
+            for (const com::ComPtr<IPin>& candidateOut : FreePins(filter, PINDIR_OUTPUT)) {
                 if (SUCCEEDED(ConnectRecursive(candidateOut, in, depth + 1))) {
                     done = true;
                     break;
                 }
             }
-            ReleaseAll(outputs);
             if (done) break;
             out->Disconnect();
             candidateIn->Disconnect();
         }
-        ReleaseAll(inputs);
-        if (done) {
-            filter->Release();
-            return S_OK;
-        }
+        if (done) return S_OK;
         RemoveFilter(filter);
-        filter->Release();
     }
     return VFW_E_CANNOT_CONNECT;
 }
@@ -162,16 +142,9 @@ STDMETHODIMP FilterGraph::RenderEx(IPin* pPinOut, DWORD dwFlags, DWORD*) {
     CheckPointer(pPinOut, E_POINTER);
     CAutoLock lock(&m_lock);
     // Only the renderers already in the graph may take the pin.
-    for (IBaseFilter* f : Renderers()) {
-        std::vector<IPin*> inputs = FreePins(f, PINDIR_INPUT);
-        for (IPin* in : inputs) {
-            if (SUCCEEDED(ConnectRecursive(pPinOut, in, 0))) {
-                ReleaseAll(inputs);
-                return S_OK;
-            }
-        }
-        ReleaseAll(inputs);
-    }
+    for (IBaseFilter* f : Renderers())
+        for (const com::ComPtr<IPin>& in : FreePins(f, PINDIR_INPUT))
+            if (SUCCEEDED(ConnectRecursive(pPinOut, in, 0))) return S_OK;
     return VFW_E_CANNOT_RENDER;
 }
 
@@ -181,30 +154,25 @@ HRESULT FilterGraph::RenderRecursive(IPin* out, int depth, std::vector<IBaseFilt
     for (int pass = 0; pass < 2; ++pass) {
         // Renderers first, then filters that carry the stream on.
         for (const RegisteredFilter& candidate : Candidates(offered, pass == 0)) {
-            IBaseFilter* filter = nullptr;
+            com::ComPtr<IBaseFilter> filter;
             if (FAILED(CoCreateInstance(candidate.clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                         reinterpret_cast<void**>(&filter))))
                 continue;
-            if (FAILED(AddFilter(filter, candidate.name.empty() ? nullptr : candidate.name.c_str()))) {
-                filter->Release();
-                continue;
-            }
+            if (FAILED(AddFilter(filter, candidate.name.empty() ? nullptr : candidate.name.c_str()))) continue;
             size_t mark = added->size();
-            added->push_back(filter);
+            added->push_back(filter);  // the list's own reference
+            filter->AddRef();
             bool done = false;
-            std::vector<IPin*> inputs = FreePins(filter, PINDIR_INPUT);
-            for (IPin* in : inputs) {
+            for (const com::ComPtr<IPin>& in : FreePins(filter, PINDIR_INPUT)) {
                 if (FAILED(out->Connect(in, nullptr))) continue;
                 // Every output of the new filter must be rendered in turn.
                 bool all = true;
-                std::vector<IPin*> outputs = FreePins(filter, PINDIR_OUTPUT);
-                for (IPin* next : outputs) {
+                for (const com::ComPtr<IPin>& next : FreePins(filter, PINDIR_OUTPUT)) {
                     if (FAILED(RenderRecursive(next, depth + 1, added))) {
                         all = false;
                         break;
                     }
                 }
-                ReleaseAll(outputs);
                 if (all) {
                     done = true;
                     break;
@@ -213,7 +181,6 @@ HRESULT FilterGraph::RenderRecursive(IPin* out, int depth, std::vector<IBaseFilt
                 out->Disconnect();
                 in->Disconnect();
             }
-            ReleaseAll(inputs);
             if (done) return S_OK;
             RemoveAdded(*added, mark);
         }
