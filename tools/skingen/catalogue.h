@@ -22,6 +22,8 @@ enum class Kind {
     HeaderStrip,
     ListIcon,
     RecorderBackground,
+    WizardPage,
+    Connection
 };
 
 struct Entry {
@@ -29,6 +31,7 @@ struct Entry {
     Kind kind;
     int width;  // of one cell for the strips, of the whole picture otherwise
     int height;
+    int variant = 0;  // the tint of a scene or connection picture
 };
 
 std::span<const Entry> Catalogue();

@@ -166,6 +166,50 @@ Image Background(int w, int h) {
     return img;
 }
 
+namespace {
+Rgb Tint(int variant) {
+    static constexpr Rgb kTints[] = {{70, 130, 180}, {60, 160, 120}, {180, 120, 60}, {150, 90, 170},
+                                     {90, 150, 200}, {200, 90, 90},  {110, 170, 70}, {120, 120, 190}};
+    return kTints[static_cast<unsigned>(variant) % std::size(kTints)];
+}
+void FillRounded(Image& img, int x0, int y0, int w, int h, Rgb top, Rgb bottom) {
+    const int r = CornerRadius(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (InsideRounded(x, y, w, h, r) && x0 + x < img.Width() && y0 + y < img.Height())
+                img.Set(
+                    x0 + x, y0 + y,
+                    OnRoundedEdge(x, y, w, h, r) ? kLook.border : Mix(top, bottom, h > 1 ? double(y) / (h - 1) : 0));
+}
+}  // namespace
+
+Image WizardPage(int w, int h, int variant) {
+    Image img = Background(w, h);
+    const Rgb tint = Tint(variant);
+    // A soft panel on the right where the page's picture sits.
+    FillRounded(img, w * 11 / 20, h / 5, w * 2 / 5, h * 3 / 5, Mix(tint, {255, 255, 255}, 0.7),
+                Mix(tint, {255, 255, 255}, 0.4));
+    return img;
+}
+
+Image Connection(int w, int h, int variant) {
+    Image img(w, h, {250, 251, 253});
+    const Rgb tint = Tint(variant);
+    const int boxW = w / 4, boxH = h / 3, y = h / 3;
+    // The player on the left, the capture box (a card for PCI) on the right.
+    FillRounded(img, w / 12, y, boxW, boxH, Mix(tint, {255, 255, 255}, 0.3), tint);
+    const int cardH = (variant & 2) ? boxH / 2 : boxH;
+    FillRounded(img, w - w / 12 - boxW, y + (boxH - cardH) / 2, boxW, cardH, kLook.hoverTop, kLook.bodyBottom);
+    // The cable: one yellow line for composite, two dark lines for S-Video.
+    const int from = w / 12 + boxW, to = w - w / 12 - boxW, mid = y + boxH / 2;
+    const int lines = (variant & 1) ? 2 : 1;
+    for (int l = 0; l < lines; ++l)
+        for (int x = from; x < to; ++x)
+            for (int t = 0; t < 4; ++t)
+                img.Set(x, mid - 6 * lines / 2 + l * 8 + t, (variant & 1) ? Rgb{40, 40, 48} : Rgb{230, 200, 40});
+    return img;
+}
+
 Image Logo(int w, int h) {
     Image img = Body(w, h, kLook.hoverTop, kLook.bodyBottom, kLook.border, kLook.backTop);
     // Perforations along the top and bottom edges.

@@ -35,6 +35,11 @@ Image NoteIcon(int width, int height);
 // The recorder's window: a title band, a dark panel behind REC and Stop, a dark well
 // behind the level meter and a lighter field for the rest.
 Image RecorderBackground(int width, int height);
+// A picture of a wizard page: the background with a panel in the tint of `variant`.
+Image WizardPage(int width, int height, int variant);
+// A connection picture: a player and a capture box joined by a cable, in the tint of
+// `variant` (bit 0 S-Video, bit 1 PCI, bit 2 camcorder).
+Image Connection(int width, int height, int variant);
 // The maker's mark on a filter's property page: a film strip with a play arrow.
 Image Logo(int width, int height);
 // The two pictures a transition preview blends: variant 0 a warm evening scene,

@@ -43,6 +43,10 @@ Image Draw(const Entry& e) {
             return NoteIcon(e.width, e.height);
         case Kind::RecorderBackground:
             return RecorderBackground(e.width, e.height);
+        case Kind::WizardPage:
+            return WizardPage(e.width, e.height, e.variant);
+        case Kind::Connection:
+            return Connection(e.width, e.height, e.variant);
     }
     return Image(1, 1);
 }

@@ -30,25 +30,6 @@ constexpr JobPlan kDefaultPlan = {3600, 4800000};
 // The write speed assumed when the burner reports none (kB/s).
 constexpr int kDefaultWriteSpeed = 1385;
 
-struct Place {
-    int id, x, y, w, h;
-    bool font;
-};
-constexpr Place kPlaces[] = {
-    {IDC_RB_STEP1, 46, 130, 20, 80, true},
-    {IDC_RB_INSTRUCTION, 66, 130, 295, 80, true},
-    {IDC_RB_STEP2, 46, 240, 20, 80, true},
-    {IDC_RB_HEADING_RECORD, 66, 240, 295, 30, true},
-    {IDC_RB_STEP3, 46, 362, 20, 80, true},
-    {IDC_RB_HEADING_BURN, 66, 362, 295, 50, true},
-    {IDC_RB_VIDEO, 379, 156, 320, 240, false},
-    {IDC_RB_STATUS, 379, 410, 360, 20, true},
-    {IDC_RB_PROGRESS, 379, 437, 290, 15, false},
-    {IDC_RB_PERCENT, 680, 437, 50, 15, false},
-    {IDC_RB_REMAINING_LABEL, 379, 463, 120, 20, false},
-    {IDC_RB_REMAINING, 500, 460, 100, 20, true},
-};
-
 // Which buttons each UI state shows and enables.
 struct UiState {
     int state;
@@ -71,12 +52,22 @@ CRecordBurnPage::~CRecordBurnPage() {
 
 BOOL CRecordBurnPage::OnInitDialog() {
     CWizardPageDialog::OnInitDialog();
-    for (const Place& p : kPlaces) {
-        if (CWnd* c = GetDlgItem(p.id)) {
-            c->MoveWindow(p.x, p.y, p.w, p.h);
-            if (p.font) c->SetFont(&GetPageFont());
-        }
-    }
+    constexpr auto kPage = ControlPlace::kPageFont;
+    constexpr auto kNone = ControlPlace::kNoFont;
+    PlaceControls({
+        {IDC_RB_STEP1, 46, 130, 20, 80, kPage},
+        {IDC_RB_INSTRUCTION, 66, 130, 295, 80, kPage},
+        {IDC_RB_STEP2, 46, 240, 20, 80, kPage},
+        {IDC_RB_HEADING_RECORD, 66, 240, 295, 30, kPage},
+        {IDC_RB_STEP3, 46, 362, 20, 80, kPage},
+        {IDC_RB_HEADING_BURN, 66, 362, 295, 50, kPage},
+        {IDC_RB_VIDEO, 379, 156, 320, 240, kNone},
+        {IDC_RB_STATUS, 379, 410, 360, 20, kPage},
+        {IDC_RB_PROGRESS, 379, 437, 290, 15, kNone},
+        {IDC_RB_PERCENT, 680, 437, 50, 15, kNone},
+        {IDC_RB_REMAINING_LABEL, 379, 463, 120, 20, kNone},
+        {IDC_RB_REMAINING, 500, 460, 100, 20, kPage},
+    });
     m_recordButton.SubclassDlgItem(IDC_RB_RECORD, this);
     m_stopButton.SubclassDlgItem(IDC_RB_STOP, this);
     for (CWizardSkinButton* b : {&m_recordButton, &m_stopButton}) {

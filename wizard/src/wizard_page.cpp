@@ -48,6 +48,20 @@ void CWizardPageDialog::SetPageFontOn(std::initializer_list<int> controls) {
         if (CWnd* c = GetDlgItem(id)) c->SetFont(&m_pageFont);
 }
 
+void CWizardPageDialog::PlaceControls(std::initializer_list<ControlPlace> places) {
+    for (const ControlPlace& p : places) {
+        CWnd* c = GetDlgItem(p.id);
+        if (!c) continue;
+        c->MoveWindow(p.x, p.y, p.w, p.h);
+        if (p.font == ControlPlace::kPageFont) c->SetFont(&m_pageFont);
+        if (p.font == ControlPlace::kTitleFont) c->SetFont(&m_titleFont);
+    }
+}
+
+int CWizardPageDialog::Ask(UINT stringId, UINT type) {
+    return ::MessageBox(m_hWnd, WizardString(stringId), g_appTitle, type);
+}
+
 void CWizardPageDialog::SetBackgroundBrush(HINSTANCE module, UINT pictureId) {
     HBITMAP picture = nullptr;
     if (!m_frame || !m_frame->LoadJpegBitmap(module, pictureId, &picture)) return;

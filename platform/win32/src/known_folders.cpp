@@ -99,4 +99,13 @@ BOOL SHGetSpecialFolderPath(HWND hwnd, LPSTR pszPath, int csidl, BOOL fCreate) {
     return TRUE;
 }
 
+int SHCreateDirectoryEx(HWND, LPCSTR pszPath, const void*) {
+    if (!pszPath || pszPath[0] != '/') return ERROR_BAD_PATHNAME;
+    std::string folder = pszPath;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (IsDirectory(folder)) return ERROR_ALREADY_EXISTS;
+    if (!MakeFolders(folder)) return static_cast<int>(ErrorFromErrno(errno, folder.c_str()));
+    return ERROR_SUCCESS;
+}
+
 }  // extern "C"

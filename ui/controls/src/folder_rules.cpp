@@ -26,11 +26,11 @@ std::string ProbeName(const std::string& folder) {
     return (folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder) + name;
 }
 
-void Report(const char* path, int code) {
+void Report(const char* path, int code, UINT invalidTextId) {
     CString text;
     if (code == 1) {
         CString invalid;
-        invalid.LoadString(3);
+        invalid.LoadString(invalidTextId);
         text.Format("%s \n\n%s", path, static_cast<LPCSTR>(invalid));
     } else {
         text.Format("The folder:\n\n%s\n\ncan not be created. Please double check.", path);
@@ -69,20 +69,20 @@ int CreateFolderPath(const char* path, BOOL checkOnly) {
     }
 }
 
-int ValidateOrCreateFolder(const char* path) {
+int ValidateOrCreateFolder(const char* path, UINT invalidTextId, UINT askCreateTextId) {
     int code = CreateFolderPath(path, TRUE);
     if (code != 0) {
-        Report(path ? path : "", code);
+        Report(path ? path : "", code, invalidTextId);
         return code;
     }
     if (!FolderExists(path)) {
         CString question, ask;
-        ask.LoadString(2);
+        ask.LoadString(askCreateTextId);
         question.Format("%s\n\n%s", path, static_cast<LPCSTR>(ask));
         if (::MessageBox(nullptr, question, AfxGetAppName(), MB_ICONQUESTION | MB_YESNO) != IDYES) return -1;
         code = CreateFolderPath(path, FALSE);
         if (code != 0) {
-            Report(path, code);
+            Report(path, code, invalidTextId);
             return code;
         }
     }

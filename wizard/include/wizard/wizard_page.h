@@ -2,6 +2,8 @@
 // CWizardPageDialog: the base of every wizard page. A child dialog of the frame that
 // makes the page fonts from the string table, paints its picture behind itself and its
 // controls, shows its step caption in the title and lets any empty spot drag the wizard.
+#include <initializer_list>
+
 #include "mfc/afxwin.h"
 
 class CWizardFrameDialog;
@@ -10,6 +12,12 @@ class CWizardPageDialog : public CDialog {
 public:
     static constexpr int kWidth = 763;
     static constexpr int kHeight = 540;
+
+    // Where a page puts one of its controls, and in which font.
+    struct ControlPlace {
+        int id, x, y, w, h;
+        enum Font { kNoFont, kPageFont, kTitleFont } font;
+    };
 
     // dialogId: the page's template and its key in the frame; pictureId: its JPEG.
     CWizardPageDialog(UINT dialogId, UINT pictureId);
@@ -54,6 +62,10 @@ protected:
     void OnCancel() override {}
     // Sends the page font to each control of the list.
     void SetPageFontOn(std::initializer_list<int> controls);
+    // Moves each control that exists to its place, in the page or title font when asked.
+    void PlaceControls(std::initializer_list<ControlPlace> places);
+    // A message box of the wizard: the string of the table under the wizard's title.
+    int Ask(UINT stringId, UINT type);
 
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);

@@ -82,6 +82,9 @@ int SHFileOperation(LPSHFILEOPSTRUCTA lpFileOp);
 // CSIDL_LOCAL_APPDATA and CSIDL_COMMON_APPDATA: $XDG_DATA_HOME. pszPath holds MAX_PATH.
 HRESULT SHGetFolderPath(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPSTR pszPath);
 BOOL SHGetSpecialFolderPath(HWND hwnd, LPSTR pszPath, int csidl, BOOL fCreate);
+// Creates an absolute folder with every missing level: ERROR_SUCCESS, ERROR_ALREADY_EXISTS
+// when it was there, else the error of the level that failed.
+int SHCreateDirectoryEx(HWND hwnd, LPCSTR pszPath, const void* securityAttributes);
 
 }  // extern "C"
 
@@ -89,6 +92,7 @@ BOOL SHGetSpecialFolderPath(HWND hwnd, LPSTR pszPath, int csidl, BOOL fCreate);
 #define SHFileOperationA SHFileOperation
 #define SHGetFolderPathA SHGetFolderPath
 #define SHGetSpecialFolderPathA SHGetSpecialFolderPath
+#define SHCreateDirectoryExA SHCreateDirectoryEx
 
 namespace win32 {
 // Moves a file or folder to the freedesktop trash of its volume (the home trash when it

@@ -14,7 +14,9 @@ int CreateFolderPath(const char* path, BOOL checkOnly);
 
 // 0 the folder exists or was created, -1 the user declined to create it,
 // 1 invalid path, 2 could not be created; the last two are reported in a box.
-int ValidateOrCreateFolder(const char* path);
+// The texts are strings of the program's table: the invalid-name line and the
+// question whether to create the missing folder.
+int ValidateOrCreateFolder(const char* path, UINT invalidTextId = 3, UINT askCreateTextId = 2);
 
 // 0 appended (a '/' and the name, to a buffer of MAX_PATH characters); 1 for a
 // NULL or empty path, or when the result would not fit.

@@ -1,0 +1,4 @@
+// LumetraWiz: the wizard-mode program.
+#include "wizard/wizard_app.h"
+
+CLumetraWizApp theApp;
