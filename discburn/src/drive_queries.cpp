@@ -155,13 +155,19 @@ DWORD ReadIsoVolumeSize(MmcDrive& drive) {
     const BYTE type = QueryDiscType(drive);
     if (!JobActive()) SetWriteParameters(drive, drive.testWrite, drive.bufe, 0, type);
     BYTE sector[kSector];
+    bool udf = false;
     for (BYTE wanted : {BYTE(2), BYTE(1)}) {
         for (DWORD lba = 16; lba <= 31; ++lba) {
             if (!Read10(drive, lba, 1, sector)) continue;
             if (sector[0] == wanted && std::memcmp(sector + 1, "CD001", 5) == 0)
                 return sector[80] | (sector[81] << 8) | (sector[82] << 16) | (static_cast<DWORD>(sector[83]) << 24);
+            for (const char* id : {"BEA01", "NSR02", "NSR03"})
+                if (sector[0] == 0 && std::memcmp(sector + 1, id, 5) == 0) udf = true;
         }
     }
+    // A UDF volume without an ISO 9660 one names no size here: the disc counts as used
+    // throughout, so that it is never taken for blank.
+    if (udf) return std::max<DWORD>(ReadFormatCapacity(drive), 1);
     return 0;
 }
 

@@ -33,9 +33,12 @@ struct PictureButton {
     int x, y, width;
 };
 constexpr PictureButton kPictureButtons[] = {
-    {IDC_VD_USB, IDB_PICTURE_USB, 283, 151, 218},       {IDC_VD_PCI, IDB_PICTURE_PCI, 512, 151, 219},
-    {IDC_VD_COMPOSITE, IDB_PICTURE_COMPOSITE, 283, 277, 218}, {IDC_VD_SVIDEO, IDB_PICTURE_SVIDEO, 512, 277, 219},
-    {IDC_VD_VCR, IDB_PICTURE_VCR, 283, 404, 218},       {IDC_VD_CAMCORDER, IDB_PICTURE_CAMCORDER, 512, 404, 219},
+    {IDC_VD_USB, IDB_PICTURE_USB, 283, 151, 218},
+    {IDC_VD_PCI, IDB_PICTURE_PCI, 512, 151, 219},
+    {IDC_VD_COMPOSITE, IDB_PICTURE_COMPOSITE, 283, 277, 218},
+    {IDC_VD_SVIDEO, IDB_PICTURE_SVIDEO, 512, 277, 219},
+    {IDC_VD_VCR, IDB_PICTURE_VCR, 283, 404, 218},
+    {IDC_VD_CAMCORDER, IDB_PICTURE_CAMCORDER, 512, 404, 219},
 };
 
 void CopyName(char (&to)[kWizardNameChars], const char* from) { lstrcpyn(to, from ? from : "", kWizardNameChars); }
@@ -93,9 +96,8 @@ std::vector<std::string> ListedAudioDevices() { return Slots(&CCaptureEngine::Li
 UINT DetectCaptureDevices() {
     g_captureDeviceCount = g_captureEngine.CountAnalogInputDevices();
     const char* defaultAudio = g_soundCardManager.GetDefaultAudioDeviceName();
-    const CaptureDeviceGuess guess =
-        GuessCaptureDevices(ListedVideoDevices(), ListedAudioDevices(), defaultAudio ? defaultAudio : "",
-                            g_deviceBus == 0);
+    const CaptureDeviceGuess guess = GuessCaptureDevices(ListedVideoDevices(), ListedAudioDevices(),
+                                                         defaultAudio ? defaultAudio : "", g_deviceBus == 0);
     CopyName(g_audioDeviceName, guess.audio.c_str());
     if (!guess.video.empty()) CopyName(g_videoDeviceName, guess.video.c_str());
     return g_captureDeviceCount == 0 ? IDD_NO_CAPTURE_DEVICE : IDD_SELECT_CAPTURE_DEVICE;
@@ -124,7 +126,8 @@ BOOL CSelectVideoDevicePage::OnInitDialog() {
         const PictureButton& b = kPictureButtons[i];
         CWizardSkinButton& button = m_buttons[i];
         button.SubclassDlgItem(b.id, this);
-        if (b.id == IDC_VD_USB && g_extraDll) button.LoadBitmapsFromModule(g_extraDll, IDX_PICTURE_USB, b.width, 93, FALSE);
+        if (b.id == IDC_VD_USB && g_extraDll)
+            button.LoadBitmapsFromModule(g_extraDll, IDX_PICTURE_USB, b.width, 93, FALSE);
         else button.LoadBitmaps(b.strip, b.width, 93, FALSE);
         button.SetDisabledCell(2);
         button.MoveWindow(b.x, b.y, b.width, 93);
@@ -168,9 +171,7 @@ void CSelectVideoDevicePage::OnVcr() { Choose(g_sourceKind, 0, IDC_VD_LABEL_VCR,
 void CSelectVideoDevicePage::OnCamcorder() { Choose(g_sourceKind, 1, IDC_VD_LABEL_VCR, IDC_VD_LABEL_CAMCORDER); }
 void CSelectVideoDevicePage::OnUsb() { Choose(g_deviceBus, 0, IDC_VD_LABEL_USB, IDC_VD_LABEL_PCI); }
 void CSelectVideoDevicePage::OnPci() { Choose(g_deviceBus, 1, IDC_VD_LABEL_USB, IDC_VD_LABEL_PCI); }
-void CSelectVideoDevicePage::OnComposite() {
-    Choose(g_connector, 0, IDC_VD_LABEL_COMPOSITE, IDC_VD_LABEL_SVIDEO);
-}
+void CSelectVideoDevicePage::OnComposite() { Choose(g_connector, 0, IDC_VD_LABEL_COMPOSITE, IDC_VD_LABEL_SVIDEO); }
 void CSelectVideoDevicePage::OnSVideo() { Choose(g_connector, 1, IDC_VD_LABEL_COMPOSITE, IDC_VD_LABEL_SVIDEO); }
 
 HBRUSH CSelectVideoDevicePage::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
@@ -305,8 +306,8 @@ BOOL CSelectCaptureDevicePage::OnInitDialog() {
 namespace {
 // Fills the list and selects the entry equal to the remembered name (the registry value,
 // or the global when the value is missing), else entry 0.
-void FillDeviceList(CComboBox* list, const std::vector<std::string>& names, const char* valueName,
-                    const char* fallback, BOOL ignoreCase) {
+void FillDeviceList(CComboBox* list, const std::vector<std::string>& names, const char* valueName, const char* fallback,
+                    BOOL ignoreCase) {
     list->ResetContent();
     for (const std::string& name : names) list->AddString(name.c_str());
     char remembered[kRegStringBufferSize] = {};

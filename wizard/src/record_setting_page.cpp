@@ -143,7 +143,8 @@ void CRecordSettingPage::OnDvdSetting() {
 
 void CRecordSettingPage::OnBrowseTempFolder() {
     UpdateData(TRUE);
-    if (m_folder.GetLength() > 1 && m_folder[m_folder.GetLength() - 1] == '/') m_folder.Delete(m_folder.GetLength() - 1);
+    if (m_folder.GetLength() > 1 && m_folder[m_folder.GetLength() - 1] == '/')
+        m_folder.Delete(m_folder.GetLength() - 1);
     CWizardFolderBrowser chooser(TRUE, g_appTitle, "", m_folder, this);
     if (chooser.DoModal() == 1) {
         UpdateData(TRUE);

@@ -15,14 +15,15 @@
 namespace {
 // The step caption formats of the pages, in the frame's order (of string 153; none for
 // the information pages).
-constexpr const char* kStepFormats[] = {nullptr, "%s 0.",   "%s 1.",   "%s 2.",   "%s 2-1.", nullptr,
+constexpr const char* kStepFormats[] = {nullptr,   "%s 0.", "%s 1.",   "%s 2.",   "%s 2-1.", nullptr,
                                         "%s 2-2.", "%s 3.", "%s 3-1.", "%s 3-1.", "%s 4.",   "%s 5."};
 constexpr const char* kFilterModules[] = {"kvmpeg2enc.so", "KVColorSpaceConverter.so", "KVVideoDownSampler.so"};
 }  // namespace
 
 void CWizardPages::AddTo(CWizardFrameDialog& frame) {
-    CWizardPageDialog* pages[] = {&noWriter,    &selectWriter, &insertDisc, &videoDevice,   &connectDevice, &noCaptureDevice,
-                                  &captureDevice, &videoTest,  &audioTest,  &audioTest2,    &recordSetting, &recordBurn};
+    CWizardPageDialog* pages[] = {&noWriter,      &selectWriter,    &insertDisc,    &videoDevice,
+                                  &connectDevice, &noCaptureDevice, &captureDevice, &videoTest,
+                                  &audioTest,     &audioTest2,      &recordSetting, &recordBurn};
     const CString step = WizardString(IDS_STEP, "Step");
     for (size_t i = 0; i < std::size(pages); ++i) {
         CString caption;
@@ -56,7 +57,8 @@ BOOL CWizardMainDialog::OnInitDialog() {
     ModifyStyle(0, WS_MINIMIZEBOX | WS_SYSMENU);
     if (CMenu* menu = GetSystemMenu(FALSE)) {
         menu->InsertMenu(0, MF_BYCOMMAND | MF_STRING, IDM_WIZARD_HELP, WizardString(IDS_HELP_ITEM, "&Help"));
-        menu->InsertMenu(0, MF_BYCOMMAND | MF_STRING, IDM_WIZARD_SUPPORT, WizardString(IDS_SUPPORT_ITEM, "Online support"));
+        menu->InsertMenu(0, MF_BYCOMMAND | MF_STRING, IDM_WIZARD_SUPPORT,
+                         WizardString(IDS_SUPPORT_ITEM, "Online support"));
         menu->InsertMenu(0, MF_BYCOMMAND | MF_STRING, IDM_WIZARD_COMPUTER_SPEC,
                          WizardString(IDS_COMPUTER_SPEC_ITEM, "Check your computer spec"));
         menu->InsertMenu(0, MF_BYCOMMAND | MF_STRING, IDM_WIZARD_ABOUT, g_suiteTitle);

@@ -17,12 +17,13 @@ struct StandardName {
     int family;
 };
 constexpr StandardName kStandards[] = {
-    {"NTSC", 1, 1},           {"NTSC_M", 1, 1},          {"NTSC_M_J", 2, 1},        {"NTSC_433", 4, 1},
-    {"PAL", 16, 2},           {"PAL_B", 16, 2},          {"PAL_D", 32, 2},          {"PAL_H", 128, 2},
-    {"PAL_I", 256, 2},        {"PAL_M", 512, 1},         {"PAL_N", 1024, 2},        {"PAL_60", 2048, 2},
-    {"SECAM_B", 4096, 2},     {"SECAM_D", 8192, 2},      {"SECAM_G", 0x4000, 2},    {"SECAM_H", 0x8000, 2},
-    {"SECAM_K", 0x10000, 2},  {"SECAM_K1", 0x20000, 2},  {"SECAM_L", 0x40000, 2},   {"SECAM_L1", 0x80000, 2},
-    {"PAL_N_COMBO", 0x100000, 2},
+    {"NTSC", 1, 1},          {"NTSC_M", 1, 1},         {"NTSC_M_J", 2, 1},
+    {"NTSC_433", 4, 1},      {"PAL", 16, 2},           {"PAL_B", 16, 2},
+    {"PAL_D", 32, 2},        {"PAL_H", 128, 2},        {"PAL_I", 256, 2},
+    {"PAL_M", 512, 1},       {"PAL_N", 1024, 2},       {"PAL_60", 2048, 2},
+    {"SECAM_B", 4096, 2},    {"SECAM_D", 8192, 2},     {"SECAM_G", 0x4000, 2},
+    {"SECAM_H", 0x8000, 2},  {"SECAM_K", 0x10000, 2},  {"SECAM_K1", 0x20000, 2},
+    {"SECAM_L", 0x40000, 2}, {"SECAM_L1", 0x80000, 2}, {"PAL_N_COMBO", 0x100000, 2},
 };
 
 CString WithSlash(CString folder) {

@@ -149,8 +149,7 @@ BOOL CInsertDiscPage::CheckDisc() {
     }
     g_dualLayer = FALSE;
     const DiscAcceptance disc = AcceptanceOfDiscType(g_burner.GetDiscType());
-    if (disc.discClass == DiscClass::Refused ||
-        !g_burner.SupportDisc(static_cast<unsigned char>(disc.capability))) {
+    if (disc.discClass == DiscClass::Refused || !g_burner.SupportDisc(static_cast<unsigned char>(disc.capability))) {
         g_burner.UnloadMedium();
         Ask(IDS_MEDIA_NOT_APPLICABLE, MB_OK | MB_SETFOREGROUND);
         g_burner.UnloadMedium();

@@ -2,10 +2,12 @@
 // built-in test pattern and tone devices, in the order a wizard run makes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "capture/cpu_info.h"
 #include "dshow/devices.h"
@@ -28,6 +30,21 @@ bool HeldOpen(const std::string& path) {
         if (std::filesystem::read_symlink(fd.path(), linkError) == path) return true;
     }
     return false;
+}
+
+// The recording lines of the selected sound card: all of them, or the microphone lines.
+std::vector<std::string> ListLines(bool microphones) {
+    char names[kMixerTableEntries][kMixerNameChars] = {};
+    char mics[kMixerTableEntries][kMixerNameChars] = {};
+    char* slots[kMixerTableEntries];
+    char* micSlots[kMixerTableEntries];
+    for (int i = 0; i < kMixerTableEntries; ++i) slots[i] = names[i], micSlots[i] = mics[i];
+    int count = 0, micCount = 0;
+    if (microphones) g_soundCardManager.ListInputLinesEx(&count, slots, &micCount, micSlots);
+    else g_soundCardManager.ListInputLines(&count, slots);
+    std::vector<std::string> listed;
+    for (int i = 0; i < (microphones ? micCount : count); ++i) listed.emplace_back(microphones ? mics[i] : names[i]);
+    return listed;
 }
 
 class CaptureServicesTest : public testing_support::TempDirTest {
@@ -55,6 +72,7 @@ TEST_F(CaptureServicesTest, EveryCallTheWizardMakesAnswersAsItReliesOn) {
     const std::string stream = tmp.file("DVD_120000");
     char slots[10][kDeviceNameChars] = {};
     MixerDeviceTable* table = nullptr;
+    std::vector<std::string> lines;
     MSG msg;
     struct Call {
         const char* what;
@@ -83,6 +101,33 @@ TEST_F(CaptureServicesTest, EveryCallTheWizardMakesAnswersAsItReliesOn) {
          }},
         {"SelectRecordingDevice opens the tone's mixer",
          [] { return g_soundCardManager.SelectRecordingDevice(0, kTone) != FALSE; }},
+        {"ListInputLines lists the tone's recording lines",
+         [&] {
+             lines = ListLines(false);
+             return !lines.empty();
+         }},
+        {"ListInputLinesEx lists the microphone lines apart",
+         [&] {
+             const std::vector<std::string> mics = ListLines(true);
+             return !mics.empty() && std::find(lines.begin(), lines.end(), mics.front()) != lines.end();
+         }},
+        {"MonitorOnly and SelectRecordingSource take a listed line",
+         [&] {
+             return g_soundCardManager.MonitorOnly(lines.front().c_str()) &&
+                    g_soundCardManager.SelectRecordingSource(lines.front().c_str());
+         }},
+        {"GetMixerNameOfLine names the line's mixer",
+         [&] {
+             char mixer[kMixerNameChars] = {};
+             return g_soundCardManager.GetMixerNameOfLine(lines.front().c_str(), mixer) && *mixer;
+         }},
+        {"ListAudioDevices lists the tone",
+         [&] {
+             const int n = engine.ListAudioDevices(&slots[0][0], 10);
+             for (int i = 0; i < n; ++i)
+                 if (std::string(slots[i]) == kTone) return true;
+             return false;
+         }},
         {"GetCpuClass rates the processor", [] { return GetCpuClass() >= 0 && GetCpuClass() <= 2; }},
         {"ListVideoDevices lists the test pattern",
          [&] {

@@ -89,29 +89,8 @@ protected:
         Grab("idle");
     }
 
-    // Delivers the page's running timers about once a second of real time and its posted
-    // messages in between, until `done` or the time runs out.
     bool Drive(const std::function<bool()>& done, int seconds) {
-        const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
-        DWORD nextTick = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() > end) return false;
-            Pump();
-            Observe();
-            if (GetTickCount() >= nextTick) {
-                nextTick += 1000;
-                // A copy: a tick may start or stop timers.
-                std::map<UINT, UINT> running = page.RunningTimers();
-                for (const auto& [id, period] : running) {
-                    page.Tick(id);
-                    Pump();
-                    Observe();
-                    if (done()) return true;
-                }
-            }
-            Sleep(20);
-        }
-        return true;
+        return DriveRecordPage(page, done, seconds, [this] { Observe(); });
     }
 
     // Notes the page's state and keeps a picture of each of its button states.

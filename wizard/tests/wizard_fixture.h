@@ -8,8 +8,12 @@
 #include <functional>
 #include <thread>
 
+#include <string>
+
 #include "testing/temp_dir.h"
+#include "ui/registry_helpers.h"
 #include "user/test_hooks.h"
+#include "wizard/record_burn_page.h"
 #include "wizard/wizard_frame.h"
 #include "wizard/wizard_resource.h"
 
@@ -86,5 +90,79 @@ protected:
 };
 
 inline BOOL IsEnabled(CWnd& frame, int id) { return ::IsWindowEnabled(::GetDlgItem(frame.m_hWnd, id)); }
+
+// Empties a key, subkeys included: the tests of one program share its registry.
+inline void ClearRegistryKey(HKEY hive, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(hive, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    char name[256];
+    for (;;) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyEx(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        const std::string sub = path + "\\" + name;
+        ClearRegistryKey(hive, sub);
+        if (RegDeleteKey(hive, sub.c_str()) != ERROR_SUCCESS) break;
+    }
+    for (;;) {
+        DWORD length = sizeof name;
+        if (RegEnumValue(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegDeleteValue(key, name) != ERROR_SUCCESS) break;
+    }
+    RegCloseKey(key);
+}
+
+inline void ClearSuiteRegistry() {
+    for (HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) ClearRegistryKey(hive, SUITE_REGISTRY_KEY);
+}
+
+// Answers the next dialog of this thread that has control `controlId`, once it shows, with
+// the command `command` (IDOK, IDCANCEL): for the modal dialogs a page opens.
+inline void AnswerDialogWhenShown(int controlId, int command) {
+    static int s_control = 0, s_command = 0;
+    s_control = controlId;
+    s_command = command;
+    ::SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        HWND found = nullptr;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM result) -> BOOL {
+                if (!::IsWindowVisible(window) || !::GetDlgItem(window, s_control)) return TRUE;
+                *reinterpret_cast<HWND*>(result) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        if (!found) return;
+        ::KillTimer(nullptr, id);
+        ::PostMessage(found, WM_COMMAND, static_cast<WPARAM>(s_command), 0);
+    });
+}
+
+// Delivers the record page's running timers about once a second of real time and the
+// messages posted in between, until `done` or the time runs out; `observe` looks on after
+// each step.
+inline bool DriveRecordPage(
+    CRecordBurnPage& page, const std::function<bool()>& done, int seconds,
+    const std::function<void()>& observe = [] {}) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(seconds) * 1000;
+    DWORD nextTick = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() > end) return false;
+        Pump();
+        observe();
+        if (GetTickCount() >= nextTick) {
+            nextTick += 1000;
+            // A copy: a tick may start or stop timers.
+            std::map<UINT, UINT> running = page.RunningTimers();
+            for (const auto& [id, period] : running) {
+                page.Tick(id);
+                Pump();
+                observe();
+                if (done()) return true;
+            }
+        }
+        Sleep(20);
+    }
+    return true;
+}
 
 }  // namespace wizard_test
