@@ -186,9 +186,16 @@ void FillRounded(Image& img, int x0, int y0, int w, int h, Rgb top, Rgb bottom) 
 Image WizardPage(int w, int h, int variant) {
     Image img = Background(w, h);
     const Rgb tint = Tint(variant);
-    // A soft panel on the right where the page's picture sits.
-    FillRounded(img, w * 11 / 20, h / 5, w * 2 / 5, h * 3 / 5, Mix(tint, {255, 255, 255}, 0.7),
-                Mix(tint, {255, 255, 255}, 0.4));
+    // A rule in the page's tint under the title and a soft glow in the lower right corner,
+    // both clear of where the pages put their texts and controls.
+    for (int y = 64; y < 67 && y < h; ++y)
+        for (int x = 40; x < w - 40; ++x) img.Set(x, y, Mix(tint, img.Get(x, y), double(x - 40) / (w - 80)));
+    for (int y = h * 3 / 4; y < h; ++y)
+        for (int x = w * 3 / 4; x < w; ++x) {
+            const double dx = double(w - x) / (w / 4), dy = double(h - y) / (h / 4);
+            const double d = std::min(1.0, std::sqrt(dx * dx + dy * dy));
+            img.Set(x, y, Mix(Mix(tint, {255, 255, 255}, 0.5), img.Get(x, y), d));
+        }
     return img;
 }
 

@@ -119,6 +119,9 @@ TEST_P(JourneyTest, FromTheDiscToABurnedDvd) {
     ASSERT_NO_FATAL_FAILURE(Next(IDD_SELECT_CAPTURE_DEVICE));
     ASSERT_NO_FATAL_FAILURE(Next(IDD_VIDEO_TEST));
     ASSERT_TRUE(g_captureEngine.m_graphBuilt);
+    // Its picture once the preview shows frames.
+    PumpUntil([] { return false; }, 1500);
+    Grab(std::to_string(IDD_VIDEO_TEST));
     // The pattern carries its own sound: no audio page.
     ASSERT_NO_FATAL_FAILURE(Next(IDD_RECORD_SETTING));
     pages.recordSetting.CheckDlgButton(IDC_RS_BEST, BST_UNCHECKED);
@@ -133,13 +136,15 @@ TEST_P(JourneyTest, FromTheDiscToABurnedDvd) {
     auto observe = [&] { seen.insert(page.m_state); };
     page.OnRecord();
     ASSERT_EQ(page.m_state, RB_RECORDING);
-    ASSERT_TRUE(DriveRecordPage(page, [&] { return page.m_elapsed >= 4; }, 40, observe));
+    ASSERT_TRUE(DriveRecordPage(
+        page, [&] { return page.m_elapsed >= 4; }, 40, observe));
     UserTakeShownMessageBoxes();
     UserQueueMessageBoxAnswer(IDYES);
     UserQueueMessageBoxAnswer(IDYES);
     const int recorded = page.m_elapsed;
     page.OnStop();
-    ASSERT_TRUE(DriveRecordPage(page, [&] { return page.m_state == RB_IDLE; }, 300, observe))
+    ASSERT_TRUE(DriveRecordPage(
+        page, [&] { return page.m_state == RB_IDLE; }, 300, observe))
         << "state " << page.m_state;
     Grab("burned");
     EXPECT_TRUE(seen.count(RB_BURNING));
@@ -161,13 +166,12 @@ TEST_P(JourneyTest, FromTheDiscToABurnedDvd) {
     EXPECT_EQ(dvd.height, journey.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Discs, JourneyTest,
-                         ::testing::Values(Journey{"ntsc_dvd_plus_r", scsi::SimMedium::DvdPlusR,
-                                                   scsi::SimMediumState::Blank, "NTSC", 480},
-                                           Journey{"pal_dvd_r", scsi::SimMedium::DvdR, scsi::SimMediumState::Blank,
-                                                   "PAL", 576},
-                                           Journey{"erased_dvd_plus_rw", scsi::SimMedium::DvdPlusRw,
-                                                   scsi::SimMediumState::Complete, "NTSC", 480}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Discs, JourneyTest,
+    ::testing::Values(Journey{"ntsc_dvd_plus_r", scsi::SimMedium::DvdPlusR, scsi::SimMediumState::Blank, "NTSC", 480},
+                      Journey{"pal_dvd_r", scsi::SimMedium::DvdR, scsi::SimMediumState::Blank, "PAL", 576},
+                      Journey{"erased_dvd_plus_rw", scsi::SimMedium::DvdPlusRw, scsi::SimMediumState::Complete, "NTSC",
+                              480}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,7 +60,8 @@ protected:
     }
 
     void InstallDrives(int count, scsi::SimMedium medium = scsi::SimMedium::DvdPlusR) {
-        for (int i = 0; i < count; ++i) drives.push_back(job_test::InstallDrive(tmp.file("disc" + std::to_string(i) + ".img"), medium));
+        for (int i = 0; i < count; ++i)
+            drives.push_back(job_test::InstallDrive(tmp.file("disc" + std::to_string(i) + ".img"), medium));
     }
     // The main window, shown modeless as the tests drive it.
     void Open() {
@@ -151,8 +152,14 @@ TEST_F(ProgramTest, VideoStandardNames) {
         const char* name;
         int standard, family;
     } cases[] = {
-        {"NTSC", 1, 1},          {"NTSC_M_J", 2, 1}, {"pal_b", 16, 2},      {"PAL_M", 512, 1},
-        {"PAL_N_COMBO", 0x100000, 2}, {"SECAM_L1", 0x80000, 2}, {"XYZ", 1, 1}, {"LOCAL", localStandard, localFamily},
+        {"NTSC", 1, 1},
+        {"NTSC_M_J", 2, 1},
+        {"pal_b", 16, 2},
+        {"PAL_M", 512, 1},
+        {"PAL_N_COMBO", 0x100000, 2},
+        {"SECAM_L1", 0x80000, 2},
+        {"XYZ", 1, 1},
+        {"LOCAL", localStandard, localFamily},
     };
     for (const Case& c : cases) {
         int family = -1;
@@ -255,7 +262,8 @@ TEST_F(ProgramTest, ARememberedWriterIsCheckedAndAGoneOneCountsAsNone) {
         wizard.GoNext();
         EXPECT_EQ(g_driveIndex, c.checked);
         EXPECT_EQ(wizard.GetCurrentPage(), &all.insertDisc);
-        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "DVDDeviceName"), g_burner.GetDriveName(static_cast<unsigned char>(c.checked)));
+        EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "DVDDeviceName"),
+                  g_burner.GetDriveName(static_cast<unsigned char>(c.checked)));
         EXPECT_TRUE(IsEnabled(wizard, IDC_WIZARD_BACK)) << "more than one writer: Back leads to the choice";
         wizard.DestroyWindow();
         g_burner.Uninitialize();
@@ -284,7 +292,11 @@ TEST(DeviceGuess, TheKnownHardwareAndTheBusDecide) {
         {"PCI keeps the first video device", {"Card A", "USB Cam"}, {"Sound"}, FALSE, "Card A", "Default"},
         {"USB takes the last USB name", {"Card A", "USB Cam", "usb box"}, {}, TRUE, "usb box", "Default"},
         {"known hardware ends the search", {"USB2.0 TV Box x", "USB Cam"}, {}, TRUE, "USB2.0 TV Box x", "Default"},
-        {"known hardware on PCI too", {"Card A", "Syntek STK 1160 Video"}, {}, FALSE, "Syntek STK 1160 Video",
+        {"known hardware on PCI too",
+         {"Card A", "Syntek STK 1160 Video"},
+         {},
+         FALSE,
+         "Syntek STK 1160 Video",
          "Default"},
         {"USB audio replaces the default", {}, {"Onboard", "Realtek USB Mic", "Other"}, TRUE, "", "Realtek USB Mic"},
         {"' US' counts", {}, {"Cam US Audio"}, TRUE, "", "Cam US Audio"},
@@ -534,7 +546,7 @@ TEST_F(ProgramTest, TheDvdSettingWarnsWhenTheProcessorIsRatedTooSlow) {
     struct Case {
         int rating, button;
         bool warned;
-    } cases[] = {{0, IDC_DS_MIDDLE, true}, {0, IDC_DS_HIGH, true}, {1, IDC_DS_MIDDLE, false}, {1, IDC_DS_HIGH, true},
+    } cases[] = {{0, IDC_DS_MIDDLE, true},  {0, IDC_DS_HIGH, true},  {1, IDC_DS_MIDDLE, false}, {1, IDC_DS_HIGH, true},
                  {2, IDC_DS_MIDDLE, false}, {2, IDC_DS_HIGH, false}, {0, IDC_DS_LOW, false}};
     for (const Case& c : cases) {
         CWizardDvdSettingDialog dialog;
@@ -553,7 +565,10 @@ TEST_F(ProgramTest, TheDvdSettingWarnsWhenTheProcessorIsRatedTooSlow) {
             EXPECT_EQ(boxes[0].text.substr(0, 40), "Your CPU is not fast enough for the curr");
         }
         dialog.UpdateData(TRUE);
-        EXPECT_EQ(dialog.m_resolution, c.button == IDC_DS_LOW ? 0 : c.button == IDC_DS_MIDDLE ? 1 : 2) << "the choice stays";
+        EXPECT_EQ(dialog.m_resolution, c.button == IDC_DS_LOW      ? 0
+                                       : c.button == IDC_DS_MIDDLE ? 1
+                                                                   : 2)
+            << "the choice stays";
         dialog.DestroyWindow();
     }
 }
@@ -576,8 +591,7 @@ TEST_F(ProgramTest, TheWorkFolderIsChosenThroughTheChooserAndMustBeWritable) {
     } cases[] = {
         {chosen, chosen + "/", {}},
         {tmp.file("other") + "/", tmp.file("other") + "/", {}},  // missing: created after Yes
-        {"/proc/sys", tmp.file("other") + "/",
-         {"/proc/sys/\nYou do not have permissions to save in this directory."}},
+        {"/proc/sys", tmp.file("other") + "/", {"/proc/sys/\nYou do not have permissions to save in this directory."}},
     };
     for (const Case& c : cases) {
         UserTakeShownMessageBoxes();

@@ -66,8 +66,8 @@ protected:
         // A virtual screen of its own; it tells its display number on a pipe.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        xvfb = Spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
-                     fds[1]);
+        xvfb =
+            Spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, fds[1]);
         close(fds[1]);
         ASSERT_GT(xvfb, 0);
         char number[16] = {};
@@ -76,7 +76,8 @@ protected:
         display = ":" + std::string(number, std::strcspn(number, "\n"));
         wizard_test::ClearSuiteRegistry();
         // The simulated writer with a blank DVD+R.
-        WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY "\\SimulatedDrive", "Image", tmp.file("disc.img").c_str());
+        WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY "\\SimulatedDrive", "Image",
+                       tmp.file("disc.img").c_str());
         WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY "\\SimulatedDrive", "Medium", "DVD+R");
     }
     void TearDown() override {
@@ -114,8 +115,8 @@ TEST_F(SmokeTest, StartsOnceShowsItsWindowAndClosesOnRequest) {
 
     // What the screen shows: the wizard's window on the virtual screen, once it is drawn.
     const std::string grab = tmp.file("LumetraWiz.png");
-    const std::string command = "ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i " + display +
-                                " -frames:v 1 " + grab;
+    const std::string command =
+        "ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i " + display + " -frames:v 1 " + grab;
     bool drawn = false;
     for (int i = 0; i < 60 && !drawn; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
