@@ -7,43 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "job_test/disc_road.h"
-#include "scsi/devices.h"
 #include "wizard/wizard_globals.h"
 #include "wizard/wizard_main_dialog.h"
-#include "wizard_fixture.h"
+#include "wizard_run.h"
 
 using namespace wizard_test;
 using scsi::SimMedium;
 using scsi::SimMediumState;
 
 namespace {
-
-// What lies in sectors 16 and on of the medium's image.
-enum class Content { Nothing, Iso, UdfOnly };
-
-void WriteDescriptors(const std::string& image, Content content) {
-    if (content == Content::Nothing) return;
-    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
-    if (!file) file.open(image, std::ios::out | std::ios::binary);
-    auto put = [&](int sector, BYTE type, const char* id, DWORD volumeBlocks) {
-        std::string block(2048, '\0');
-        block[0] = static_cast<char>(type);
-        block.replace(1, 5, id);
-        block[6] = 1;
-        for (int i = 0; i < 4; ++i) block[80 + i] = static_cast<char>((volumeBlocks >> (8 * i)) & 0xFF);
-        file.seekp(static_cast<std::streamoff>(sector) * 2048);
-        file.write(block.data(), 2048);
-    };
-    if (content == Content::Iso) {
-        put(16, 1, "CD001", 2000);
-        put(17, 255, "CD001", 0);
-    } else {
-        put(16, 0, "BEA01", 0);
-        put(17, 0, "NSR02", 0);
-        put(18, 0, "TEA01", 0);
-    }
-}
 
 struct DiscCase {
     const char* what;
@@ -65,20 +37,8 @@ const std::string kEraseFailed = "Failed to erase the data.";
 
 class DiscTest : public testing_support::TempDirTest {
 protected:
-    void SetUp() override {
-        ClearSuiteRegistry();
-        UserSetMessageBoxAutoAnswer(TRUE);
-        UserTakeShownMessageBoxes();
-        job_test::UseSimulatedDrivesOnly();
-        ResetWizardSettings();
-        g_appTitle = "Lumetra Wizard";
-        g_appPath = (testing_support::BinDir() + "/").c_str();
-    }
-    void TearDown() override {
-        g_burner.Uninitialize();
-        job_test::RestoreBurnerDefaults();
-        ClearSuiteRegistry();
-    }
+    void SetUp() override { StartWizardRun(tmp.path() + "/"); }
+    void TearDown() override { EndWizardRun(); }
 };
 
 TEST_F(DiscTest, TheInsertedDiscIsTakenRefusedOrErased) {

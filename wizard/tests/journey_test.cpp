@@ -5,17 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
-#include "dshow/devices.h"
-#include "job_test/disc_road.h"
-#include "scsi/devices.h"
-#include "winmm_test/mixers.h"
 #include "wizard/wizard_globals.h"
 #include "wizard/wizard_main_dialog.h"
-#include "wizard_fixture.h"
+#include "wizard_run.h"
 
 using namespace wizard_test;
 
@@ -35,27 +30,13 @@ class JourneyTest : public testing_support::TempDirTest, public ::testing::WithP
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ClearSuiteRegistry();
-        RegisterFilterModules();
-        dshow::RegisterCaptureDevices();
-        winmm_test::Configure(true, {});
-        UserSetMessageBoxAutoAnswer(TRUE);
-        UserTakeShownMessageBoxes();
-        job_test::UseSimulatedDrivesOnly();
-        ResetWizardSettings();
-        g_appTitle = "Lumetra Wizard";
-        g_appPath = (testing_support::BinDir() + "/").c_str();
         work = tmp.path() + "/work/";
         std::filesystem::create_directories(work);
-        g_tempFolder = work.c_str();
+        StartWizardRun(work);
     }
     void TearDown() override {
         if (main.m_hWnd) main.DestroyWindow();
-        g_captureEngine.Close();
-        g_soundCardManager.Release();
-        g_burner.Uninitialize();
-        job_test::RestoreBurnerDefaults();
-        ClearSuiteRegistry();
+        EndWizardRun();
         CoUninitialize();
     }
 
@@ -82,20 +63,10 @@ protected:
 TEST_P(JourneyTest, FromTheDiscToABurnedDvd) {
     const Journey journey = GetParam();
     const std::string image = tmp.file("disc.img");
+    const bool written = journey.state != scsi::SimMediumState::Blank;
+    if (written) WriteDescriptors(image, Content::Iso);
     auto drive = std::make_shared<scsi::SimulatedDrive>(image, journey.medium, journey.state);
-    if (journey.state != scsi::SimMediumState::Blank) {
-        // A disc with an ISO 9660 volume on it.
-        std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
-        if (!file) file.open(image, std::ios::out | std::ios::binary);
-        std::string block(2048, '\0');
-        block[0] = 1;
-        block.replace(1, 5, "CD001");
-        block[80] = 16;
-        file.seekp(16 * 2048);
-        file.write(block.data(), 2048);
-        file.close();
-        drive->SetRecordedBlocks(16);
-    }
+    if (written) drive->SetRecordedBlocks(2000);
     scsi::InstallSimulatedDrive(drive);
     // Full-size pictures, the chosen standard, the pattern as the video device.
     WriteRegString(HKEY_CURRENT_USER, SUITE_REGISTRY_KEY, "InputVideoStandard", journey.standard);

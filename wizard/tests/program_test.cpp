@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "dshow/devices.h"
-#include "job_test/disc_road.h"
 #include "ui/country_table.h"
-#include "winmm_test/mixers.h"
 #include "wizard/wizard_globals.h"
 #include "wizard/wizard_main_dialog.h"
+#include "wizard_run.h"
 #include "wizard/wizard_startup.h"
-#include "wizard_fixture.h"
 
 using namespace wizard_test;
 
@@ -37,25 +34,11 @@ class ProgramTest : public testing_support::TempDirTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ClearSuiteRegistry();
-        RegisterFilterModules();
-        dshow::RegisterCaptureDevices();
-        winmm_test::Configure(true, {});
-        UserSetMessageBoxAutoAnswer(TRUE);
-        UserTakeShownMessageBoxes();
-        job_test::UseSimulatedDrivesOnly();
-        ResetWizardSettings();
-        g_appTitle = "Lumetra Wizard";
-        g_appPath = (testing_support::BinDir() + "/").c_str();
-        g_tempFolder = (tmp.path() + "/").c_str();
+        StartWizardRun(tmp.path() + "/");
     }
     void TearDown() override {
         if (main.m_hWnd) main.DestroyWindow();
-        g_captureEngine.Close();
-        g_soundCardManager.Release();
-        g_burner.Uninitialize();
-        job_test::RestoreBurnerDefaults();
-        ClearSuiteRegistry();
+        EndWizardRun();
         CoUninitialize();
     }
 
@@ -73,6 +56,19 @@ protected:
     UINT Current() const {
         CWizardPageDialog* page = main.GetCurrentPage();
         return page ? page->GetDialogId() : 0;
+    }
+    // The video test page on the pattern and tone, with the signals of the simulated inputs.
+    void OpenVideoTest(DWORD compositeSignal, DWORD sVideoSignal) {
+        HKEY settings = winmm_test::CreateKey("SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDevices");
+        winmm_test::SetDword(settings, "CompositeSignal", compositeSignal);
+        winmm_test::SetDword(settings, "SVideoSignal", sVideoSignal);
+        InstallDrives(1);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        lstrcpyn(g_videoDeviceName, kPattern, kWizardNameChars);
+        lstrcpyn(g_audioDeviceName, kTone, kWizardNameChars);
+        g_inputCable = 1;
+        g_lineFamily = 1;
+        Show(IDD_VIDEO_TEST);
     }
     // Shows a page as the wizard reaches it.
     void Show(UINT id) {
@@ -435,16 +431,7 @@ TEST(TestPages, TheSoundDecidesThePageAfterTheVideoAndBackFromTheSettings) {
 }
 
 TEST_F(ProgramTest, ASignalOnlyOnSVideoSwitchesTheCableAndClearsTheQuestion) {
-    HKEY settings = winmm_test::CreateKey("SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDevices");
-    winmm_test::SetDword(settings, "CompositeSignal", 0);
-    winmm_test::SetDword(settings, "SVideoSignal", 1);
-    InstallDrives(1);
-    ASSERT_NO_FATAL_FAILURE(Open());
-    lstrcpyn(g_videoDeviceName, kPattern, kWizardNameChars);
-    lstrcpyn(g_audioDeviceName, kTone, kWizardNameChars);
-    g_inputCable = 1;
-    g_lineFamily = 1;
-    Show(IDD_VIDEO_TEST);
+    ASSERT_NO_FATAL_FAILURE(OpenVideoTest(0, 1));
     ASSERT_TRUE(g_captureEngine.m_graphBuilt);
     EXPECT_EQ(g_inputCable, 2);
     EXPECT_EQ(g_captureEngine.GetRoutedInputType(), 3);
@@ -461,15 +448,7 @@ TEST_F(ProgramTest, ASignalOnlyOnSVideoSwitchesTheCableAndClearsTheQuestion) {
 }
 
 TEST_F(ProgramTest, NoSignalAnywhereKeepsTheCableAndTheQuestionWhichNoKeepsThePage) {
-    HKEY settings = winmm_test::CreateKey("SOFTWARE\\kavrion\\KV Lumetra\\SimulatedDevices");
-    winmm_test::SetDword(settings, "CompositeSignal", 0);
-    InstallDrives(1);
-    ASSERT_NO_FATAL_FAILURE(Open());
-    lstrcpyn(g_videoDeviceName, kPattern, kWizardNameChars);
-    lstrcpyn(g_audioDeviceName, kTone, kWizardNameChars);
-    g_inputCable = 1;
-    g_lineFamily = 1;
-    Show(IDD_VIDEO_TEST);
+    ASSERT_NO_FATAL_FAILURE(OpenVideoTest(0, 0));
     EXPECT_EQ(g_inputCable, 1);
     EXPECT_EQ(g_captureEngine.GetRoutedInputType(), 2);
     EXPECT_EQ(pages.videoTest.IsDlgButtonChecked(IDC_SHOW_MESSAGE_BOX), BST_CHECKED);
