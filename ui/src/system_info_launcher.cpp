@@ -49,3 +49,5 @@ void CSystemInfoLauncher::Run() {
     CString path;
     if (FindMsInfoPath(path)) ::ShellExecute(nullptr, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
 }
+
+void CheckComputerSpec() { CSystemInfoLauncher().Run(); }

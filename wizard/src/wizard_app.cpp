@@ -1,7 +1,7 @@
 #include "wizard/wizard_app.h"
 
 #include "mfc/afxole.h"
-#include "ui/program_services.h"
+#include "ui/program_files.h"
 #include "ui/system_helpers.h"
 #include "wizard/wizard_globals.h"
 #include "wizard/wizard_main_dialog.h"
@@ -15,7 +15,7 @@ BOOL CLumetraWizApp::InitInstance() {
     }
     AfxOleInit();
     g_osVersion = GetWindowsVersionCode();
-    g_appPath = SettleAppPath();
+    g_appPath = ReadAppPath();
     g_tempFolder = SettleTempFolder(g_appPath);
     LoadWizardLibraries(g_appPath);
     // The platform reports Vista or later, so there is no DirectX version to check.
@@ -32,6 +32,6 @@ BOOL CLumetraWizApp::InitInstance() {
 }
 
 int CLumetraWizApp::ExitInstance() {
-    FreeResourceLibraries(g_resourceDll, g_extraDll);
+    FreeResourceLibraries(&g_resourceDll, &g_extraDll);
     return CWinApp::ExitInstance();
 }

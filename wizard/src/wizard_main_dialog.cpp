@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "capture/cpu_info.h"
-#include "ui/program_services.h"
 #include "ui/registry_helpers.h"
+#include "ui/system_info_launcher.h"
 #include "win32/shell.h"
 #include "wizard/wizard_about.h"
 #include "wizard/wizard_globals.h"

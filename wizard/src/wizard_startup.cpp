@@ -58,17 +58,6 @@ HWND FindRunningCaptureProgram(const SuiteTitles& titles) {
     return nullptr;
 }
 
-CString SettleAppPath() {
-    // The running program's folder, not the current one, which later programs would inherit.
-    char program[MAX_PATH] = {};
-    ::GetModuleFileName(nullptr, program, MAX_PATH);
-    CString folder = program;
-    folder = folder.Left(folder.ReverseFind('/') + 1);
-    char path[kRegStringBufferSize] = {};
-    if (ReadRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "AppPath", path, folder)) folder = path;
-    return WithSlash(folder);
-}
-
 CString SettleTempFolder(const CString& appPath) {
     char data[MAX_PATH] = {};
     CString computed;

@@ -132,14 +132,6 @@ TEST_F(ProgramTest, TheWorkFolderIsMadeWithEveryLevelAndEndsWithASlash) {
     std::filesystem::remove_all(data + "/Lumetra");
 }
 
-TEST_F(ProgramTest, TheInstallationFolderIsTheProgramsUnlessTheRegistryNamesOne) {
-    const std::string own = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
-    EXPECT_EQ(std::string(SettleAppPath()), own);
-    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "AppPath"), own) << "written back for the other programs";
-    WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "AppPath", "/opt/lumetra");
-    EXPECT_EQ(std::string(SettleAppPath()), "/opt/lumetra/");
-}
-
 TEST_F(ProgramTest, VideoStandardNames) {
     CCountryTable countries;
     const int localFamily = countries.GetLocalTvSystem();

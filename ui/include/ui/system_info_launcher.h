@@ -14,3 +14,6 @@ public:
     // Opens the program when it is found; nothing happens otherwise.
     void Run();
 };
+
+// The programs' "Check your computer spec" command: runs the system information program.
+void CheckComputerSpec();

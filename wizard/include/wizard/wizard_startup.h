@@ -12,8 +12,6 @@ SuiteTitles ReadSuiteTitles();
 // The main window of the audio recorder, the wizard or the advanced mode, when one runs.
 HWND FindRunningCaptureProgram(const SuiteTitles& titles);
 
-// AppPath, by default the running program's folder; with a trailing '/'.
-CString SettleAppPath();
 // The work folder: TempFolder when set, else the data folder's "Lumetra/Temp/"; created
 // with every missing level; with a trailing '/'.
 CString SettleTempFolder(const CString& appPath);
