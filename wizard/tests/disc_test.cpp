@@ -183,6 +183,12 @@ TEST_F(DiscTest, ADriveNotReadyIsAskedAgainUntilTheUserGivesUp) {
     wizard.DestroyWindow();
 }
 
+TEST_F(DiscTest, ARefusedEraseFailsAtOnce) {
+    // No writer is chosen, so the burner refuses to start the erase.
+    CEraseDialog erase;
+    EXPECT_EQ(erase.DoModal(), IDCANCEL);
+}
+
 TEST(EraseDisplay, ClimbsToNinetyNinePercentAndAFullBar) {
     struct Case {
         int ticks, bar, percent;
