@@ -140,6 +140,13 @@ TEST_F(ControlsTest, ComboBoxDropsDownAndReportsTheChoice) {
     RECT r;
     GetWindowRect(c, &r);
     EXPECT_LT(r.bottom - r.top, 40);  // the layout's height was the dropped list's
+    // So is a height given later: the control keeps its field's height.
+    MoveWindow(c, 10, 10, 150, 300, TRUE);
+    RECT moved, dropped;
+    GetWindowRect(c, &moved);
+    EXPECT_EQ(moved.bottom - moved.top, r.bottom - r.top);
+    SendMessage(c, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    EXPECT_EQ(dropped.bottom - dropped.top, 300);
     for (const char* s : {"NTSC", "PAL", "SECAM"}) SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
     EXPECT_EQ(SendMessage(c, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(SendMessage(c, CB_SETCURSEL, 1, 0), 1);
