@@ -104,7 +104,7 @@ int SHCreateDirectoryEx(HWND, LPCSTR pszPath, const void*) {
     std::string folder = pszPath;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (IsDirectory(folder)) return ERROR_ALREADY_EXISTS;
-    if (!MakeFolders(folder)) return static_cast<int>(ErrorFromErrno(errno, folder.c_str()));
+    if (!MakeFolders(folder)) return static_cast<int>(win32::ErrorFromErrno(errno, folder.c_str()));
     return ERROR_SUCCESS;
 }
 
