@@ -209,16 +209,6 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return 0;
         }
-        case WM_WINDOWPOSCHANGING: {
-            // As on Windows, a height given to the control is its field's and its dropped list's:
-            // the control stays as high as its field and the list takes the rest.
-            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-            if (wp && !(wp->flags & SWP_NOSIZE) && st->fieldHeight > 0 && wp->cy != st->fieldHeight) {
-                st->dropHeight = std::max(1, wp->cy - st->fieldHeight);
-                wp->cy = st->fieldHeight;
-            }
-            return 0;
-        }
         case WM_DESTROY:
             if (st->list) DestroyWindow(st->list);
             st->list = nullptr;
