@@ -344,6 +344,17 @@ TEST_F(DataBurnTest, AFileThatWentAwayIsNamedAndNothingIsWritten) {
     EXPECT_TRUE(::IsWindowEnabled(open.Item(IDC_DATA_BURN)));
 }
 
+TEST_F(BurnTest, PlayingTimesAreReadWhateverThePathsLength) {
+    std::string deep = tmp.path();
+    while (deep.size() < 300) deep += "/a_rather_long_folder_name";
+    std::filesystem::create_directories(deep);
+    const std::string longPath = deep + "/tone48k.mp3";
+    std::filesystem::copy_file(at48k, longPath);
+    const ULONGLONG sectors = CAudioCDBurnDialog::AudioSectorsFor({at48k.c_str()});
+    EXPECT_GT(sectors, 150u + 75u);  // 1.5 seconds of sound and the gap
+    EXPECT_EQ(CAudioCDBurnDialog::AudioSectorsFor({longPath.c_str()}), sectors);
+}
+
 TEST(DiscNames, ShortNamesAndLabels) {
     struct Case {
         const char *name, *extension, *shortName;
