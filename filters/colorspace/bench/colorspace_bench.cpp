@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -101,16 +102,128 @@ void Swscale(benchmark::State& state, const Format& in, const Format& out, Size 
     sws_freeContext(ctx);
 }
 
-void Libyuv(benchmark::State& state, int in, int out, Size s) {
-    std::vector<uint8_t> src = RandomPicture(in, s.w, s.h), dst(ColorImageBytes(out, s.w, s.h));
-    const uint8_t* y = src.data();
-    const uint8_t* v = y + s.w * s.h;
-    const uint8_t* u = v + (s.w / 2) * (s.h / 2);
+// libyuv's routine for a pair, on pictures laid out as the converter lays them
+// out (YV12 holds V before U). RGB input is bottom-up and the bench asks for
+// top-down output, so RGB sources are read with a negative height, as libyuv flips.
+using YuvRoutine = void (*)(const uint8_t* src, uint8_t* dst, int w, int h);
+struct YuvPair {
+    int in, out;
+    YuvRoutine run;
+};
+
+struct Planes {
+    uint8_t *y, *u, *v;
+};
+Planes Yv12(const uint8_t* base, int w, int h) {
+    uint8_t* y = const_cast<uint8_t*>(base);
+    uint8_t* v = y + w * h;
+    return {y, v + (w / 2) * (h / 2), v};
+}
+
+const YuvPair kLibyuv[] = {
+    {kColorYuy2, kColorArgb32,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::YUY2ToARGB(s, w * 2, d, w * 4, w, h); }},
+    {kColorUyvy, kColorArgb32,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::UYVYToARGB(s, w * 2, d, w * 4, w, h); }},
+    {kColorYuy2, kColorYv12,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes o = Yv12(d, w, h);
+         libyuv::YUY2ToI420(s, w * 2, o.y, w, o.u, w / 2, o.v, w / 2, w, h);
+     }},
+    {kColorUyvy, kColorYv12,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes o = Yv12(d, w, h);
+         libyuv::UYVYToI420(s, w * 2, o.y, w, o.u, w / 2, o.v, w / 2, w, h);
+     }},
+    {kColorYv12, kColorYv12,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes i = Yv12(s, w, h), o = Yv12(d, w, h);
+         libyuv::I420Copy(i.y, w, i.u, w / 2, i.v, w / 2, o.y, w, o.u, w / 2, o.v, w / 2, w, h);
+     }},
+    {kColorYv12, kColorYuy2,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes i = Yv12(s, w, h);
+         libyuv::I420ToYUY2(i.y, w, i.u, w / 2, i.v, w / 2, d, w * 2, w, h);
+     }},
+    {kColorYv12, kColorUyvy,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes i = Yv12(s, w, h);
+         libyuv::I420ToUYVY(i.y, w, i.u, w / 2, i.v, w / 2, d, w * 2, w, h);
+     }},
+    {kColorYv12, kColorArgb32,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes i = Yv12(s, w, h);
+         libyuv::I420ToARGB(i.y, w, i.u, w / 2, i.v, w / 2, d, w * 4, w, h);
+     }},
+    {kColorYv12, kColorRgb24,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes i = Yv12(s, w, h);
+         libyuv::I420ToRGB24(i.y, w, i.u, w / 2, i.v, w / 2, d, w * 3, w, h);
+     }},
+    {kColorYv12, kColorRgb555,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes i = Yv12(s, w, h);
+         libyuv::I420ToARGB1555(i.y, w, i.u, w / 2, i.v, w / 2, d, w * 2, w, h);
+     }},
+    {kColorYv12, kColorRgb565,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes i = Yv12(s, w, h);
+         libyuv::I420ToRGB565(i.y, w, i.u, w / 2, i.v, w / 2, d, w * 2, w, h);
+     }},
+    {kColorRgb32, kColorYuy2,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::ARGBToYUY2(s, w * 4, d, w * 2, w, -h); }},
+    {kColorRgb32, kColorUyvy,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::ARGBToUYVY(s, w * 4, d, w * 2, w, -h); }},
+    {kColorRgb32, kColorYv12,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes o = Yv12(d, w, h);
+         libyuv::ARGBToI420(s, w * 4, o.y, w, o.u, w / 2, o.v, w / 2, w, -h);
+     }},
+    {kColorRgb32, kColorArgb32,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::ARGBCopy(s, w * 4, d, w * 4, w, -h); }},
+    {kColorRgb32, kColorRgb24,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::ARGBToRGB24(s, w * 4, d, w * 3, w, -h); }},
+    {kColorRgb32, kColorRgb555,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::ARGBToARGB1555(s, w * 4, d, w * 2, w, -h); }},
+    {kColorRgb32, kColorRgb565,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::ARGBToRGB565(s, w * 4, d, w * 2, w, -h); }},
+    {kColorRgb24, kColorYv12,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes o = Yv12(d, w, h);
+         libyuv::RGB24ToI420(s, w * 3, o.y, w, o.u, w / 2, o.v, w / 2, w, -h);
+     }},
+    {kColorRgb24, kColorArgb32,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::RGB24ToARGB(s, w * 3, d, w * 4, w, -h); }},
+    {kColorRgb555, kColorYv12,
+     [](const uint8_t* s, uint8_t* d, int w, int h) {
+         Planes o = Yv12(d, w, h);
+         libyuv::ARGB1555ToI420(s, w * 2, o.y, w, o.u, w / 2, o.v, w / 2, w, -h);
+     }},
+    {kColorRgb555, kColorArgb32,
+     [](const uint8_t* s, uint8_t* d, int w, int h) { libyuv::ARGB1555ToARGB(s, w * 2, d, w * 4, w, -h); }},
+};
+
+const YuvPair* LibyuvFor(int in, int out) {
+    for (const YuvPair& p : kLibyuv)
+        if (p.in == in && p.out == out) return &p;
+    return nullptr;
+}
+
+void Libyuv(benchmark::State& state, const YuvPair* pair, Size s) {
+    std::vector<uint8_t> src = RandomPicture(pair->in, s.w, s.h), dst(ColorImageBytes(pair->out, s.w, s.h));
     for (auto _ : state) {
-        if (in == kColorYuy2) libyuv::YUY2ToARGB(y, s.w * 2, dst.data(), s.w * 4, s.w, s.h);
-        else if (in == kColorUyvy) libyuv::UYVYToARGB(y, s.w * 2, dst.data(), s.w * 4, s.w, s.h);
-        else if (out == kColorArgb32) libyuv::I420ToARGB(y, s.w, u, s.w / 2, v, s.w / 2, dst.data(), s.w * 4, s.w, s.h);
-        else libyuv::I420ToRGB24(y, s.w, u, s.w / 2, v, s.w / 2, dst.data(), s.w * 3, s.w, s.h);
+        pair->run(src.data(), dst.data(), s.w, s.h);
+        benchmark::DoNotOptimize(dst.data());
+    }
+}
+
+// The memory limit of a packed pair: a plain copy moving as many bytes as the
+// conversion reads and writes.
+void Memcpy(benchmark::State& state, int in, int out, Size s) {
+    size_t bytes = (ColorImageBytes(in, s.w, s.h) + ColorImageBytes(out, s.w, s.h)) / 2;
+    std::vector<uint8_t> src(bytes, 1), dst(bytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
         benchmark::DoNotOptimize(dst.data());
     }
 }
@@ -153,10 +266,11 @@ int main(int argc, char** argv) {
                     ->ComputeStatistics("min", MinOf);
                 benchmark::RegisterBenchmark(Name("libswscale", in, out, s).c_str(), Swscale, in, out, s)
                     ->ComputeStatistics("min", MinOf);
-                bool libyuvHas = ((in.code == kColorYuy2 || in.code == kColorUyvy) && out.code == kColorArgb32) ||
-                                 (in.code == kColorYv12 && (out.code == kColorArgb32 || out.code == kColorRgb24));
-                if (libyuvHas)
-                    benchmark::RegisterBenchmark(Name("libyuv", in, out, s).c_str(), Libyuv, in.code, out.code, s)
+                if (const YuvPair* pair = LibyuvFor(in.code, out.code))
+                    benchmark::RegisterBenchmark(Name("libyuv", in, out, s).c_str(), Libyuv, pair, s)
+                        ->ComputeStatistics("min", MinOf);
+                if (in.code != kColorYv12 && out.code != kColorYv12)
+                    benchmark::RegisterBenchmark(Name("memcpy", in, out, s).c_str(), Memcpy, in.code, out.code, s)
                         ->ComputeStatistics("min", MinOf);
             }
         }
@@ -164,8 +278,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-28s %10s %12s %8s %10s %8s\n", "conversion", "ours(us)", "swscale(us)", "ratio", "libyuv(us)",
-                "ratio");
+    std::printf("\n%-28s %10s %12s %8s %10s %8s %10s %8s\n", "conversion", "ours(us)", "swscale(us)", "ratio",
+                "libyuv(us)", "ratio", "memcpy(us)", "ratio");
     for (const Format& in : kInputs)
         for (const Format& out : kOutputs)
             for (Size s : kSizes) {
@@ -181,6 +295,10 @@ int main(int argc, char** argv) {
                 auto yuv = reporter.times.find(Name("libyuv", in, out, s));
                 if (yuv != reporter.times.end())
                     std::printf(" %10.1f %8.2f", yuv->second / 1e3, ours->second / yuv->second);
+                else std::printf(" %10s %8s", "-", "-");
+                auto copy = reporter.times.find(Name("memcpy", in, out, s));
+                if (copy != reporter.times.end())
+                    std::printf(" %10.1f %8.2f", copy->second / 1e3, ours->second / copy->second);
                 std::printf("\n");
             }
     benchmark::Shutdown();
