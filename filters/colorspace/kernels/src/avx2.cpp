@@ -7,5 +7,6 @@
 ColorKernelFn ColorAvx2Kernel(int inFormat, int outFormat) {
     ColorKernelFn fn = YuvToRgbKernel<Avx2Ops>(inFormat, outFormat);
     if (!fn) fn = RgbToYuvKernel<Avx2Ops>(inFormat, outFormat);
+    if (!fn) fn = Rgb555ToRgbKernel<Avx2Ops>(inFormat, outFormat);
     return fn ? fn : plain::Kernel(inFormat, outFormat);
 }

@@ -3,6 +3,9 @@
 // compiler vectorises for the instruction set of the file including this one.
 // They sit in an unnamed namespace so that each such file keeps its own copy.
 #include <cstring>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
 
 #include "kernel_args.h"
 #include "pixel_math.h"
@@ -119,7 +122,18 @@ void Rgb24ToRgb32(const ColorKernelArgs& a) {
     for (int y = 0; y < height; ++y) {
         const BYTE* __restrict in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
         BYTE* __restrict out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#if defined(__SSSE3__)
+        // Four pixels a step, spread by one byte shuffle; each 16-byte load reads
+        // 12 bytes it uses, so the step stops 6 pixels before the row's end.
+        const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const __m128i alpha = _mm_set1_epi32((int)0xFF000000u);
+        for (; x + 6 <= width; x += 4) {
+            __m128i p = _mm_loadu_si128((const __m128i*)(in + x * 3));
+            _mm_storeu_si128((__m128i*)(out + x * 4), _mm_or_si128(_mm_shuffle_epi8(p, spread), alpha));
+        }
+#endif
+        for (; x < width; ++x) {
             uint32_t p = in[x * 3] | (in[x * 3 + 1] << 8) | (in[x * 3 + 2] << 16);
             Store32(out + x * 4, p | 0xFF000000u);
         }
@@ -177,10 +191,10 @@ void Rgb555To565(const ColorKernelArgs& a) {
         const BYTE* __restrict in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
         BYTE* __restrict out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
         for (int x = 0; x < width; ++x) {
-            unsigned c = in[x * 2] | (in[x * 2 + 1] << 8);
-            unsigned w = ((c >> 5) << 6) | (c & 0x1F);
-            out[x * 2] = (BYTE)w;
-            out[x * 2 + 1] = (BYTE)(w >> 8);
+            uint16_t c;
+            std::memcpy(&c, in + x * 2, 2);
+            uint16_t w = (uint16_t)(((c << 1) & 0xFFC0) | (c & 0x1F));
+            std::memcpy(out + x * 2, &w, 2);
         }
     }
 }

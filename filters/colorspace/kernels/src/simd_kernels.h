@@ -7,6 +7,16 @@
 
 namespace {
 
+// RGB555 words to blue, green and red: each five-bit field shifted up by three,
+// as the reference expands it.
+template <class O>
+void Expand555(typename O::V w, typename O::V& b, typename O::V& g, typename O::V& r) {
+    const typename O::V top5 = O::Set16(0xF8);
+    b = O::And(O::template Sll<3>(w), top5);
+    g = O::And(O::template Srl<2>(w), top5);
+    r = O::And(O::template Srl<7>(w), top5);
+}
+
 template <class O>
 struct YuvToRgb {
     using V = typename O::V;
@@ -188,8 +198,13 @@ struct RgbToYuv {
 
     template <int In>
     static void Load(const BYTE* row, int x, V& b, V& g, V& r) {
-        if constexpr (In == kColorRgb24) O::LoadBgr24(row + x * 3, b, g, r);
-        else O::LoadBgr32(row + x * 4, b, g, r);
+        if constexpr (In == kColorRgb24) {
+            O::LoadBgr24(row + x * 3, b, g, r);
+        } else if constexpr (In == kColorRgb555) {
+            Expand555<O>(O::LoadWords(row + x * 2), b, g, r);
+        } else {
+            O::LoadBgr32(row + x * 4, b, g, r);
+        }
     }
 
     template <int In>
@@ -247,6 +262,38 @@ struct RgbToYuv {
     }
 };
 
+// RGB555 to 24- and 32-bit RGB through the same stores as the YUV converters.
+template <class O, int Out>
+void Rgb555ToRgb(const ColorKernelArgs& a) {
+    using V = typename O::V;
+    const int whole = a.width - a.width % O::kPixels;
+    for (int y = 0; y < a.height; ++y) {
+        const BYTE* in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
+        BYTE* out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
+        for (int x = 0; x < whole; x += O::kPixels) {
+            V b, g, r;
+            Expand555<O>(O::LoadWords(in + x * 2), b, g, r);
+            YuvToRgb<O>::template Store<Out, false>(out, x, b, g, r);
+        }
+        ColorScalarSpan(kColorRgb555, Out, a, y, whole, a.width);
+    }
+}
+
+template <class O>
+ColorKernelFn Rgb555ToRgbKernel(int inFormat, int outFormat) {
+    if (inFormat != kColorRgb555) return nullptr;
+    switch (outFormat) {
+        case kColorArgb32:
+            return &Rgb555ToRgb<O, kColorArgb32>;
+        case kColorRgb32:
+            return &Rgb555ToRgb<O, kColorRgb32>;
+        case kColorRgb24:
+            return &Rgb555ToRgb<O, kColorRgb24>;
+        default:
+            return nullptr;
+    }
+}
+
 template <class O>
 ColorKernelFn RgbToYuvKernel(int inFormat, int outFormat) {
     using K = RgbToYuv<O>;
@@ -266,6 +313,7 @@ ColorKernelFn RgbToYuvKernel(int inFormat, int outFormat) {
     COLOR_ROW(kColorArgb32)
     COLOR_ROW(kColorRgb32)
     COLOR_ROW(kColorRgb24)
+    COLOR_ROW(kColorRgb555)
 #undef COLOR_ROW
     return nullptr;
 }

@@ -6,5 +6,6 @@
 ColorKernelFn ColorSse2Kernel(int inFormat, int outFormat) {
     ColorKernelFn fn = YuvToRgbKernel<Sse2Ops>(inFormat, outFormat);
     if (!fn) fn = RgbToYuvKernel<Sse2Ops>(inFormat, outFormat);
+    if (!fn) fn = Rgb555ToRgbKernel<Sse2Ops>(inFormat, outFormat);
     return fn ? fn : plain::Kernel(inFormat, outFormat);
 }
