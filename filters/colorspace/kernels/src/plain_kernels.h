@@ -4,7 +4,7 @@
 // They sit in an unnamed namespace so that each such file keeps its own copy.
 #include <cstring>
 #if defined(__SSSE3__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "kernel_args.h"
@@ -128,6 +128,15 @@ void Rgb24ToRgb32(const ColorKernelArgs& a) {
         // 12 bytes it uses, so the step stops 6 pixels before the row's end.
         const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
         const __m128i alpha = _mm_set1_epi32((int)0xFF000000u);
+#if defined(__AVX2__)
+        // Eight a step: the two halves loaded 12 bytes apart, shuffled alike.
+        const __m256i spread2 = _mm256_broadcastsi128_si256(spread), alpha2 = _mm256_set1_epi32((int)0xFF000000u);
+        for (; x + 10 <= width; x += 8) {
+            __m256i p = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)(in + x * 3))),
+                                                _mm_loadu_si128((const __m128i*)(in + x * 3 + 12)), 1);
+            _mm256_storeu_si256((__m256i*)(out + x * 4), _mm256_or_si256(_mm256_shuffle_epi8(p, spread2), alpha2));
+        }
+#endif
         for (; x + 6 <= width; x += 4) {
             __m128i p = _mm_loadu_si128((const __m128i*)(in + x * 3));
             _mm_storeu_si128((__m128i*)(out + x * 4), _mm_or_si128(_mm_shuffle_epi8(p, spread), alpha));
@@ -224,7 +233,19 @@ void PaletteToRgb(const ColorKernelArgs& a) {
     for (int y = 0; y < height; ++y) {
         const BYTE* __restrict in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
         BYTE* __restrict out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+        if constexpr (Out == kColorArgb32 || Out == kColorRgb32) {
+            // Four indices a load, looked up one by one: a vectorised form
+            // would gather, which is slower than plain loads here.
+            for (; x + 4 <= width; x += 4) {
+                uint32_t i4 = Load32(in + x);
+                Store32(out + x * 4, lut[i4 & 0xFF]);
+                Store32(out + x * 4 + 4, lut[(i4 >> 8) & 0xFF]);
+                Store32(out + x * 4 + 8, lut[(i4 >> 16) & 0xFF]);
+                Store32(out + x * 4 + 12, lut[i4 >> 24]);
+            }
+        }
+        for (; x < width; ++x) {
             uint32_t p = lut[in[x]];
             if constexpr (Out == kColorArgb32 || Out == kColorRgb32) {
                 Store32(out + x * 4, p);
