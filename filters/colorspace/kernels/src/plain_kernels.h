@@ -159,13 +159,24 @@ void RgbToWords(const ColorKernelArgs& a) {
         const BYTE* __restrict in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
         BYTE* __restrict out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
         for (int x = 0; x < width; ++x) {
-            unsigned b = in[x * InBytes], g = in[x * InBytes + 1], r = in[x * InBytes + 2];
+            unsigned b, g, r;
+            if constexpr (InBytes == 4) {
+                // One load a pixel keeps the loop on whole words, which vectorises.
+                const uint32_t p = Load32(in + x * 4);
+                b = p & 0xFF;
+                g = (p >> 8) & 0xFF;
+                r = (p >> 16) & 0xFF;
+            } else {
+                b = in[x * InBytes];
+                g = in[x * InBytes + 1];
+                r = in[x * InBytes + 2];
+            }
             unsigned w;
             if constexpr (Kind == 0) w = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
             else if constexpr (Kind == 1) w = ((r >> 3) << 11) | ((g >> 3) << 6) | (b >> 3);
             else w = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-            out[x * 2] = (BYTE)w;
-            out[x * 2 + 1] = (BYTE)(w >> 8);
+            const uint16_t w16 = (uint16_t)w;
+            std::memcpy(out + x * 2, &w16, 2);
         }
     }
 }
