@@ -186,6 +186,13 @@ struct RgbToYuv {
         return O::Min(O::Max(O::Pack32(lo, hi), O::Zero()), O::Set16(255));
     }
 
+    // The same for one pixel per 32-bit lane, the result in the lane's low word
+    // (the 16-bit clamp also clears the high word, which holds only the sign).
+    static V EvenChannel(V bg, V r1, V kbg, V kr1) {
+        V c = O::template Sra32<15>(O::Add32(O::Madd(bg, kbg), O::Madd(r1, kr1)));
+        return O::Min(O::Max(c, O::Zero()), O::Set16(255));
+    }
+
     // Full-range Y and the U and V of every pixel; the chroma's +128 rides as
     // 256 × 16384 on the red products.
     static void Yuv(V b, V g, V r, V& y, V& u, V& v) {
@@ -196,14 +203,18 @@ struct RgbToYuv {
         v = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(-3277, -16941), O::SetPair(20218, 16384));
     }
 
-    template <int In>
+    // Split: the pixels in the order LoadWordsSplit gives, for outputs stored
+    // with StoreWordsSplit (one reordering at the store instead of one per channel).
+    template <int In, bool Split = false>
     static void Load(const BYTE* row, int x, V& b, V& g, V& r) {
         if constexpr (In == kColorRgb24) {
-            O::LoadBgr24(row + x * 3, b, g, r);
+            if constexpr (Split) O::LoadBgr24Split(row + x * 3, b, g, r);
+            else O::LoadBgr24(row + x * 3, b, g, r);
         } else if constexpr (In == kColorRgb555) {
-            Expand555<O>(O::LoadWords(row + x * 2), b, g, r);
+            Expand555<O>(Split ? O::LoadWordsSplit(row + x * 2) : O::LoadWords(row + x * 2), b, g, r);
         } else {
-            O::LoadBgr32(row + x * 4, b, g, r);
+            if constexpr (Split) O::LoadBgr32Split(row + x * 4, b, g, r);
+            else O::LoadBgr32(row + x * 4, b, g, r);
         }
     }
 
@@ -222,12 +233,20 @@ struct RgbToYuv {
             const BYTE* in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
             BYTE* out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
             for (int x = 0; x < whole; x += O::kPixels) {
-                V b, g, r, yy, u, v;
-                Load<In>(in, x, b, g, r);
-                Yuv(b, g, r, yy, u, v);
-                V c = O::Or(O::And(u, low), O::template Sll32<16>(v));
-                O::StoreWords(out + x * 2,
-                              Out == kColorYuy2 ? O::Or(yy, O::template Sll<8>(c)) : O::Or(c, O::template Sll<8>(yy)));
+                V b, g, r;
+                Load<In, true>(in, x, b, g, r);
+                V bgLo = O::UnpackLo(b, g), bgHi = O::UnpackHi(b, g);
+                V r1Lo = O::UnpackLo(r, O::Set16(256)), r1Hi = O::UnpackHi(r, O::Set16(256));
+                V yy = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(3736, 19235), O::SetPair(9798, 0));
+                // Chroma of the left pixels only, each already in its pair's
+                // 32-bit lane: (blue, green) and (red, 256) of the even words.
+                V bgEven = O::Or(O::And(b, low), O::template Sll32<16>(g));
+                V r1Even = O::Or(O::And(r, low), O::SetPair(0, 256));
+                V u = EvenChannel(bgEven, r1Even, O::SetPair(14221, -9437), O::SetPair(-4784, 16384));
+                V v = EvenChannel(bgEven, r1Even, O::SetPair(-3277, -16941), O::SetPair(20218, 16384));
+                V c = O::Or(u, O::template Sll32<16>(v));
+                O::StoreWordsSplit(out + x * 2, Out == kColorYuy2 ? O::Or(yy, O::template Sll<8>(c))
+                                                                  : O::Or(c, O::template Sll<8>(yy)));
             }
             ColorScalarSpan(In, Out, a, y, whole, a.width);
         }

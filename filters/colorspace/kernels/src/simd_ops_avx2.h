@@ -56,16 +56,24 @@ struct Avx2Ops {
     // In-lane unpacks and packs undo each other: the words come back in pixel order.
     static V Pack32(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
 
-    static void LoadBgr32Of(__m256i p0, __m256i p1, V& b, V& g, V& r) {
+    // Blue, green and red words of pixels 0-3, 8-11 | 4-7, 12-15 (the in-lane packs
+    // interleave the halves); LoadBgr32Of permutes them into pixel order.
+    static void LoadBgr32SplitOf(__m256i p0, __m256i p1, V& b, V& g, V& r) {
         const __m256i m = _mm256_set1_epi32(0xFF);
-        // packs interleaves the halves (0-3, 8-11 | 4-7, 12-15); the permute puts them in order.
-        b = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_and_si256(p0, m), _mm256_and_si256(p1, m)), 0xD8);
-        g = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 8), m),
-                                                        _mm256_and_si256(_mm256_srli_epi32(p1, 8), m)),
-                                     0xD8);
-        r = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 16), m),
-                                                        _mm256_and_si256(_mm256_srli_epi32(p1, 16), m)),
-                                     0xD8);
+        b = _mm256_packs_epi32(_mm256_and_si256(p0, m), _mm256_and_si256(p1, m));
+        g = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 8), m),
+                               _mm256_and_si256(_mm256_srli_epi32(p1, 8), m));
+        r = _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(p0, 16), m),
+                               _mm256_and_si256(_mm256_srli_epi32(p1, 16), m));
+    }
+    static void LoadBgr32Of(__m256i p0, __m256i p1, V& b, V& g, V& r) {
+        LoadBgr32SplitOf(p0, p1, b, g, r);
+        b = _mm256_permute4x64_epi64(b, 0xD8);
+        g = _mm256_permute4x64_epi64(g, 0xD8);
+        r = _mm256_permute4x64_epi64(r, 0xD8);
+    }
+    static void LoadBgr32Split(const BYTE* p, V& b, V& g, V& r) {
+        LoadBgr32SplitOf(_mm256_loadu_si256((const __m256i*)p), _mm256_loadu_si256((const __m256i*)(p + 32)), b, g, r);
     }
     static void LoadBgr32(const BYTE* p, V& b, V& g, V& r) {
         LoadBgr32Of(_mm256_loadu_si256((const __m256i*)p), _mm256_loadu_si256((const __m256i*)(p + 32)), b, g, r);
@@ -73,12 +81,23 @@ struct Avx2Ops {
     // Reads four bytes past the kPixels × 3: callers leave that slack at the row end.
     static constexpr int kBgr24Slack = 2;
     static void LoadBgr24(const BYTE* p, V& b, V& g, V& r) {
+        __m256i p0, p1;
+        Bgr24As32(p, p0, p1);
+        LoadBgr32Of(p0, p1, b, g, r);
+    }
+    static void LoadBgr24Split(const BYTE* p, V& b, V& g, V& r) {
+        __m256i p0, p1;
+        Bgr24As32(p, p0, p1);
+        LoadBgr32SplitOf(p0, p1, b, g, r);
+    }
+    static void Bgr24As32(const BYTE* p, __m256i& p0, __m256i& p1) {
         const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
         __m128i q0 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)p), spread);
         __m128i q1 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 12)), spread);
         __m128i q2 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 24)), spread);
         __m128i q3 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 36)), spread);
-        LoadBgr32Of(_mm256_set_m128i(q1, q0), _mm256_set_m128i(q3, q2), b, g, r);
+        p0 = _mm256_set_m128i(q1, q0);
+        p1 = _mm256_set_m128i(q3, q2);
     }
     static void StoreBytes(BYTE* p, V v) {
         __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0xD8);

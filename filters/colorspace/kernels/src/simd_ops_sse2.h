@@ -88,6 +88,8 @@ struct Sse2Ops {
 
     // Packed pixels loaded in the order the Split stores want (natural here).
     static V LoadWordsSplit(const BYTE* p) { return LoadWords(p); }
+    static void LoadBgr32Split(const BYTE* p, V& b, V& g, V& r) { LoadBgr32(p, b, g, r); }
+    static void LoadBgr24Split(const BYTE* p, V& b, V& g, V& r) { LoadBgr24(p, b, g, r); }
     static void StoreBgraSplit(BYTE* p, V b, V g, V r) { StoreBgra(p, b, g, r); }
     static void StoreBgrSplit(BYTE* p, V b, V g, V r) { StoreBgr(p, b, g, r); }
     static void StoreWordsSplit(BYTE* p, V v) { StoreWords(p, v); }
