@@ -257,6 +257,8 @@ struct RgbToYuv {
     static void Planar(const ColorKernelArgs& a) {
         const int whole = Whole<In>(a.width);
         const V ones = O::Set16(1);
+        // 16-bit pixels load in order at no cost; wider ones are cheaper reordered once at the stores.
+        constexpr bool kSplit = In != kColorRgb555;
         for (int y = 0; y + 1 < a.height; y += 2) {
             const BYTE* in0 = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
             const BYTE* in1 = in0 + a.srcStride[0];
@@ -266,14 +268,23 @@ struct RgbToYuv {
             BYTE* vRow = a.dst[2] + (ptrdiff_t)(y / 2) * a.dstStride[2];
             for (int x = 0; x < whole; x += O::kPixels) {
                 V b, g, r, l0, u0, v0, l1, u1, v1;
-                Load<In>(in0, x, b, g, r);
+                Load<In, kSplit>(in0, x, b, g, r);
                 Yuv(b, g, r, l0, u0, v0);
-                Load<In>(in1, x, b, g, r);
+                Load<In, kSplit>(in1, x, b, g, r);
                 Yuv(b, g, r, l1, u1, v1);
-                O::StoreBytes(y0 + x, l0);
-                O::StoreBytes(y1 + x, l1);
-                O::StoreHalfBytes(uRow + x / 2, O::template Sra32<2>(O::Madd(O::Add(u0, u1), ones)));
-                O::StoreHalfBytes(vRow + x / 2, O::template Sra32<2>(O::Madd(O::Add(v0, v1), ones)));
+                V u = O::template Sra32<2>(O::Madd(O::Add(u0, u1), ones));
+                V v = O::template Sra32<2>(O::Madd(O::Add(v0, v1), ones));
+                if constexpr (kSplit) {
+                    O::StoreBytesSplit(y0 + x, l0);
+                    O::StoreBytesSplit(y1 + x, l1);
+                    O::StoreHalfBytesSplit(uRow + x / 2, u);
+                    O::StoreHalfBytesSplit(vRow + x / 2, v);
+                } else {
+                    O::StoreBytes(y0 + x, l0);
+                    O::StoreBytes(y1 + x, l1);
+                    O::StoreHalfBytes(uRow + x / 2, u);
+                    O::StoreHalfBytes(vRow + x / 2, v);
+                }
             }
             ColorScalarSpan(In, kColorYv12, a, y, whole, a.width);
             ColorScalarSpan(In, kColorYv12, a, y + 1, whole, a.width);

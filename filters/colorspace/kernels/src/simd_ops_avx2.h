@@ -103,6 +103,19 @@ struct Avx2Ops {
         __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0xD8);
         _mm_storeu_si128((__m128i*)p, _mm256_castsi256_si128(packed));
     }
+    // The same for words in LoadWordsSplit order.
+    static void StoreBytesSplit(BYTE* p, V v) {
+        __m256i packed =
+            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(v, v), _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5));
+        _mm_storeu_si128((__m128i*)p, _mm256_castsi256_si128(packed));
+    }
+    // Dwords of pixel pairs in LoadWordsSplit order (pairs 0, 1, 4, 5 | 2, 3, 6, 7).
+    static void StoreHalfBytesSplit(BYTE* p, V d) {
+        __m256i w = _mm256_packs_epi32(d, d);
+        __m256i b = _mm256_packus_epi16(w, w);
+        __m128i inOrder = _mm_unpacklo_epi16(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
+        _mm_storel_epi64((__m128i*)p, inOrder);
+    }
     static void StoreHalfBytes(BYTE* p, V d) {
         __m256i w = _mm256_packs_epi32(d, d);
         __m256i b = _mm256_packus_epi16(w, w);

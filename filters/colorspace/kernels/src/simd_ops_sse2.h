@@ -90,6 +90,8 @@ struct Sse2Ops {
     static V LoadWordsSplit(const BYTE* p) { return LoadWords(p); }
     static void LoadBgr32Split(const BYTE* p, V& b, V& g, V& r) { LoadBgr32(p, b, g, r); }
     static void LoadBgr24Split(const BYTE* p, V& b, V& g, V& r) { LoadBgr24(p, b, g, r); }
+    static void StoreBytesSplit(BYTE* p, V v) { StoreBytes(p, v); }
+    static void StoreHalfBytesSplit(BYTE* p, V d) { StoreHalfBytes(p, d); }
     static void StoreBgraSplit(BYTE* p, V b, V g, V r) { StoreBgra(p, b, g, r); }
     static void StoreBgrSplit(BYTE* p, V b, V g, V r) { StoreBgr(p, b, g, r); }
     static void StoreWordsSplit(BYTE* p, V v) { StoreWords(p, v); }
