@@ -246,14 +246,16 @@ void PaletteToRgb(const ColorKernelArgs& a) {
         BYTE* __restrict out = a.dst[0] + (ptrdiff_t)y * a.dstStride[0];
         int x = 0;
         if constexpr (Out == kColorArgb32 || Out == kColorRgb32) {
-            // Four indices a load, looked up one by one: a vectorised form
+            // Eight indices a load, looked up one by one: a vectorised form
             // would gather, which is slower than plain loads here.
-            for (; x + 4 <= width; x += 4) {
-                uint32_t i4 = Load32(in + x);
-                Store32(out + x * 4, lut[i4 & 0xFF]);
-                Store32(out + x * 4 + 4, lut[(i4 >> 8) & 0xFF]);
-                Store32(out + x * 4 + 8, lut[(i4 >> 16) & 0xFF]);
-                Store32(out + x * 4 + 12, lut[i4 >> 24]);
+            for (; x + 8 <= width; x += 8) {
+                uint64_t i8;
+                std::memcpy(&i8, in + x, 8);
+                // Two pixels a store.
+                for (int k = 0; k < 8; k += 2) {
+                    const uint64_t pair = lut[(i8 >> (8 * k)) & 0xFF] | (uint64_t)lut[(i8 >> (8 * k + 8)) & 0xFF] << 32;
+                    std::memcpy(out + (x + k) * 4, &pair, 8);
+                }
             }
         }
         for (; x < width; ++x) {
