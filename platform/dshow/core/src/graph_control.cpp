@@ -10,30 +10,28 @@ namespace {
 
 const REFERENCE_TIME kStartDelay = 10 * 10000;  // 10 ms for the filters to get going
 
-// The filters connected downstream of a filter's output pins (with references).
-std::vector<IBaseFilter*> DownstreamOf(IBaseFilter* filter, bool* hasOutputs, bool* hasInputs) {
-    std::vector<IBaseFilter*> result;
+// The filters connected downstream of a filter's output pins.
+std::vector<com::ComPtr<IBaseFilter>> DownstreamOf(IBaseFilter* filter, bool* hasOutputs, bool* hasInputs) {
+    std::vector<com::ComPtr<IBaseFilter>> result;
     *hasOutputs = *hasInputs = false;
-    IEnumPins* pins = nullptr;
+    com::ComPtr<IEnumPins> pins;
     if (FAILED(filter->EnumPins(&pins))) return result;
-    IPin* pin = nullptr;
+    com::ComPtr<IPin> pin;
     while (pins->Next(1, &pin, nullptr) == S_OK) {
         PIN_DIRECTION dir;
         pin->QueryDirection(&dir);
-        if (dir == PINDIR_OUTPUT) {
-            *hasOutputs = true;
-            IPin* peer = nullptr;
-            if (SUCCEEDED(pin->ConnectedTo(&peer))) {
-                PIN_INFO info;
-                if (SUCCEEDED(peer->QueryPinInfo(&info)) && info.pFilter) result.push_back(info.pFilter);
-                peer->Release();
-            }
-        } else {
+        if (dir != PINDIR_OUTPUT) {
             *hasInputs = true;
+            continue;
         }
-        pin->Release();
+        *hasOutputs = true;
+        com::ComPtr<IPin> peer;
+        PIN_INFO info;
+        if (SUCCEEDED(pin->ConnectedTo(&peer)) && SUCCEEDED(peer->QueryPinInfo(&info)) && info.pFilter) {
+            result.emplace_back();
+            result.back().Attach(info.pFilter);
+        }
     }
-    pins->Release();
     return result;
 }
 
@@ -49,10 +47,10 @@ std::vector<IBaseFilter*> FilterGraph::DownstreamFirst() {
         progress = false;
         for (auto it = pending.begin(); it != pending.end();) {
             bool outs, ins;
-            std::vector<IBaseFilter*> down = DownstreamOf(*it, &outs, &ins);
-            bool ready =
-                std::all_of(down.begin(), down.end(), [&](IBaseFilter* d) { return placed.count(d) || !Contains(d); });
-            for (IBaseFilter* d : down) d->Release();
+            std::vector<com::ComPtr<IBaseFilter>> down = DownstreamOf(*it, &outs, &ins);
+            bool ready = std::all_of(down.begin(), down.end(), [&](const com::ComPtr<IBaseFilter>& d) {
+                return placed.count(d.Get()) || !Contains(d);
+            });
             if (ready) {
                 order.push_back(*it);
                 placed.insert(*it);
@@ -71,14 +69,11 @@ std::vector<IBaseFilter*> FilterGraph::Renderers() {
     std::vector<IBaseFilter*> result;
     for (const Entry& e : m_filters) {
         bool outs, ins;
-        std::vector<IBaseFilter*> down = DownstreamOf(e.filter, &outs, &ins);
-        for (IBaseFilter* d : down) d->Release();
+        DownstreamOf(e.filter, &outs, &ins);
         bool renderer = ins && !outs;
-        IAMFilterMiscFlags* flags = nullptr;
-        if (SUCCEEDED(e.filter->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(&flags)))) {
+        com::ComPtr<IAMFilterMiscFlags> flags;
+        if (SUCCEEDED(e.filter->QueryInterface(IID_IAMFilterMiscFlags, reinterpret_cast<void**>(&flags))))
             renderer = (flags->GetMiscFlags() & AM_FILTER_MISC_FLAGS_IS_RENDERER) != 0;
-            flags->Release();
-        }
         if (renderer) result.push_back(e.filter);
     }
     return result;
