@@ -136,11 +136,9 @@ bool FilterGraph::Contains(IBaseFilter* filter) {
 }
 
 bool FilterGraph::PinInGraph(IPin* pin) {
-    IBaseFilter* filter = PinFilter(pin);
-    if (!filter) return false;
-    bool in = Contains(filter);
-    filter->Release();
-    return in;
+    com::ComPtr<IBaseFilter> filter;
+    filter.Attach(PinFilter(pin));
+    return filter && Contains(filter);
 }
 
 STDMETHODIMP FilterGraph::AddFilter(IBaseFilter* pFilter, LPCWSTR pName) {
@@ -182,19 +180,16 @@ STDMETHODIMP FilterGraph::RemoveFilter(IBaseFilter* pFilter) {
     auto it = std::find_if(m_filters.begin(), m_filters.end(), [&](const Entry& e) { return e.filter == pFilter; });
     if (it == m_filters.end()) return VFW_E_NOT_FOUND;
     if (m_state != State_Stopped) pFilter->Stop();
-    IEnumPins* pins = nullptr;
+    com::ComPtr<IEnumPins> pins;
     if (SUCCEEDED(pFilter->EnumPins(&pins))) {
-        IPin* pin = nullptr;
+        com::ComPtr<IPin> pin;
         while (pins->Next(1, &pin, nullptr) == S_OK) {
-            IPin* peer = nullptr;
+            com::ComPtr<IPin> peer;
             if (SUCCEEDED(pin->ConnectedTo(&peer))) {
                 peer->Disconnect();
                 pin->Disconnect();
-                peer->Release();
             }
-            pin->Release();
         }
-        pins->Release();
     }
     pFilter->SetSyncSource(nullptr);
     pFilter->JoinFilterGraph(nullptr, nullptr);
@@ -243,11 +238,11 @@ STDMETHODIMP FilterGraph::Reconnect(IPin* ppin) { return ReconnectEx(ppin, nullp
 STDMETHODIMP FilterGraph::ReconnectEx(IPin* ppin, const AM_MEDIA_TYPE* pmt) {
     CheckPointer(ppin, E_POINTER);
     CAutoLock lock(&m_lock);
-    IPin* peer = nullptr;
+    com::ComPtr<IPin> peer;
     HRESULT hr = ppin->ConnectedTo(&peer);
     if (FAILED(hr)) return hr;
-    IPin* out = Direction(ppin) == PINDIR_OUTPUT ? ppin : peer;
-    IPin* in = out == ppin ? peer : ppin;
+    IPin* out = Direction(ppin) == PINDIR_OUTPUT ? ppin : peer.Get();
+    IPin* in = out == ppin ? peer.Get() : ppin;
     CMediaType type;
     if (pmt) type = *pmt;
     else out->ConnectionMediaType(&type);
@@ -255,7 +250,6 @@ STDMETHODIMP FilterGraph::ReconnectEx(IPin* ppin, const AM_MEDIA_TYPE* pmt) {
     in->Disconnect();
     hr = out->Connect(in, &type);
     if (FAILED(hr) && !pmt) hr = out->Connect(in, nullptr);
-    peer->Release();
     return hr;
 }
 
@@ -265,7 +259,7 @@ STDMETHODIMP FilterGraph::Disconnect(IPin* ppin) {
 }
 
 STDMETHODIMP FilterGraph::SetDefaultSyncSource() {
-    IReferenceClock* clock = nullptr;
+    com::ComPtr<IReferenceClock> clock;
     {
         CAutoLock lock(&m_lock);
         // A renderer's clock first (most recently added filters first, as renderers usually are).
@@ -276,31 +270,23 @@ STDMETHODIMP FilterGraph::SetDefaultSyncSource() {
         HRESULT hr = CreateSystemClock(nullptr, IID_IReferenceClock, reinterpret_cast<void**>(&clock));
         if (FAILED(hr)) return hr;
     }
-    HRESULT hr = SetSyncSource(clock);
-    clock->Release();
-    return hr;
+    return SetSyncSource(clock);
 }
 
 STDMETHODIMP FilterGraph::AddSourceFilter(LPCWSTR lpcwstrFileName, LPCWSTR lpcwstrFilterName, IBaseFilter** ppFilter) {
     CheckPointer(ppFilter, E_POINTER);
     *ppFilter = nullptr;
     CheckPointer(lpcwstrFileName, E_POINTER);
-    IBaseFilter* source = nullptr;
+    com::ComPtr<IBaseFilter> source;
     HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reinterpret_cast<void**>(&source));
     if (FAILED(hr)) return VFW_E_CANNOT_LOAD_SOURCE_FILTER;
-    IFileSourceFilter* load = nullptr;
+    com::ComPtr<IFileSourceFilter> load;
     hr = source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
-    if (SUCCEEDED(hr)) {
-        hr = load->Load(lpcwstrFileName, nullptr);
-        load->Release();
-    }
+    if (SUCCEEDED(hr)) hr = load->Load(lpcwstrFileName, nullptr);
     if (SUCCEEDED(hr)) hr = AddFilter(source, lpcwstrFilterName ? lpcwstrFilterName : lpcwstrFileName);
-    if (FAILED(hr)) {
-        source->Release();
-        return hr;
-    }
-    *ppFilter = source;
+    if (FAILED(hr)) return hr;
+    *ppFilter = source.Detach();
     return S_OK;
 }
 
@@ -309,44 +295,36 @@ STDMETHODIMP FilterGraph::AddSourceFilterForMoniker(IMoniker* pMoniker, IBindCtx
     CheckPointer(pMoniker, E_POINTER);
     CheckPointer(ppFilter, E_POINTER);
     *ppFilter = nullptr;
-    IBaseFilter* filter = nullptr;
+    com::ComPtr<IBaseFilter> filter;
     HRESULT hr = pMoniker->BindToObject(pCtx, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
     if (FAILED(hr)) return hr;
     hr = AddFilter(filter, lpcwstrFilterName);
-    if (FAILED(hr)) {
-        filter->Release();
-        return hr;
-    }
-    *ppFilter = filter;
+    if (FAILED(hr)) return hr;
+    *ppFilter = filter.Detach();
     return S_OK;
 }
 
 STDMETHODIMP FilterGraph::RenderFile(LPCWSTR lpcwstrFile, LPCWSTR) {
     CheckPointer(lpcwstrFile, E_POINTER);
-    IBaseFilter* source = nullptr;
+    com::ComPtr<IBaseFilter> source;
     HRESULT hr = AddSourceFilter(lpcwstrFile, lpcwstrFile, &source);
     if (FAILED(hr)) return hr;
     int rendered = 0, failed = 0;
-    IEnumPins* pins = nullptr;
+    com::ComPtr<IEnumPins> pins;
     if (SUCCEEDED(source->EnumPins(&pins))) {
-        IPin* pin = nullptr;
+        com::ComPtr<IPin> pin;
         while (pins->Next(1, &pin, nullptr) == S_OK) {
-            IPin* peer = nullptr;
+            com::ComPtr<IPin> peer;
             if (Direction(pin) == PINDIR_OUTPUT && FAILED(pin->ConnectedTo(&peer))) {
                 if (SUCCEEDED(Render(pin))) ++rendered;
                 else ++failed;
             }
-            if (peer) peer->Release();
-            pin->Release();
         }
-        pins->Release();
     }
     if (rendered == 0) {
         RemoveFilter(source);
-        source->Release();
         return VFW_E_CANNOT_RENDER;
     }
-    source->Release();
     return failed ? VFW_S_PARTIAL_RENDER : S_OK;
 }
 
