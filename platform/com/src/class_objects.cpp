@@ -31,14 +31,13 @@ ClassTable& Table() {
 }
 
 HRESULT FromClassTable(REFCLSID rclsid, REFIID riid, LPVOID* ppv, bool* found) {
-    IUnknown* object = nullptr;
+    com::ComPtr<IUnknown> object;
     {
         ClassTable& t = Table();
         std::lock_guard<std::mutex> guard(t.lock);
         for (auto it = t.registered.begin(); it != t.registered.end(); ++it) {
             if (IsEqualGUID(it->second.clsid, rclsid)) {
                 object = it->second.object;
-                object->AddRef();
                 if (it->second.flags == REGCLS_SINGLEUSE) {
                     it->second.object->Release();
                     t.registered.erase(it);
@@ -47,11 +46,9 @@ HRESULT FromClassTable(REFCLSID rclsid, REFIID riid, LPVOID* ppv, bool* found) {
             }
         }
     }
-    *found = object != nullptr;
+    *found = static_cast<bool>(object);
     if (!object) return REGDB_E_CLASSNOTREG;
-    HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();
-    return hr;
+    return object->QueryInterface(riid, ppv);
 }
 
 HRESULT FromInprocServer(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
@@ -148,10 +145,8 @@ extern "C" HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD 
     *ppv = nullptr;
     // An outer object always receives the inner object's own IUnknown.
     if (pUnkOuter && !IsEqualIID(riid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-    IClassFactory* factory = nullptr;
+    com::ComPtr<IClassFactory> factory;
     HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr)) return hr;
-    hr = factory->CreateInstance(pUnkOuter, riid, ppv);
-    factory->Release();
-    return hr;
+    return factory->CreateInstance(pUnkOuter, riid, ppv);
 }
