@@ -215,7 +215,7 @@ void RunBurn(BurnEngine& e, MmcDrive& d, BurnOutcome& out) {
 
     if (type == 6) {
         while (length < 0 && !e.abort) {
-            Wait(10);
+            WaitForSingleObject(e.dataReady, 10);
             length = NextCacheBlock(e);
         }
         if (length > 0) {
@@ -244,7 +244,7 @@ void RunBurn(BurnEngine& e, MmcDrive& d, BurnOutcome& out) {
             e.blocksWritten += bytes / kSector;
         }
         length = NextCacheBlock(e);
-        if (length < 0) Wait(10);
+        if (length < 0) WaitForSingleObject(e.dataReady, 10);
         if (e.abort) {
             out.stopped = true;
             return;
@@ -260,6 +260,7 @@ void RunBurn(BurnEngine& e, MmcDrive& d, BurnOutcome& out) {
     }
     if (writeFailed) {
         e.abort = 1;
+        SetEvent(e.roomFreed);
         Wait(shortPause);
         e.jobState = JOB_FAILED;
         out.failed = true;
@@ -314,7 +315,7 @@ int LaunchBurnThreads(BurnEngine& e, BurnDoneCallback callback, void* user) {
     StartCacheThread(e);
     if (!e.streaming) {
         while (!e.primed) {
-            Wait(100);
+            WaitForSingleObject(e.dataReady, 100);
             if (e.abort) {
                 if (callback) callback(1, user);
                 return 0;

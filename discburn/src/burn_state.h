@@ -135,7 +135,20 @@ struct MmcDrive {
 };
 
 struct BurnEngine {
-    // Source cache.
+    BurnEngine() = default;
+    BurnEngine(const BurnEngine&) = delete;
+    BurnEngine& operator=(const BurnEngine&) = delete;
+    ~BurnEngine() {
+        CloseHandle(dataReady);
+        CloseHandle(roomFreed);
+    }
+
+    // Source cache. The reader and the burn thread wake each other through
+    // these (auto-reset) instead of polling: dataReady when a block is queued
+    // or the reader ends or primes, roomFreed when a block is taken; both on a
+    // stop. Their waits keep a timeout, so a lost signal costs only that.
+    HANDLE dataReady = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE roomFreed = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     DWORD cacheSize = 0;
     int blockLimit = 0;
     std::deque<std::pair<BYTE*, DWORD>> queue;
@@ -149,7 +162,7 @@ struct BurnEngine {
     std::string imagePath;
     FILE* openPiece = nullptr;
     std::atomic<int> streaming{0}, deleteChunks{0}, sourceComplete{0};
-    std::atomic<int> primed{0}, exhausted{0}, abort{0}, taking{0};
+    std::atomic<int> primed{0}, exhausted{0}, abort{0};
     std::atomic<int> sourceFailed{0};  // a piece could not be read
 
     // Job.

@@ -261,6 +261,8 @@ void CKVVideoDVD::StopBurn(void) {
     e.errorCode = BURN_ERROR_STOPPED;
     e.jobState = JOB_STOP;
     e.abort = 1;
+    SetEvent(e.dataReady);
+    SetEvent(e.roomFreed);
 }
 
 void CKVVideoDVD::StopExtract(void) { StopBurn(); }

@@ -56,6 +56,11 @@ public:
     ~Lock() { LeaveCriticalSection(&Manager().lock); }
 };
 
+void SetPrimed(BurnEngine& e) {
+    e.primed = 1;
+    SetEvent(e.dataReady);
+}
+
 // How the reader ended.
 enum class End { Done, Aborted, ReadError };
 
@@ -111,7 +116,6 @@ End ReadImage(BurnEngine& e) {
         }
 
         if (filled > 0) {
-            while (e.taking) Wait(2);
             Lock lock;
             if (static_cast<int>(e.queue.size()) < kQueueRoom) {
                 e.queue.emplace_back(block.release(), filled);
@@ -119,10 +123,11 @@ End ReadImage(BurnEngine& e) {
                 e.queuedBytes += filled;
             }
         }
+        if (filled > 0) SetEvent(e.dataReady);
         if (!streaming) bytesLeft -= filled < bytesLeft ? filled : bytesLeft;
         while (e.queuedCount >= e.blockLimit) {
-            e.primed = 1;
-            Wait(20);
+            SetPrimed(e);
+            WaitForSingleObject(e.roomFreed, 20);
             if (e.abort) return End::Aborted;
         }
         if (sourceDone || (!streaming && filled == 0)) break;
@@ -139,9 +144,9 @@ End ReadImage(BurnEngine& e) {
         std::fclose(e.openPiece);
         e.openPiece = nullptr;
     }
-    e.primed = 1;
+    SetPrimed(e);
     while (e.queuedCount > 0) {
-        Wait(2);
+        WaitForSingleObject(e.roomFreed, 2);
         if (e.abort) return End::Aborted;
     }
     return End::Done;
@@ -156,6 +161,7 @@ DWORD CacheThreadProc(LPVOID parameter) {
     const End end = ReadImage(e);
     if (end == End::Done) {
         e.exhausted = 1;
+        SetEvent(e.dataReady);
         return 0;
     }
     if (end == End::ReadError) e.sourceFailed = 1;
@@ -168,7 +174,7 @@ DWORD CacheThreadProc(LPVOID parameter) {
         std::fclose(e.openPiece);
         e.openPiece = nullptr;
     }
-    e.primed = 1;
+    SetPrimed(e);
     return 1;
 }
 
@@ -202,6 +208,8 @@ void StartCacheThread(BurnEngine& e) {
     e.primed = 0;
     e.queuedCount = 0;
     e.sourceFailed = 0;
+    ResetEvent(e.dataReady);
+    ResetEvent(e.roomFreed);
     DWORD id = 0;
     e.cacheThread = CreateThread(nullptr, 64000, CacheThreadProc, &e, CREATE_SUSPENDED, &id);
     if (e.cacheThread) {
@@ -210,7 +218,7 @@ void StartCacheThread(BurnEngine& e) {
     } else {
         e.exhausted = 1;
         e.sourceFailed = 1;
-        e.primed = 1;
+        SetPrimed(e);
     }
 }
 
@@ -218,12 +226,10 @@ int NextCacheBlock(BurnEngine& e) {
     if (e.exhausted && e.queuedCount == 0) return 0;
     if (!e.streaming && e.remainingBlocks <= 0 && e.primed && e.queuedCount == 0) return 0;
     if (e.queuedCount == 0) return -1;
-    e.taking = 1;
     int length;
     {
         Lock lock;
         if (e.queue.empty()) {
-            e.taking = 0;
             return -1;
         }
         auto block = e.queue.front();
@@ -235,7 +241,7 @@ int NextCacheBlock(BurnEngine& e) {
         --e.queuedCount;
         length = static_cast<int>(block.second);
     }
-    e.taking = 0;
+    SetEvent(e.roomFreed);
     return length;
 }
 

@@ -1,9 +1,12 @@
 // Burns into the simulated drive, end to end through CKVVideoDVD.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "burner_fixture.h"
+#include "discburn/burn_hooks.h"
 
 namespace discburn_test {
 namespace {
@@ -583,6 +586,32 @@ TEST_F(BurnerTest, NonStreamingStartPrimesTheCacheAndStopFreesIt) {
     EXPECT_EQ(burner.Uninitialize(), 1);
     EXPECT_EQ(record.calls, 1);
     EXPECT_EQ(record.failed, 1);
+}
+
+// Waits shorter than a second the library asked for: its polls between the
+// reader and the burn thread would show up here.
+std::atomic<int> g_shortWaits{0};
+void CountingSleep(DWORD ms) {
+    if (ms < 1000) ++g_shortWaits;
+    std::this_thread::sleep_for(std::chrono::microseconds(ms));
+}
+
+// An image larger than the cache: the reader fills the cache and waits for
+// room again and again, the burn thread catches it up; both hand over by
+// signal, so the only short wait is the reader's start.
+TEST_F(BurnerTest, ReaderAndBurnThreadHandOverWithoutPolling) {
+    auto drive = AddDrive(SimMedium::DvdPlusRw, SimMediumState::Complete);
+    Start();
+    g_shortWaits = 0;
+    discburn::SetSleepHook(CountingSleep);
+    const std::string image = Pattern(34 * 1024 * 1024 + 4096, 31);
+    std::string path = tmp.file("big.img");
+    WriteFile(path, image);
+    ASSERT_EQ(burner.StartBurnUDF(path.data(), RecordCallback, &record, 0, 0, window), 1);
+    ASSERT_TRUE(WaitFor([&] { return burner.TestBurnEnd() == 1; }));
+    EXPECT_EQ(burner.TestBurnSuccess(), 1);
+    EXPECT_EQ(ReadDisc(*drive, image.size()), image);
+    EXPECT_LE(g_shortWaits.load(), 1);
 }
 
 TEST_F(BurnerTest, UnreadablePieceFailsTheBurn) {

@@ -10,7 +10,8 @@ namespace discburn {
 using PostMessageHook = BOOL (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Shows a message box (the ASPI error boxes); returns the button pressed.
 using MessageBoxHook = int (*)(HWND owner, const char* text, const char* caption, UINT type);
-// Waits; the library never sleeps other than through this.
+// Waits out a poll; every timed poll of the library goes through this (its
+// threads wake each other by signal, not by polling).
 using SleepHook = void (*)(DWORD milliseconds);
 
 void SetPostMessageHook(PostMessageHook hook);
