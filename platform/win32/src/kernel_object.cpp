@@ -2,6 +2,7 @@
 // WaitForMultipleObjects.
 #include "kernel_object.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <unordered_map>
@@ -24,10 +25,38 @@ HandleTable& Table() {
     return *table;
 }
 
+// Wakes the threads in WaitForChange.
 std::condition_variable& WaitCondition() {
     static std::condition_variable* cv = new std::condition_variable;
     return *cv;
 }
+
+// A thread in WaitForObjects: the objects it waits for and the condition it sleeps on.
+struct Waiter {
+    const std::vector<ObjectPtr>* objects;
+    std::condition_variable wake;
+};
+
+// Guarded by WaitLock().
+std::vector<Waiter*>& Waiters() {
+    static std::vector<Waiter*>* waiters = new std::vector<Waiter*>;
+    return *waiters;
+}
+
+// Lists the waiter for as long as it waits.
+class WaiterEntry {
+public:
+    explicit WaiterEntry(Waiter* waiter) : waiter_(waiter) { Waiters().push_back(waiter); }
+    ~WaiterEntry() {
+        auto& list = Waiters();
+        list.erase(std::find(list.begin(), list.end(), waiter_));
+    }
+    WaiterEntry(const WaiterEntry&) = delete;
+    WaiterEntry& operator=(const WaiterEntry&) = delete;
+
+private:
+    Waiter* waiter_;
+};
 
 struct NamedTable {
     std::mutex lock;
@@ -50,7 +79,21 @@ std::mutex& WaitLock() {
     return *lock;
 }
 
-void NotifyWaiters() { WaitCondition().notify_all(); }
+void NotifyWaiters() {
+    WaitCondition().notify_all();
+    for (Waiter* waiter : Waiters()) waiter->wake.notify_one();
+}
+
+void NotifyWaitersOf(const KernelObject* object) {
+    for (Waiter* waiter : Waiters()) {
+        for (const ObjectPtr& waited : *waiter->objects) {
+            if (waited.get() == object) {
+                waiter->wake.notify_one();
+                break;
+            }
+        }
+    }
+}
 
 void WaitForChange(std::unique_lock<std::mutex>& lock) { WaitCondition().wait(lock); }
 
@@ -121,6 +164,8 @@ DWORD WaitForObjects(const std::vector<ObjectPtr>& objects, bool waitAll, DWORD 
     const DWORD threadId = ThreadIdOfCaller();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::unique_lock<std::mutex> lock(WaitLock());
+    Waiter self{&objects, {}};
+    WaiterEntry listed(&self);
     for (;;) {
         if (waitAll) {
             bool all = true;
@@ -130,23 +175,23 @@ DWORD WaitForObjects(const std::vector<ObjectPtr>& objects, bool waitAll, DWORD 
                 for (size_t i = 0; i < objects.size(); ++i) {
                     if (objects[i]->Acquire(threadId) && result == WAIT_OBJECT_0)
                         result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
+                    NotifyWaitersOf(objects[i].get());
                 }
-                NotifyWaiters();
                 return result;
             }
         } else {
             for (size_t i = 0; i < objects.size(); ++i) {
                 if (objects[i]->IsSignalled(threadId)) {
                     bool abandoned = objects[i]->Acquire(threadId);
-                    NotifyWaiters();
+                    NotifyWaitersOf(objects[i].get());
                     return (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
                 }
             }
         }
         if (milliseconds == 0) return WAIT_TIMEOUT;
         if (milliseconds == INFINITE) {
-            WaitCondition().wait(lock);
-        } else if (WaitCondition().wait_until(lock, deadline) == std::cv_status::timeout) {
+            self.wake.wait(lock);
+        } else if (self.wake.wait_until(lock, deadline) == std::cv_status::timeout) {
             // One last look: a signal may have come with the time-out.
             if (std::chrono::steady_clock::now() >= deadline) {
                 bool any = false, all = true;

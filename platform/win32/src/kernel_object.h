@@ -1,7 +1,7 @@
 #pragma once
 // The kernel-object core shared by events, semaphores, mutexes, threads, processes and
-// files: a table of reference-counted objects behind handle values, and one lock with
-// one condition variable through which every signal reaches every waiter.
+// files: a table of reference-counted objects behind handle values, and one lock under
+// which every wait and signal runs; each waiting thread sleeps on a condition of its own.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -32,9 +32,12 @@ private:
 
 using ObjectPtr = std::shared_ptr<KernelObject>;
 
-// The single lock and condition variable behind every wait and signal.
+// The single lock behind every wait and signal.
 std::mutex& WaitLock();
 void NotifyWaiters();  // call with WaitLock() held, after a state change
+// Wakes only the threads waiting for `object` (with WaitLock() held, after it became
+// signalled), so a busy process's events do not wake every waiting thread.
+void NotifyWaitersOf(const KernelObject* object);
 // Blocks until the next NotifyWaiters (or a spurious wake-up); `lock` holds WaitLock().
 void WaitForChange(std::unique_lock<std::mutex>& lock);
 

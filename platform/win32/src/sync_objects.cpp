@@ -162,7 +162,7 @@ static BOOL SetEventState(HANDLE hEvent, bool signalled) {
     if (!event) return FALSE;
     std::lock_guard<std::mutex> guard(WaitLock());
     event->Set(signalled);
-    if (signalled) NotifyWaiters();
+    if (signalled) NotifyWaitersOf(event.get());
     return TRUE;
 }
 
@@ -187,7 +187,7 @@ BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCo
         SetLastError(lReleaseCount <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
         return FALSE;
     }
-    NotifyWaiters();
+    NotifyWaitersOf(semaphore.get());
     return TRUE;
 }
 
@@ -212,7 +212,7 @@ BOOL ReleaseMutex(HANDLE hMutex) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
-    NotifyWaiters();
+    NotifyWaitersOf(mutex.get());
     return TRUE;
 }
 
