@@ -12,7 +12,7 @@ packages=(
   libasound2-dev libv4l-dev libxml2-dev libyuv-dev
   libgif-dev libdvdread-dev libisofs-dev
   clang libclang-rt-14-dev
-  ffmpeg dvdauthor genisoimage xorriso xvfb lsdvd mjpegtools lame xxd
+  ffmpeg dvdauthor genisoimage xorriso xvfb lsdvd mjpegtools lame xxd dbus-daemon
 )
 
 missing=()

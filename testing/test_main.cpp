@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (templ + "/run").c_str(), 1);
+    // Nor the desktop's session bus (screen-saver inhibits and the like).
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     std::filesystem::create_directories(templ + "/run");
     std::filesystem::permissions(templ + "/run", std::filesystem::perms::owner_all);
 

@@ -4,6 +4,9 @@
 namespace skingen {
 
 namespace {
+// The advanced mode's main window: page area, file list, the buttons under it.
+constexpr Panel kAdvancedMainPanels[] = {{3, 71, 781, 609}, {790, 82, 145, 545}, {785, 621, 151, 41}};
+
 constexpr Entry kEntries[] = {
     {"button_80x30.bmp", Kind::ButtonStrip, 80, 30},
     {"button_100x36.bmp", Kind::ButtonStrip, 100, 36},
@@ -73,6 +76,21 @@ constexpr Entry kEntries[] = {
     {"wizard_next_182x34.bmp", Kind::ButtonStrip, 182, 34},
     {"wizard_setting_77x42.bmp", Kind::ButtonStrip, 77, 42},
     {"wizard_browse_38x22.bmp", Kind::ButtonStrip, 38, 22},
+    // The editor component's skin (one button strip).
+    {"button_80x24.bmp", Kind::ButtonStrip, 80, 24},
+    // The advanced mode: its buttons, main window, page, splash and icon.
+    {"button_132x28.bmp", Kind::ButtonStrip, 132, 28},
+    {"button_189x40.bmp", Kind::ButtonStrip, 189, 40},
+    {"button_188x40.bmp", Kind::ButtonStrip, 188, 40},
+    {"button_187x40.bmp", Kind::ButtonStrip, 187, 40},
+    {"button_40x35.bmp", Kind::ButtonStrip, 40, 35},
+    {"button_32x35.bmp", Kind::ButtonStrip, 32, 35},
+    {"button_37x35.bmp", Kind::ButtonStrip, 37, 35},
+    {"button_38x35.bmp", Kind::ButtonStrip, 38, 35},
+    {"advanced_main_950x680.jpg", Kind::Backdrop, 950, 680, 0, kAdvancedMainPanels},
+    {"page_778x613.jpg", Kind::Background, 778, 613},
+    {"splash_600x430.jpg", Kind::Background, 600, 430},
+    {"icon_32x32.bmp", Kind::Icon, 32, 32},
 };
 }  // namespace
 

@@ -23,7 +23,14 @@ enum class Kind {
     ListIcon,
     RecorderBackground,
     WizardPage,
-    Connection
+    Connection,
+    Backdrop,
+    Icon
+};
+
+// A rectangle of a backdrop drawn as an inset panel.
+struct Panel {
+    int x, y, width, height;
 };
 
 struct Entry {
@@ -31,7 +38,8 @@ struct Entry {
     Kind kind;
     int width;  // of one cell for the strips, of the whole picture otherwise
     int height;
-    int variant = 0;  // the tint of a scene or connection picture
+    int variant = 0;                     // the tint of a scene or connection picture
+    std::span<const Panel> panels = {};  // Backdrop only
 };
 
 std::span<const Entry> Catalogue();

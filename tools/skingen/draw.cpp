@@ -273,6 +273,19 @@ Image ScenePicture(int w, int h, int variant) {
     return img;
 }
 
+Image Backdrop(int w, int h, std::span<const Panel> panels) {
+    Image img = Background(w, h);
+    for (const Panel& p : panels) {
+        Image inset = Body(p.width, p.height, kLook.backTop, Mix(kLook.backTop, kLook.backBottom, 0.5), kLook.border,
+                           kLook.backBottom);
+        const int r = CornerRadius(p.width, p.height);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (InsideRounded(x, y, p.width, p.height, r)) img.Set(p.x + x, p.y + y, inset.Get(x, y));
+    }
+    return img;
+}
+
 Image ToolboxGlyph(int w, int h) {
     Image img(w, h, {192, 192, 192});
     for (int y = 1; y < h - 4; ++y)
@@ -361,6 +374,15 @@ Image RecorderBackground(int w, int h) {
     panel(18, 48, 142, 258, kLook.bodyTop, kLook.bodyBottom, kLook.border);   // REC and Stop
     panel(160, 53, 650, 120, {8, 12, 20}, {20, 26, 36}, kLook.border);        // the level meter's well
     for (int x = 18; x < w - 18; ++x) img.Set(x, 296, kLook.disabledBorder);  // above the file list
+    return img;
+}
+
+Image Icon(int w, int h) {
+    Image img = Body(w, h, kLook.bodyTop, kLook.bodyBottom, kLook.border, kLook.backTop);
+    const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 4.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) img.Set(x, y, {236, 64, 52});
     return img;
 }
 

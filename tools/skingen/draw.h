@@ -1,5 +1,8 @@
 #pragma once
 // The skin's look: every strip and background is drawn here from one palette.
+#include <span>
+
+#include "catalogue.h"
 #include "image.h"
 
 namespace skingen {
@@ -47,5 +50,9 @@ Image Logo(int width, int height);
 Image ScenePicture(int width, int height, int variant);
 // A toolbox glyph: one picture sliding over another.
 Image ToolboxGlyph(int width, int height);
+// A background with inset panels (lighter, bordered) at the given rectangles.
+Image Backdrop(int width, int height, std::span<const Panel> panels);
+// A program icon: a rounded body with a white recording dot.
+Image Icon(int width, int height);
 
 }  // namespace skingen

@@ -47,6 +47,10 @@ Image Draw(const Entry& e) {
             return WizardPage(e.width, e.height, e.variant);
         case Kind::Connection:
             return Connection(e.width, e.height, e.variant);
+        case Kind::Backdrop:
+            return Backdrop(e.width, e.height, e.panels);
+        case Kind::Icon:
+            return Icon(e.width, e.height);
     }
     return Image(1, 1);
 }

@@ -1,55 +1,27 @@
-// The module KvSkinCom: the skin component's classes, found through one table.
+// KvSkinCom: the skin component's in-process server. Each class of the module is
+// one row of the table; its entry points serve them all.
+#include "com/com.h"
+#include "pack/pack.h"
+#include "skin/skin.h"
 #include "skin/skin_host_state.h"
 #include "skin_host.h"
+#include "skin_loader.h"
 
 namespace {
 
-struct SkinClass {
-    const CLSID* clsid;
-    const char* description;
-    HRESULT (*create)(REFIID riid, void** ppv);
+const com::ServerClass kClasses[] = {
+    {&CLSID_KvSkinHost, "Skin Host", nullptr, nullptr, skin::CreateSkinHost},
+    {&CLSID_KavrionSkinLoader, "Kavrion skin loader", SKIN_LOADER_PROGID, nullptr, skin::CreateSkinLoader},
 };
-
-// Every class the module serves; DllGetClassObject and registration go through it.
-const SkinClass kClasses[] = {
-    {&CLSID_KvSkinHost, "Skin Host", &skin::CreateSkinHost},
-};
-
-std::string ModulePath() { return com::ModulePathOf(reinterpret_cast<const void*>(&ModulePath)); }
 
 }  // namespace
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    for (const SkinClass& c : kClasses) {
-        if (*c.clsid != rclsid) continue;
-        auto create = c.create;
-        return com::GetCreatorClassFactory(
-            [create](IUnknown* outer, REFIID iid, void** out) -> HRESULT {
-                if (outer) return CLASS_E_NOAGGREGATION;
-                return create(iid, out);
-            },
-            riid, ppv);
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
+    return com::GetServerClassObject(kClasses, rclsid, riid, ppv);
 }
-
+// Its objects own windows and bitmaps of this module: it stays loaded.
 STDAPI DllCanUnloadNow() { return S_FALSE; }
-
 STDAPI DllRegisterServer() {
-    std::string path = ModulePath();
-    for (const SkinClass& c : kClasses) {
-        HRESULT hr = com::RegisterInprocServer(*c.clsid, c.description, path.c_str(), "Apartment");
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
+    return com::RegisterServerClasses(kClasses, reinterpret_cast<const void*>(&DllGetClassObject));
 }
-
-STDAPI DllUnregisterServer() {
-    for (const SkinClass& c : kClasses) {
-        HRESULT hr = com::UnregisterInprocServer(*c.clsid);
-        if (FAILED(hr)) return hr;
-    }
-    return S_OK;
-}
+STDAPI DllUnregisterServer() { return com::UnregisterServerClasses(kClasses); }

@@ -82,6 +82,12 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name) {
     return b;
 }
 
+HBITMAP UserLoadBitmapFromMemory(const void* data, DWORD size) {
+    HBITMAP b = data ? FromMemory(static_cast<const uint8_t*>(data), size, false) : nullptr;
+    if (!b) SetLastError(ERROR_BAD_FORMAT);
+    return b;
+}
+
 HANDLE LoadImage(HINSTANCE instance, LPCSTR name, UINT type, int, int, UINT flags) {
     if (type == IMAGE_CURSOR) return LoadCursor(instance, name);
     if (type == IMAGE_ICON) return LoadIcon(instance, name);

@@ -297,6 +297,17 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
                 if (code & DLGC_WANTALLKEYS) break;
                 Click(dialog, IDCANCEL);
                 return TRUE;
+            case VK_F1: {
+                // Help is asked of the dialog, about the control that has the focus.
+                HELPINFO info{};
+                info.cbSize = sizeof info;
+                info.iContextType = HELPINFO_WINDOW;
+                info.iCtrlId = focus ? GetDlgCtrlID(focus) : 0;
+                info.hItemHandle = focus ? focus : dialog;
+                GetCursorPos(&info.MousePos);
+                SendMessage(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+                return TRUE;
+            }
             case VK_LEFT:
             case VK_UP:
             case VK_RIGHT:

@@ -28,6 +28,10 @@ namespace user::detail {
 // ---- application and threads ----
 // Makes the process's QApplication on first use; the thread that does so is the GUI thread.
 bool EnsureApp();
+// The screen saver and display inhibit (power.cpp): the state SPI_ answers, and
+// turning the screen saver off or on again.
+BOOL ScreenSaverActive();
+void SetScreenSaverActive(bool active);
 bool IsGuiThread();
 DWORD CurrentThreadId();
 DWORD Now();  // milliseconds, the message time base

@@ -1,5 +1,6 @@
 // System metrics, system colours and their brushes.
 #include "internal.h"
+#include "user/test_hooks.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,7 +23,10 @@ constexpr Rgb kSysColors[31] = {
     {240, 240, 240},
 };
 
+QSize g_screenOverride;
+
 QSize ScreenSize() {
+    if (g_screenOverride.isValid()) return g_screenOverride;
     if (EnsureApp() && QGuiApplication::platformName() != QLatin1String("offscreen"))
         if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().size();
     // Offscreen the desktop is a virtual one of a common size.
@@ -114,17 +118,21 @@ int GetSystemMetrics(int index) {
     return 0;
 }
 
-BOOL SystemParametersInfo(UINT action, UINT, PVOID data, UINT) {
+BOOL SystemParametersInfo(UINT action, UINT param, PVOID data, UINT) {
     switch (action) {
         case SPI_GETWORKAREA:
             if (!data) return FALSE;
             *static_cast<RECT*>(data) = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) - 40};
             return TRUE;
         case SPI_GETSCREENSAVEACTIVE:
-            if (data) *static_cast<BOOL*>(data) = FALSE;
+            if (!data) return FALSE;
+            *static_cast<BOOL*>(data) = ScreenSaverActive();
             return TRUE;
         case SPI_SETSCREENSAVEACTIVE:
+            SetScreenSaverActive(param != 0);
             return TRUE;
     }
     return FALSE;
 }
+
+void UserSetScreenSize(int width, int height) { g_screenOverride = QSize(width, height); }

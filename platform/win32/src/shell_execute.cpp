@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "posix_util.h"
@@ -32,9 +33,15 @@ bool IsUrl(const std::string& text) {
     return isalpha(static_cast<unsigned char>(text[0])) != 0;
 }
 
-bool EndsWithExe(const std::string& name) {
-    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0;
+bool EndsWith(const std::string& name, const char* tail) {
+    const size_t n = strlen(tail);
+    return name.size() > n && strcasecmp(name.c_str() + name.size() - n, tail) == 0;
 }
+bool EndsWithExe(const std::string& name) { return EndsWith(name, ".exe"); }
+
+// A compiled help file "X.chm" is the HTML help folder "X.help" beside it, opened
+// at its index page.
+std::string HelpIndexFor(const std::string& chm) { return chm.substr(0, chm.size() - 4) + ".help/index.html"; }
 
 INT_PTR ErrorToShellCode(DWORD error) {
     switch (error) {
@@ -144,6 +151,7 @@ HINSTANCE ShellExecute(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParamet
         }
         std::string path = file;
         if (!HasFolder(path) && !request.workingFolder.empty()) path = request.workingFolder + "/" + path;
+        if (EndsWith(path, ".chm")) path = HelpIndexFor(path);
         if (!Exists(path)) {
             FailWithErrno(path.c_str());
             if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_FILE_NOT_FOUND);

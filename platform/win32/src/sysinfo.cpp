@@ -12,6 +12,12 @@
 
 extern "C" {
 
+INT DirectXSetupGetVersion(DWORD* pdwVersion, DWORD* pdwRevision) {
+    if (pdwVersion) *pdwVersion = 0x00040009;
+    if (pdwRevision) *pdwRevision = 0x00000904;
+    return 1;
+}
+
 BOOL GetVersionEx(LPOSVERSIONINFOA lpVersionInformation) {
     if (!lpVersionInformation) {
         SetLastError(ERROR_INVALID_PARAMETER);

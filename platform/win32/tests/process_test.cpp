@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <filesystem>
 
 #include <chrono>
 #include <string>
@@ -239,6 +240,21 @@ TEST_F(ShellExecuteTest, FilesAndUrlsGoToXdgOpen) {
     result = ShellExecute(nullptr, nullptr, "https://example.invalid/a?b=c&d", nullptr, nullptr, SW_SHOW);
     EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
     EXPECT_EQ(opener.WaitForOpened(), "https://example.invalid/a?b=c&d\n");
+}
+
+TEST_F(ShellExecuteTest, HelpFileOpensItsHtmlFolder) {
+    std::filesystem::create_directories(tmp.file("Suite.help"));
+    TempDir::WriteFile(tmp.file("Suite.help/index.html"), "<html/>");
+    // The callers format the installation folder (ending in '/') with "%s/X.chm".
+    std::string chm = tmp.path() + "//Suite.CHM";
+    HINSTANCE result = ShellExecute(nullptr, "open", chm.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
+    EXPECT_EQ(opener.WaitForOpened(), tmp.path() + "//Suite.help/index.html\n");
+
+    // No help folder: nothing to open.
+    EXPECT_LE(reinterpret_cast<INT_PTR>(
+                  ShellExecute(nullptr, "open", tmp.file("Other.chm").c_str(), nullptr, nullptr, SW_SHOWNORMAL)),
+              32);
 }
 
 TEST_F(ShellExecuteTest, ProgramsOfTheInstallationFolderGetArguments) {

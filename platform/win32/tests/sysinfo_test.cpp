@@ -32,6 +32,14 @@ TEST(GetVersionEx, ReportsVistaWithTheWindowsLayouts) {
     EXPECT_EQ(LOBYTE(LOWORD(GetVersion())), 6);
 }
 
+TEST(DirectXSetupGetVersion, ReportsDirectX9c) {
+    DWORD version = 0, revision = 0;
+    EXPECT_NE(DirectXSetupGetVersion(&version, &revision), 0);
+    EXPECT_EQ(version, 0x00040009u);
+    EXPECT_EQ(revision, 0x00000904u);
+    EXPECT_NE(DirectXSetupGetVersion(nullptr, nullptr), 0);
+}
+
 TEST(GetSystemInfo, CountsProcessors) {
     SYSTEM_INFO info;
     GetSystemInfo(&info);

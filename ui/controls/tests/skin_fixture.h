@@ -4,29 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "mfc/afxwin.h"
+#include "testing/window_support.h"
 #include "user/test_hooks.h"
-
-#include <chrono>
-#include <thread>
-#include <vector>
 
 namespace ui_controls_test {
 
 // Strips the tests embed (tests/res/resources.txt).
 enum : UINT { kButtonStrip = 200, kProgressStrip = 201, kSpinStrip = 202, kComboArrow = 203 };
 
-inline void Pump(int ms = 0) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    MSG m;
-    do {
-        while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&m);
-            ::DispatchMessage(&m);
-        }
-        UserProcessPending();
-        if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (std::chrono::steady_clock::now() < end);
-}
+using testing_support::Pump;
 
 // A pixel of an embedded strip.
 inline COLORREF StripPixel(UINT id, int x, int y) {
@@ -37,44 +23,6 @@ inline COLORREF StripPixel(UINT id, int x, int y) {
     return c;
 }
 
-// A grab of a window, read once into memory.
-class Grab {
-public:
-    explicit Grab(HWND hwnd) : bitmap_(UserGrabWindow(hwnd)) {
-        BITMAP info{};
-        if (!bitmap_ || !::GetObject(bitmap_, sizeof info, &info)) return;
-        width_ = info.bmWidth;
-        height_ = info.bmHeight;
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = width_;
-        bi.bmiHeader.biHeight = -height_;  // top-down
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        pixels_.resize(static_cast<size_t>(width_) * height_);
-        HDC dc = ::CreateCompatibleDC(nullptr);
-        if (!::GetDIBits(dc, bitmap_, 0, static_cast<UINT>(height_), pixels_.data(), &bi, DIB_RGB_COLORS))
-            pixels_.clear();
-        ::DeleteDC(dc);
-    }
-    ~Grab() {
-        if (bitmap_) ::DeleteObject(bitmap_);
-    }
-    Grab(const Grab&) = delete;
-    Grab& operator=(const Grab&) = delete;
-    bool Valid() const { return !pixels_.empty(); }
-    COLORREF At(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return CLR_INVALID;
-        DWORD p = pixels_[static_cast<size_t>(y) * width_ + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    HBITMAP Bitmap() const { return bitmap_; }
-
-private:
-    HBITMAP bitmap_;
-    int width_ = 0, height_ = 0;
-    std::vector<DWORD> pixels_;
-};
+using testing_support::Grab;
 
 }  // namespace ui_controls_test

@@ -10,6 +10,7 @@
 #include "com/moniker.h"
 #include "com/typelib.h"
 #include "com/server.h"
+#include "com/object.h"
 #include "com/propertypages.h"
 #include "com/oleidl.h"
 #include "com/runnable.h"

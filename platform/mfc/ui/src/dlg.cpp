@@ -137,7 +137,14 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CDialog::OnCmdMsg(UINT nID, int nCode, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-    return CWnd::OnCmdMsg(nID, nCode, wParam, lParam, pResult);
+    if (CWnd::OnCmdMsg(nID, nCode, wParam, lParam, pResult)) return TRUE;
+    // A command the dialog does not handle goes on to its thread, then the
+    // application (system commands excepted).
+    if (nCode != 0 || nID == 0 || nID >= 0xF000) return FALSE;
+    CWinThread* thread = AfxGetThread();
+    if (thread && thread->OnCmdMsg(nID, nCode, wParam, lParam, pResult)) return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app != thread && app->OnCmdMsg(nID, nCode, wParam, lParam, pResult);
 }
 
 void CDialog::NextDlgCtrl() const { ::SetFocus(::GetNextDlgTabItem(m_hWnd, ::GetFocus(), FALSE)); }

@@ -116,6 +116,7 @@ void CCmdTarget::RestoreWaitCursor() { BeginWaitCursor(); }
 // first (reflection); a derived class's own handler comes before them.
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 ON_WM_NCDESTROY()
+ON_WM_HELPINFO()
 ON_WM_CTLCOLOR()
 ON_WM_DRAWITEM()
 ON_WM_MEASUREITEM()
@@ -414,6 +415,13 @@ BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
         if (h == hWndStop) break;
     }
     return FALSE;
+}
+
+BOOL CWnd::OnHelpInfo(HELPINFO*) {
+    CWnd* top = GetTopLevelParent();
+    if (!top) top = this;
+    top->SendMessage(WM_COMMAND, ID_HELP);
+    return TRUE;
 }
 
 void CWnd::OnNcDestroy() {

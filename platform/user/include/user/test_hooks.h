@@ -59,6 +59,9 @@ BOOL UserSaveGrabForPeople(HWND hwnd, const char* name);
 BOOL UserSimulateMouse(HWND topLevel, UINT kind, int x, int y);
 // Delivers a key press or release (WM_KEYDOWN/WM_KEYUP) with the virtual key and its text.
 BOOL UserSimulateKey(HWND topLevel, UINT kind, UINT virtualKey, const char* text);
+// The screen GetSystemMetrics reports (SM_CXSCREEN, SM_CYSCREEN and the sizes made
+// from them) becomes width by height; 0, 0 goes back to the real (or virtual) one.
+void UserSetScreenSize(int width, int height);
 // Runs the thread's pending Qt events and paints (for tests that do not run a loop).
 void UserProcessPending();
 

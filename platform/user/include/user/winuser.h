@@ -319,6 +319,17 @@ typedef struct tagCOPYDATASTRUCT {
 #define WM_COPYDATA 0x004A
 #define WM_NOTIFY 0x004E
 #define WM_HELP 0x0053
+// lParam of WM_HELP: what help is asked about (F1 in a dialog: the dialog).
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+typedef struct tagHELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+} HELPINFO, *LPHELPINFO;
 #define WM_CONTEXTMENU 0x007B
 #define WM_STYLECHANGING 0x007C
 #define WM_STYLECHANGED 0x007D
@@ -882,6 +893,9 @@ BOOL DestroyIcon(HICON icon);
 // Bitmaps from a module's RT_BITMAP resources (a packed DIB or a whole .bmp file)
 // or, with LR_LOADFROMFILE, from a .bmp file.
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
+// A .bmp file image or a packed DIB held in memory (a resource of a custom type),
+// as a bitmap; NULL when malformed. An extension of this platform.
+HBITMAP UserLoadBitmapFromMemory(const void* data, DWORD size);
 #define LR_DEFAULTCOLOR 0x0000
 #define LR_LOADFROMFILE 0x0010
 #define LR_CREATEDIBSECTION 0x2000
@@ -913,7 +927,24 @@ HBRUSH GetSysColorBrush(int index);
 #define SPI_GETNONCLIENTMETRICS 0x0029
 #define SPI_SETSCREENSAVEACTIVE 0x0011
 #define SPI_GETSCREENSAVEACTIVE 0x0010
+// SPI_SETSCREENSAVEACTIVE with FALSE holds the desktop's idle inhibit (see
+// SetThreadExecutionState), TRUE lets it go; SPI_GETSCREENSAVEACTIVE answers
+// whether the screen saver may run. Always TRUE for these two.
 BOOL SystemParametersInfo(UINT action, UINT param, PVOID data, UINT winIni);
+
+// Keeping the machine and the display awake.
+typedef DWORD EXECUTION_STATE;
+#define ES_SYSTEM_REQUIRED 0x00000001u
+#define ES_DISPLAY_REQUIRED 0x00000002u
+#define ES_USER_PRESENT 0x00000004u
+#define ES_AWAYMODE_REQUIRED 0x00000040u
+#define ES_CONTINUOUS 0x80000000u
+// With ES_CONTINUOUS the flags stay in force (for the process) until replaced;
+// while the display or the system is required, or the screen saver is turned off,
+// one desktop inhibit request (D-Bus org.freedesktop.ScreenSaver) is held where a
+// session bus answers; elsewhere nothing is held and the call still succeeds.
+// Answers the previous state (ES_CONTINUOUS set).
+EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE flags);
 
 // Menus: popup menus shown with TrackPopupMenu, and the per-window system
 // menu (kept for the programs' own items; the desktop draws its own).

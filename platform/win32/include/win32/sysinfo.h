@@ -82,6 +82,9 @@ extern "C" {
 // OSVERSIONINFOEX (told by dwOSVersionInfoSize) also gets VER_NT_WORKSTATION.
 BOOL GetVersionEx(LPOSVERSIONINFOA lpVersionInformation);
 DWORD GetVersion(void);
+// The DirectX setup library's version query: DirectX 9.0c here (version 0x00040009,
+// revision 0x00000904). Returns non-zero.
+INT DirectXSetupGetVersion(DWORD* pdwVersion, DWORD* pdwRevision);
 void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);
 // The host name, cut at MAX_COMPUTERNAME_LENGTH characters as NetBIOS names are.

@@ -9,6 +9,9 @@
 
 // OleInitialize for the calling thread; FALSE when it fails.
 BOOL AfxOleInit();
+// Hosting ActiveX controls needs no set-up of its own here: controls are
+// in-process servers created through COM.
+inline void AfxEnableControlContainer() {}
 
 class COleDataObject {
 public:

@@ -32,6 +32,9 @@ struct AFX_MSGMAP {
 
 #define afx_msg
 
+// The framework's help command (F1).
+#define ID_HELP 0xE146
+
 #define DECLARE_MESSAGE_MAP()                            \
 protected:                                               \
     static const AFX_MSGMAP* PASCAL GetThisMessageMap(); \
@@ -73,6 +76,8 @@ protected:                                               \
     AFX_ENTRY(WM_CREATE, 0, 0, 0, *pResult = AFX_THIS(t)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)))
 #define ON_WM_DESTROY() AFX_ENTRY(WM_DESTROY, 0, 0, 0, AFX_THIS(t)->OnDestroy())
 #define ON_WM_NCDESTROY() AFX_ENTRY(WM_NCDESTROY, 0, 0, 0, AFX_THIS(t)->OnNcDestroy())
+#define ON_WM_HELPINFO() \
+    AFX_ENTRY(WM_HELP, 0, 0, 0, *pResult = AFX_THIS(t)->OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam)))
 #define ON_WM_CLOSE() AFX_ENTRY(WM_CLOSE, 0, 0, 0, AFX_THIS(t)->OnClose())
 #define ON_WM_PAINT() AFX_ENTRY(WM_PAINT, 0, 0, 0, AFX_THIS(t)->OnPaint())
 #define ON_WM_ERASEBKGND()            \
@@ -441,6 +446,9 @@ public:
     afx_msg int OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
     afx_msg void OnDestroy() { Default(); }
     afx_msg void OnNcDestroy();
+    // The command ID_HELP to the top-level window, whose command routing (a
+    // dialog's included) ends at the application.
+    afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
     afx_msg void OnClose() { Default(); }
     afx_msg void OnPaint() { Default(); }
     afx_msg BOOL OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
