@@ -1,0 +1,4 @@
+// LumetraAdv: the suite's advanced mode.
+#include "lumetra_adv_app.h"
+
+CLumetraAdvApp theApp;

@@ -1,0 +1,121 @@
+#pragma once
+// The advanced mode's main window: a borderless, skinned 950 x 680 page container
+// with the page buttons, the Project and Help menus, the file list and the pages:
+// 0 the capture page (key 130), 1 the editor and 2 the burner component.
+#include "component_host.h"
+#include "mfc/afxcmn.h"
+#include "ui/flat_scroll_wrapper.h"
+#include "ui/page_container_dialog.h"
+#include "ui/skin_button.h"
+
+#define WM_RECORD_REFRESH 1409
+
+class CMainDialog : public CPageContainerDialog, public CComponentHostOwner {
+public:
+    enum { IDD = 102, kCapturePageKey = 130, kPlaceholder = 1004 };
+    enum { kTimerStartup = 434, kSystemAbout = 16 };
+
+    explicit CMainDialog(CWnd* pParent = nullptr);
+    ~CMainDialog() override;
+
+    // Pages.
+    afx_msg void OnCapture();
+    afx_msg void OnEdit();
+    afx_msg void OnBurn();
+    BOOL LeavePage();
+    void ShowSavedPage();
+    void ShowCapturePage();
+    void UpdatePageButtons();
+    int CurrentPage() const { return m_page; }
+
+    // Components.
+    void CreateEditor();
+    void CreateBurner();
+    IPackComponent* Editor() const { return m_editor; }
+    IPackComponent* Burner() const { return m_burner; }
+    BOOL IsFileBusy(const char* path);
+    void SendBurnerStop();
+    int LpcmAudio() const { return m_lpcmAudio; }
+    BOOL CanExit();
+
+    // Help menu and the converter.
+    afx_msg void OnHelp();
+    afx_msg void OnOnlineSupport();
+    afx_msg void OnAbout();
+    afx_msg void OnCheckComputerSpec();
+    afx_msg void OnIpod();
+    afx_msg void OnPsp();
+    CString WriteFileListTemp();
+
+    // The project and the file list.
+    void InitProjectPath();
+    void LoadDefaults();
+    BOOL LoadProjectPart(const CString& path, int part);
+    BOOL OnSaveProject();
+
+    // Container hooks.
+    void OnCloseOwner() override;
+    BOOL OnAddMediaFile(LPCSTR path, MediaFileInfo* info) override;
+    BOOL OnAddMediaPath(LPCSTR path) override;
+    void OnEnableControls(BOOL enable) override;
+
+    // What the components' host callback asks of the window.
+    void DeleteListFile(const char* path) override;
+    void SendOutputSet(const char* type, const char* subtype) override;
+    void SetLpcmAudio(int lpcm) override { m_lpcmAudio = lpcm; }
+    HWND OwnerWindow() override { return GetSafeHwnd(); }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    DROPEFFECT GetDropEffect(CPoint point) override;
+    void OnDropFiles(HGLOBAL hFileList) override;
+
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon() { return m_icon; }
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnClose() { OnExitButton(); }
+    afx_msg void OnStartupTimer(UINT_PTR id);
+    afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+    afx_msg void OnProjectButton();
+    afx_msg void OnExitButton();
+    afx_msg void OnHelpButton();
+    afx_msg void OnMinimizeButton();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void InitMainDialog();
+    IPackComponent* NewComponent(int kind);
+    void CreateCodecLists();
+    void DestroyCodecLists();
+    void ReleaseComponents();
+    // The active component: the editor on page 1, the burner on page 2, else NULL.
+    IPackComponent* PageComponent() const;
+    void StartConverter(bool ipod);
+    void KeepDisplayAwake();
+    void LetDisplaySleep();
+
+    CSkinButton m_btnPsp, m_btnIpod, m_btnDelete, m_btnAdd, m_btnProject, m_btnMinimize, m_btnHelp, m_btnExit,
+        m_btnEdit, m_btnCapture, m_btnBurn;
+    CListCtrl m_fileList;
+    CFlatScrollWrapper m_flatScroll;
+    int m_lpcmAudio = 0;
+    IPackComponent* m_burner = nullptr;
+    IPackComponent* m_editor = nullptr;
+    CImageList m_thumbnails;
+    CString m_projectPath;
+    CBitmap m_background;
+    CStringArray* m_dragFiles = nullptr;
+    int m_page = -1;
+    HICON m_icon = nullptr;
+    // The screen saver as found at start, given back on the way out.
+    BOOL m_screenSaverWasActive = TRUE;
+    bool m_displayKeptAwake = false;
+    // The list file last handed to the converter (removed when the next is written).
+    CString m_listFile;
+};

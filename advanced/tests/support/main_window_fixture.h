@@ -1,0 +1,36 @@
+#pragma once
+// The main window of the advanced mode, made in the test program (whose
+// resources are the program's own), with the installation folder the build's,
+// the output folder a fresh one, and the real stand-in components registered.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_globals.h"
+#include "capture_settings.h"
+#include "main_dialog.h"
+#include "testing/temp_dir.h"
+#include "testing/window_support.h"
+
+namespace advanced_test {
+
+class MainWindowTest : public testing_support::TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the window modeless and runs its start-up timer.
+    void Open();
+    static int Answer(IPackComponent* component, const std::string& command) {
+        return component->SendCommand("", command.c_str());
+    }
+    HWND Control(int id) const { return ::GetDlgItem(window->GetSafeHwnd(), id); }
+    void Click(int id) {
+        ::SendMessage(window->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(Control(id)));
+    }
+
+    CMainDialog* window = nullptr;
+};
+
+}  // namespace advanced_test
