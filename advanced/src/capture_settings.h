@@ -5,8 +5,8 @@
 #include "win32/types.h"
 
 struct CaptureSettingsBlock {
-    int currentPage;        // main window page: 0 capture, 1 edit, 2 burn
-    int videoDeviceIndex;   // in the capture page's device list
+    int currentPage;       // main window page: 0 capture, 1 edit, 2 burn
+    int videoDeviceIndex;  // in the capture page's device list
     int audioDeviceIndex;
     int inputCable;         // 0 tuner, 1 composite, 2 S-Video
     int captureStateSpare;  // read and written back only

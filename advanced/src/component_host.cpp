@@ -79,12 +79,9 @@ STDMETHODIMP CComponentHostSink::Execute(const char* command) {
     } else if (strcasecmp(verb.c_str(), "addfile") == 0) {
         std::string type, subtype;
         ForEachPair(rest, [&](const std::string& key, const std::string& value) {
-            if (key == "file")
-                m_owner->OnAddMediaPath(value.c_str());
-            else if (key == "type")
-                type = value;
-            else if (key == "subtype")
-                subtype = value;
+            if (key == "file") m_owner->OnAddMediaPath(value.c_str());
+            else if (key == "type") type = value;
+            else if (key == "subtype") subtype = value;
         });
         if (IsVideoDiscType(type)) m_owner->SendOutputSet(type.c_str(), subtype.c_str());
     } else if (strcasecmp(verb.c_str(), "audiotype") == 0) {

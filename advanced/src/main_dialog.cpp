@@ -38,16 +38,11 @@ struct ButtonLayout {
     UINT tooltip;
 };
 const ButtonLayout kButtons[] = {
-    {IDC_PROJECT, 155, 132, 28, 16, 27, 132, 28, 26},
-    {IDC_CAPTURE, 160, 189, 40, 162, 27, 189, 40, 27},
-    {IDC_EDIT, 154, 188, 40, 352, 27, 186, 40, 28},
-    {IDC_BURN, 153, 187, 40, 539, 27, 187, 40, 29},
-    {IDC_HELP_BUTTON, 156, 21, 21, 873, 13, 21, 21, 33},
-    {IDC_MINIMIZE, 159, 19, 21, 894, 13, 19, 21, 31},
-    {IDC_EXIT, 161, 20, 21, 913, 13, 20, 21, 32},
-    {IDC_ADD, 148, 40, 35, 787, 624, 40, 35, 41},
-    {IDC_DELETE, 149, 32, 35, 827, 624, 32, 35, 42},
-    {IDC_IPOD, 151, 37, 35, 859, 624, 37, 35, 43},
+    {IDC_PROJECT, 155, 132, 28, 16, 27, 132, 28, 26},    {IDC_CAPTURE, 160, 189, 40, 162, 27, 189, 40, 27},
+    {IDC_EDIT, 154, 188, 40, 352, 27, 186, 40, 28},      {IDC_BURN, 153, 187, 40, 539, 27, 187, 40, 29},
+    {IDC_HELP_BUTTON, 156, 21, 21, 873, 13, 21, 21, 33}, {IDC_MINIMIZE, 159, 19, 21, 894, 13, 19, 21, 31},
+    {IDC_EXIT, 161, 20, 21, 913, 13, 20, 21, 32},        {IDC_ADD, 148, 40, 35, 787, 624, 40, 35, 41},
+    {IDC_DELETE, 149, 32, 35, 827, 624, 32, 35, 42},     {IDC_IPOD, 151, 37, 35, 859, 624, 37, 35, 43},
     {IDC_PSP, 150, 38, 35, 896, 624, 38, 35, 44},
 };
 
@@ -88,7 +83,8 @@ ON_COMMAND(ID_COMPUTER_SPEC, OnCheckComputerSpec)
 END_MESSAGE_MAP()
 
 CMainDialog::CMainDialog(CWnd* pParent) : CPageContainerDialog(IDD, pParent) {
-    m_icon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDI_PROGRAM) : ::LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDI_PROGRAM));
+    m_icon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDI_PROGRAM)
+                         : ::LoadIcon(GetModuleHandle(nullptr), MAKEINTRESOURCE(IDI_PROGRAM));
 }
 
 CMainDialog::~CMainDialog() {
@@ -143,10 +139,9 @@ BOOL CMainDialog::OnInitDialog() {
 void CMainDialog::InitMainDialog() {
     SetWindowText(g_appTitle);
     HBITMAP background = nullptr;
-    if (g_extraLibrary
-            ? LoadJpegBitmap(g_extraLibrary, IDR_EXTRA_BACKGROUND, &background)
-            : LoadJpegBitmap(g_languageLibrary ? g_languageLibrary : GetModuleHandle(nullptr), IDR_BACKGROUND,
-                             &background))
+    if (g_extraLibrary ? LoadJpegBitmap(g_extraLibrary, IDR_EXTRA_BACKGROUND, &background)
+                       : LoadJpegBitmap(g_languageLibrary ? g_languageLibrary : GetModuleHandle(nullptr),
+                                        IDR_BACKGROUND, &background))
         m_background.Attach(background);
     SetWindowRgn(CreateRoundRectRgn(0, 0, 951, 681, 7, 7), TRUE);
 
@@ -155,7 +150,7 @@ void CMainDialog::InitMainDialog() {
         placeholder->MoveWindow(3, 71, 781, 609);
         placeholder->ModifyStyle(0, WS_CLIPCHILDREN);
     }
-    CSkinButton* buttons[] = {&m_btnProject, &m_btnCapture, &m_btnEdit, &m_btnBurn, &m_btnHelp, &m_btnMinimize,
+    CSkinButton* buttons[] = {&m_btnProject, &m_btnCapture, &m_btnEdit,   &m_btnBurn, &m_btnHelp, &m_btnMinimize,
                               &m_btnExit,    &m_btnAdd,     &m_btnDelete, &m_btnIpod, &m_btnPsp};
     for (size_t i = 0; i < std::size(kButtons); ++i) {
         const ButtonLayout& b = kButtons[i];
@@ -208,10 +203,8 @@ void CMainDialog::OnStartupTimer(UINT_PTR id) {
 }
 
 void CMainDialog::OnSysCommand(UINT id, LPARAM) {
-    if (LOWORD(id) == kSystemAbout)
-        OnAbout();
-    else
-        Default();
+    if (LOWORD(id) == kSystemAbout) OnAbout();
+    else Default();
 }
 
 BOOL CMainDialog::PreTranslateMessage(MSG* pMsg) {
@@ -304,10 +297,8 @@ void CMainDialog::OnMinimizeButton() {
 }
 
 void CMainDialog::OnExitButton() {
-    if (CanExit())
-        EndDialog(IDOK);
-    else
-        m_btnExit.Refresh();
+    if (CanExit()) EndDialog(IDOK);
+    else m_btnExit.Refresh();
 }
 
 BOOL CMainDialog::CanExit() {

@@ -21,8 +21,8 @@ IPackComponent* CreateByProgId(const char16_t* progId) {
 IPackComponent* CMainDialog::NewComponent(int kind) {
     // The files registered at this start are in the registry before anything is created.
     WaitForRegistrations();
-    IPackComponent* component = kind == kEditorComponent ? CreateByProgId(u"KvPack.Editor")
-                                                         : CreateByProgId(u"KvPack.BurnDisk_Lumetra30");
+    IPackComponent* component =
+        kind == kEditorComponent ? CreateByProgId(u"KvPack.Editor") : CreateByProgId(u"KvPack.BurnDisk_Lumetra30");
     if (!component && kind == kBurnerComponent) component = CreateByProgId(u"KvPack.BurnDisk");
     if (!component) return nullptr;
     component->Show(FALSE);

@@ -61,12 +61,9 @@ BOOL CMainDialog::LeavePage() {
 }
 
 void CMainDialog::ShowSavedPage() {
-    if (g_currentPage == 1)
-        OnEdit();
-    else if (g_currentPage == 2)
-        OnBurn();
-    else
-        OnCapture();
+    if (g_currentPage == 1) OnEdit();
+    else if (g_currentPage == 2) OnBurn();
+    else OnCapture();
 }
 
 void CMainDialog::ShowCapturePage() {

@@ -4,9 +4,10 @@
 
 // The files, in the order they are registered (each name fits a 50-character slot).
 inline constexpr char kComponentFiles[13][50] = {
-    "kvmpg2video.ax", "kvmpeg2splitter.ax", "K_DUMP3.ax",      "kvmpeg2enc.ax",    "kvAudioTransFilter.ax",
-    "KVStillCap.ax",  "k_wavdest.ax",       "Flarebox.dll",    "KvEditTrans.ocx",  "KvSkinCom.dll",
-    "Splicebox.dll",  "KVThumbnail.ax",     "KVColorSpaceConverter.ax",
+    "kvmpg2video.ax",           "kvmpeg2splitter.ax", "K_DUMP3.ax",    "kvmpeg2enc.ax",
+    "kvAudioTransFilter.ax",    "KVStillCap.ax",      "k_wavdest.ax",  "Flarebox.dll",
+    "KvEditTrans.ocx",          "KvSkinCom.dll",      "Splicebox.dll", "KVThumbnail.ax",
+    "KVColorSpaceConverter.ax",
 };
 
 // Starts the installation folder's regsvr32, silently, once per file of g_appPath

@@ -59,8 +59,7 @@ void InitFolders() {
     CString fallback;
     if (SUCCEEDED(SHGetFolderPath(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents)))
         fallback = WithSlash(documents) + "Lumetra/";
-    else
-        fallback = g_appPath + "Capture/";
+    else fallback = g_appPath + "Capture/";
 
     // A stored folder is used only when it exists and fits the output folder's
     // 260 bytes with its final '/'.

@@ -84,8 +84,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItems) {
     auto menus = UserTakeShownMenus();
     ASSERT_EQ(menus.size(), 2u);
     EXPECT_EQ(menus[0], (std::vector<std::string>{"New Project ", "-", "Open Project", "Save Project"}));
-    EXPECT_EQ(menus[1], (std::vector<std::string>{"&Help", "-", "Online support", "-", "Check your computer spec",
-                                                  "-", "Lumetra Launcher"}));
+    EXPECT_EQ(menus[1], (std::vector<std::string>{"&Help", "-", "Online support", "-", "Check your computer spec", "-",
+                                                  "Lumetra Launcher"}));
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeNeverCloseIt) {

@@ -19,8 +19,7 @@ namespace {
 HWND WaitForWindow(const char* title, HWND other, int seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     do {
-        for (HWND h = FindWindowEx(nullptr, nullptr, "#32770", title); h;
-             h = FindWindowEx(nullptr, h, "#32770", title))
+        for (HWND h = FindWindowEx(nullptr, nullptr, "#32770", title); h; h = FindWindowEx(nullptr, h, "#32770", title))
             if (h != other) return h;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < until);

@@ -40,8 +40,8 @@ TEST(SuiteTitles, OnlyADialogOfACaptureProgramBlocksTheStart) {
     EXPECT_EQ(FindRunningCaptureProgram(titles), nullptr);
 
     // A window titled like the wizard that is no dialog does not count.
-    HWND plain = CreateWindowEx(0, "Static", "Wizard", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND plain =
+        CreateWindowEx(0, "Static", "Wizard", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(FindRunningCaptureProgram(titles), nullptr);
     // Nor does the launcher's dialog.
     DLGLAYOUT layout{};

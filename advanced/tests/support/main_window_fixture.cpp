@@ -15,7 +15,8 @@ void MainWindowTest::SetUp() {
     std::strncpy(g_outputFolder, (tmp.path() + "/").c_str(), sizeof g_outputFolder - 1);
     UserSetMessageBoxAutoAnswer(TRUE);
     UserTakeShownMessageBoxes();
-    for (const char* module : {"Splicebox.so", "Flarebox.so", "KvSkinCom.so"}) ASSERT_TRUE(testing_support::RegisterModule(module));
+    for (const char* module : {"Splicebox.so", "Flarebox.so", "KvSkinCom.so"})
+        ASSERT_TRUE(testing_support::RegisterModule(module));
 }
 
 void MainWindowTest::TearDown() {

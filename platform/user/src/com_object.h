@@ -5,7 +5,7 @@
 
 namespace user::detail {
 
-template <class Interface, const IID& kInterfaceId>
+template <class Interface, GUID kInterfaceId>
 using ComObject = com::Object<Interface, kInterfaceId>;
 
 }  // namespace user::detail

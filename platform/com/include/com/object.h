@@ -6,7 +6,9 @@
 
 namespace com {
 
-template <class Interface, const IID& kInterfaceId>
+// The id is taken by value, so that objects of interfaces whose ids each module
+// keeps hidden keep the visibility of the class that uses them.
+template <class Interface, GUID kInterfaceId>
 class Object : public Interface {
 public:
     virtual ~Object() = default;
