@@ -27,6 +27,7 @@ enum {
     IDC_IPOD = 1093,
 };
 enum { IDM_PROJECT_MENU = 141, IDM_HELP_MENU = 186, IDI_PROGRAM = 128 };
+enum { ID_OPEN_PROJECT = 32771, ID_SAVE_PROJECT = 32772, ID_NEW_PROJECT = 32773 };
 enum { ID_HELP_CONTENTS = 32779, ID_ABOUT = 32780, ID_ONLINE_SUPPORT = 32783, ID_COMPUTER_SPEC = 32785 };
 enum { IDS_SAVE_BEFORE_EXIT = 20, IDS_ABOUT = 65 };
 enum { IDR_BACKGROUND = 143, IDR_EXTRA_BACKGROUND = 1007 };
@@ -76,6 +77,14 @@ ON_BN_CLICKED(IDC_HELP_BUTTON, OnHelpButton)
 ON_BN_CLICKED(IDC_MINIMIZE, OnMinimizeButton)
 ON_BN_CLICKED(IDC_IPOD, OnIpod)
 ON_BN_CLICKED(IDC_PSP, OnPsp)
+ON_BN_CLICKED(IDC_ADD, OnAddButton)
+ON_BN_CLICKED(IDC_DELETE, OnDeleteButton)
+ON_NOTIFY(LVN_KEYDOWN, IDC_FILE_LIST, OnFileListKeyDown)
+ON_NOTIFY(NM_DBLCLK, IDC_FILE_LIST, OnFileListDoubleClick)
+ON_NOTIFY(LVN_BEGINDRAG, IDC_FILE_LIST, OnFileListBeginDrag)
+ON_COMMAND(ID_NEW_PROJECT, OnNewProject)
+ON_COMMAND(ID_OPEN_PROJECT, OnOpenProject)
+ON_COMMAND(ID_SAVE_PROJECT, OnSaveProject)
 ON_COMMAND(ID_HELP_CONTENTS, OnHelp)
 ON_COMMAND(ID_ABOUT, OnAbout)
 ON_COMMAND(ID_ONLINE_SUPPORT, OnOnlineSupport)
@@ -146,6 +155,7 @@ void CMainDialog::InitMainDialog() {
     SetWindowRgn(CreateRoundRectRgn(0, 0, 951, 681, 7, 7), TRUE);
 
     m_fileList.MoveWindow(794, 86, 137, 537);
+    CreateThumbnailList();
     if (CWnd* placeholder = GetDlgItem(kPlaceholder)) {
         placeholder->MoveWindow(3, 71, 781, 609);
         placeholder->ModifyStyle(0, WS_CLIPCHILDREN);

@@ -47,11 +47,28 @@ public:
     afx_msg void OnPsp();
     CString WriteFileListTemp();
 
-    // The project and the file list.
+    // The project.
     void InitProjectPath();
     void LoadDefaults();
+    BOOL IsOutputOnNtfs();
     BOOL LoadProjectPart(const CString& path, int part);
-    BOOL OnSaveProject();
+    BOOL LoadProject(const CString& path);
+    BOOL SaveProjectFile();
+    afx_msg BOOL OnNewProject();
+    afx_msg BOOL OnOpenProject();
+    afx_msg BOOL OnSaveProject();
+    const CString& ProjectPath() const { return m_projectPath; }
+
+    // The file list.
+    BOOL IsInList(const char* path);
+    void AddFileRecord(const MediaFileInfo* info);
+    BOOL RemoveFileRecord(const char* path);
+    BOOL DeleteSelectedFiles();
+    void ClearFileList();
+    BOOL MakeMpegThumbnail(const char* path, HBITMAP* out, int width, int height);
+    BOOL MakeStillThumbnail(const char* path, HBITMAP* out, int width, int height);
+    CListCtrl& FileList() { return m_fileList; }
+    CImageList& Thumbnails() { return m_thumbnails; }
 
     // Container hooks.
     void OnCloseOwner() override;
@@ -86,10 +103,20 @@ protected:
     afx_msg void OnExitButton();
     afx_msg void OnHelpButton();
     afx_msg void OnMinimizeButton();
+    afx_msg void OnAddButton();
+    afx_msg void OnDeleteButton();
+    afx_msg void OnFileListKeyDown(NMHDR* header, LRESULT* result);
+    afx_msg void OnFileListDoubleClick(NMHDR* header, LRESULT* result);
+    afx_msg void OnFileListBeginDrag(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
     void InitMainDialog();
+    void CreateThumbnailList();
+    // Moves the item's file to the trash, then drops item and record; FALSE keeps all three.
+    BOOL RemoveListItem(int item);
+    // Where the project dialogs open: the project's folder, else the output folder.
+    CString ProjectDialogFolder() const;
     IPackComponent* NewComponent(int kind);
     void CreateCodecLists();
     void DestroyCodecLists();

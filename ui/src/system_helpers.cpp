@@ -84,10 +84,10 @@ int GetFileSizeKB(CString path) {
     return kb > static_cast<ULONGLONG>(INT_MAX) ? INT_MAX : static_cast<int>(kb);
 }
 
-void DeleteFileToRecycleBin(CString path) {
+BOOL DeleteFileToRecycleBin(CString path) {
     // The shell takes a list of names ended by an empty one; a name that does not fit
     // MAX_PATH with both terminators is refused rather than cut.
-    if (path.GetLength() > MAX_PATH - 2) return;
+    if (path.GetLength() > MAX_PATH - 2) return FALSE;
     char from[MAX_PATH + 1] = {};
     std::memcpy(from, static_cast<LPCSTR>(path), static_cast<size_t>(path.GetLength()));
     SHFILEOPSTRUCTA op{};
@@ -96,5 +96,5 @@ void DeleteFileToRecycleBin(CString path) {
     op.pFrom = from;
     op.pTo = nullptr;
     op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_SIMPLEPROGRESS | FOF_NOERRORUI;
-    SHFileOperation(&op);
+    return SHFileOperation(&op) == 0 && !op.fAnyOperationsAborted;
 }

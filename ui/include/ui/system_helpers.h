@@ -17,5 +17,6 @@ int GetFreeSpaceOfPath(const char* path);
 ULONGLONG GetDiskFreeBytes(const char* path);
 // Length of the file in KB; 0 when it cannot be opened.
 int GetFileSizeKB(CString path);
-// Moves one file or folder to the recycle bin, silently; failures leave it in place.
-void DeleteFileToRecycleBin(CString path);
+// Moves one file or folder to the recycle bin, silently; failures leave it in place
+// and answer FALSE.
+BOOL DeleteFileToRecycleBin(CString path);
