@@ -19,12 +19,13 @@ struct StandardName {
 };
 
 constexpr StandardName kStandards[] = {
-    {"NTSC", 0x1, 1},         {"PAL", 0x10, 2},         {"NTSC_M", 0x1, 1},         {"NTSC_M_J", 0x2, 1},
-    {"NTSC_433", 0x4, 1},     {"PAL_B", 0x10, 2},       {"PAL_D", 0x20, 2},         {"PAL_H", 0x80, 2},
-    {"PAL_I", 0x100, 2},      {"PAL_M", 0x200, 1},      {"PAL_N", 0x400, 2},        {"PAL_60", 0x800, 2},
-    {"SECAM_B", 0x1000, 2},   {"SECAM_D", 0x2000, 2},   {"SECAM_G", 0x4000, 2},     {"SECAM_H", 0x8000, 2},
-    {"SECAM_K", 0x10000, 2},  {"SECAM_K1", 0x20000, 2}, {"SECAM_L", 0x40000, 2},    {"SECAM_L1", 0x80000, 2},
-    {"PAL_N_COMBO", 0x100000, 2},
+    {"NTSC", 0x1, 1},        {"PAL", 0x10, 2},         {"NTSC_M", 0x1, 1},
+    {"NTSC_M_J", 0x2, 1},    {"NTSC_433", 0x4, 1},     {"PAL_B", 0x10, 2},
+    {"PAL_D", 0x20, 2},      {"PAL_H", 0x80, 2},       {"PAL_I", 0x100, 2},
+    {"PAL_M", 0x200, 1},     {"PAL_N", 0x400, 2},      {"PAL_60", 0x800, 2},
+    {"SECAM_B", 0x1000, 2},  {"SECAM_D", 0x2000, 2},   {"SECAM_G", 0x4000, 2},
+    {"SECAM_H", 0x8000, 2},  {"SECAM_K", 0x10000, 2},  {"SECAM_K1", 0x20000, 2},
+    {"SECAM_L", 0x40000, 2}, {"SECAM_L1", 0x80000, 2}, {"PAL_N_COMBO", 0x100000, 2},
 };
 
 // Name parts of the USB capture boxes the program prefers; the last is the video
@@ -168,8 +169,7 @@ void ResetCaptureDefaults() {
 
     if (!ReadRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "AudioDeviceName", preferred, nullptr))
         strcpy(preferred, "NO FIND DEVICE");
-    else if (!*preferred)
-        strcpy(preferred, "NOT FIND DEVICE");
+    else if (!*preferred) strcpy(preferred, "NOT FIND DEVICE");
     MixerDeviceTable* table = nullptr;
     g_soundCardManager.GetDeviceTable(&table);
     g_audioDeviceIndex = table ? ChooseAudioDevice(*table, preferred) : 0;

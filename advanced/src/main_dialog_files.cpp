@@ -154,7 +154,8 @@ BOOL CMainDialog::OnAddMediaPath(LPCSTR path) {
 }
 
 void CMainDialog::OnAddButton() {
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_EXPLORER,
+    CFileDialog dialog(TRUE, nullptr, nullptr,
+                       OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_EXPLORER,
                        "Media files(*.mpg,*.avi,*.wmv)|*.mpg;*.avi;*.wmv||", this);
     std::vector<char> names(kAddBufferChars);
     dialog.m_ofn.lpstrFile = names.data();

@@ -45,7 +45,8 @@ BOOL CProfileStore::Open(const char* path, BOOL forWrite) {
         m_forWrite = TRUE;
         return TRUE;
     }
-    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FALSE;
     std::string text;
     char buffer[65536];
@@ -151,8 +152,9 @@ BOOL CProfileStore::Write() {
     }
     CString text = Format();
     DWORD written = 0;
-    BOOL ok = WriteFile(file, static_cast<const char*>(text), static_cast<DWORD>(text.GetLength()), &written, nullptr) &&
-              written == static_cast<DWORD>(text.GetLength()) && FlushFileBuffers(file);
+    BOOL ok =
+        WriteFile(file, static_cast<const char*>(text), static_cast<DWORD>(text.GetLength()), &written, nullptr) &&
+        written == static_cast<DWORD>(text.GetLength()) && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     if (ok) ok = MoveFileEx(temp, m_path, MOVEFILE_REPLACE_EXISTING);
     if (!ok) DeleteFile(temp);

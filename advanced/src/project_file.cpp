@@ -148,9 +148,9 @@ void WriteCaptureGroup(CProfileStore& store) {
     }
 
     store.SetValue("CaptureInfo", "OutputFolder", g_outputFolder);
-    const int state[9] = {g_videoDeviceIndex, g_audioDeviceIndex, g_inputCable,
-                          g_captureStateSpare, g_splitSizeMB,      g_outputType,
-                          g_isPal,             g_quality,          g_recordAndBurn};
+    const int state[9] = {g_videoDeviceIndex, g_audioDeviceIndex, g_inputCable, g_captureStateSpare,
+                          g_splitSizeMB,      g_outputType,       g_isPal,      g_quality,
+                          g_recordAndBurn};
     store.SetValue("CaptureInfo", "State", Numbers(state, 9));
 
     store.SetValue("BurnInfo", "State", Numbers(g_burnInfoState, 6));
@@ -215,7 +215,8 @@ void ReadCaptureGroup(CProfileStore& store, const std::function<void(const char*
     if (store.GetValue("BurnInfo", "TempFolder", text)) CopyPathField(g_burnTempFolder, sizeof g_burnTempFolder, text);
     if (store.GetValue("BurnInfo", "VideoTSFolder", text))
         CopyPathField(g_burnVideoTsFolder, sizeof g_burnVideoTsFolder, text);
-    if (store.GetValue("BurnInfo", "ImageFolder", text)) CopyPathField(g_burnImageFolder, sizeof g_burnImageFolder, text);
+    if (store.GetValue("BurnInfo", "ImageFolder", text))
+        CopyPathField(g_burnImageFolder, sizeof g_burnImageFolder, text);
 
     for (int i = 0; store.GetEntry("FileList", i, key, value); ++i) {
         if (key.CompareNoCase("File") != 0) continue;

@@ -120,8 +120,9 @@ TEST_F(ProjectFileTest, StateNumbers) {
 TEST_F(ProjectFileTest, OverlongFieldsAreCutOrSkipped) {
     std::string longTitle(150, 'T');
     std::string longFolder = "/" + std::string(300, 'f') + "/";
-    std::string text = "[WmvInfo]\r\nTitle=" + longTitle + "\r\nAuthor=\xC3\xA9" + std::string(97, 'a') + "\xC3\xA9\r\n" +
-                       "[BurnInfo]\r\nTempFolder=" + longFolder + "\r\n[FileList]\r\nFILE=" + longFolder +
+    std::string text = "[WmvInfo]\r\nTitle=" + longTitle + "\r\nAuthor=\xC3\xA9" + std::string(97, 'a') +
+                       "\xC3\xA9\r\n" + "[BurnInfo]\r\nTempFolder=" + longFolder +
+                       "\r\n[FileList]\r\nFILE=" + longFolder +
                        "x.mpg,0,0,0,0,0,0,0\r\nFILE=/ok.mpg,0,0,0,0,0,0,0\r\nOTHER=/no.mpg\r\n";
     std::vector<MediaFileInfo> files = Load(text);
     EXPECT_EQ(std::string(g_wmvInfo.title), std::string(99, 'T'));
@@ -163,7 +164,9 @@ TEST_F(ProjectFileTest, DefaultsFromTheRegistry) {
         const char* user;
         const char* machine;
         int standard, pal;
-    } cases[] = {{"pal_b", "NTSC", 0x10, 1}, {nullptr, "SECAM_L", 0x40000, 1}, {nullptr, "junk", 0x1, 0},
+    } cases[] = {{"pal_b", "NTSC", 0x10, 1},
+                 {nullptr, "SECAM_L", 0x40000, 1},
+                 {nullptr, "junk", 0x1, 0},
                  {nullptr, nullptr, 0, 0}};
     for (const Case& c : cases) {
         HKEY key = nullptr;
@@ -198,7 +201,7 @@ TEST_F(ProjectFileTest, DefaultsFromTheRegistry) {
 TEST_F(ProjectFileTest, DeviceChoice) {
     const char names[4][80] = {"Test Pattern", "USB2.0 TVBOX Capture", "My Camera", "em28xx Analog"};
     EXPECT_EQ(ChooseVideoDevice(names, 4, "NOT FIND DEVICE"), 3);  // the later capture box
-    EXPECT_EQ(ChooseVideoDevice(names, 4, "My Cam"), 2);          // the preferred name, though a box follows
+    EXPECT_EQ(ChooseVideoDevice(names, 4, "My Cam"), 2);           // the preferred name, though a box follows
     EXPECT_EQ(ChooseVideoDevice(names, 1, "NOT FIND DEVICE"), 0);
     EXPECT_EQ(ChooseVideoDevice(names, 0, "x"), 0);
 

@@ -164,7 +164,8 @@ TEST_F(ProjectStoreTest, FailedWriteLeavesTheOldFileUntouched) {
         CProfileStore store;
         if (!store.Open(path.c_str(), TRUE)) _exit(2);
         store.SelectGroup("Capture");
-        for (int i = 0; i < 100; ++i) store.SetValue("FileList", "File", "/some/long/path/of/a/recording.mpg,0,0,0,0,0,0,0");
+        for (int i = 0; i < 100; ++i)
+            store.SetValue("FileList", "File", "/some/long/path/of/a/recording.mpg,0,0,0,0,0,0,0");
         _exit(store.Write() ? 1 : 0);
     }
     int status = 0;
@@ -196,9 +197,15 @@ TEST_F(ProjectStoreTest, HostileFilesReadSafely) {
         for (int n = random() % 8; n >= 0; --n) {
             size_t at = random() % mutated.size();
             switch (random() % 3) {
-                case 0: mutated[at] = alphabet[random() % (sizeof alphabet - 1)]; break;
-                case 1: mutated.erase(at, random() % 8); break;
-                default: mutated.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]); break;
+                case 0:
+                    mutated[at] = alphabet[random() % (sizeof alphabet - 1)];
+                    break;
+                case 1:
+                    mutated.erase(at, random() % 8);
+                    break;
+                default:
+                    mutated.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]);
+                    break;
             }
             if (mutated.empty()) mutated = "x";
         }
