@@ -9,7 +9,7 @@
 #include "main_dialog.h"
 #include "media_file_info.h"
 #include "mfc/filedlg.h"
-#include "mpeg_video_decoder.h"
+#include "mpeg/video_decoder.h"
 #include "project_file.h"
 #include "ui/system_helpers.h"
 #include "win32/files.h"
