@@ -9,7 +9,7 @@ public:
     enum { IDD = 102 };
     enum { IDC_WIZARD = 1000, IDC_ADVANCED = 1001, IDC_RECORDER = 1002 };
     enum { IDI_STARTER = 128, IDR_BACKGROUND = 129, IDB_BIG_BUTTON = 130, IDB_EXIT_BUTTON = 131 };
-    enum { IDM_ABOUT = 16, ID_HELP = 57670, kCloseTimer = 100, kWidth = 788, kHeight = 600 };
+    enum { IDM_ABOUT = 16, kCloseTimer = 100, kWidth = 788, kHeight = 600 };
 
     // title: the window's title; appPath: the installation folder with a final '/'.
     CStarterDialog(const CString& title, const CString& appPath, CWnd* pParent = nullptr);
