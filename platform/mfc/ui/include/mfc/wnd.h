@@ -32,8 +32,9 @@ struct AFX_MSGMAP {
 
 #define afx_msg
 
-// The framework's help command (F1).
-#define ID_HELP 0xE146
+// The framework's help command (F1). A constant, not a macro, so that classes may
+// keep their own ID_HELP.
+enum : UINT { ID_HELP = 0xE146 };
 
 #define DECLARE_MESSAGE_MAP()                            \
 protected:                                               \
