@@ -150,40 +150,40 @@ void CWmvInfoDialog::OnClickedOk() {
 
 void RunFormatSettingDialog(CWnd* parent) {
     switch (g_outputType) {
-    case 2:
-    case 3: {
-        CDvdResolutionDialog dialog(parent);
-        dialog.m_resolution = g_dvdResolution;
-        dialog.m_lineFamily = g_isPal + 1;
-        dialog.m_cpuClass = g_cpuClass;
-        if (dialog.DoModal() == IDOK) g_dvdResolution = dialog.m_resolution;
-        break;
-    }
-    case 4: {
-        CAviCodecDialog dialog(parent);
-        dialog.m_videoIndex = g_videoCodecIndex + 1;
-        dialog.m_audioIndex = g_audioCodecIndex + 1;
-        if (dialog.DoModal() == IDOK) {
-            g_videoCodecIndex = dialog.m_videoIndex - 1;
-            g_audioCodecIndex = dialog.m_audioIndex - 1;
+        case 2:
+        case 3: {
+            CDvdResolutionDialog dialog(parent);
+            dialog.m_resolution = g_dvdResolution;
+            dialog.m_lineFamily = g_isPal + 1;
+            dialog.m_cpuClass = g_cpuClass;
+            if (dialog.DoModal() == IDOK) g_dvdResolution = dialog.m_resolution;
+            break;
         }
-        break;
-    }
-    case 5: {
-        CWmvInfoDialog dialog(parent);
-        dialog.m_title = g_wmvInfo.title;
-        dialog.m_author = g_wmvInfo.author;
-        dialog.m_copyright = g_wmvInfo.copyright;
-        dialog.m_description = g_wmvInfo.description;
-        if (dialog.DoModal() == IDOK) {
-            StoreField(g_wmvInfo.title, dialog.m_title);
-            StoreField(g_wmvInfo.author, dialog.m_author);
-            StoreField(g_wmvInfo.copyright, dialog.m_copyright);
-            StoreField(g_wmvInfo.description, dialog.m_description);
+        case 4: {
+            CAviCodecDialog dialog(parent);
+            dialog.m_videoIndex = g_videoCodecIndex + 1;
+            dialog.m_audioIndex = g_audioCodecIndex + 1;
+            if (dialog.DoModal() == IDOK) {
+                g_videoCodecIndex = dialog.m_videoIndex - 1;
+                g_audioCodecIndex = dialog.m_audioIndex - 1;
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        case 5: {
+            CWmvInfoDialog dialog(parent);
+            dialog.m_title = g_wmvInfo.title;
+            dialog.m_author = g_wmvInfo.author;
+            dialog.m_copyright = g_wmvInfo.copyright;
+            dialog.m_description = g_wmvInfo.description;
+            if (dialog.DoModal() == IDOK) {
+                StoreField(g_wmvInfo.title, dialog.m_title);
+                StoreField(g_wmvInfo.author, dialog.m_author);
+                StoreField(g_wmvInfo.copyright, dialog.m_copyright);
+                StoreField(g_wmvInfo.description, dialog.m_description);
+            }
+            break;
+        }
+        default:
+            break;
     }
 }

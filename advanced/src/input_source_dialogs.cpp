@@ -53,21 +53,11 @@ BOOL CInputSourceDialog::OnInitDialog() {
     return TRUE;
 }
 
-void CInputSourceDialog::OnTv() {
-    Route(this, kInputTuner, 0, kRadios137);
-}
-void CInputSourceDialog::OnComposite() {
-    Route(this, kInputComposite, 1, kRadios137);
-}
-void CInputSourceDialog::OnSVideo() {
-    Route(this, kInputSVideo, 2, kRadios137);
-}
-void CInputSourceDialog::OnControl() {
-    g_captureEngine.ShowCaptureFilterProperties();
-}
-void CInputSourceDialog::OnTunerProperties() {
-    g_captureEngine.ShowTunerProperties();
-}
+void CInputSourceDialog::OnTv() { Route(this, kInputTuner, 0, kRadios137); }
+void CInputSourceDialog::OnComposite() { Route(this, kInputComposite, 1, kRadios137); }
+void CInputSourceDialog::OnSVideo() { Route(this, kInputSVideo, 2, kRadios137); }
+void CInputSourceDialog::OnControl() { g_captureEngine.ShowCaptureFilterProperties(); }
+void CInputSourceDialog::OnTunerProperties() { g_captureEngine.ShowTunerProperties(); }
 
 BEGIN_MESSAGE_MAP(CInputSourceDialog2, CDialog)
 ON_BN_CLICKED(IDC_INPUT_COMPOSITE, OnComposite)
@@ -90,12 +80,6 @@ BOOL CInputSourceDialog2::OnInitDialog() {
     return TRUE;
 }
 
-void CInputSourceDialog2::OnComposite() {
-    Route(this, kInputComposite, 1, kRadios340);
-}
-void CInputSourceDialog2::OnSVideo() {
-    Route(this, kInputSVideo, 2, kRadios340);
-}
-void CInputSourceDialog2::OnControl() {
-    g_captureEngine.ShowCaptureFilterProperties();
-}
+void CInputSourceDialog2::OnComposite() { Route(this, kInputComposite, 1, kRadios340); }
+void CInputSourceDialog2::OnSVideo() { Route(this, kInputSVideo, 2, kRadios340); }
+void CInputSourceDialog2::OnControl() { g_captureEngine.ShowCaptureFilterProperties(); }

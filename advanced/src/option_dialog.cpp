@@ -48,14 +48,14 @@ constexpr SplitList List(const SplitChoice (&choices)[N], int fallback) {
 
 SplitList SplitChoices(int format, BOOL ntfs) {
     switch (format) {
-    case 2:
-    case 3:
-        return ntfs ? List(kDvdNtfs, 4196) : List(kDvdFat, 3896);
-    case 4:
-    case 5:
-        return ntfs ? List(kFilesNtfs, 609) : List(kFilesFat, 609);
-    default:
-        return List(kDiscs, 609);
+        case 2:
+        case 3:
+            return ntfs ? List(kDvdNtfs, 4196) : List(kDvdFat, 3896);
+        case 4:
+        case 5:
+            return ntfs ? List(kFilesNtfs, 609) : List(kFilesFat, 609);
+        default:
+            return List(kDiscs, 609);
     }
 }
 
@@ -64,10 +64,11 @@ struct StandardName {
     const char* name;
 };
 constexpr StandardName kStandardNames[] = {
-    {0x1, "NTSC"},       {0x2, "NTSC_M_J"},   {0x4, "NTSC_433"},  {0x10, "PAL"},          {0x20, "PAL_D"},
-    {0x80, "PAL_H"},     {0x100, "PAL_I"},    {0x200, "PAL_M"},   {0x400, "PAL_N"},       {0x800, "PAL_60"},
-    {0x1000, "SECAM_B"}, {0x2000, "SECAM_D"}, {0x4000, "SECAM_G"}, {0x8000, "SECAM_H"},   {0x10000, "SECAM_K"},
-    {0x20000, "SECAM_K1"}, {0x40000, "SECAM_L"}, {0x80000, "SECAM_L1"}, {0x100000, "PAL_N_COMBO"},
+    {0x1, "NTSC"},        {0x2, "NTSC_M_J"},     {0x4, "NTSC_433"},         {0x10, "PAL"},
+    {0x20, "PAL_D"},      {0x80, "PAL_H"},       {0x100, "PAL_I"},          {0x200, "PAL_M"},
+    {0x400, "PAL_N"},     {0x800, "PAL_60"},     {0x1000, "SECAM_B"},       {0x2000, "SECAM_D"},
+    {0x4000, "SECAM_G"},  {0x8000, "SECAM_H"},   {0x10000, "SECAM_K"},      {0x20000, "SECAM_K1"},
+    {0x40000, "SECAM_L"}, {0x80000, "SECAM_L1"}, {0x100000, "PAL_N_COMBO"},
 };
 
 CString ResourceText(UINT id, const char* fallback) {
@@ -253,9 +254,7 @@ void COptionDialog::OnSelChangeAudioDevice() {
     Notify(kChangedAudioDevice, m_audioDeviceIndex);
 }
 
-void COptionDialog::OnFormatSetting() {
-    RunFormatSettingDialog(this);
-}
+void COptionDialog::OnFormatSetting() { RunFormatSettingDialog(this); }
 
 void COptionDialog::OnVideoSetting() {
     if (!g_captureEngine.m_graphBuilt) return;
@@ -308,8 +307,8 @@ void COptionDialog::OnBrowseOutputFolder() {
     if (!canAddSubfolder || !canAddFile) {
         CString message;
         message.Format("%s\n%s", static_cast<const char*>(folder),
-                       static_cast<const char*>(ResourceText(
-                           IDS_NO_PERMISSION, "You do not have permissions to save in this directory.")));
+                       static_cast<const char*>(
+                           ResourceText(IDS_NO_PERMISSION, "You do not have permissions to save in this directory.")));
         ::MessageBox(GetSafeHwnd(), message, g_appTitle, MB_ICONEXCLAMATION);
         return;
     }

@@ -77,10 +77,8 @@ protected:
         if (look) look(*this);
         if (!grabName.empty()) UserSaveGrabForPeople(this->m_hWnd, grabName.c_str());
         if (::IsWindow(this->m_hWnd)) {
-            if (end == IDOK || end == IDCANCEL)
-                this->PostMessage(WM_COMMAND, end);
-            else
-                Click(end);
+            if (end == IDOK || end == IDCANCEL) this->PostMessage(WM_COMMAND, end);
+            else Click(end);
         }
         return 0;
     }
@@ -135,8 +133,10 @@ TEST_F(CaptureDialogs, DvdResolutionTextsFollowTheLineFamily) {
         const char* high;
     };
     const Case cases[] = {
-        {0, "352 * 240 \n\nCPU Power: Up to Intel P-IV 1.5GHz", "720 * 480 \n\nCPU Power: Intel P-IV 2.5GHz equivalent or higher"},
-        {1, "352 * 288 \n\nCPU Power: Up to Intel P-IV 1.5GHz", "720 * 576 \n\nCPU Power: Intel P-IV 2.5GHz equivalent or higher"},
+        {0, "352 * 240 \n\nCPU Power: Up to Intel P-IV 1.5GHz",
+         "720 * 480 \n\nCPU Power: Intel P-IV 2.5GHz equivalent or higher"},
+        {1, "352 * 288 \n\nCPU Power: Up to Intel P-IV 1.5GHz",
+         "720 * 576 \n\nCPU Power: Intel P-IV 2.5GHz equivalent or higher"},
     };
     for (const Case& c : cases) {
         Driven<CDvdResolutionDialog> dialog;
@@ -171,9 +171,7 @@ TEST_F(CaptureDialogs, SlowProcessorsAreWarnedButKeepTheChoice) {
             g_cpuClass = c.cpuClass;
             g_dvdResolution = 0;
             Driven<CDvdResolutionDialog> dialog;
-            dialog.look = [&](auto& d) {
-                ::SendMessage(d.Item(button), BM_CLICK, 0, 0);
-            };
+            dialog.look = [&](auto& d) { ::SendMessage(d.Item(button), BM_CLICK, 0, 0); };
             dialog.m_resolution = g_dvdResolution;
             dialog.m_cpuClass = g_cpuClass;
             ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -416,9 +414,9 @@ TEST_F(CaptureDialogs, VideoSettingPicksTheDialogByTunerAndSavesTheStandardName)
 }
 
 TEST_F(CaptureDialogs, StandardNames) {
-    const std::pair<int, const char*> cases[] = {{0x1, "NTSC"},          {0x10, "PAL"},     {0x800, "PAL_60"},
-                                                 {0x100000, "PAL_N_COMBO"}, {0x80000, "SECAM_L1"}, {0x40, "LOCAL"},
-                                                 {0, "LOCAL"}};
+    const std::pair<int, const char*> cases[] = {
+        {0x1, "NTSC"},         {0x10, "PAL"},   {0x800, "PAL_60"}, {0x100000, "PAL_N_COMBO"},
+        {0x80000, "SECAM_L1"}, {0x40, "LOCAL"}, {0, "LOCAL"}};
     for (const auto& [standard, name] : cases) EXPECT_STREQ(VideoStandardName(standard), name) << standard;
 }
 
