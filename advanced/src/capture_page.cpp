@@ -49,6 +49,9 @@ BEGIN_MESSAGE_MAP(CRecordPage, CPageDialog)
 ON_WM_ERASEBKGND()
 ON_WM_CTLCOLOR()
 ON_BN_CLICKED(IDC_OPTION, OnOption)
+ON_BN_CLICKED(IDC_START, OnStart)
+ON_BN_CLICKED(IDC_STOP, OnStop)
+ON_WM_TIMER()
 ON_BN_CLICKED(IDC_RECORD_AND_BURN, OnRecordAndBurn)
 ON_EN_SETFOCUS(IDC_HOURS, OnSetFocusHours)
 ON_EN_SETFOCUS(IDC_MINUTES, OnSetFocusMinutes)
@@ -455,9 +458,14 @@ LRESULT CRecordPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_RECORD_REFRESH:
             ShowOutputTypeLabel();
             break;
+        case WM_CAPTURE_MPEG_DONE:
+        case WM_CAPTURE_AVI_DONE:
+        case WM_CAPTURE_WMV_DONE:
+            OnCaptureDone(message, wParam, lParam);
+            break;
         case WM_PACK_CLOSE:
             if (wParam == 0) {
-                CloseEngine();
+                StopForClose();
                 if (CPageContainerDialog* container = GetContainer()) container->OnCloseOwner();
             }
             break;

@@ -5,10 +5,20 @@
 // closes the engine, so the preview runs only while the page is shown.
 #include "mfc/afxcmn.h"
 #include "mfc/afxwin.h"
+#include "media_file_info.h"
 #include "ui/page_dialog.h"
 
 // Main window to capture page: show the output-type label again.
 constexpr UINT WM_RECORD_REFRESH = 1409;
+
+// Set when a recording's completion message has been handled.
+extern HANDLE g_captureDoneEvent;
+
+// The path without its final extension (the dots of folder names stay).
+CString PathStem(const CString& path);
+// `folder` + `name` + `extension`, with "-2", "-3"... before the extension while a
+// file of that name, or one of its numbered parts (name_0.mpg...), already exists.
+CString UnusedRecordingPath(const CString& folder, const CString& name, const char* extension);
 
 class CRecordPage : public CPageDialog {
 public:
@@ -44,6 +54,18 @@ public:
     void OnSettingsChanged(int what, int value);
     void ComputeMaxRecordTime();
 
+    // --- Recording ---
+    void OnStart();
+    void StartRecording();
+    void OnStop();
+    void StopForClose();
+    void StopForDiskFull();
+    void StopAfterSplitFailure();
+    void UpdateProgress(int elapsedSeconds);
+    void OnCaptureDone(UINT message, WPARAM wParam, LPARAM lParam);
+    const CString& OutputPath() const { return m_outputPath; }
+    const CStringArray& PartNames() const { return m_partNames; }
+
     UINT MaxRecordSeconds() const { return m_maxRecordSeconds; }
     int SetSeconds() const { return m_hours * 3600 + m_minutes * 60 + m_seconds; }
     const CStringArray& VideoNames() const { return m_videoNames; }
@@ -57,6 +79,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnOption();
     afx_msg void OnRecordAndBurn();
     afx_msg void OnSetFocusHours();
@@ -74,6 +97,22 @@ private:
     // An emptied edit becomes "0", selected.
     BOOL ZeroIfEmpty(int id);
     void CloseEngine();
+    void ResetRecordDisplay();
+    void ShowElapsedAndSize(int seconds, double megabytes);
+    void ShowPercent(int percent);
+    void StopWaiting();
+    BOOL StopCapture();
+    void AddFileToList(const CString& path);
+
+    CString m_outputPath;
+    MediaFileInfo m_record{};
+    double m_elapsed = 0;
+    UINT m_recordLimit = 0;
+    DWORD m_clockMark = 0;
+    int m_aviPercentBase = 10;  // MB
+    BOOL m_startPending = FALSE;
+    BOOL m_inStartRecording = FALSE;
+    CStringArray m_partNames;
 
     CStatic m_videoWindow;
     CBitmap m_background;
