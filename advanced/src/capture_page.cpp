@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app_globals.h"
+#include "resource_text.h"
 #include "capture/capture_engine.h"
 #include "capture/sound_card_manager.h"
 #include "capture_settings.h"
@@ -21,12 +22,6 @@ constexpr LONGLONG kReservedBytes = 57671680;
 constexpr UINT kDayLimit = 86399;
 
 const char* const kOutputTypeLabels[] = {"VCD", "SVCD", "DVD", "LDVD", "AVI", "WMV"};
-
-CString ResourceText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 // Lists devices into the page's array; a registry name matching one makes it the
 // chosen index, a stored index past the list gives device 0.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app_globals.h"
+#include "resource_text.h"
 #include "capture/capture_engine.h"
 #include "capture_page.h"
 #include "capture_settings.h"
@@ -25,30 +26,20 @@ enum {
 
 constexpr int kMinFreeKB = 51200;
 
-CString ResourceText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+bool Exists(const CString& path) { return ::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES; }
 
-bool Exists(const CString& path) {
-    return ::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool IsMpegType(int type) {
-    return type >= 0 && type <= 3;
-}
+bool IsMpegType(int type) { return type >= 0 && type <= 3; }
 
 const char* WmvProfile(int quality, BOOL pal) {
     switch (quality) {
-    case 0:
-        return pal ? "KVProfile4.prx" : "KVProfile0.prx";
-    case 2:
-        return pal ? "KVProfile7.prx" : "KVProfile2.prx";
-    case 3:
-        return pal ? "KVProfile7.prx" : "KVProfile3.prx";
-    default:
-        return pal ? "KVProfile5.prx" : "KVProfile1.prx";
+        case 0:
+            return pal ? "KVProfile4.prx" : "KVProfile0.prx";
+        case 2:
+            return pal ? "KVProfile7.prx" : "KVProfile2.prx";
+        case 3:
+            return pal ? "KVProfile7.prx" : "KVProfile3.prx";
+        default:
+            return pal ? "KVProfile5.prx" : "KVProfile1.prx";
     }
 }
 
@@ -89,10 +80,8 @@ void CRecordPage::OnStart() {
     }
     EnableControls(FALSE);
     m_startPending = TRUE;
-    if (g_captureEngine.IsSignalLocked())
-        StartRecording();
-    else
-        SetTimer(kSignalTimer, 1000, nullptr);
+    if (g_captureEngine.IsSignalLocked()) StartRecording();
+    else SetTimer(kSignalTimer, 1000, nullptr);
 }
 
 void CRecordPage::StartRecording() {
@@ -114,40 +103,44 @@ void CRecordPage::StartRecording() {
     m_record.width = width;
     m_record.height = height;
     switch (g_outputType) {
-    case 0:
-    case 1: {
-        m_outputPath = UnusedRecordingPath(folder, now.Format(g_outputType == 0 ? "VCD_%H%M%S" : "SVCD_%H%M%S"), ".mpg");
-        const int stream = g_outputType == 0 ? (g_isPal ? 4 : 3) : (g_isPal ? 10 : 9);
-        started = g_captureEngine.StartVcdMpeg(stream, g_quality, m_outputPath, g_splitSizeMB, FALSE, burn);
-        break;
-    }
-    case 2:
-    case 3:
-        m_outputPath = UnusedRecordingPath(folder, now.Format(g_outputType == 2 ? "DVD_%H%M%S" : "LDVD_%H%M%S"), ".mpg");
-        started = g_captureEngine.StartDvdMpeg(g_dvdResolution, g_isPal, g_quality, DvdBitRate(g_outputType, g_quality),
-                                               g_splitSizeMB, m_outputPath, g_outputType == 3, burn);
-        break;
-    case 4: {
-        m_partNames.RemoveAll();
-        const LONGLONG freeMB = static_cast<LONGLONG>(GetDiskFreeBytes(g_outputFolder) / 1024 / 1024) - 50;
-        m_aviPercentBase = freeMB < 0 ? 10 : static_cast<int>(freeMB);
-        m_outputPath = UnusedRecordingPath(folder, now.Format("AVI_%H%M%S"), ".avi");
-        m_partNames.Add(m_outputPath);
-        started = g_captureEngine.StartAvi(m_outputPath, g_videoCodecIndex, g_audioCodecIndex);
-        break;
-    }
-    case 5: {
-        m_partNames.RemoveAll();
-        m_outputPath = UnusedRecordingPath(folder, now.Format("WMV_%H%M%S"), ".wmv");
-        m_partNames.Add(m_outputPath);
-        std::snprintf(g_wmvInfo.outputPath, sizeof g_wmvInfo.outputPath, "%s", static_cast<const char*>(m_outputPath));
-        std::snprintf(g_wmvInfo.profilePath, sizeof g_wmvInfo.profilePath, "%s%s", static_cast<const char*>(g_appPath),
-                      WmvProfile(g_quality, g_isPal));
-        started = g_captureEngine.StartWmv(&g_wmvInfo);
-        break;
-    }
-    default:
-        break;
+        case 0:
+        case 1: {
+            m_outputPath =
+                UnusedRecordingPath(folder, now.Format(g_outputType == 0 ? "VCD_%H%M%S" : "SVCD_%H%M%S"), ".mpg");
+            const int stream = g_outputType == 0 ? (g_isPal ? 4 : 3) : (g_isPal ? 10 : 9);
+            started = g_captureEngine.StartVcdMpeg(stream, g_quality, m_outputPath, g_splitSizeMB, FALSE, burn);
+            break;
+        }
+        case 2:
+        case 3:
+            m_outputPath =
+                UnusedRecordingPath(folder, now.Format(g_outputType == 2 ? "DVD_%H%M%S" : "LDVD_%H%M%S"), ".mpg");
+            started =
+                g_captureEngine.StartDvdMpeg(g_dvdResolution, g_isPal, g_quality, DvdBitRate(g_outputType, g_quality),
+                                             g_splitSizeMB, m_outputPath, g_outputType == 3, burn);
+            break;
+        case 4: {
+            m_partNames.RemoveAll();
+            const LONGLONG freeMB = static_cast<LONGLONG>(GetDiskFreeBytes(g_outputFolder) / 1024 / 1024) - 50;
+            m_aviPercentBase = freeMB < 0 ? 10 : static_cast<int>(freeMB);
+            m_outputPath = UnusedRecordingPath(folder, now.Format("AVI_%H%M%S"), ".avi");
+            m_partNames.Add(m_outputPath);
+            started = g_captureEngine.StartAvi(m_outputPath, g_videoCodecIndex, g_audioCodecIndex);
+            break;
+        }
+        case 5: {
+            m_partNames.RemoveAll();
+            m_outputPath = UnusedRecordingPath(folder, now.Format("WMV_%H%M%S"), ".wmv");
+            m_partNames.Add(m_outputPath);
+            std::snprintf(g_wmvInfo.outputPath, sizeof g_wmvInfo.outputPath, "%s",
+                          static_cast<const char*>(m_outputPath));
+            std::snprintf(g_wmvInfo.profilePath, sizeof g_wmvInfo.profilePath, "%s%s",
+                          static_cast<const char*>(g_appPath), WmvProfile(g_quality, g_isPal));
+            started = g_captureEngine.StartWmv(&g_wmvInfo);
+            break;
+        }
+        default:
+            break;
     }
     ::ResetEvent(g_captureDoneEvent);
     if (started) {
@@ -188,8 +181,7 @@ void CRecordPage::UpdateProgress(int elapsedSeconds) {
     double megabytes = 0;
     if (IsMpegType(g_outputType))
         megabytes = static_cast<double>(static_cast<LONGLONG>(elapsedSeconds) * ByteRate() / 1048576);
-    else
-        megabytes = GetFileSizeKB(m_outputPath) / 1024.0;
+    else megabytes = GetFileSizeKB(m_outputPath) / 1024.0;
     if ((g_outputType == 4 || g_outputType == 5) && megabytes > g_splitSizeMB && m_partNames.GetSize() > 0) {
         const char* extension = g_outputType == 4 ? ".avi" : ".wmv";
         CString next;
@@ -235,9 +227,7 @@ void CRecordPage::ResetRecordDisplay() {
     ShowElapsedAndSize(0, 0.0);
 }
 
-void CRecordPage::StopWaiting() {
-    KillTimer(kSignalTimer);
-}
+void CRecordPage::StopWaiting() { KillTimer(kSignalTimer); }
 
 BOOL CRecordPage::StopCapture() {
     if (g_outputType == 4) return g_captureEngine.StopAvi();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app_globals.h"
+#include "resource_text.h"
 #include "capture/compressor_list.h"
 #include "capture_settings.h"
 
@@ -15,12 +16,6 @@ enum {
     IDS_CPU_LOW = 56,
     IDS_CPU_TOO_SLOW = 59,
 };
-
-CString ResourceText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 // Copies a dialog text into a fixed field of the WMV header block.
 template <size_t N>

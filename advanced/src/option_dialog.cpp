@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_globals.h"
+#include "resource_text.h"
 #include "capture/capture_engine.h"
 #include "capture/sound_card_manager.h"
 #include "capture_settings.h"
@@ -71,10 +72,9 @@ constexpr StandardName kStandardNames[] = {
     {0x40000, "SECAM_L"}, {0x80000, "SECAM_L1"}, {0x100000, "PAL_N_COMBO"},
 };
 
-CString ResourceText(UINT id, const char* fallback) {
-    CString text;
-    if (!text.LoadString(id) || text.IsEmpty()) text = fallback;
-    return text;
+CString TextOr(UINT id, const char* fallback) {
+    const CString text = ResourceText(id);
+    return text.IsEmpty() ? CString(fallback) : text;
 }
 
 // Fills a combo and the page's name array from a table of device-name slots.
@@ -147,7 +147,7 @@ BOOL COptionDialog::OnInitDialog() {
     m_formatCombo.SetCurSel(g_outputType);
     RefreshSplitAndVideoType();
     static const char* const kQualityNames[] = {"Best", "Good ", "Normal", "Average"};
-    for (int i = 0; i < 4; ++i) m_qualityCombo.InsertString(i, ResourceText(IDS_QUALITY_FIRST + i, kQualityNames[i]));
+    for (int i = 0; i < 4; ++i) m_qualityCombo.InsertString(i, TextOr(IDS_QUALITY_FIRST + i, kQualityNames[i]));
     m_qualityCombo.SetCurSel(g_quality);
     EnableFormatControls(g_outputType);
     return TRUE;
@@ -308,7 +308,7 @@ void COptionDialog::OnBrowseOutputFolder() {
         CString message;
         message.Format("%s\n%s", static_cast<const char*>(folder),
                        static_cast<const char*>(
-                           ResourceText(IDS_NO_PERMISSION, "You do not have permissions to save in this directory.")));
+                           TextOr(IDS_NO_PERMISSION, "You do not have permissions to save in this directory.")));
         ::MessageBox(GetSafeHwnd(), message, g_appTitle, MB_ICONEXCLAMATION);
         return;
     }
