@@ -7,6 +7,7 @@
 #include "resource_text.h"
 #include "capture/capture_engine.h"
 #include "capture/sound_card_manager.h"
+#include "capture_defaults.h"
 #include "capture_settings.h"
 #include "format_dialogs.h"
 #include "input_source_dialogs.h"
@@ -97,15 +98,6 @@ void SaveVideoStandardName() {
     const char* name = VideoStandardName(g_videoStandard);
     WriteRegString(HKEY_CURRENT_USER, SUITE_REGISTRY_KEY, "InputVideoStandard", name);
     WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "InputVideoStandard", name);
-}
-
-// The volume of the folder itself: there are no drive roots to cut the path down to.
-BOOL IsFolderOnNtfs(const char* folder) {
-    char fileSystem[64] = {};
-    if (!folder || !*folder ||
-        !::GetVolumeInformation(folder, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, sizeof fileSystem))
-        return FALSE;
-    return CString(fileSystem).MakeUpper() == "NTFS";
 }
 
 BEGIN_MESSAGE_MAP(COptionDialog, CDialog)

@@ -74,5 +74,3 @@ private:
 const char* VideoStandardName(int standard);
 // Writes the name of g_videoStandard to InputVideoStandard, HKCU then HKLM.
 void SaveVideoStandardName();
-// Whether the volume of `folder` holds files of 4 GiB and more.
-BOOL IsFolderOnNtfs(const char* folder);
