@@ -12,29 +12,14 @@
 #include "dshow/filters.h"
 #include "recorder_app.h"
 #include "testing/temp_dir.h"
+#include "testing/window_support.h"
 #include "user/test_hooks.h"
 #include "winmm_test/mixers.h"
 
 namespace recorder_test {
 
-inline void Pump() {
-    MSG m;
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-    }
-    UserProcessPending();
-}
-
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testing_support::Pump;
+using testing_support::PumpUntil;
 
 inline void PumpFor(int ms) {
     PumpUntil([] { return false; }, ms);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "testing/temp_dir.h"
+#include "testing/window_support.h"
 #include "ui/registry_helpers.h"
 #include "user/test_hooks.h"
 #include "wizard/record_burn_page.h"
@@ -50,24 +51,8 @@ inline void RegisterFilterModules() {
         testing_support::RegisterModule(module);
 }
 
-inline void Pump() {
-    MSG m;
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-    }
-    UserProcessPending();
-}
-
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using testing_support::Pump;
+using testing_support::PumpUntil;
 
 // A frame shown modeless, as the tests drive it; it counts the caption drags it is asked for.
 class TestFrame : public CWizardFrameDialog {

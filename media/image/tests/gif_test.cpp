@@ -40,7 +40,7 @@ Indexed Pattern(int width, int height, int colours, unsigned seed = 1) {
     return p;
 }
 
-struct GifSpec {
+struct GifLayout {
     bool gif89 = false;
     bool extension = false;
     bool local = false;
@@ -48,7 +48,7 @@ struct GifSpec {
 };
 
 // giflib writes the picture; interlaced rows go in the order of the four passes.
-void WriteWithGiflib(const std::string& path, const Indexed& p, const GifSpec& s) {
+void WriteWithGiflib(const std::string& path, const Indexed& p, const GifLayout& s) {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
     ASSERT_NE(gif, nullptr);
@@ -116,7 +116,7 @@ TEST_F(Gif, FilesGiflibWritesReadAsGiflibReadsThem) {
     struct Case {
         const char* what;
         Indexed picture;
-        GifSpec spec;
+        GifLayout layout;
     };
     std::vector<Case> cases = {
         {"87a", Pattern(13, 7, 256), {}},
@@ -134,7 +134,7 @@ TEST_F(Gif, FilesGiflibWritesReadAsGiflibReadsThem) {
         SCOPED_TRACE(testing::Message() << c.what << " " << c.picture.width << "x" << c.picture.height << ", "
                                         << c.picture.colours.size() << " colours");
         const std::string path = tmp.file("in.gif");
-        WriteWithGiflib(path, c.picture, c.spec);
+        WriteWithGiflib(path, c.picture, c.layout);
         const Picture reference = ReadWithGiflib(path);
         ASSERT_EQ(reference.width, c.picture.width);
         const Picture decoded = CodecRead(path);

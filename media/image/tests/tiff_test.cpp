@@ -20,7 +20,7 @@ class Tiff : public testing_support::TempDirTest {};
 
 constexpr uint32_t kWidth = 23, kHeight = 19;
 
-struct TiffSpec {
+struct TiffLayout {
     uint16_t bits = 8;
     uint16_t samples = 1;
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
@@ -32,7 +32,7 @@ struct TiffSpec {
 };
 
 // Writes a picture of the kind: a pattern whose every sample depends on x and y.
-void WriteTiff(const std::string& path, const TiffSpec& s) {
+void WriteTiff(const std::string& path, const TiffLayout& s) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
@@ -127,7 +127,7 @@ Picture LibtiffPixels(const std::string& path) {
 TEST_F(Tiff, EveryKindStripLayoutAndCompressionMatchesLibtiff) {
     struct Kind {
         const char* what;
-        TiffSpec spec;
+        TiffLayout layout;
         int dibBits;
     };
     const Kind kinds[] = {
@@ -147,11 +147,11 @@ TEST_F(Tiff, EveryKindStripLayoutAndCompressionMatchesLibtiff) {
             for (uint16_t compression : compressions) {
                 SCOPED_TRACE(testing::Message()
                              << kind.what << ", rows per strip " << rows << ", compression " << compression);
-                TiffSpec spec = kind.spec;
-                spec.rowsPerStrip = rows;
-                spec.compression = compression;
+                TiffLayout layout = kind.layout;
+                layout.rowsPerStrip = rows;
+                layout.compression = compression;
                 const std::string path = tmp.file("in.tif");
-                WriteTiff(path, spec);
+                WriteTiff(path, layout);
                 CDibImage image;
                 ASSERT_TRUE(image.LoadTiff(path.c_str()));
                 EXPECT_EQ(image.GetBitCount(), kind.dibBits);
@@ -166,7 +166,7 @@ TEST_F(Tiff, EveryKindStripLayoutAndCompressionMatchesLibtiff) {
 TEST_F(Tiff, KindsTheImageCannotShowAreRefused) {
     struct Case {
         const char* what;
-        TiffSpec spec;
+        TiffLayout layout;
     };
     const Case cases[] = {
         {"16-bit grey", {.bits = 16}},
@@ -182,7 +182,7 @@ TEST_F(Tiff, KindsTheImageCannotShowAreRefused) {
     };
     for (const Case& c : cases) {
         const std::string path = tmp.file("refused.tif");
-        WriteTiff(path, c.spec);
+        WriteTiff(path, c.layout);
         CDibImage image;
         EXPECT_FALSE(image.LoadTiff(path.c_str())) << c.what;
         EXPECT_EQ(image.GetHandle(), nullptr) << c.what;
@@ -216,7 +216,7 @@ TEST_F(Tiff, SavedFilesReadBackInLibtiff) {
     }
     CDibImage palette;
     const std::string palettePath = tmp.file("palette.tif");
-    WriteTiff(palettePath, TiffSpec{.photometric = PHOTOMETRIC_PALETTE});
+    WriteTiff(palettePath, TiffLayout{.photometric = PHOTOMETRIC_PALETTE});
     ASSERT_TRUE(palette.LoadTiff(palettePath.c_str()));
     CDibImage bilevel;
     ASSERT_TRUE(bilevel.Create(kWidth, kHeight, 1));

@@ -2,6 +2,7 @@
 // Window tests' tools: running pending messages and reading pixels of bitmaps and
 // grabs. Header-only: the test links the window layer itself.
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,16 @@ inline void Pump(int ms = 0) {
         UserProcessPending();
         if (ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (std::chrono::steady_clock::now() < end);
+}
+
+// Pumps until `done` answers true; false when `ms` pass first.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Pump(1);
+    }
+    return true;
 }
 
 // A grab of a window, read once into memory.
