@@ -136,6 +136,7 @@ BOOL CMainDialog::OnInitDialog() {
     CreateCodecLists();
     InitProjectPath();
     LoadDefaults();
+    AddPage(&m_recordPage, kCapturePageKey);
     SetTimer(kTimerStartup, 100);
     if (g_splashDialog) g_splashDialog->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(nullptr, (GetSystemMetrics(SM_CXSCREEN) - 950) / 2, (GetSystemMetrics(SM_CYSCREEN) - 680) / 2, 950,

@@ -2,6 +2,7 @@
 // The advanced mode's main window: a borderless, skinned 950 x 680 page container
 // with the page buttons, the Project and Help menus, the file list and the pages:
 // 0 the capture page (key 130), 1 the editor and 2 the burner component.
+#include "capture_page.h"
 #include "component_host.h"
 #include "mfc/afxcmn.h"
 #include "ui/flat_scroll_wrapper.h"
@@ -133,6 +134,7 @@ private:
     CFlatScrollWrapper m_flatScroll;
     int m_lpcmAudio = 0;
     IPackComponent* m_burner = nullptr;
+    CRecordPage m_recordPage;
     IPackComponent* m_editor = nullptr;
     CImageList m_thumbnails;
     CString m_projectPath;

@@ -66,7 +66,9 @@ TEST_F(MainWindowTest, IsSkinnedRoundedAndLaidOut) {
     // Outside the rounded top corners the grab is black; inside, the background picture.
     EXPECT_EQ(grab.At(0, 0), RGB(0, 0, 0));
     EXPECT_EQ(grab.At(949, 0), RGB(0, 0, 0));
-    EXPECT_EQ(grab.At(400, 300), JpegPixel(GetModuleHandle(nullptr), 143, 400, 300));
+    EXPECT_EQ(grab.At(400, 69), JpegPixel(GetModuleHandle(nullptr), 143, 400, 69));
+    // The capture page fills the page area (from 3, 71) with its own picture.
+    EXPECT_EQ(grab.At(703, 221), JpegPixel(GetModuleHandle(nullptr), 144, 700, 150));
     EXPECT_EQ(grab.At(760, 12), JpegPixel(GetModuleHandle(nullptr), 143, 760, 12));
     // Page 0 is shown: its button wears the pressed cell (3), the others the normal one.
     EXPECT_EQ(window->CurrentPage(), 0);
@@ -164,7 +166,7 @@ TEST_F(MainWindowTest, LanguageLibraryReplacesStringsAndBackground) {
     ASSERT_NE(g_languageLibrary, nullptr);
     Open();
     Grab grab(window->GetSafeHwnd());
-    EXPECT_EQ(grab.At(300, 200), JpegPixel(g_languageLibrary, 143, 300, 200));
+    EXPECT_EQ(grab.At(300, 69), JpegPixel(g_languageLibrary, 143, 300, 69));
     UserQueueMessageBoxAnswer(IDCANCEL);
     Click(kExit);
     auto boxes = UserTakeShownMessageBoxes();

@@ -43,8 +43,8 @@ TEST_F(MainWindowTest, EditAndBurnPagesHostTheComponentsOnce) {
     Click(kEdit);
     Click(kCapture);
     Click(kBurn);
-    EXPECT_EQ(window->Editor(), editor);  // made once, shown again
-    EXPECT_EQ(ComponentWindows(main), 2);
+    EXPECT_EQ(window->Editor(), editor);   // made once, shown again
+    EXPECT_EQ(ComponentWindows(main), 3);  // the capture page and the two components
     // The page area holds the component: the editor knows the clip, the burner not.
     EXPECT_TRUE(window->IsFileBusy(tmp.file("clip.mpg").c_str()));
     EXPECT_FALSE(window->IsFileBusy(tmp.file("other.mpg").c_str()));

@@ -8,9 +8,13 @@ namespace {
 const int kLastPiece = 99;
 }
 
+// The path without its final extension: dots in folder names or earlier in the
+// file name stay, so the parts land beside the recording.
 std::string SplitFileName(const std::string& path, int n) {
-    size_t dot = path.find(".mpg");
-    std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string stem = hasExtension ? path.substr(0, dot) : path;
     return stem + "_" + std::to_string(n) + ".mpg";
 }
 

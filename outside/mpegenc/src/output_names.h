@@ -6,7 +6,7 @@
 
 namespace mpegenc {
 
-// "<path up to its first .mpg>_<n>.mpg".
+// "<path without its final extension>_<n>.mpg".
 std::string SplitFileName(const std::string& path, int n);
 // "<folder><name>" + extension, name being the path's file name without ".mpg".
 std::string ElementaryFileName(const std::string& path, const char* extension);

@@ -19,11 +19,12 @@ TEST(OutputNamesTest, SplitAndElementaryNames) {
     } cases[] = {
         {"/rec/DVD_101502.mpg", 0, "/rec/DVD_101502_0.mpg", "/rec/DVD_101502.mpv"},
         {"/rec/DVD_101502.mpg", 12, "/rec/DVD_101502_12.mpg", "/rec/DVD_101502.mpv"},
-        // Up to the first ".mpg", as the capture page forms the names it reads back.
-        {"/rec/a.mpg.mpg", 1, "/rec/a_1.mpg", "/rec/a.mpv"},
+        // Parts take the path without its final extension, as the capture page reads them back.
+        {"/rec/a.mpg.mpg", 1, "/rec/a.mpg_1.mpg", "/rec/a.mpv"},
         {"/rec/noext", 0, "/rec/noext_0.mpg", "/rec/noext.mpv"},
-        // A ".mpg" in a folder name is not the file's.
-        {"/x.mpg/take", 0, "/x_0.mpg", "/x.mpg/take.mpv"},
+        // A ".mpg" in a folder name is not the file's: the parts stay inside the folder.
+        {"/x.mpg/take", 0, "/x.mpg/take_0.mpg", "/x.mpg/take.mpv"},
+        {"/x.mpg.d/DVD_1.mpg", 2, "/x.mpg.d/DVD_1_2.mpg", "/x.mpg.d/DVD_1.mpv"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SplitFileName(c.path, c.n), c.split);

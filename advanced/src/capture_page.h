@@ -1,0 +1,129 @@
+#pragma once
+// The capture page (page 130 of the main window): the live preview of the one capture
+// engine, the recording-time fields with their spin button, "Record and Burn" and the
+// Option dialog. Showing the page opens the engine on the chosen devices; leaving it
+// closes the engine, so the preview runs only while the page is shown.
+#include "mfc/afxcmn.h"
+#include "mfc/afxwin.h"
+#include "media_file_info.h"
+#include "ui/page_dialog.h"
+
+// Main window to capture page: show the output-type label again.
+constexpr UINT WM_RECORD_REFRESH = 1409;
+
+// Set when a recording's completion message has been handled.
+extern HANDLE g_captureDoneEvent;
+
+// The path without its final extension (the dots of folder names stay).
+CString PathStem(const CString& path);
+// `folder` + `name` + `extension`, with "-2", "-3"... before the extension while a
+// file of that name, or one of its numbered parts (name_0.mpg...), already exists.
+CString UnusedRecordingPath(const CString& folder, const CString& name, const char* extension);
+
+class CRecordPage : public CPageDialog {
+public:
+    enum {
+        IDD = 130,
+        IDC_START = 1024,
+        IDC_STOP = 1025,
+        IDC_VIDEO_WINDOW = 1034,
+        IDC_HOURS = 1037,
+        IDC_MINUTES = 1038,
+        IDC_SECONDS = 1039,
+        IDC_RECORD_AND_BURN = 1048,
+        IDC_MAX_TIME = 1061,
+        IDC_SPIN = 1063,
+        IDC_OPTION = 1117,
+        IDC_OUTPUT_TYPE = 1122,
+    };
+
+    explicit CRecordPage(CWnd* parent = nullptr);
+
+    BOOL OnKillActive() override;
+    void OnSetActive() override;
+    int OnWizardBack() override;
+    int OnWizardNext() override;
+
+    // The frame size the engine is asked for, by output type and line family.
+    static void GetFrameSize(int* width, int* height);
+    // Bytes per second of the current output type and quality.
+    static int ByteRate();
+
+    void EnableControls(BOOL enable);
+    void ShowOutputTypeLabel();
+    void OnSettingsChanged(int what, int value);
+    void ComputeMaxRecordTime();
+
+    // --- Recording ---
+    void OnStart();
+    void StartRecording();
+    void OnStop();
+    void StopForClose();
+    void StopForDiskFull();
+    void StopAfterSplitFailure();
+    void UpdateProgress(int elapsedSeconds);
+    void OnCaptureDone(UINT message, WPARAM wParam, LPARAM lParam);
+    const CString& OutputPath() const { return m_outputPath; }
+    const CStringArray& PartNames() const { return m_partNames; }
+
+    UINT MaxRecordSeconds() const { return m_maxRecordSeconds; }
+    int SetSeconds() const { return m_hours * 3600 + m_minutes * 60 + m_seconds; }
+    const CStringArray& VideoNames() const { return m_videoNames; }
+    const CStringArray& AudioNames() const { return m_audioNames; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnOption();
+    afx_msg void OnRecordAndBurn();
+    afx_msg void OnSetFocusHours();
+    afx_msg void OnSetFocusMinutes();
+    afx_msg void OnSetFocusSeconds();
+    afx_msg void OnChangeHours();
+    afx_msg void OnChangeMinutes();
+    afx_msg void OnChangeSeconds();
+    afx_msg void OnSpinDeltaPos(NMHDR* header, LRESULT* result);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void RouteInput();
+    void FocusField(int field, int id, int upper, int value);
+    // An emptied edit becomes "0", selected.
+    BOOL ZeroIfEmpty(int id);
+    void CloseEngine();
+    void ResetRecordDisplay();
+    void ShowElapsedAndSize(int seconds, double megabytes);
+    void ShowPercent(int percent);
+    void StopWaiting();
+    BOOL StopCapture();
+    void AddFileToList(const CString& path);
+
+    CString m_outputPath;
+    MediaFileInfo m_record{};
+    double m_elapsed = 0;
+    UINT m_recordLimit = 0;
+    DWORD m_clockMark = 0;
+    int m_aviPercentBase = 10;  // MB
+    BOOL m_startPending = FALSE;
+    BOOL m_inStartRecording = FALSE;
+    CStringArray m_partNames;
+
+    CStatic m_videoWindow;
+    CBitmap m_background;
+    int m_hours = 0;
+    int m_minutes = 0;
+    int m_seconds = 0;
+    int m_recordAndBurn = 0;
+    CString m_maxTimeText = "-- : -- : --";
+    UINT m_maxRecordSeconds = 0;
+    int m_activeField = 0;  // 0 hours, 1 minutes, 2 seconds
+    BOOL m_correcting = FALSE;
+    CStringArray m_videoNames;
+    CStringArray m_audioNames;
+};
