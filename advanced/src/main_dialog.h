@@ -9,8 +9,6 @@
 #include "ui/page_container_dialog.h"
 #include "ui/skin_button.h"
 
-#define WM_RECORD_REFRESH 1409
-
 class CMainDialog : public CPageContainerDialog, public CComponentHostOwner {
 public:
     enum { IDD = 102, kCapturePageKey = 130, kPlaceholder = 1004 };

@@ -17,6 +17,8 @@ using advanced_test::MainWindowTest;
 
 const char kPatternName[] = "Lumetra Test Pattern Capture";
 const char kVideoPortName[] = "Lumetra Test Video Port Capture";
+constexpr int kCapturePageButton = 1000;
+constexpr int kEditPageButton = 1001;
 
 class CapturePage : public MainWindowTest {
 protected:
@@ -55,14 +57,19 @@ TEST_F(CapturePage, TheStoredDeviceNameWinsOverTheIndexAndTheTestPatternPreviews
     testing_support::Pump(400);
     UserSaveGrabForPeople(window->GetSafeHwnd(), "advanced_capture_page.bmp");
     // Leaving the page closes the engine.
-    Click(1001);
+    Click(kEditPageButton);
     EXPECT_FALSE(g_captureEngine.m_graphBuilt);
 }
 
+// The start-up defaults choose the devices and the input; a project loaded later can
+// bring other values, which the page takes at its next activation.
 TEST_F(CapturePage, AStoredIndexPastTheDevicesGivesDeviceZero) {
+    Open();
+    Click(kEditPageButton);
     g_videoDeviceIndex = 9;
     g_audioDeviceIndex = 9;
-    Open();
+    Click(kCapturePageButton);
+    ASSERT_TRUE(Page()->IsActive());
     EXPECT_EQ(g_videoDeviceIndex, 0);
     EXPECT_EQ(g_audioDeviceIndex, 0);
 }
@@ -81,15 +88,15 @@ TEST_F(CapturePage, InputRouting) {
         {kPatternName, 1, 1, kInputComposite},
         {kPatternName, 7, 1, kInputComposite},
     };
+    OpenOn(kPatternName);
     for (const Case& c : cases) {
-        ClearCaptureSettings();
+        Click(kEditPageButton);
+        WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "VideoDeviceName", c.device);
         g_inputCable = c.cable;
-        OpenOn(c.device);
+        Click(kCapturePageButton);
+        ASSERT_TRUE(Page()->IsActive()) << c.device;
         EXPECT_EQ(g_inputCable, c.cableAfter) << c.device << " " << c.cable;
         EXPECT_EQ(g_captureEngine.GetRoutedInputType(), c.routed) << c.device << " " << c.cable;
-        window->DestroyWindow();
-        delete window;
-        window = nullptr;
     }
 }
 

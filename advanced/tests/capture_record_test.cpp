@@ -34,8 +34,6 @@ protected:
         for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "kvmpeg2enc.so"})
             testing_support::RegisterModule(module);
         g_windowsVersion = 8;
-        g_lineFamily = 1;
-        g_splitSizeMB = 609;
         WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "VideoDeviceName", "Lumetra Test Pattern Capture");
     }
     void OpenListing() {
@@ -102,9 +100,9 @@ TEST_F(CaptureRecord, EachTypeStopsItselfAndListsItsFiles) {
 }
 
 TEST_F(CaptureRecord, AviSplitsIntoNumberedPartsListedInOrder) {
-    g_outputType = 4;
-    g_splitSizeMB = 1;
     OpenListing();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 4);
+    g_videoCodecIndex = -1;  // uncompressed, so that 4 s pass 1 MB several times
     g_splitSizeMB = 1;
     Record(4);
     ASSERT_GE(main->listed.size(), 2u);
@@ -129,8 +127,8 @@ TEST_F(CaptureRecord, NamesNeverOverwriteAndStayInsideADottedFolder) {
     EXPECT_EQ(std::string(PathStem("/a.mpg.d/DVD_1.mpg")), "/a.mpg.d/DVD_1");
     EXPECT_EQ(std::string(PathStem("/a.mpg.d/noext")), "/a.mpg.d/noext");
 
-    g_outputType = 2;
     OpenListing();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 2);
     Record(3);
     ASSERT_FALSE(main->listed.empty());
     for (const MediaFileInfo& info : main->listed) {
