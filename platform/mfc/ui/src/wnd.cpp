@@ -512,7 +512,7 @@ CWnd* PASCAL CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop) {
     HWND h = pParent ? pParent->m_hWnd : nullptr;
     if (!h) {
         CWnd* main = AfxGetMainWnd();
-        h = main ? main->m_hWnd : ::GetActiveWindow();
+        h = main ? main->m_hWnd : nullptr;
     }
     while (h && (::GetWindowLong(h, GWL_STYLE) & WS_CHILD)) h = ::GetParent(h);
     if (pWndTop) *pWndTop = nullptr;

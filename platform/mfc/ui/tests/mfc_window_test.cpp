@@ -259,6 +259,25 @@ TEST_F(MfcDialogTest, TheModalLoopCallsPreTranslateMessageAndEscapeCancels) {
     EXPECT_GE(dlg.keysSeen, 1);
 }
 
+// A dialog run without a parent in a program without a main window has no owner, so
+// closing whatever window happened to be active (a start-up splash) leaves it running.
+TEST_F(MfcDialogTest, AModalDialogWithoutAParentOutlivesTheActiveWindow) {
+    CWnd splash;
+    ASSERT_TRUE(
+        splash.CreateEx(0, AfxRegisterWndClass(0), "splash", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr));
+    ::SetActiveWindow(splash.m_hWnd);
+    ASSERT_EQ(::GetActiveWindow(), splash.m_hWnd);
+    CounterDialog dlg;
+    bool ownedBySplash = true;
+    dlg.onInit = [&](CounterDialog* d) {
+        ownedBySplash = ::GetWindow(d->m_hWnd, GW_OWNER) == splash.m_hWnd;
+        splash.DestroyWindow();
+        d->PostMessage(WM_FINISH, IDOK);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(ownedBySplash);
+}
+
 class Tracker : public CWnd {
 public:
     std::vector<UINT> seen;
