@@ -254,6 +254,9 @@ void CSkinButton::Refresh() {
 }
 
 void CSkinButton::SetCaptionFont(LPCSTR face, int height, int weight) {
+    m_captionFace = face;
+    m_captionHeight = height;
+    m_captionWeight = weight;
     m_captionFont.DeleteObject();
     m_captionFont.CreateFont(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH, face);
@@ -310,6 +313,17 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT dis) {
         char text[256] = {};
         GetWindowText(text, 256);
         if (m_captionFont.m_hObject) SelectObject(dc, m_captionFont.m_hObject);
+        // A caption wider than its cell is drawn in a font made small enough to fit.
+        CFont smaller;
+        SIZE extent{};
+        const int room = m_cellWidth - 4;
+        if (m_captionHeight > 0 && room > 0 && ::GetTextExtentPoint32(dc, text, lstrlen(text), &extent) &&
+            extent.cx > room) {
+            const int height = std::max(6, m_captionHeight * room / extent.cx);
+            smaller.CreateFont(-height, 0, 0, 0, m_captionWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH, m_captionFace);
+            SelectObject(dc, smaller.m_hObject);
+        }
         ::SetTextColor(dc, color);
         RECT r{0, 0, m_cellWidth, m_cellHeight};
         ::DrawText(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);

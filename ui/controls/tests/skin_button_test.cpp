@@ -247,6 +247,24 @@ TEST_F(SkinButtonDialog, CaptionIsDrawnOnlyWhenShownAndInItsColour) {
     EXPECT_GT(countYellow(), 20);
 }
 
+TEST_F(SkinButtonDialog, ACaptionWiderThanTheCellIsDrawnSmallerToFitInside) {
+    dlg.button.SetWindowText("WWWWWWWWWWWW");
+    dlg.button.SetCaptionFont("Arial", 24, 900);
+    dlg.button.SetCaptionColor(RGB(255, 255, 0));
+    dlg.button.SetShowCaption(TRUE);
+    dlg.button.Invalidate();
+    Pump();
+    Grab g(dlg.m_hWnd);
+    ASSERT_TRUE(g.Valid());
+    int left = 80, right = -1;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 80; ++x)
+            if (g.At(20 + x, 20 + y) == RGB(255, 255, 0)) left = std::min(left, x), right = std::max(right, x);
+    ASSERT_GE(right, 0) << "no caption drawn";
+    EXPECT_GE(left, 2);
+    EXPECT_LE(right, 77);
+}
+
 TEST_F(SkinButtonDialog, ReloadingKeepsTheButtonWorking) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(dlg.button.LoadBitmaps(kButtonStrip, 80, 30, FALSE));
     EXPECT_EQ(ButtonAt(40, 15), Cell(0, 40, 15));

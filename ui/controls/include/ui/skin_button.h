@@ -62,6 +62,9 @@ private:
     HCURSOR m_handCursor = nullptr;
     CToolTipCtrl m_toolTip;
     CFont m_captionFont;
+    CString m_captionFace;  // what m_captionFont was made from, to make a smaller one
+    int m_captionHeight = 0;
+    int m_captionWeight = 0;
     CBitmap m_cells[5];
     BYTE m_showCaption = 0;
     BYTE m_loaded = 0;
