@@ -342,6 +342,7 @@ void CRecordPage::OnOption() {
     dialog.m_videoDeviceIndex = g_videoDeviceIndex;
     dialog.m_audioDeviceIndex = g_audioDeviceIndex;
     dialog.DoModal();
+    SendOutputSet(!g_isPal, g_splitSizeMB >= 760);
     ComputeMaxRecordTime();
     EnableControls(TRUE);
     if (CWnd* option = GetDlgItem(IDC_OPTION)) option->Invalidate();
@@ -457,6 +458,15 @@ LRESULT CRecordPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CAPTURE_AVI_DONE:
         case WM_CAPTURE_WMV_DONE:
             OnCaptureDone(message, wParam, lParam);
+            break;
+        case WM_DEVICECHANGE:
+            if (wParam == DBT_DEVICEARRIVAL && lParam) {
+                const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(lParam);
+                const char drive = volume->dbcv_devicetype == DBT_DEVTYP_VOLUME && (volume->dbcv_flags & DBTF_MEDIA)
+                                       ? DriveLetterFromUnitMask(volume->dbcv_unitmask)
+                                       : 0;
+                if (drive) OnDiscArrived(SendCheckDrive(drive));
+            }
             break;
         case WM_PACK_CLOSE:
             if (wParam == 0) {

@@ -19,6 +19,12 @@ CString PathStem(const CString& path);
 // `folder` + `name` + `extension`, with "-2", "-3"... before the extension while a
 // file of that name, or one of its numbered parts (name_0.mpg...), already exists.
 CString UnusedRecordingPath(const CString& folder, const CString& name, const char* extension);
+// The video bit rate a DVD (type 2) or long-play DVD (type 3) recording is made at.
+int DvdVideoBitRate(int type, int quality);
+// The drive letter of a volume broadcast: "A" plus the lowest set bit; 0 for none.
+char DriveLetterFromUnitMask(DWORD mask);
+
+class CBalloonTip;
 
 class CRecordPage : public CPageDialog {
 public:
@@ -64,6 +70,19 @@ public:
     void UpdateProgress(int elapsedSeconds);
     void OnCaptureDone(UINT message, WPARAM wParam, LPARAM lParam);
     const CString& OutputPath() const { return m_outputPath; }
+
+    // --- Record and burn: the burner component's commands, and a disc put in a drive ---
+    BOOL PrepareBurnJob();
+    void SendDiscLock(BOOL on);
+    void SendBurningFile();
+    void SendEndCapture(BOOL ok);
+    int SendCheckDrive(char drive);
+    void SendOutputSet(BOOL ntsc, BOOL dvd);
+    void HandOverToBurner();
+    void EndBurnSessionEarly();
+    void SwitchToBurnPage();
+    void OnDiscArrived(int discCode);
+    BOOL IsWaitingForSignal() const { return m_balloon != nullptr; }
     const CStringArray& PartNames() const { return m_partNames; }
 
     UINT MaxRecordSeconds() const { return m_maxRecordSeconds; }
@@ -103,6 +122,14 @@ private:
     void StopWaiting();
     BOOL StopCapture();
     void AddFileToList(const CString& path);
+    void ShowSignalBalloon();
+    void CloseSignalBalloon();
+    // Lets the engine's completion message through; waits for it at most 5 s.
+    void WaitForCaptureDone();
+    // A record-and-burn recording: MPEG output with "Record and Burn" ticked.
+    static BOOL IsBurnRecording();
+    // The text to the burner, created first when `create`; -1 when there is none.
+    int SendToBurner(const CString& command, BOOL create);
 
     CString m_outputPath;
     MediaFileInfo m_record{};
@@ -113,6 +140,7 @@ private:
     BOOL m_startPending = FALSE;
     BOOL m_inStartRecording = FALSE;
     CStringArray m_partNames;
+    CBalloonTip* m_balloon = nullptr;
 
     CStatic m_videoWindow;
     CBitmap m_background;

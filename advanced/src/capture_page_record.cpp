@@ -7,6 +7,7 @@
 #include "capture/capture_engine.h"
 #include "capture_page.h"
 #include "capture_settings.h"
+#include "ui/balloon_tip.h"
 #include "ui/page_container_dialog.h"
 #include "ui/system_helpers.h"
 #include "win32/windows.h"
@@ -43,14 +44,14 @@ const char* WmvProfile(int quality, BOOL pal) {
     }
 }
 
-int DvdBitRate(int type, int quality) {
+}  // namespace
+
+int DvdVideoBitRate(int type, int quality) {
     static const int kDvd[4] = {8000000, 6500000, 5000000, 4000000};
     static const int kLongDvd[4] = {2500000, 2000000, 1500000, 1150000};
     const int q = quality >= 0 && quality <= 3 ? quality : 2;
     return type == 3 ? kLongDvd[q] : kDvd[q];
 }
-
-}  // namespace
 
 CString PathStem(const CString& path) {
     const int slash = path.ReverseFind('/');
@@ -80,13 +81,41 @@ void CRecordPage::OnStart() {
     }
     EnableControls(FALSE);
     m_startPending = TRUE;
-    if (g_captureEngine.IsSignalLocked()) StartRecording();
-    else SetTimer(kSignalTimer, 1000, nullptr);
+    if (IsMpegType(g_outputType) && !PrepareBurnJob()) {
+        EnableControls(TRUE);
+        m_startPending = FALSE;
+        return;
+    }
+    if (g_captureEngine.IsSignalLocked()) {
+        StartRecording();
+        return;
+    }
+    SetTimer(kSignalTimer, 1000, nullptr);
+    ShowSignalBalloon();
+}
+
+void CRecordPage::ShowSignalBalloon() {
+    if (m_balloon) return;
+    m_balloon = new CBalloonTip(this);
+    if (!m_balloon->CreateTip()) {
+        delete m_balloon;
+        m_balloon = nullptr;
+        return;
+    }
+    m_balloon->ShowWindow(SW_SHOW);
+}
+
+void CRecordPage::CloseSignalBalloon() {
+    if (!m_balloon) return;
+    m_balloon->Close();
+    delete m_balloon;
+    m_balloon = nullptr;
 }
 
 void CRecordPage::StartRecording() {
     if (m_inStartRecording) return;
     m_inStartRecording = TRUE;
+    CloseSignalBalloon();
     KillTimer(kSignalTimer);
     EnableControls(TRUE);
     UpdateData(TRUE);
@@ -115,9 +144,9 @@ void CRecordPage::StartRecording() {
         case 3:
             m_outputPath =
                 UnusedRecordingPath(folder, now.Format(g_outputType == 2 ? "DVD_%H%M%S" : "LDVD_%H%M%S"), ".mpg");
-            started =
-                g_captureEngine.StartDvdMpeg(g_dvdResolution, g_isPal, g_quality, DvdBitRate(g_outputType, g_quality),
-                                             g_splitSizeMB, m_outputPath, g_outputType == 3, burn);
+            started = g_captureEngine.StartDvdMpeg(g_dvdResolution, g_isPal, g_quality,
+                                                   DvdVideoBitRate(g_outputType, g_quality), g_splitSizeMB,
+                                                   m_outputPath, g_outputType == 3, burn);
             break;
         case 4: {
             m_partNames.RemoveAll();
@@ -153,6 +182,7 @@ void CRecordPage::StartRecording() {
         ::MessageBox(GetSafeHwnd(), ResourceText(IDS_CANNOT_START), g_appTitle, MB_OK);
         g_captureEngine.StartPreview();
         EnableControls(TRUE);
+        if (IsBurnRecording()) SendDiscLock(FALSE);
     }
     m_inStartRecording = FALSE;
     m_startPending = FALSE;
@@ -227,7 +257,10 @@ void CRecordPage::ResetRecordDisplay() {
     ShowElapsedAndSize(0, 0.0);
 }
 
-void CRecordPage::StopWaiting() { KillTimer(kSignalTimer); }
+void CRecordPage::StopWaiting() {
+    KillTimer(kSignalTimer);
+    CloseSignalBalloon();
+}
 
 BOOL CRecordPage::StopCapture() {
     if (g_outputType == 4) return g_captureEngine.StopAvi();
@@ -238,40 +271,59 @@ BOOL CRecordPage::StopCapture() {
 void CRecordPage::OnStop() {
     StopWaiting();
     if (!g_captureEngine.m_capturing) {
+        if (IsBurnRecording()) SendDiscLock(FALSE);
         EnableControls(TRUE);
         m_startPending = FALSE;
         return;
     }
+    bool early = false;
     if (IsMpegType(g_outputType)) {
         const int set = SetSeconds();
-        const bool early = set > 0 && m_elapsed < set;
+        early = set > 0 && m_elapsed < set;
         if (early && ::MessageBox(GetSafeHwnd(), ResourceText(IDS_STOP_QUESTION), g_appTitle,
                                   MB_YESNO | MB_ICONQUESTION) == IDNO)
             return;
     }
     if (!StopCapture()) return;
     ResetRecordDisplay();
-    EnableControls(TRUE);
+    if (!IsBurnRecording()) {
+        EnableControls(TRUE);
+    } else if (!early) {
+        HandOverToBurner();
+    } else {
+        EndBurnSessionEarly();
+        EnableControls(TRUE);
+    }
 }
 
-void CRecordPage::StopForClose() {
-    StopWaiting();
-    if (!g_captureEngine.m_capturing) {
-        EnableControls(TRUE);
-        return;
-    }
-    if (!StopCapture()) return;
-    ResetRecordDisplay();
-    // Let the completion message through so that the files reach the list.
+void CRecordPage::WaitForCaptureDone() {
+    // The engine posts its completion message from its stop; the page must handle it
+    // (and so list the files) before the burner or the closing window goes on.
     const DWORD end = ::GetTickCount() + 5000;
-    while (::WaitForSingleObject(g_captureDoneEvent, 0) != WAIT_OBJECT_0 && ::GetTickCount() < end) {
+    for (;;) {
         MSG msg;
         while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&msg);
             ::DispatchMessage(&msg);
         }
+        if (::WaitForSingleObject(g_captureDoneEvent, 0) == WAIT_OBJECT_0 || ::GetTickCount() >= end) return;
         ::Sleep(10);
     }
+}
+
+void CRecordPage::StopForClose() {
+    StopWaiting();
+    if (!g_captureEngine.m_capturing) {
+        if (IsBurnRecording() && m_startPending) SendDiscLock(FALSE);
+        m_startPending = FALSE;
+        EnableControls(TRUE);
+        return;
+    }
+    if (!StopCapture()) return;
+    ResetRecordDisplay();
+    // The files must reach the list before the window closes.
+    if (IsBurnRecording()) EndBurnSessionEarly();
+    else WaitForCaptureDone();
     EnableControls(TRUE);
 }
 
@@ -280,6 +332,7 @@ void CRecordPage::StopForDiskFull() {
     if (g_captureEngine.m_capturing) {
         if (!StopCapture()) return;
         ResetRecordDisplay();
+        if (IsBurnRecording()) EndBurnSessionEarly();
     }
     EnableControls(TRUE);
 }
@@ -288,6 +341,7 @@ void CRecordPage::StopAfterSplitFailure() {
     KillTimer(kSignalTimer);
     KillTimer(kRecordTimer);
     if (!g_captureEngine.m_capturing) {
+        CloseSignalBalloon();
         m_startPending = FALSE;
         return;
     }

@@ -82,6 +82,8 @@ public:
     HWND OwnerWindow() override { return GetSafeHwnd(); }
 
 protected:
+    // Creates the editor or the burner component with its host and window.
+    virtual IPackComponent* NewComponent(int kind);
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -116,7 +118,6 @@ private:
     BOOL RemoveListItem(int item);
     // Where the project dialogs open: the project's folder, else the output folder.
     CString ProjectDialogFolder() const;
-    IPackComponent* NewComponent(int kind);
     void CreateCodecLists();
     void DestroyCodecLists();
     void ReleaseComponents();
