@@ -112,9 +112,7 @@ void CRecordPage::SendDiscLock(BOOL on) {
     SendToBurner(command, FALSE);
 }
 
-void CRecordPage::SendBurningFile() {
-    SendToBurner(CString("burning file=") + m_outputPath, FALSE);
-}
+void CRecordPage::SendBurningFile() { SendToBurner(CString("burning file=") + m_outputPath, FALSE); }
 
 void CRecordPage::SendEndCapture(BOOL ok) { SendToBurner(ok ? "EndCapture ok=1" : "EndCapture ok=0", FALSE); }
 
