@@ -2,8 +2,8 @@
 // -> burn thread -> transport -> simulated drive (writing its image file at
 // memory speed). The burn's data rate runs to the last block written; after it
 // the reader waits out the idle polls that end a streaming source (reported as
-// end_polls_ms); slept_ms is what the reader and burn threads spent in their
-// polls per burn. Each round also copies the same bytes through the same disk
+// end_polls_ms, shortened by a faster clock once the producer has ended; until
+// then the path runs on the real clock). Each round also copies the same bytes through the same disk
 // as plain file I/O (the pieces written while a reader follows them into an
 // image file), so the burn is reported as a share of what the disk allows.
 // Reported beside the rate of a 16x DVD writer (22.16 MB/s): x16 is the
@@ -48,13 +48,7 @@ double ThreadCpuSeconds() {
 
 // The library's one-second polls (the end-of-source idle polls) shortened;
 // its short waits stay real.
-// Sleep time the path asked for (after shortening), summed over both threads.
-std::atomic<long> g_sleptMs{0};
-void BenchSleep(DWORD ms) {
-    const DWORD real = ms >= 1000 ? ms / 100 : ms;
-    g_sleptMs += real;
-    std::this_thread::sleep_for(std::chrono::milliseconds(real));
-}
+void BenchSleep(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms >= 1000 ? ms / 100 : ms)); }
 
 // The producer: the image grows in 1 MiB writes, a new numbered piece every
 // quarter; returns its thread's CPU seconds.
@@ -134,12 +128,10 @@ void BM_StreamingBurn(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("burn-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     scsi::SetRealDevicesEnabled(FALSE);
-    discburn::SetSleepHook(BenchSleep);
     std::vector<char> chunk(1 << 20);
     for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 131 + 7);
 
-    double seconds = 0, cpu = 0, bytes = 0, copySeconds = 0, copyBytes = 0, imageWriteCpu = 0, dataSeconds = 0,
-           sleptMs = 0;
+    double seconds = 0, cpu = 0, bytes = 0, copySeconds = 0, copyBytes = 0, imageWriteCpu = 0, dataSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         scsi::RemoveSimulatedDrives();
@@ -153,14 +145,15 @@ void BM_StreamingBurn(benchmark::State& state) {
         const std::string path = (folder / "image.udf").string();
         std::ofstream(path, std::ios::binary).write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         g_done = 0;
+        discburn::SetSleepHook(nullptr);
         state.ResumeTiming();
 
-        g_sleptMs = 0;
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ProcessCpuSeconds();
         std::atomic<double> producerCpu{0};
         std::thread producer([&] {
             producerCpu = WritePieces(path, chunk, imageBytes);
+            discburn::SetSleepHook(BenchSleep);
             burner.EndCreateSource();
         });
         std::string mutablePath = path;
@@ -180,7 +173,6 @@ void BM_StreamingBurn(benchmark::State& state) {
         const auto end = std::chrono::steady_clock::now();
         seconds += std::chrono::duration<double>(end - start).count();
         dataSeconds += std::chrono::duration<double>(lastWrite - start).count();
-        sleptMs += static_cast<double>(g_sleptMs.load());
         cpu += ProcessCpuSeconds() - cpuStart - producerCpu;
         bytes += static_cast<double>(burner.GetBlocksWritten()) * 2048;
 
@@ -202,7 +194,6 @@ void BM_StreamingBurn(benchmark::State& state) {
     state.counters["copy_MBps"] = copyBytes / 1e6 / copySeconds;
     state.counters["data_MBps"] = mb / dataSeconds;
     state.counters["share_of_copy"] = (mb / dataSeconds) / (copyBytes / 1e6 / copySeconds);
-    state.counters["slept_ms"] = sleptMs / static_cast<double>(state.iterations());
     state.counters["end_polls_ms"] = (seconds - dataSeconds) * 1000 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     scsi::RemoveSimulatedDrives();

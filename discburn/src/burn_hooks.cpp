@@ -25,6 +25,26 @@ void Wait(DWORD milliseconds) {
     }
 }
 
+bool WaitForChange(HANDLE change, DWORD milliseconds) {
+    if (!change) {
+        Wait(milliseconds);
+        return false;
+    }
+    bool changed;
+    if (SleepHook hook = g_sleep) {
+        // A faster clock: the poll keeps the clock's pace unless a change is already there.
+        changed = WaitForSingleObject(change, 0) == WAIT_OBJECT_0;
+        if (!changed) {
+            hook(milliseconds);
+            changed = WaitForSingleObject(change, 0) == WAIT_OBJECT_0;
+        }
+    } else {
+        changed = WaitForSingleObject(change, milliseconds) == WAIT_OBJECT_0;
+    }
+    if (changed) FindNextChangeNotification(change);
+    return changed;
+}
+
 BOOL PostNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     PostMessageHook hook = g_post;
     return hook ? hook(window, message, wParam, lParam) : FALSE;

@@ -196,6 +196,9 @@ BurnManager& Manager();
 
 // Hooks (burn_hooks.cpp).
 void Wait(DWORD milliseconds);
+// A poll that a change notification ends early (re-armed when it does); true when
+// it did. Without a notification it is Wait.
+bool WaitForChange(HANDLE change, DWORD milliseconds);
 BOOL PostNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int ShowMessageBox(const char* text, const char* caption, UINT type);
 

@@ -64,7 +64,17 @@ void SetPrimed(BurnEngine& e) {
 // How the reader ended.
 enum class End { Done, Aborted, ReadError };
 
-End ReadImage(BurnEngine& e) {
+// Wakes the reader of a streaming image when a piece appears or grows; null when the
+// folder cannot be watched, and the reader then only polls.
+HANDLE WatchSource(const std::string& image) {
+    std::string folder = std::filesystem::path(image).parent_path().string();
+    if (folder.empty()) folder = ".";
+    HANDLE change =
+        FindFirstChangeNotification(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE);
+    return change == INVALID_HANDLE_VALUE ? nullptr : change;
+}
+
+End ReadImage(BurnEngine& e, HANDLE change) {
     const bool streaming = e.streaming != 0;
     ULONGLONG bytesLeft = 0;
     if (!streaming) bytesLeft = ImageSize(e.imagePath);
@@ -85,9 +95,11 @@ End ReadImage(BurnEngine& e) {
         for (;;) {
             LONGLONG available = piece.BytesLeft();
             while (available >= 0 && available + filled < blockSize && !sourceDone) {
-                Wait(1000);
+                // The idle polls after the producer's end run their full time; a wake-up by a
+                // change is not one of them.
+                const bool changed = WaitForChange(e.sourceComplete ? nullptr : change, 1000);
                 if (e.abort) return End::Aborted;
-                if (e.sourceComplete && ++idlePolls >= kIdlePollsAfterEnd) {
+                if (e.sourceComplete && !changed && ++idlePolls >= kIdlePollsAfterEnd) {
                     sourceDone = true;
                     break;
                 }
@@ -157,8 +169,10 @@ DWORD CacheThreadProc(LPVOID parameter) {
     e.queuedBytes = 0;
     e.queuedCount = 0;
     e.exhausted = 0;
-    Wait(20);
-    const End end = ReadImage(e);
+    HANDLE change = e.streaming ? WatchSource(e.imagePath) : nullptr;
+    WaitForChange(change, 20);
+    const End end = ReadImage(e, change);
+    if (change) FindCloseChangeNotification(change);
     if (end == End::Done) {
         e.exhausted = 1;
         SetEvent(e.dataReady);

@@ -614,6 +614,37 @@ TEST_F(BurnerTest, ReaderAndBurnThreadHandOverWithoutPolling) {
     EXPECT_LE(g_shortWaits.load(), 1);
 }
 
+// A streaming image that grows one block at a time, each only after the last one was
+// burned: the reader is woken by the growth itself, so no step waits out the reader's
+// once-a-second poll (the burn runs on the real clock until the producer ends).
+TEST_F(BurnerTest, StreamingReaderIsWokenByTheGrowingImage) {
+    auto drive = AddDrive(SimMedium::DvdPlusRw, SimMediumState::Complete);
+    Start();
+    discburn::SetSleepHook(nullptr);
+    constexpr size_t kBlock = 65536;
+    constexpr int kSteps = 6;
+    const std::string image = Pattern(kSteps * kBlock, 37);
+    std::string path = tmp.file("growing.img");
+    WriteFile(path, image.substr(0, kBlock));
+    ASSERT_EQ(burner.StartBurnUDF(path.data(), RecordCallback, &record, 0, 1, window), 1);
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 1; step <= kSteps; ++step) {
+        ASSERT_TRUE(WaitFor([&] { return burner.GetBlocksWritten() >= step * kBlock / 2048; }, 10)) << step;
+        if (step == kSteps) break;
+        // The second half of the image is a second piece.
+        const std::string piece = step < kSteps / 2 ? path : path + "1";
+        std::ofstream(piece, std::ios::binary | std::ios::app).write(image.data() + step * kBlock, kBlock);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(500 * kSteps)) << "a poll a step would take a second each";
+
+    discburn::SetSleepHook(CountingSleep);  // the idle polls after the end, quickly
+    burner.EndCreateSource();
+    ASSERT_TRUE(WaitFor([&] { return burner.TestBurnEnd() == 1; }));
+    EXPECT_EQ(burner.TestBurnSuccess(), 1);
+    EXPECT_EQ(ReadDisc(*drive, image.size()), image);
+}
+
 TEST_F(BurnerTest, UnreadablePieceFailsTheBurn) {
     auto drive = AddDrive(SimMedium::DvdPlusRw, SimMediumState::Complete);
     Start();

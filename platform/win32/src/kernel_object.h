@@ -11,7 +11,7 @@
 
 namespace win32::detail {
 
-enum class ObjectKind { Event, Semaphore, Mutex, Thread, Process, ProcessThread, File, Find };
+enum class ObjectKind { Event, Semaphore, Mutex, Thread, Process, ProcessThread, File, Find, ChangeNotification };
 
 class KernelObject {
 public:

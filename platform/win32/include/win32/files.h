@@ -46,6 +46,16 @@
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
 #define FILE_FLAG_POSIX_SEMANTICS 0x01000000
 
+// What a change notification watches for.
+#define FILE_NOTIFY_CHANGE_FILE_NAME 0x00000001
+#define FILE_NOTIFY_CHANGE_DIR_NAME 0x00000002
+#define FILE_NOTIFY_CHANGE_ATTRIBUTES 0x00000004
+#define FILE_NOTIFY_CHANGE_SIZE 0x00000008
+#define FILE_NOTIFY_CHANGE_LAST_WRITE 0x00000010
+#define FILE_NOTIFY_CHANGE_LAST_ACCESS 0x00000020
+#define FILE_NOTIFY_CHANGE_CREATION 0x00000040
+#define FILE_NOTIFY_CHANGE_SECURITY 0x00000100
+
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
@@ -160,6 +170,14 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindNextFile(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
 
+// A waitable handle signalled when something the filter names changes in the folder
+// (and its subfolders with bWatchSubtree). It stays signalled until
+// FindNextChangeNotification, which re-arms it; changes made meanwhile signal it again
+// at once, so none is missed. INVALID_HANDLE_VALUE on failure.
+HANDLE FindFirstChangeNotification(LPCSTR lpPathName, BOOL bWatchSubtree, DWORD dwNotifyFilter);
+BOOL FindNextChangeNotification(HANDLE hChangeHandle);
+BOOL FindCloseChangeNotification(HANDLE hChangeHandle);
+
 // Absolute POSIX paths: relative names are taken from the current folder, "." and ".."
 // folded. Returns the length without the terminator, or the size needed when too small.
 DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);
@@ -197,6 +215,7 @@ UINT GetDriveType(LPCSTR lpRootPathName);
 #define SetFileAttributesA SetFileAttributes
 #define FindFirstFileA FindFirstFile
 #define FindNextFileA FindNextFile
+#define FindFirstChangeNotificationA FindFirstChangeNotification
 #define GetFullPathNameA GetFullPathName
 #define GetCurrentDirectoryA GetCurrentDirectory
 #define SetCurrentDirectoryA SetCurrentDirectory
