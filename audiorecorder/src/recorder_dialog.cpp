@@ -138,7 +138,7 @@ BOOL CRecorderDialog::OnInitDialog() {
     GetWindowRect(&r);
     MoveWindow(r.left, r.top, 671, 480);
     SetTimer(TIMER_METER, 100, nullptr);
-    ::SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+    displayAwake.KeepDisplayAwake();
     return TRUE;
 }
 
@@ -408,7 +408,7 @@ void CRecorderDialog::OnCloseWindow() {
     KillTimer(TIMER_RECORD_CLOCK);
     if (RecorderEngine().IsOpen()) RecorderEngine().Shutdown();
     g_soundCardManager.Release();
-    ::SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+    displayAwake.LetDisplaySleep();
     inputButton.DestroyWindow();
     EndDialog(IDOK);
 }

@@ -13,6 +13,7 @@
 #include "ui/skin_combo_box.h"
 #include "ui/skin_progress.h"
 #include "ui/skin_spin_button.h"
+#include "ui/system_helpers.h"
 
 // One row of the recorded-file list, owned by the row.
 struct RecordedFileRecord {
@@ -131,6 +132,7 @@ private:
     int videoIndex = 0, audioIndex = 0;
     DWORD recordStartTick = 0;
     BOOL correctingFields = FALSE;
+    CDisplayAwakeKeeper displayAwake;
 
     HICON icon = nullptr;
     CBitmap background;

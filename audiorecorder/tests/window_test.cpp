@@ -91,6 +91,17 @@ TEST_F(WindowTest, StartsPreviewingTheChosenSourceWithTheLookItWasGiven) {
     EXPECT_TRUE(UserSaveGrabForPeople(window->m_hWnd, "recorder_main.bmp"));
 }
 
+TEST_F(WindowTest, KeepsTheDisplayAwakeUntilItCloses) {
+    BOOL screenSaver = 2;
+    ::SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
+    EXPECT_FALSE(screenSaver);
+    EXPECT_EQ(::SetThreadExecutionState(0), ES_CONTINUOUS | ES_DISPLAY_REQUIRED);  // 0 only reads it
+    Click(IDC_CLOSE_WINDOW);
+    ::SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &screenSaver, 0);
+    EXPECT_TRUE(screenSaver);
+    EXPECT_EQ(::SetThreadExecutionState(0), ES_CONTINUOUS);
+}
+
 TEST_F(WindowTest, ATimedRecordingStopsByItselfAndIsListedWithSizeAndPlayingTime) {
     ::SetDlgItemText(window->m_hWnd, IDC_SECONDS, "3");
     Pump();

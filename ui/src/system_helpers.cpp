@@ -1,9 +1,12 @@
-// Windows version code, free space and file size queries, and the recycle-bin delete.
+// Windows version code, free space and file size queries, the recycle-bin delete, and
+// keeping the display awake.
 #include "ui/system_helpers.h"
 
 #include <climits>
 #include <cstring>
 #include <string>
+
+#include "user/winuser.h"
 
 int g_windowsVersion = 0;
 
@@ -97,4 +100,19 @@ BOOL DeleteFileToRecycleBin(CString path) {
     op.pTo = nullptr;
     op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_SIMPLEPROGRESS | FOF_NOERRORUI;
     return SHFileOperation(&op) == 0 && !op.fAnyOperationsAborted;
+}
+
+void CDisplayAwakeKeeper::KeepDisplayAwake() {
+    if (m_keptAwake) return;
+    if (!::SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &m_screenSaverWasActive, 0)) m_screenSaverWasActive = TRUE;
+    ::SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+    ::SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+    m_keptAwake = TRUE;
+}
+
+void CDisplayAwakeKeeper::LetDisplaySleep() {
+    if (!m_keptAwake) return;
+    ::SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, m_screenSaverWasActive, nullptr, 0);
+    ::SetThreadExecutionState(ES_CONTINUOUS);
+    m_keptAwake = FALSE;
 }

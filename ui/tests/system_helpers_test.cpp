@@ -8,6 +8,7 @@
 
 #include "testing/temp_dir.h"
 #include "ui/system_helpers.h"
+#include "user/winuser.h"
 
 namespace {
 
@@ -101,4 +102,59 @@ TEST_F(DiskHelpersTest, DeleteMovesTheFileToTheTrash) {
 
     // A missing file is left alone without a report.
     DeleteFileToRecycleBin(CString(victim.c_str()));
+}
+
+namespace {
+
+BOOL ScreenSaverActive() {
+    BOOL active = 2;
+    EXPECT_TRUE(::SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
+    return active;
+}
+
+// Without ES_CONTINUOUS the call changes nothing kept, so it only reads the state.
+EXECUTION_STATE ExecutionState() { return ::SetThreadExecutionState(0); }
+
+}  // namespace
+
+TEST(DisplayAwakeKeeper, TurnsTheScreenSaverOffAndGivesItBackAsFound) {
+    for (BOOL found : {TRUE, FALSE}) {
+        SCOPED_TRACE(found);
+        ::SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, found, nullptr, 0);
+        CDisplayAwakeKeeper keeper;
+        keeper.KeepDisplayAwake();
+        keeper.KeepDisplayAwake();  // a second call must not take the switched-off saver as found
+        EXPECT_TRUE(keeper.IsKeepingAwake());
+        EXPECT_FALSE(ScreenSaverActive());
+        EXPECT_EQ(ExecutionState(), ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+
+        keeper.LetDisplaySleep();
+        EXPECT_FALSE(keeper.IsKeepingAwake());
+        EXPECT_EQ(ScreenSaverActive(), found);
+        EXPECT_EQ(ExecutionState(), ES_CONTINUOUS);
+    }
+    ::SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+}
+
+TEST(DisplayAwakeKeeper, TheDestructorLetsTheDisplaySleep) {
+    {
+        CDisplayAwakeKeeper keeper;
+        keeper.KeepDisplayAwake();
+    }
+    EXPECT_TRUE(ScreenSaverActive());
+    EXPECT_EQ(ExecutionState(), ES_CONTINUOUS);
+}
+
+TEST(DisplayAwakeKeeper, AKeeperThatNeverKeptLeavesOthersAlone) {
+    // Someone else holds the saver off and the display on; an idle keeper gives nothing back.
+    ::SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+    ::SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+    {
+        CDisplayAwakeKeeper keeper;
+        keeper.LetDisplaySleep();
+    }
+    EXPECT_FALSE(ScreenSaverActive());
+    EXPECT_EQ(ExecutionState(), ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
+    ::SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+    ::SetThreadExecutionState(ES_CONTINUOUS);
 }

@@ -49,11 +49,11 @@ CWizardMainDialog::CWizardMainDialog(CWnd* parent) : CWizardFrameDialog(IDD_WIZA
     SetPlaceholderId(IDC_WIZARD_PLACEHOLDER);
 }
 
-CWizardMainDialog::~CWizardMainDialog() { KeepAwake(FALSE); }
+CWizardMainDialog::~CWizardMainDialog() = default;
 
 BOOL CWizardMainDialog::OnInitDialog() {
     CWizardFrameDialog::OnInitDialog();
-    KeepAwake(TRUE);
+    m_displayAwake.KeepDisplayAwake();
     ModifyStyle(0, WS_MINIMIZEBOX | WS_SYSMENU);
     if (CMenu* menu = GetSystemMenu(FALSE)) {
         menu->InsertMenu(0, MF_BYCOMMAND | MF_STRING, IDM_WIZARD_HELP, WizardString(IDS_HELP_ITEM, "&Help"));
@@ -145,12 +145,6 @@ void CWizardMainDialog::ReadSettings() {
     if (!soundCards) ::MessageBox(m_hWnd, "No Sound Card", g_appTitle, MB_OK);
 }
 
-void CWizardMainDialog::KeepAwake(BOOL awake) {
-    if (awake == m_awake) return;
-    m_awake = awake;
-    ::SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, awake ? FALSE : TRUE, nullptr, 0);
-}
-
 void CWizardMainDialog::RegisterFilters() {
     const char* lead = " ";
     for (const char* module : kFilterModules) {
@@ -184,7 +178,7 @@ BOOL CWizardMainDialog::PreClose() {
     if (g_captureEngine.m_graphBuilt) g_captureEngine.Close();
     if (g_driveCount > 0) g_burner.UnlockMedium();
     g_soundCardManager.Release();
-    KeepAwake(FALSE);
+    m_displayAwake.LetDisplaySleep();
     return TRUE;
 }
 
@@ -202,7 +196,7 @@ void CWizardMainDialog::OnClose() { OnMainCancel(); }
 
 void CWizardMainDialog::OnDestroy() {
     // Every way out lets the screen saver and sleep return, not only the pre-close step.
-    KeepAwake(FALSE);
+    m_displayAwake.LetDisplaySleep();
     CWizardFrameDialog::OnDestroy();
 }
 

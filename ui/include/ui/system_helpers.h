@@ -1,5 +1,6 @@
 #pragma once
-// Windows version code, free space and file size queries, and the recycle-bin delete.
+// Windows version code, free space and file size queries, the recycle-bin delete, and
+// keeping the display awake.
 #include "mfc/afx.h"
 #include "win32/windows.h"
 
@@ -20,3 +21,22 @@ int GetFileSizeKB(CString path);
 // Moves one file or folder to the recycle bin, silently; failures leave it in place
 // and answer FALSE.
 BOOL DeleteFileToRecycleBin(CString path);
+
+// Keeps the display awake while a program runs: the screen saver off and the display
+// required; letting it sleep gives the screen saver back as it was found, not forced on.
+// Both calls may be repeated; the destructor lets the display sleep.
+class CDisplayAwakeKeeper {
+public:
+    CDisplayAwakeKeeper() = default;
+    CDisplayAwakeKeeper(const CDisplayAwakeKeeper&) = delete;
+    CDisplayAwakeKeeper& operator=(const CDisplayAwakeKeeper&) = delete;
+    ~CDisplayAwakeKeeper() { LetDisplaySleep(); }
+
+    void KeepDisplayAwake();
+    void LetDisplaySleep();
+    BOOL IsKeepingAwake() const { return m_keptAwake; }
+
+private:
+    BOOL m_keptAwake = FALSE;
+    BOOL m_screenSaverWasActive = TRUE;
+};

@@ -11,6 +11,7 @@
 #include "wizard/wizard_controls.h"
 #include "wizard/wizard_frame.h"
 #include "wizard/writer_pages.h"
+#include "ui/system_helpers.h"
 
 struct CWizardPages {
     CNoWriterPage noWriter;
@@ -63,12 +64,11 @@ private:
     void LayOut();
     void ChooseFirstPage();
     void ReadSettings();
-    void KeepAwake(BOOL awake);
 
     CWizardSkinButton m_back, m_next, m_finish, m_cancel;
     CStripButton m_steps;
     CBitmap m_framePicture;
     HICON m_icon = nullptr;
-    BOOL m_awake = FALSE;
+    CDisplayAwakeKeeper m_displayAwake;
     UINT m_firstPage = 0;
 };
