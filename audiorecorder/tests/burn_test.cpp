@@ -16,7 +16,6 @@
 namespace {
 
 using recorder_test::Pump;
-using recorder_test::PumpFor;
 using recorder_test::PumpUntil;
 using scsi::SimMedium;
 using scsi::SimMediumState;
@@ -112,7 +111,7 @@ std::string BurnTest::RecordWithTheEngine(const std::string& path) {
         CAudioCaptureEngine engine;
         if (engine.Open(owner, "", "Lumetra Test Tone Audio") && engine.StartPreview() &&
             engine.StartRecord(path.c_str())) {
-            PumpFor(2000);
+            Pump(2000);
             ok = engine.StopRecord();
         }
         engine.Shutdown();

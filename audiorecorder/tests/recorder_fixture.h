@@ -21,10 +21,6 @@ namespace recorder_test {
 using testing_support::Pump;
 using testing_support::PumpUntil;
 
-inline void PumpFor(int ms) {
-    PumpUntil([] { return false; }, ms);
-}
-
 // The settings InitInstance would make, with the output folder in `folder`.
 inline void UseFolders(const testing_support::TempDir& folder) {
     RecorderGlobals& g = Recorder();

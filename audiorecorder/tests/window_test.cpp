@@ -17,7 +17,6 @@
 namespace {
 
 using recorder_test::Pump;
-using recorder_test::PumpFor;
 using recorder_test::PumpUntil;
 
 const char* const kTone = "Lumetra Test Tone Audio";

@@ -3,11 +3,8 @@
 // and a stand-in encoder that records its arguments and acts as told.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -16,30 +13,15 @@
 
 #include "portable/conversion_dlg.h"
 #include "testing/temp_dir.h"
+#include "testing/window_support.h"
 #include "ui/registry_helpers.h"
 #include "user/test_hooks.h"
 #include "win32/windows.h"
 
 namespace portable_test {
 
-inline void Pump() {
-    MSG m;
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-    }
-    UserProcessPending();
-}
-
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testing_support::Pump;
+using testing_support::PumpUntil;
 
 enum class Clip { MpegPs, Avi, Wmv };
 

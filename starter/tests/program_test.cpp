@@ -3,28 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
-
 #include "testing/temp_dir.h"
+#include "testing/window_support.h"
 #include "ui/registry_helpers.h"
 #include "user/controls.h"
 #include "win32/windows.h"
 
+using testing_support::PumpUntil;
 using testing_support::TempDir;
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        MSG m;
-        while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&m);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 HANDLE StartStarter() {
     std::string commandLine = win32::QuoteArgument(testing_support::BinDir() + "/Lumetra");

@@ -2,38 +2,19 @@
 // arguments, a program that cannot start, and the About box's texts.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "starter/starter_about.h"
 #include "starter/starter_app.h"
 #include "starter/starter_dialog.h"
 #include "testing/temp_dir.h"
+#include "testing/window_support.h"
 #include "ui/registry_helpers.h"
 #include "user/test_hooks.h"
 
+using testing_support::Pump;
+using testing_support::PumpUntil;
 using testing_support::TempDir;
 
 namespace {
-
-void Pump() {
-    MSG m;
-    while (::PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&m);
-        ::DispatchMessage(&m);
-    }
-    UserProcessPending();
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // Stand-ins for the three programs: each writes how many arguments it got.
 class StarterTest : public ::testing::Test {

@@ -271,7 +271,9 @@ TEST_F(Panel, APreviousWindowIsClosedUnlessItIsThePanelOrGone) {
         HWND reopened = Open(1, previous);
         ASSERT_NE(reopened, nullptr) << c.when;
         EXPECT_EQ(g_previousCloses, c.closes) << c.when;
-        if (open) EXPECT_EQ(reopened, open) << c.when << ": the one panel is bound again";
+        if (open) {
+            EXPECT_EQ(reopened, open) << c.when << ": the one panel is bound again";
+        }
         EXPECT_EQ(SkinText(skin, u"TransName"), g_transCatalogue[1].displayName) << c.when;
         ::SendMessage(reopened, WM_CLOSE, 0, 0);
         Pump(10);

@@ -1,12 +1,11 @@
 // The picker's page in a property frame: its bars follow the filter's levels.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "audiopicker/audiopicker.h"
 #include "mp3enc_test/audio_graph.h"
+#include "testing/window_support.h"
 #include "user/olectl.h"
 #include "user/test_hooks.h"
 #include "user/user.h"
@@ -58,13 +57,8 @@ TEST_F(AudioPickerPage, TheBarsFollowTheLevels) {
         GetWindowText(frame, text, sizeof text);
         title = text;
         // The page asks ten times a second.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < until &&
-               SendDlgItemMessage(page, 1032, PBM_GETPOS, 0, 0) != fake.levels.Bands[19]) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        testing_support::PumpUntil(
+            [&] { return SendDlgItemMessage(page, 1032, PBM_GETPOS, 0, 0) == fake.levels.Bands[19]; }, 3000);
         for (int id = 1013; id <= 1032; ++id) {
             shown.push_back(static_cast<int>(SendDlgItemMessage(page, id, PBM_GETPOS, 0, 0)));
             range.push_back(static_cast<int>(SendDlgItemMessage(page, id, PBM_GETRANGE, FALSE, 0)));

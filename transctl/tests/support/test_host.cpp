@@ -202,19 +202,6 @@ STDMETHODIMP TestPageSite::GetPageContainer(IUnknown** ppUnk) {
 
 void Grab(HWND window, const char* name) { UserSaveGrabForPeople(window, (std::string(name) + ".bmp").c_str()); }
 
-void Pump(int ms) {
-    DWORD end = ::GetTickCount() + static_cast<DWORD>(ms);
-    do {
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
-        }
-        UserProcessPending();
-        ::Sleep(2);
-    } while (static_cast<LONG>(end - ::GetTickCount()) > 0);
-}
-
 std::string SkinText(IUnknown* skin, const char16_t* element) {
     com::ComPtr<ISkinHostState> state;
     if (!skin || FAILED(skin->QueryInterface(IID_ISkinHostState, reinterpret_cast<void**>(&state)))) return "?";

@@ -7,6 +7,7 @@
 
 #include "com/com.h"
 #include "skin/skin_host_state.h"
+#include "testing/window_support.h"
 #include "transctl/kvedittrans.h"
 #include "user/user.h"
 
@@ -85,8 +86,7 @@ private:
 
 // Writes a grab of the window to $LUMETRA_GRAB_DIR/<name>.bmp when that is set.
 void Grab(HWND window, const char* name);
-// Runs the thread's pending messages for about `ms` milliseconds.
-void Pump(int ms);
+using testing_support::Pump;
 // The text a skin host holds for an element.
 std::string SkinText(IUnknown* skin, const char16_t* element);
 
