@@ -275,7 +275,11 @@ void CRecordPage::ComputeMaxRecordTime() {
         m_minutes = static_cast<int>((m_maxRecordSeconds / 60) % 60);
     }
     SetDlgItemText(IDC_MAX_TIME, m_maxTimeText);
+    // Writing the hours must not read back the minutes and seconds not yet written.
+    const BOOL correcting = m_correcting;
+    m_correcting = TRUE;
     UpdateData(FALSE);
+    m_correcting = correcting;
 }
 
 void CRecordPage::EnableControls(BOOL enable) {

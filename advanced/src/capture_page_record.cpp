@@ -166,6 +166,8 @@ void CRecordPage::StartRecording() {
             std::snprintf(g_wmvInfo.profilePath, sizeof g_wmvInfo.profilePath, "%s%s",
                           static_cast<const char*>(g_appPath), WmvProfile(g_quality, g_isPal));
             started = g_captureEngine.StartWmv(&g_wmvInfo);
+            // The profile, not the capture, sets the size of the pictures written.
+            g_captureEngine.ProfileFrameSize(g_wmvInfo.profilePath, &m_record.width, &m_record.height);
             break;
         }
         default:

@@ -391,22 +391,28 @@ TEST_F(RecordAndBurn, ADiscPutInADriveReachesThePageOnlyWhileItIsShownAndIdle) {
     EXPECT_EQ(main->sent, std::vector<std::string>{"checkdrive drive=B"});
     EXPECT_EQ(g_outputType, 1);
 
-    // While a start waits for the signal (S-Video without one) a disc changes nothing.
+    // While a record-and-burn start waits for the signal (S-Video without one) a disc
+    // changes nothing, and Stop only frees the disc again.
     volume.dbcv_unitmask = 0x1;
     SetOutputType(2);
-    ::CheckDlgButton(page->GetSafeHwnd(), CRecordPage::IDC_RECORD_AND_BURN, BST_UNCHECKED);
-    PagePress(CRecordPage::IDC_RECORD_AND_BURN);
     g_inputCable = 2;
     Click(1001);
     Click(1000);
     ASSERT_EQ(g_captureEngine.GetRoutedInputType(), kInputSVideo);
+    TickRecordAndBurn();
     SetTime(0, 0, 5);
+    main->sent.clear();
     PagePress(CRecordPage::IDC_START);
     ASSERT_TRUE(page->IsWaitingForSignal());
     arrive();
     EXPECT_EQ(g_outputType, 2);
     PagePress(CRecordPage::IDC_STOP);
     EXPECT_FALSE(page->IsWaitingForSignal());
+    EXPECT_FALSE(g_captureEngine.m_capturing);
+    ASSERT_EQ(main->sent.size(), 4u);
+    EXPECT_EQ(main->sent[1], "disclock type=dvd;lock=on;");
+    EXPECT_EQ(main->sent[2], "checkdrive drive=A");
+    EXPECT_EQ(main->sent[3], "disclock type=dvd;lock=off;");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui/registry_helpers.h"
 #include "ui/system_helpers.h"
 #include "user/test_hooks.h"
+#include "win32/test_hooks.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ protected:
         for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so"})
             testing_support::RegisterModule(module);
         g_windowsVersion = 8;
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        Win32SetDiskFreeBytesForTest(-1);
     }
     CRecordPage* Page() { return static_cast<CRecordPage*>(window->FindPage(CMainDialog::kCapturePageKey)); }
     HWND PageItem(int id) { return ::GetDlgItem(Page()->GetSafeHwnd(), id); }
@@ -169,10 +174,11 @@ TEST_F(CapturePage, SettingsFromTheOptionDialog) {
 
 TEST_F(CapturePage, TimeFields) {
     // VCD at 175000 bytes a second: a day fits in 15 GB.
-    if (GetDiskFreeBytes(tmp.path().c_str()) < 16ULL * 1024 * 1024 * 1024) GTEST_SKIP() << "less than 16 GB free";
-    g_outputType = 0;
+    Win32SetDiskFreeBytesForTest(20000000000LL);
     OpenOn(kPatternName);
     CRecordPage* page = Page();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, kChangedOutputType, 0);
+    page->ComputeMaxRecordTime();
     EXPECT_EQ(PageText(CRecordPage::IDC_MAX_TIME), "23 : 59 : 59");
     EXPECT_EQ(page->MaxRecordSeconds(), 86399u);
     struct Case {

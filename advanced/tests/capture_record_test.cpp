@@ -1,6 +1,7 @@
 // Recording from the capture page over the built-in test pattern: each output type
 // stops itself at its set time and hands its files to the main window's list; AVI
 // splits into numbered parts; names never overwrite older recordings.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ui/registry_helpers.h"
 #include "ui/system_helpers.h"
 #include "user/test_hooks.h"
+#include "win32/test_hooks.h"
 
 namespace {
 
@@ -47,6 +49,11 @@ protected:
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(g_captureEngine.m_graphBuilt);
     }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        Win32SetDiskFreeBytesForTest(-1);
+    }
+    void Press(int id) { ::SendMessage(page->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     // Records for `seconds` set on the page; waits until the files are listed.
     void Record(int seconds) {
         ::SetDlgItemText(page->GetSafeHwnd(), CRecordPage::IDC_SECONDS, std::to_string(seconds).c_str());
@@ -61,41 +68,76 @@ protected:
 
 TEST_F(CaptureRecord, EachTypeStopsItselfAndListsItsFiles) {
     struct Case {
-        int type, isPal, resolution;
+        int type, lineFamily, isPal, resolution, quality, codecIndex;
         const char* prefix;
         const char* codec;
         int width, height;
     };
+    // MPEG sizes follow the line family; AVI takes VGA for PAL; -2 keeps the default compressor.
     const Case cases[] = {
-        {2, 0, 0, "DVD_", "mpeg2video", 352, 240},
-        {0, 0, 0, "VCD_", "mpeg1video", 352, 240},
-        {4, 0, 0, "AVI_", nullptr, 320, 240},
-        {5, 0, 0, "WMV_", nullptr, 352, 240},
+        {2, 1, 0, 0, 0, -2, "DVD_", "mpeg2video", 352, 240},
+        {2, 1, 0, 1, 1, -2, "DVD_", "mpeg2video", 352, 480},
+        {2, 2, 1, 2, 2, -2, "DVD_", "mpeg2video", 720, 576},
+        {3, 1, 0, 0, 3, -2, "LDVD_", "mpeg2video", 352, 240},
+        {1, 2, 1, 0, 0, -2, "SVCD_", "mpeg2video", 480, 576},
+        {0, 1, 0, 0, 0, -2, "VCD_", "mpeg1video", 352, 240},
+        {4, 1, 0, 0, 0, -2, "AVI_", nullptr, 320, 240},
+        {4, 1, 1, 0, 0, -1, "AVI_", "rawvideo", 640, 480},
+        {5, 1, 0, 0, 0, -2, "WMV_", nullptr, 352, 240},
+        {5, 2, 1, 0, 3, -2, "WMV_", nullptr, 176, 144},  // the profile sets the size
     };
     OpenListing();
+    std::snprintf(g_wmvInfo.title, sizeof g_wmvInfo.title, "%s", "Garden Party");
+    std::snprintf(g_wmvInfo.author, sizeof g_wmvInfo.author, "%s", "A. Person");
+    std::snprintf(g_wmvInfo.copyright, sizeof g_wmvInfo.copyright, "%s", "(c) nobody");
+    std::snprintf(g_wmvInfo.description, sizeof g_wmvInfo.description, "%s", "Three seconds of the pattern");
+    const int defaultCodec = g_videoCodecIndex;
     for (const Case& c : cases) {
+        const std::string label = std::string(c.prefix) + " pal " + std::to_string(c.isPal) + " res " +
+                                  std::to_string(c.resolution) + " q " + std::to_string(c.quality);
         main->listed.clear();
+        g_lineFamily = c.lineFamily;
+        ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 3, c.isPal);
         ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, c.type);
         g_dvdResolution = c.resolution;
+        g_quality = c.quality;
+        g_videoCodecIndex = c.codecIndex == -2 ? defaultCodec : c.codecIndex;
         Record(3);
-        ASSERT_FALSE(main->listed.empty()) << c.prefix;
+        ASSERT_FALSE(main->listed.empty()) << label;
         EXPECT_FALSE(g_captureEngine.m_capturing);
         const MediaFileInfo& info = main->listed[0];
         const std::string path = info.path;
         EXPECT_NE(path.find(std::string("/") + c.prefix), std::string::npos) << path;
-        EXPECT_EQ(info.outputType, c.type);
-        EXPECT_EQ(info.isPal, c.isPal);
-        EXPECT_GE(info.duration, 3);
-        EXPECT_LE(info.duration, 5);
-        EXPECT_EQ(info.width, c.width) << path;
-        EXPECT_EQ(info.height, c.height) << path;
+        EXPECT_EQ(info.outputType, c.type) << label;
+        EXPECT_EQ(info.isPal, c.isPal) << label;
+        EXPECT_GE(info.duration, 3) << label;
+        EXPECT_LE(info.duration, 5) << label;
+        EXPECT_EQ(info.width, c.width) << label;
+        EXPECT_EQ(info.height, c.height) << label;
         auto probe = testing_support::Probe(path);
         ASSERT_FALSE(probe.empty()) << path;
         if (c.codec) {
-            EXPECT_EQ(probe["v.codec_name"], c.codec) << path;
+            EXPECT_EQ(probe["v.codec_name"], c.codec) << label;
         }
-        EXPECT_EQ(probe["v.width"], std::to_string(c.width)) << path;
-        EXPECT_NEAR(std::stod(probe["duration"]), 3.0, 1.2) << path;
+        EXPECT_EQ(probe["v.width"], std::to_string(c.width)) << label;
+        EXPECT_EQ(probe["v.height"], std::to_string(c.height)) << label;
+        EXPECT_FALSE(probe["a.codec_name"].empty()) << label << ": no sound";
+        EXPECT_NEAR(std::stod(probe["duration"]), 3.0, 1.2) << label;
+        if (c.type == 2 || c.type == 3) {
+            EXPECT_EQ(testing_support::DvdauthorComplaints(path, c.isPal, tmp.file("dvd" + std::to_string(&c - cases))),
+                      "")
+                << label;
+        }
+        if (c.type == 5) {
+            const std::string tags = testing_support::CommandOutput(
+                "ffprobe -v error -show_entries format_tags=title,author,artist,copyright,comment,description "
+                "-of default=nw=1 '" +
+                path + "'");
+            EXPECT_NE(tags.find("Garden Party"), std::string::npos) << tags;
+            EXPECT_NE(tags.find("A. Person"), std::string::npos) << tags;
+            EXPECT_NE(tags.find("(c) nobody"), std::string::npos) << tags;
+            EXPECT_NE(tags.find("Three seconds of the pattern"), std::string::npos) << tags;
+        }
     }
 }
 
@@ -136,6 +178,139 @@ TEST_F(CaptureRecord, NamesNeverOverwriteAndStayInsideADottedFolder) {
         EXPECT_TRUE(!testing_support::Probe(info.path).empty()) << info.path;
     }
     EXPECT_EQ(testing_support::TempDir::ReadFile(folder + name + "_0.mpg"), "old");
+}
+
+TEST_F(CaptureRecord, AnEarlyStopAsksForMpegOnly) {
+    OpenListing();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 2);
+    ::SetDlgItemText(page->GetSafeHwnd(), CRecordPage::IDC_MINUTES, "1");
+    Press(CRecordPage::IDC_START);
+    ASSERT_TRUE(g_captureEngine.m_capturing);
+    testing_support::Pump(1200);
+    UserQueueMessageBoxAnswer(IDNO);
+    Press(CRecordPage::IDC_STOP);
+    auto boxes = UserTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Do you want to stop?");
+    EXPECT_TRUE(g_captureEngine.m_capturing);
+    UserQueueMessageBoxAnswer(IDYES);
+    Press(CRecordPage::IDC_STOP);
+    EXPECT_EQ(UserTakeShownMessageBoxes().size(), 1u);
+    EXPECT_FALSE(g_captureEngine.m_capturing);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !main->listed.empty(); }, 5000));
+
+    main->listed.clear();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 4);
+    Press(CRecordPage::IDC_START);
+    ASSERT_TRUE(g_captureEngine.m_capturing);
+    testing_support::Pump(1200);
+    Press(CRecordPage::IDC_STOP);
+    EXPECT_TRUE(UserTakeShownMessageBoxes().empty());
+    EXPECT_FALSE(g_captureEngine.m_capturing);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !main->listed.empty(); }, 5000));
+}
+
+TEST_F(CaptureRecord, ClosingWhileRecordingListsTheFilesFirst) {
+    OpenListing();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 2);
+    Press(CRecordPage::IDC_START);
+    ASSERT_TRUE(g_captureEngine.m_capturing);
+    testing_support::Pump(1500);
+    const DWORD before = ::GetTickCount();
+    ::SendMessage(window->GetSafeHwnd(), WM_PACK_CLOSE, 0, 0);
+    EXPECT_LT(::GetTickCount() - before, 5500u);
+    EXPECT_FALSE(g_captureEngine.m_capturing);
+    ASSERT_FALSE(main->listed.empty());
+    EXPECT_FALSE(::IsWindowVisible(window->GetSafeHwnd()));
+    // One completion per recording: nothing is listed twice.
+    const size_t listed = main->listed.size();
+    testing_support::Pump(500);
+    EXPECT_EQ(main->listed.size(), listed);
+    EXPECT_TRUE(UserTakeShownMessageBoxes().empty());
+}
+
+TEST_F(CaptureRecord, StartWaitsForASignalWithItsBalloon) {
+    OpenListing();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 0);
+    g_inputCable = 2;  // S-Video: the built-in device has no signal there
+    Click(1001);
+    Click(1000);
+    page = static_cast<CRecordPage*>(window->FindPage(CMainDialog::kCapturePageKey));
+    ASSERT_EQ(g_captureEngine.GetRoutedInputType(), kInputSVideo);
+    ::SetDlgItemText(page->GetSafeHwnd(), CRecordPage::IDC_SECONDS, "3");
+    Press(CRecordPage::IDC_START);
+    testing_support::Pump(1500);
+    EXPECT_FALSE(g_captureEngine.m_capturing);
+    ASSERT_TRUE(page->IsWaitingForSignal());
+    UserSaveGrabForPeople(window->GetSafeHwnd(), "advanced_signal_wait.bmp");
+    WriteRegDword(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY "\\SimulatedDevices", "SVideoSignal", 1);
+    ASSERT_TRUE(testing_support::PumpUntil([] { return g_captureEngine.m_capturing != FALSE; }, 5000));
+    EXPECT_FALSE(page->IsWaitingForSignal());
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !main->listed.empty(); }, 15000));
+}
+
+TEST_F(CaptureRecord, LimitsFollowTheFreeSpace) {
+    constexpr long long kReserve = 57671680;  // 55 MiB kept free
+    OpenListing();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 0);
+    const auto maxText = [&] {
+        char text[32] = {};
+        ::GetDlgItemText(page->GetSafeHwnd(), CRecordPage::IDC_MAX_TIME, text, sizeof text);
+        return std::string(text);
+    };
+
+    // 20 GB: a day's cap for VCD, none for AVI.
+    Win32SetDiskFreeBytesForTest(20000000000LL);
+    page->ComputeMaxRecordTime();
+    EXPECT_EQ(maxText(), "23 : 59 : 59");
+    EXPECT_EQ(page->MaxRecordSeconds(), 86399u);
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 4);
+    page->ComputeMaxRecordTime();
+    EXPECT_EQ(maxText(), "-- : -- : --");
+    EXPECT_EQ(page->MaxRecordSeconds(), 113956u);
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 0);
+
+    // A set time past the maximum is cut to it.
+    Win32SetDiskFreeBytesForTest(kReserve + 5400LL * 175000);
+    ::SetDlgItemText(page->GetSafeHwnd(), CRecordPage::IDC_HOURS, "2");
+    page->ComputeMaxRecordTime();
+    EXPECT_EQ(maxText(), "01 : 30 : 00");
+    EXPECT_EQ(page->SetSeconds(), 5400);
+
+    // The reserve alone: nothing can be recorded.
+    Win32SetDiskFreeBytesForTest(kReserve);
+    page->ComputeMaxRecordTime();
+    EXPECT_EQ(maxText(), "00 : 00 : 00");
+    Press(CRecordPage::IDC_START);
+    auto boxes = UserTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Insufficient output memory available.  Select another folder.");
+    EXPECT_FALSE(g_captureEngine.m_capturing);
+
+    // Exactly three seconds: the recording runs and stops by itself.
+    Win32SetDiskFreeBytesForTest(kReserve + 3 * 175000);
+    page->ComputeMaxRecordTime();
+    EXPECT_EQ(page->MaxRecordSeconds(), 3u);
+    Press(CRecordPage::IDC_START);
+    EXPECT_TRUE(g_captureEngine.m_capturing);
+    EXPECT_TRUE(UserTakeShownMessageBoxes().empty());
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !main->listed.empty(); }, 15000));
+    EXPECT_FALSE(g_captureEngine.m_capturing);
+
+    // The disk filling up stops the recording, says so and lists its files.
+    main->listed.clear();
+    Win32SetDiskFreeBytesForTest(1000000000LL);
+    page->ComputeMaxRecordTime();
+    ::SetDlgItemText(page->GetSafeHwnd(), CRecordPage::IDC_SECONDS, "30");
+    Press(CRecordPage::IDC_START);
+    ASSERT_TRUE(g_captureEngine.m_capturing);
+    testing_support::Pump(1200);
+    Win32SetDiskFreeBytesForTest(40LL * 1024 * 1024);
+    ASSERT_TRUE(testing_support::PumpUntil([] { return !g_captureEngine.m_capturing; }, 5000));
+    boxes = UserTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Hard drive is full");
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !main->listed.empty(); }, 5000));
 }
 
 }  // namespace

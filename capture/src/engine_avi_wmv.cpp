@@ -3,6 +3,7 @@
 #include "capture/capture_engine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -178,6 +179,38 @@ HRESULT CCaptureEngine::ConfigureAviMux(IBaseFilter* mux, int interleaveMode, in
 }
 
 // ---- WMV ----
+
+BOOL CCaptureEngine::ProfileFrameSize(const char* profilePath, int* width, int* height) {
+    IWMProfile* profile = nullptr;
+    if (FAILED(LoadProfileFromFile(profilePath, &profile)) || !profile) return FALSE;
+    BOOL found = FALSE;
+    DWORD count = 0;
+    profile->GetStreamCount(&count);
+    for (DWORD i = 0; i < count && !found; ++i) {
+        IWMStreamConfig* config = nullptr;
+        if (FAILED(profile->GetStream(i, &config)) || !config) continue;
+        GUID type{};
+        IWMMediaProps* props = nullptr;
+        if (SUCCEEDED(config->GetStreamType(&type)) && IsEqualGUID(type, MEDIATYPE_Video) &&
+            SUCCEEDED(config->QueryInterface(IID_IWMMediaProps, reinterpret_cast<void**>(&props))) && props) {
+            DWORD size = 0;
+            props->GetMediaType(nullptr, &size);
+            std::vector<BYTE> buffer(size < sizeof(WM_MEDIA_TYPE) ? sizeof(WM_MEDIA_TYPE) : size);
+            auto* media = reinterpret_cast<WM_MEDIA_TYPE*>(buffer.data());
+            if (SUCCEEDED(props->GetMediaType(media, &size)) && IsEqualGUID(media->formattype, FORMAT_VideoInfo) &&
+                media->pbFormat && media->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+                const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(media->pbFormat);
+                *width = info->bmiHeader.biWidth;
+                *height = std::abs(info->bmiHeader.biHeight);
+                found = TRUE;
+            }
+            props->Release();
+        }
+        config->Release();
+    }
+    profile->Release();
+    return found;
+}
 
 HRESULT CCaptureEngine::LoadProfileFromFile(const char* path, IWMProfile** profile) {
     if (!profile) return E_POINTER;

@@ -235,6 +235,8 @@ public:
     HRESULT ConfigureAviMux(IBaseFilter* mux, int interleaveMode, int masterStream);
     BOOL BuildAsfWriter(const WmvStartBlock* block, IPin* videoPin, IPin* audioPin);
     HRESULT LoadProfileFromFile(const char* path, IWMProfile** profile);
+    // The frame size a ".prx" profile writes its video at; FALSE when it names none.
+    BOOL ProfileFrameSize(const char* profilePath, int* width, int* height);
     HRESULT SetHeaderAttributes(IWMHeaderInfo* headerInfo, const WmvStartBlock* block);
     // The AVI and WMV graphs of the three device kinds; `block` null builds the AVI writer.
     BOOL BuildFileRecording(const char* path, int videoCodecIndex, int audioCodecIndex, const WmvStartBlock* block);

@@ -3,10 +3,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "posix_util.h"
 #include "win32/files.h"
+#include "win32/test_hooks.h"
 
 using namespace win32::detail;
 
@@ -40,6 +42,8 @@ bool StatVolume(LPCSTR root, struct statvfs& vfs) {
     return true;
 }
 
+std::atomic<LONGLONG> g_freeBytesForTest{-1};
+
 DWORD Clamp32(unsigned long long value) { return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value); }
 
 }  // namespace
@@ -54,6 +58,11 @@ BOOL GetDiskFreeSpaceEx(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvail
     if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = unit * vfs.f_bavail;
     if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = unit * vfs.f_blocks;
     if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = unit * vfs.f_bfree;
+    const LONGLONG forced = g_freeBytesForTest.load();
+    if (forced >= 0) {
+        if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = static_cast<ULONGLONG>(forced);
+        if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = static_cast<ULONGLONG>(forced);
+    }
     return TRUE;
 }
 
@@ -132,3 +141,5 @@ UINT GetDriveType(LPCSTR lpRootPathName) {
 }
 
 }  // extern "C"
+
+void Win32SetDiskFreeBytesForTest(LONGLONG bytes) { g_freeBytesForTest = bytes < 0 ? -1 : bytes; }
