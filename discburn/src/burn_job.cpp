@@ -207,7 +207,7 @@ void RunBurn(BurnEngine& e, MmcDrive& d, BurnOutcome& out) {
     auto padded = [&](int n) {
         // The last partial sector is written too, filled up with zeros.
         const DWORD rounded = (static_cast<DWORD>(n) + kSector - 1) / kSector * kSector;
-        std::memset(e.writeBuffer + n, 0, rounded - n);
+        std::memset(e.writeBlock.get() + n, 0, rounded - n);
         return rounded;
     };
     bool writeFailed = false;
@@ -220,7 +220,7 @@ void RunBurn(BurnEngine& e, MmcDrive& d, BurnOutcome& out) {
         }
         if (length > 0) {
             SynchronizeCache(d, 0);
-            if (!WriteWithRetry(d, 0, e.writeBuffer, padded(length), true)) {
+            if (!WriteWithRetry(d, 0, e.writeBlock.get(), padded(length), true)) {
                 writeFailed = true;
                 shortPause = 100;
             } else if (!SynchronizeCache(d, 0)) {
@@ -232,7 +232,7 @@ void RunBurn(BurnEngine& e, MmcDrive& d, BurnOutcome& out) {
     while (!writeFailed && length != 0) {
         if (length > 0) {
             const DWORD bytes = padded(length);
-            if (!WriteWithRetry(d, lba, e.writeBuffer, bytes, false)) {
+            if (!WriteWithRetry(d, lba, e.writeBlock.get(), bytes, false)) {
                 writeFailed = true;
                 break;
             }

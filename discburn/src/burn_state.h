@@ -158,7 +158,8 @@ struct BurnEngine {
     std::atomic<DWORD> blocksToWrite{0};
     DWORD imageSectors = 0;  // sectors of a non-streaming image, a last partial one included
     BYTE readBuffer[kCacheBlock] = {};
-    BYTE writeBuffer[kCacheBlock] = {};
+    // The block the burn thread is writing, taken over from the queue (room for a whole block).
+    std::unique_ptr<BYTE[]> writeBlock;
     std::string imagePath;
     FILE* openPiece = nullptr;
     std::atomic<int> streaming{0}, deleteChunks{0}, sourceComplete{0};

@@ -240,23 +240,21 @@ int NextCacheBlock(BurnEngine& e) {
     if (e.exhausted && e.queuedCount == 0) return 0;
     if (!e.streaming && e.remainingBlocks <= 0 && e.primed && e.queuedCount == 0) return 0;
     if (e.queuedCount == 0) return -1;
-    int length;
+    std::pair<BYTE*, DWORD> block;
     {
         Lock lock;
         if (e.queue.empty()) {
             return -1;
         }
-        auto block = e.queue.front();
+        block = e.queue.front();
         e.queue.pop_front();
-        std::memcpy(e.writeBuffer, block.first, block.second);
-        delete[] block.first;
         e.queuedBytes -= block.second;
         e.remainingBlocks -= (block.second + kSector - 1) / kSector;
         --e.queuedCount;
-        length = static_cast<int>(block.second);
     }
     SetEvent(e.roomFreed);
-    return length;
+    e.writeBlock.reset(block.first);  // written from where it was read; the last one is freed
+    return static_cast<int>(block.second);
 }
 
 }  // namespace discburn

@@ -11,7 +11,7 @@ std::string PieceName(const std::string& image, int piece);
 ULONGLONG ImageSize(const std::string& image);
 
 void StartCacheThread(BurnEngine& engine);
-// Length of the block now in the write buffer; 0 when everything was handed
+// Length of the block now in the engine's write block; 0 when everything was handed
 // out (or the reader ended); -1 when no block is ready yet.
 int NextCacheBlock(BurnEngine& engine);
 // Frees every queued block.
