@@ -52,9 +52,17 @@ std::string SourceDir() {
     return d ? d : LUMETRA_TEST_SOURCE_DIR;
 }
 
-bool RegisterModule(const std::string& module) {
+namespace {
+
+bool RunRegsvr32(const std::string& options, const std::string& module) {
     const std::string bin = BinDir();
-    return std::system(("'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'").c_str()) == 0;
+    return std::system(("'" + bin + "/regsvr32' " + options + " '" + bin + "/" + module + "'").c_str()) == 0;
 }
+
+}  // namespace
+
+bool RegisterModule(const std::string& module) { return RunRegsvr32("/s", module); }
+
+bool UnregisterModule(const std::string& module) { return RunRegsvr32("/s /u", module); }
 
 }  // namespace testing_support

@@ -99,9 +99,8 @@ testing_support::TempDir* BurnTest::files = nullptr;
 std::string BurnTest::recorded, BurnTest::at48k, BurnTest::at22k;
 
 std::string BurnTest::RecordWithTheEngine(const std::string& path) {
-    const std::string bin = testing_support::BinDir();
     for (const char* module : {"KVMp3Enc.so", "KVAudioPicker.so", "KVDump3.so"})
-        if (std::system(("'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'").c_str()) != 0) return "";
+        if (!testing_support::RegisterModule(module)) return "";
     ::CoInitialize(nullptr);
     dshow::RegisterSystemFilters();
     dshow::RegisterCaptureDevices();

@@ -76,9 +76,8 @@ protected:
         return rate;
     }
     static void SetUpTestSuite() {
-        const std::string bin = testing_support::BinDir();
         for (const char* module : {"KVMp3Enc.so", "KVAudioPicker.so", "KVDump3.so"})
-            ASSERT_EQ(std::system(("'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'").c_str()), 0);
+            ASSERT_TRUE(testing_support::RegisterModule(module)) << module;
     }
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));

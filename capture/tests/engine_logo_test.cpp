@@ -25,10 +25,8 @@ protected:
         ASSERT_TRUE(engine->SetCaptureSize(&width, &height, FALSE));
     }
     static void Register(const char* module, bool registered) {
-        const std::string bin = testing_support::BinDir();
-        const std::string command =
-            "'" + bin + "/regsvr32' /s " + (registered ? "" : "/u ") + "'" + bin + "/" + module + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(registered ? testing_support::RegisterModule(module) : testing_support::UnregisterModule(module))
+            << module;
     }
     static void Invert(bool registered) { Register("KVInvert.so", registered); }
 };

@@ -28,12 +28,6 @@ inline double Number(const std::map<std::string, std::string>& facts, const std:
     return it == facts.end() || it->second.empty() || it->second == "N/A" ? -1 : std::atof(it->second.c_str());
 }
 
-inline void RegisterModule(const std::string& module) {
-    const std::string bin = testing_support::BinDir();
-    const std::string command = "'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 inline CString Ansi(const char16_t* wide) { return CString(wide); }
 
 struct Completion {
@@ -51,7 +45,7 @@ protected:
         dshow::RegisterSystemFilters();
         dshow::RegisterCaptureDevices();
         for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "kvmpeg2enc.so"})
-            RegisterModule(module);
+            ASSERT_TRUE(testing_support::RegisterModule(module)) << module;
         window = CreateWindowEx(0, "STATIC", "video", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
     }

@@ -1,6 +1,5 @@
 #include "engine_fixture.h"
 
-#include <cstdlib>
 #include "dshow/filters.h"
 #include "testing/temp_dir.h"
 #include "user/user.h"
@@ -13,11 +12,8 @@ void RegisterFilterModules() {
     static bool done = false;
     if (done) return;
     done = true;
-    const std::string bin = testing_support::BinDir();
-    for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "KVInvert.so", "kvmpeg2enc.so"}) {
-        const std::string command = "'" + bin + "/regsvr32' /s '" + bin + "/" + module + "'";
-        std::system(command.c_str());
-    }
+    for (const char* module : {"KVColorSpaceConverter.so", "KVVideoDownSampler.so", "KVInvert.so", "kvmpeg2enc.so"})
+        testing_support::RegisterModule(module);
 }
 
 bool CanCreate(REFCLSID clsid) {

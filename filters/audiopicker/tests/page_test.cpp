@@ -5,6 +5,7 @@
 
 #include "audiopicker/audiopicker.h"
 #include "mp3enc_test/audio_graph.h"
+#include "testing/temp_dir.h"
 #include "testing/window_support.h"
 #include "user/olectl.h"
 #include "user/test_hooks.h"
@@ -40,7 +41,7 @@ HWND PageOf(HWND frame) {
 
 class AudioPickerPage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(mp3enc_test::RegisterModule("KVAudioPicker.so")); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVAudioPicker.so")); }
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr))); }
     void TearDown() override { CoUninitialize(); }
 };

@@ -7,6 +7,7 @@
 
 #include "audiopicker/audiopicker.h"
 #include "mp3enc_test/audio_graph.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using mp3enc_test::Sine;
 
 class AudioPickerGraph : public mp3enc_test::GraphTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(mp3enc_test::RegisterModule("KVAudioPicker.so")); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVAudioPicker.so")); }
 
     void Build(const WAVEFORMATEX& format, BOOL readOnly = FALSE, LONG bufferSize = 19200) {
         HRESULT hr = S_OK;

@@ -19,8 +19,8 @@ namespace {
 class RecorderChain : public mp3enc_test::GraphTest {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(mp3enc_test::RegisterModule("KVAudioPicker.so"));
-        ASSERT_TRUE(mp3enc_test::RegisterModule("KVMp3Enc.so"));
+        ASSERT_TRUE(testing_support::RegisterModule("KVAudioPicker.so"));
+        ASSERT_TRUE(testing_support::RegisterModule("KVMp3Enc.so"));
     }
     testing_support::TempDir tmp;
 };

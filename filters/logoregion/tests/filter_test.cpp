@@ -8,6 +8,7 @@
 #include "daubex_kernels.h"
 #include "logoregion/logoregion.h"
 #include "mp3enc_test/audio_graph.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ CMediaType Rgb24(LONG w, LONG h) { return VideoType(MEDIASUBTYPE_RGB24, w, h); }
 
 class DaubexFilter : public mp3enc_test::GraphTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(mp3enc_test::RegisterModule("KVVideoDaubex.so")); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVVideoDaubex.so")); }
 
     void AddDaubex() {
         daubex = Create(CLSID_Daubex, u"Daubex");

@@ -6,6 +6,7 @@
 
 #include "logoregion/logoregion.h"
 #include "mp3enc_test/audio_graph.h"
+#include "testing/temp_dir.h"
 #include "user/olectl.h"
 #include "user/test_hooks.h"
 #include "user/user.h"
@@ -28,7 +29,7 @@ int Field(HWND page, int id) {
 
 class DaubexPage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(mp3enc_test::RegisterModule("KVVideoDaubex.so")); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVVideoDaubex.so")); }
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr))); }
     void TearDown() override { CoUninitialize(); }
 };

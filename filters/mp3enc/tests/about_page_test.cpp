@@ -5,6 +5,7 @@
 #include <string>
 
 #include "encoder_graph.h"
+#include "testing/temp_dir.h"
 #include "user/olectl.h"
 #include "user/test_hooks.h"
 #include "user/user.h"
@@ -19,7 +20,7 @@ HWND PageOf(HWND frame) {
 
 class Mp3EncoderAboutPage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(mp3enc_test::RegisterModule("KVMp3Enc.so")); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVMp3Enc.so")); }
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr))); }
     void TearDown() override { CoUninitialize(); }
 };

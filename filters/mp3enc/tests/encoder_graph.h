@@ -2,12 +2,13 @@
 // The encoder module in a graph: push source -> "KV Mp3 Encoder" -> recording sink.
 #include "mp3enc/mp3enc.h"
 #include "mp3enc_test/audio_graph.h"
+#include "testing/temp_dir.h"
 
 namespace mp3enc_test {
 
 class EncoderGraph : public mp3enc_test::GraphTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(mp3enc_test::RegisterModule("KVMp3Enc.so")); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVMp3Enc.so")); }
 
     IBaseFilter* AddEncoder() {
         encoder = Create(CLSID_KVMp3Encoder, u"KV Mp3 Encoder");

@@ -16,8 +16,8 @@ void OnSample(void* user, int, const BITMAPINFOHEADER* header, const BYTE* bits)
 }  // namespace
 
 TEST(FrameGrabberDecoder, SettingsAreCalledInOrder) {
-    ASSERT_TRUE(grabber_test::Register("KVColorSpaceConverter.so"));
-    ASSERT_TRUE(grabber_test::Register("FakeGrabberDecoder.so"));
+    ASSERT_TRUE(testing_support::RegisterModule("KVColorSpaceConverter.so"));
+    ASSERT_TRUE(testing_support::RegisterModule("FakeGrabberDecoder.so"));
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     testing_support::TempDir tmp;
     const std::string clip = tmp.file("blue.avi");

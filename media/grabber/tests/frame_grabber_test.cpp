@@ -31,7 +31,7 @@ void OnSample(void* user, int frame, const BITMAPINFOHEADER* header, const BYTE*
 class FrameGrabber : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(grabber_test::Register("KVColorSpaceConverter.so"));
+        ASSERT_TRUE(testing_support::RegisterModule("KVColorSpaceConverter.so"));
         dir = new testing_support::TempDir;
         // 25 frames a second, a key frame every 10: seeks land between key frames.
         ASSERT_TRUE(grabber_test::Ffmpeg(

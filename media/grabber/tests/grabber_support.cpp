@@ -16,12 +16,6 @@ bool Ffmpeg(const std::string& args, const std::string& output) {
     return testing_support::FileSize(output) > 0;
 }
 
-bool Register(const std::string& module) {
-    const std::string command =
-        "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/" + module + "'";
-    return std::system(command.c_str()) == 0;
-}
-
 std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int* width, int* height) {
     std::vector<uint32_t> px;
     BITMAP bm{};

@@ -13,9 +13,6 @@ namespace grabber_test {
 // Runs the ffmpeg program with the arguments (quiet, overwriting); true when it made `output`.
 bool Ffmpeg(const std::string& args, const std::string& output);
 
-// Registers a module of the installation folder (regsvr32 /s); true on success.
-bool Register(const std::string& module);
-
 // Every pixel of a bitmap as 0x00RRGGBB, top row first; empty for a null bitmap.
 std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int* width, int* height);
 

@@ -10,8 +10,8 @@
 #include "win32/systime.h"
 
 TEST(StillGrabberBusy, TwentyOneWaitsThenGetStill) {
-    ASSERT_TRUE(grabber_test::Register("FakeStillCap.so"));
-    ASSERT_TRUE(grabber_test::Register("KVColorSpaceConverter.so"));
+    ASSERT_TRUE(testing_support::RegisterModule("FakeStillCap.so"));
+    ASSERT_TRUE(testing_support::RegisterModule("KVColorSpaceConverter.so"));
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     testing_support::TempDir tmp;
     const std::string avi = tmp.file("clip.avi");

@@ -16,8 +16,8 @@ constexpr uint32_t kColour = 0x2080C0;
 class StillGrabber : public testing_support::TempDirTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(grabber_test::Register("KVStillCap.so"));
-        ASSERT_TRUE(grabber_test::Register("KVColorSpaceConverter.so"));
+        ASSERT_TRUE(testing_support::RegisterModule("KVStillCap.so"));
+        ASSERT_TRUE(testing_support::RegisterModule("KVColorSpaceConverter.so"));
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     }
     void TearDown() override { CoUninitialize(); }

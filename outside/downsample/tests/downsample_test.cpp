@@ -1,7 +1,6 @@
 // DownSample: the halving kernel per format, and the registered filter in a real graph.
 #include "downsample/downsample.h"
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <vector>
 #include "dshow/streams.h"
 #include "halve.h"
@@ -71,16 +70,10 @@ TEST(HalveTest, UnsupportedFormatsHaveNoPixelSize) {
     EXPECT_EQ(downsample::BytesPerPixel(MEDIASUBTYPE_PCM), 0);
 }
 
-bool RegisterModule() {
-    std::string command =
-        "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/KVVideoDownSampler.so'";
-    return std::system(command.c_str()) == 0;
-}
-
 class DownSampleGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(RegisterModule());
+        ASSERT_TRUE(testing_support::RegisterModule("KVVideoDownSampler.so"));
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    reinterpret_cast<void**>(&graph)),

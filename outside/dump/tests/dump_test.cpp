@@ -14,7 +14,7 @@ namespace {
 
 class DumpTest : public mp3enc_test::GraphTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(mp3enc_test::RegisterModule("KVDump3.so")); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVDump3.so")); }
 
     void SetUp() override {
         GraphTest::SetUp();

@@ -1,7 +1,6 @@
 // KV Invert in a real graph: the picture arrives inverted, in its own format and size.
 #include "invert/invert.h"
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <vector>
 #include "dshow/streams.h"
 #include "dshow_test/test_filters.h"
@@ -14,9 +13,7 @@ using namespace dshow_test;
 class InvertGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string command =
-            "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/KVInvert.so'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(testing_support::RegisterModule("KVInvert.so"));
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    reinterpret_cast<void**>(&graph)),

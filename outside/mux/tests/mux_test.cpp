@@ -63,9 +63,7 @@ public:
     }
 
     bool Start(const std::string& path, LONG frames, int pieceSizeMB) {
-        std::system(
-            ("'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/kvmpeg2enc.so'")
-                .c_str());
+        testing_support::RegisterModule("kvmpeg2enc.so");
         CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                          reinterpret_cast<void**>(&graph));
         if (!graph || FAILED(CoCreateInstance(CLSID_MpegEncoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,

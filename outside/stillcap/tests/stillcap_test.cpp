@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "dshow/streams.h"
@@ -20,9 +19,7 @@ using namespace dshow_test;
 class StillCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string command =
-            "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/KVStillCap.so'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_TRUE(testing_support::RegisterModule("KVStillCap.so"));
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    reinterpret_cast<void**>(&graph)),

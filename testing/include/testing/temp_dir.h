@@ -37,5 +37,7 @@ std::string SourceDir();
 // Registers a module of the installation folder ("kvmpeg2enc.so") as regsvr32 does,
 // quietly; false when that fails.
 bool RegisterModule(const std::string& module);
+// Takes such a module's registration out again (regsvr32 /u); false when that fails.
+bool UnregisterModule(const std::string& module);
 
 }  // namespace testing_support

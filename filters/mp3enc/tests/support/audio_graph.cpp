@@ -1,7 +1,6 @@
 #include "mp3enc_test/audio_graph.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -189,12 +188,6 @@ bool RecordingSink::WriteFile(const std::string& path) {
 }
 
 // ---- fixture
-
-bool RegisterModule(const std::string& file) {
-    const std::string bin = testing_support::BinDir();
-    const std::string command = "'" + bin + "/regsvr32' /s '" + bin + "/" + file + "'";
-    return std::system(command.c_str()) == 0;
-}
 
 void GraphTest::SetUp() {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));

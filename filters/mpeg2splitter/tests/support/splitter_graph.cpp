@@ -1,16 +1,11 @@
 #include "support/splitter_graph.h"
 
-#include <cstdlib>
-
 #include "dshow/filters.h"
 #include "dshow_test/test_filters.h"
 
 namespace mpeg2splitter_test {
 
-bool RegisterSplitter() {
-    const std::string bin = testing_support::BinDir();
-    return std::system(("'" + bin + "/regsvr32' /s '" + bin + "/kvmpeg2splitter.so'").c_str()) == 0;
-}
+bool RegisterSplitter() { return testing_support::RegisterModule("kvmpeg2splitter.so"); }
 
 void SplitterGraph::SetUp() {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));

@@ -1,7 +1,6 @@
 // The capture graph builder: pins by category, interfaces up and down the graph, and
 // streams rendered through registered filters.
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include "dshow/streams.h"
 #include "module/test_transform.h"
 #include "dshow_test/test_filters.h"
@@ -65,9 +64,7 @@ TEST_F(CaptureBuilderTest, FindPinByCategoryTypeAndConnection) {
 }
 
 TEST_F(CaptureBuilderTest, RenderStreamThroughTheRegisteredTransform) {
-    std::string command =
-        "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/DShowTestTransform.so'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(testing_support::RegisterModule("DShowTestTransform.so"));
     ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, static_cast<IBaseFilter*>(source), nullptr,
                                     sink),
               S_OK);

@@ -1,7 +1,6 @@
 // Real graphs of small filters through connection, state changes, completion,
 // flushing and seeking, with every object gone at the end.
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include "dshow/streams.h"
 #include "module/test_transform.h"
 #include "dshow_test/test_filters.h"
@@ -11,11 +10,7 @@ namespace {
 
 using namespace dshow_test;
 
-bool RegisterTestModule(bool unregister = false) {
-    std::string command = "'" + testing_support::BinDir() + "/regsvr32' /s " + (unregister ? "/u " : "") + "'" +
-                          testing_support::BinDir() + "/DShowTestTransform.so'";
-    return std::system(command.c_str()) == 0;
-}
+bool RegisterTestModule() { return testing_support::RegisterModule("DShowTestTransform.so"); }
 
 class GraphTest : public ::testing::Test {
 protected:

@@ -116,9 +116,6 @@ private:
     std::unique_ptr<RecordingPin> m_pin;
 };
 
-// Registers a module of the installation folder with regsvr32.
-bool RegisterModule(const std::string& file);
-
 // A graph whose filters and interfaces are released at the end, checking that no
 // DirectShow object outlives the test.
 class GraphTest : public ::testing::Test {
