@@ -15,7 +15,14 @@
 
 namespace {
 
-enum { IDS_DEVICE_UNUSABLE = 21, kBackgroundId = 144 };
+enum {
+    IDS_DEVICE_UNUSABLE = 21,
+    kRecordText = 38,
+    kStopText = 39,
+    kOptionText = 40,
+    kBackgroundId = 144,
+    kProgressStrip = 145,
+};
 
 // Space the recording never takes: 55 MiB stay free.
 constexpr LONGLONG kReservedBytes = 57671680;
@@ -61,6 +68,16 @@ CRecordPage::CRecordPage(CWnd* parent) : CPageDialog(IDD, parent) {}
 
 void CRecordPage::DoDataExchange(CDataExchange* pDX) {
     CPageDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, 1127, m_stopCaption);
+    DDX_Control(pDX, 1126, m_recordCaption);
+    DDX_Control(pDX, 1128, m_optionCaption);
+    DDX_Control(pDX, IDC_OUTPUT_TYPE, m_outputTypeLabel);
+    DDX_Control(pDX, IDC_MAX_TIME, m_maxTimeLabel);
+    DDX_Control(pDX, IDC_OPTION, m_optionButton);
+    DDX_Control(pDX, IDC_STOP, m_stopButton);
+    DDX_Control(pDX, IDC_START, m_startButton);
+    DDX_Control(pDX, IDC_PROGRESS, m_progress);
+    DDX_Control(pDX, IDC_SPIN, m_spin);
     DDX_Control(pDX, IDC_VIDEO_WINDOW, m_videoWindow);
     DDX_Text(pDX, IDC_HOURS, m_hours);
     DDX_Text(pDX, IDC_MINUTES, m_minutes);
@@ -74,7 +91,37 @@ BOOL CRecordPage::OnInitDialog() {
     HBITMAP background = nullptr;
     if (CPageContainerDialog::LoadJpegBitmap(module, kBackgroundId, &background)) m_background.Attach(background);
     LoadBackgroundBrush(module, kBackgroundId);
-    return CPageDialog::OnInitDialog();
+    const BOOL result = CPageDialog::OnInitDialog();
+
+    const HBRUSH brush = static_cast<HBRUSH>(m_backgroundBrush.GetSafeHandle());
+    constexpr COLORREF kValueColor = 0x12911E, kCaptionColor = 0xD2D2D2;
+    m_outputTypeLabel.SetTextStyle("", 14, kValueColor, DT_LEFT, 600);
+    m_maxTimeLabel.SetTextStyle(m_maxTimeText, 16, kValueColor, DT_LEFT, 600);
+    const struct {
+        CTextStatic* caption;
+        CSkinButton* button;
+        UINT text, strip;
+        int cellWidth, cellHeight;
+    } buttons[] = {
+        {&m_recordCaption, &m_startButton, kRecordText, 146, 64, 63},
+        {&m_stopCaption, &m_stopButton, kStopText, 147, 64, 64},
+        {&m_optionCaption, &m_optionButton, kOptionText, 184, 64, 65},
+    };
+    for (const auto& b : buttons) {
+        b.caption->SetTextStyle(ResourceText(b.text), 13, kCaptionColor, DT_CENTER, 600);
+        b.button->LoadBitmaps(b.strip, b.cellWidth, b.cellHeight, FALSE);
+        b.button->SetToolTipTextId(b.text);
+    }
+    for (CTextStatic* label : {&m_outputTypeLabel, &m_maxTimeLabel, &m_recordCaption, &m_stopCaption, &m_optionCaption})
+        label->SetBackgroundBrush(brush);
+    m_progress.SetBitmap(kProgressStrip);
+    m_progress.SetRange(0, 100);
+    return result;
+}
+
+void CRecordPage::ShowLabel(CTextStatic& label, const char* text) {
+    label.SetWindowText(text);
+    label.SetText(text);
 }
 
 BOOL CRecordPage::OnEraseBkgnd(CDC* pDC) {
@@ -274,7 +321,7 @@ void CRecordPage::ComputeMaxRecordTime() {
         m_hours = static_cast<int>(m_maxRecordSeconds / 3600);
         m_minutes = static_cast<int>((m_maxRecordSeconds / 60) % 60);
     }
-    SetDlgItemText(IDC_MAX_TIME, m_maxTimeText);
+    ShowLabel(m_maxTimeLabel, m_maxTimeText);
     // Writing the hours must not read back the minutes and seconds not yet written.
     const BOOL correcting = m_correcting;
     m_correcting = TRUE;
@@ -299,7 +346,7 @@ void CRecordPage::EnableControls(BOOL enable) {
 }
 
 void CRecordPage::ShowOutputTypeLabel() {
-    if (g_outputType >= 0 && g_outputType <= 5) SetDlgItemText(IDC_OUTPUT_TYPE, kOutputTypeLabels[g_outputType]);
+    if (g_outputType >= 0 && g_outputType <= 5) ShowLabel(m_outputTypeLabel, kOutputTypeLabels[g_outputType]);
 }
 
 void CRecordPage::OnSettingsChanged(int what, int value) {

@@ -7,6 +7,10 @@
 #include "mfc/afxwin.h"
 #include "media_file_info.h"
 #include "ui/page_dialog.h"
+#include "ui/skin_button.h"
+#include "ui/skin_progress.h"
+#include "ui/skin_spin_button.h"
+#include "ui/text_static.h"
 
 // Main window to capture page: show the output-type label again.
 constexpr UINT WM_RECORD_REFRESH = 1409;
@@ -37,6 +41,7 @@ public:
         IDC_MINUTES = 1038,
         IDC_SECONDS = 1039,
         IDC_RECORD_AND_BURN = 1048,
+        IDC_PROGRESS = 1049,
         IDC_MAX_TIME = 1061,
         IDC_SPIN = 1063,
         IDC_OPTION = 1117,
@@ -142,6 +147,13 @@ private:
     CStringArray m_partNames;
     CBalloonTip* m_balloon = nullptr;
 
+    // Sets a label's window text (read back by the page) and the text it paints.
+    static void ShowLabel(CTextStatic& label, const char* text);
+
+    CTextStatic m_stopCaption, m_recordCaption, m_optionCaption, m_outputTypeLabel, m_maxTimeLabel;
+    CSkinButton m_optionButton, m_stopButton, m_startButton;
+    CSkinProgress m_progress;
+    CSkinSpinButton m_spin{164};
     CStatic m_videoWindow;
     CBitmap m_background;
     int m_hours = 0;

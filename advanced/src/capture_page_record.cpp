@@ -102,7 +102,8 @@ void CRecordPage::ShowSignalBalloon() {
         m_balloon = nullptr;
         return;
     }
-    m_balloon->ShowWindow(SW_SHOW);
+    // Above the preview, which lies under the balloon's place.
+    ::SetWindowPos(m_balloon->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 void CRecordPage::CloseSignalBalloon() {
@@ -249,6 +250,7 @@ void CRecordPage::ShowPercent(int percent) {
     CString text;
     text.Format("%d %%", percent);
     SetDlgItemText(1050, text);
+    if (m_progress.GetSafeHwnd()) m_progress.SetPos(percent);
 }
 
 void CRecordPage::ResetRecordDisplay() {

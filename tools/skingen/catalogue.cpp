@@ -89,6 +89,11 @@ constexpr Entry kEntries[] = {
     {"button_38x35.bmp", Kind::ButtonStrip, 38, 35},
     {"advanced_main_950x680.jpg", Kind::Backdrop, 950, 680, 0, kAdvancedMainPanels},
     {"page_778x613.jpg", Kind::Background, 778, 613},
+    // The capture page: its progress bar, Start, Stop and Option buttons.
+    {"progress_320x8.bmp", Kind::ProgressStrip, 320, 8},
+    {"record_64x63.bmp", Kind::RecordButton, 64, 63},
+    {"stop_64x64.bmp", Kind::StopButton, 64, 64},
+    {"button_64x65.bmp", Kind::ButtonStrip, 64, 65},
     {"splash_600x430.jpg", Kind::Background, 600, 430},
     {"icon_32x32.bmp", Kind::Icon, 32, 32},
 };
