@@ -220,13 +220,14 @@ void CRecordPage::UpdateProgress(int elapsedSeconds) {
         CString next;
         next.Format("%s_%d%s", static_cast<const char*>(PathStem(m_partNames[0])),
                     static_cast<int>(m_partNames.GetSize()), extension);
-        m_partNames.Add(next);
-        m_outputPath = next;
         const BOOL split = g_outputType == 4 ? g_captureEngine.SplitAvi(next) : g_captureEngine.SplitWmv(next);
         if (!split) {
+            // The refused name holds nothing: only the parts written so far are listed.
             StopAfterSplitFailure();
             return;
         }
+        m_partNames.Add(next);
+        m_outputPath = next;
     }
     ShowElapsedAndSize(elapsedSeconds, megabytes);
     int percent = 100;

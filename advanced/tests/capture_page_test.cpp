@@ -2,8 +2,10 @@
 // routed, the frame size by output type, the settings the option dialog sends, and
 // the recording-time fields.
 #include <string>
+#include <vector>
 
 #include "capture/capture_engine.h"
+#include "capture/sound_card_manager.h"
 #include "capture_page.h"
 #include "main_window_fixture.h"
 #include "option_dialog.h"
@@ -103,6 +105,23 @@ TEST_F(CapturePage, InputRouting) {
         EXPECT_EQ(g_inputCable, c.cableAfter) << c.device << " " << c.cable;
         EXPECT_EQ(g_captureEngine.GetRoutedInputType(), c.routed) << c.device << " " << c.cable;
     }
+}
+
+TEST_F(CapturePage, BeforeVistaTheAudioListIsTheMixersWaveInputs) {
+    g_windowsVersion = 7;
+    WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "AudioDeviceName", "no such device");
+    OpenOn(kPatternName);
+    MixerDeviceTable* table = nullptr;
+    g_soundCardManager.GetDeviceTable(&table);
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> expected;
+    for (int i = 0; i < table->count; ++i)
+        if (table->entries[i].flags & kMixerHasWaveInput) expected.push_back(table->entries[i].name);
+    ASSERT_FALSE(expected.empty());
+    std::vector<std::string> listed;
+    for (INT_PTR i = 0; i < Page()->AudioNames().GetSize(); ++i) listed.push_back(std::string(Page()->AudioNames()[i]));
+    EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(g_captureEngine.m_graphBuilt);
 }
 
 TEST_F(CapturePage, FrameSizeByOutputTypeAndLines) {

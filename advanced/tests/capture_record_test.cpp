@@ -155,6 +155,42 @@ TEST_F(CaptureRecord, AviSplitsIntoNumberedPartsListedInOrder) {
     for (const MediaFileInfo& info : main->listed) EXPECT_TRUE(!testing_support::Probe(info.path).empty()) << info.path;
 }
 
+TEST_F(CaptureRecord, MpegSplitsIntoNumberedPartsThatEachMakeADvdTitle) {
+    OpenListing();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 2);
+    g_dvdResolution = 2;
+    g_quality = 0;
+    g_splitSizeMB = 1;
+    Record(4);
+    ASSERT_GE(main->listed.size(), 2u);
+    const std::string stem = std::string(PathStem(page->OutputPath()));
+    for (size_t i = 0; i < main->listed.size(); ++i) {
+        const std::string path = main->listed[i].path;
+        EXPECT_EQ(path, stem + "_" + std::to_string(i) + ".mpg");
+        EXPECT_EQ(testing_support::DvdauthorComplaints(path, false, tmp.file("title" + std::to_string(i))), "") << path;
+    }
+}
+
+TEST_F(CaptureRecord, ARefusedSplitStopsAndListsThePartsSoFar) {
+    OpenListing();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 4);
+    g_videoCodecIndex = -1;  // uncompressed: a part passes 1 MB within a second
+    g_splitSizeMB = 1;
+    // The second split's name is a folder, whichever second the recording starts in.
+    const time_t now = CTime::GetCurrentTime().GetTime();
+    for (int s = 0; s < 10; ++s) {
+        const std::string name = std::string(CTime(now + s).Format("AVI_%H%M%S")) + "_2.avi";
+        ASSERT_TRUE(::CreateDirectory(tmp.file(name).c_str(), nullptr)) << name;
+    }
+    Record(30);
+    EXPECT_FALSE(g_captureEngine.m_capturing);
+    ASSERT_EQ(main->listed.size(), 2u);
+    const std::string first = main->listed[0].path;
+    EXPECT_EQ(std::string(main->listed[1].path), first.substr(0, first.size() - 4) + "_1.avi");
+    for (const MediaFileInfo& info : main->listed) EXPECT_FALSE(testing_support::Probe(info.path).empty()) << info.path;
+    EXPECT_TRUE(UserTakeShownMessageBoxes().empty());
+}
+
 TEST_F(CaptureRecord, NamesNeverOverwriteAndStayInsideADottedFolder) {
     const std::string folder = tmp.path() + "/x.mpg.d/";
     ASSERT_TRUE(::CreateDirectory(folder.c_str(), nullptr));
