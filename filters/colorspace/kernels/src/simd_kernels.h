@@ -23,8 +23,9 @@ struct YuvToRgb {
 
     // Packed input: each rounded table term is found from the byte x as
     // (mulhi_u(x << 8, k) + c) >> q, constants that give round(c × (x − offset))
-    // for every byte value; the one miss, the red term at V = 253, is put right
-    // explicitly. The luma term comes 19 too high, so that it stays positive for
+    // for every byte value. Red needs a shift of 7 where blue, sharing its vector,
+    // needs 6: both are shifted by 6 and red once more, which floors the same as
+    // a shift of 7. The luma term comes 19 too high, so that it stays positive for
     // a logical shift; the chroma terms take the 19 back. The exhaustive test over
     // all Y, U and V values holds the constants to the tables.
     static V LumaTermPlus19(V y8) {
@@ -34,11 +35,11 @@ struct YuvToRgb {
     // uv8 holds U << 8 in even and V << 8 in odd lanes; gives each pixel's blue,
     // green and red terms, less 19 for blue and red and plus 19 for green.
     static void ChromaTerms(V uv8, V& blue, V& green, V& red) {
-        V br = O::template Sra<5>(O::Add(O::MulHiU(uv8, O::SetPair(16532, 13074)), O::SetPair(-8858, -7129)));
-        br = O::Sub(br, O::CmpEq(uv8, O::SetPair(1, (short)(253 << 8))));
+        V br = O::template Sra<6>(
+            O::Add(O::MulHiU(uv8, O::SetPair((short)33062, (short)52297)), O::SetPair(-17715, -28516)));
         V g = O::template Sra<6>(O::Add(O::MulHiU(uv8, O::SetPair(6406, 13314)), O::SetPair(-3171, -5409)));
         blue = O::DupEven(br);
-        red = O::DupOdd(br);
+        red = O::template Sra<1>(O::DupOdd(br));
         green = O::PairSumDup(g);
     }
 
@@ -180,17 +181,22 @@ struct RgbToYuv {
     using V = typename O::V;
 
     // One output channel: (kb × B + kg × G) + (kr × R + 256 × k1) >> 15, clamped.
+    // Only V can leave 0..255: Y's coefficients sum to 32769, so it stays within
+    // 0..255, and U's weigh ±14221, so it stays within 17..238; theirs is not clamped.
+    template <bool Clamped>
     static V Channel(V bgLo, V bgHi, V r1Lo, V r1Hi, V kbg, V kr1) {
         V lo = O::template Sra32<15>(O::Add32(O::Madd(bgLo, kbg), O::Madd(r1Lo, kr1)));
         V hi = O::template Sra32<15>(O::Add32(O::Madd(bgHi, kbg), O::Madd(r1Hi, kr1)));
-        return O::Min(O::Max(O::Pack32(lo, hi), O::Zero()), O::Set16(255));
+        V c = O::Pack32(lo, hi);
+        return Clamped ? O::Min(O::Max(c, O::Zero()), O::Set16(255)) : c;
     }
 
     // The same for one pixel per 32-bit lane, the result in the lane's low word
-    // (the 16-bit clamp also clears the high word, which holds only the sign).
+    // (the high word holds only the sign: the clamp clears it, and an unclamped U is positive).
+    template <bool Clamped>
     static V EvenChannel(V bg, V r1, V kbg, V kr1) {
         V c = O::template Sra32<15>(O::Add32(O::Madd(bg, kbg), O::Madd(r1, kr1)));
-        return O::Min(O::Max(c, O::Zero()), O::Set16(255));
+        return Clamped ? O::Min(O::Max(c, O::Zero()), O::Set16(255)) : c;
     }
 
     // Full-range Y and the U and V of every pixel; the chroma's +128 rides as
@@ -198,9 +204,9 @@ struct RgbToYuv {
     static void Yuv(V b, V g, V r, V& y, V& u, V& v) {
         V bgLo = O::UnpackLo(b, g), bgHi = O::UnpackHi(b, g);
         V r1Lo = O::UnpackLo(r, O::Set16(256)), r1Hi = O::UnpackHi(r, O::Set16(256));
-        y = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(3736, 19235), O::SetPair(9798, 0));
-        u = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(14221, -9437), O::SetPair(-4784, 16384));
-        v = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(-3277, -16941), O::SetPair(20218, 16384));
+        y = Channel<false>(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(3736, 19235), O::SetPair(9798, 0));
+        u = Channel<false>(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(14221, -9437), O::SetPair(-4784, 16384));
+        v = Channel<true>(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(-3277, -16941), O::SetPair(20218, 16384));
     }
 
     // Split: the pixels in the order LoadWordsSplit gives, for outputs stored
@@ -237,13 +243,13 @@ struct RgbToYuv {
                 Load<In, true>(in, x, b, g, r);
                 V bgLo = O::UnpackLo(b, g), bgHi = O::UnpackHi(b, g);
                 V r1Lo = O::UnpackLo(r, O::Set16(256)), r1Hi = O::UnpackHi(r, O::Set16(256));
-                V yy = Channel(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(3736, 19235), O::SetPair(9798, 0));
+                V yy = Channel<false>(bgLo, bgHi, r1Lo, r1Hi, O::SetPair(3736, 19235), O::SetPair(9798, 0));
                 // Chroma of the left pixels only, each already in its pair's
                 // 32-bit lane: (blue, green) and (red, 256) of the even words.
                 V bgEven = O::Or(O::And(b, low), O::template Sll32<16>(g));
                 V r1Even = O::Or(O::And(r, low), O::SetPair(0, 256));
-                V u = EvenChannel(bgEven, r1Even, O::SetPair(14221, -9437), O::SetPair(-4784, 16384));
-                V v = EvenChannel(bgEven, r1Even, O::SetPair(-3277, -16941), O::SetPair(20218, 16384));
+                V u = EvenChannel<false>(bgEven, r1Even, O::SetPair(14221, -9437), O::SetPair(-4784, 16384));
+                V v = EvenChannel<true>(bgEven, r1Even, O::SetPair(-3277, -16941), O::SetPair(20218, 16384));
                 V c = O::Or(u, O::template Sll32<16>(v));
                 O::StoreWordsSplit(out + x * 2, Out == kColorYuy2 ? O::Or(yy, O::template Sll<8>(c))
                                                                   : O::Or(c, O::template Sll<8>(yy)));
