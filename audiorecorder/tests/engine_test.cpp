@@ -15,6 +15,7 @@
 #include "capture/capture_engine.h"
 #include "dshow/devices.h"
 #include "dshow/filters.h"
+#include "dshow_test/test_filters.h"
 #include "mp3enc/mp3enc.h"
 #include "testing/file_size_limit.h"
 #include "testing/media_probe.h"
@@ -31,21 +32,8 @@ const char* const kDv = "Lumetra Test DV Camcorder";
 using Names = std::multiset<std::string>;
 
 Names FilterNames(IGraphBuilder* graph) {
-    Names names;
-    IEnumFilters* filters = nullptr;
-    if (!graph || FAILED(graph->EnumFilters(&filters))) return names;
-    IBaseFilter* f = nullptr;
-    while (filters->Next(1, &f, nullptr) == S_OK) {
-        FILTER_INFO info = {};
-        f->QueryFilterInfo(&info);
-        if (info.pGraph) info.pGraph->Release();
-        char text[MAX_FILTER_NAME * 3] = {};
-        WideCharToMultiByte(CP_UTF8, 0, info.achName, -1, text, sizeof(text), nullptr, nullptr);
-        names.insert(text);
-        f->Release();
-    }
-    filters->Release();
-    return names;
+    const std::vector<std::string> names = dshow_test::FilterNames(graph);
+    return Names(names.begin(), names.end());
 }
 
 // Power of one frequency in a run of samples (Goertzel).

@@ -51,24 +51,6 @@ bool WaitForSamples(IBaseFilter* renderer, LONG count, DWORD timeoutMs) {
     return SamplesRendered(renderer) >= count;
 }
 
-std::vector<std::string> FilterNames(IGraphBuilder* graph) {
-    std::vector<std::string> names;
-    IEnumFilters* filters = nullptr;
-    if (!graph || FAILED(graph->EnumFilters(&filters))) return names;
-    IBaseFilter* f = nullptr;
-    while (filters->Next(1, &f, nullptr) == S_OK) {
-        FILTER_INFO info = {};
-        f->QueryFilterInfo(&info);
-        if (info.pGraph) info.pGraph->Release();
-        char text[MAX_FILTER_NAME * 3] = {};
-        WideCharToMultiByte(CP_UTF8, 0, info.achName, -1, text, sizeof(text), nullptr, nullptr);
-        names.push_back(text);
-        f->Release();
-    }
-    filters->Release();
-    return names;
-}
-
 bool HasFilter(IGraphBuilder* graph, const char* name) {
     for (const std::string& n : FilterNames(graph))
         if (n == name) return true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include "capture/capture_engine.h"
+#include "dshow_test/test_filters.h"
 
 namespace capture_test {
 
@@ -24,8 +25,7 @@ void SetSimulatedDevice(const char* value, DWORD data);
 LONG SamplesRendered(IBaseFilter* renderer);
 // Waits until the renderer has rendered at least `count` samples.
 bool WaitForSamples(IBaseFilter* renderer, LONG count, DWORD timeoutMs = 5000);
-// The names of the filters in the engine's graph.
-std::vector<std::string> FilterNames(IGraphBuilder* graph);
+using dshow_test::FilterNames;
 bool HasFilter(IGraphBuilder* graph, const char* name);
 
 class EngineTest : public ::testing::Test {

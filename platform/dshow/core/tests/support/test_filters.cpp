@@ -372,6 +372,24 @@ LONG RefCount(IUnknown* unknown) {
     return static_cast<LONG>(unknown->Release());
 }
 
+std::vector<std::string> FilterNames(IGraphBuilder* graph) {
+    std::vector<std::string> names;
+    IEnumFilters* filters = nullptr;
+    if (!graph || FAILED(graph->EnumFilters(&filters))) return names;
+    IBaseFilter* f = nullptr;
+    while (filters->Next(1, &f, nullptr) == S_OK) {
+        FILTER_INFO info = {};
+        f->QueryFilterInfo(&info);
+        if (info.pGraph) info.pGraph->Release();
+        char text[MAX_FILTER_NAME * 3] = {};
+        WideCharToMultiByte(CP_UTF8, 0, info.achName, -1, text, sizeof(text), nullptr, nullptr);
+        names.push_back(text);
+        f->Release();
+    }
+    filters->Release();
+    return names;
+}
+
 HRESULT BindByFriendlyName(REFCLSID category, const std::u16string& name, IBaseFilter** filter) {
     *filter = nullptr;
     ICreateDevEnum* devEnum = nullptr;

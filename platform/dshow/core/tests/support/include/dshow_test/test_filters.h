@@ -172,6 +172,8 @@ public:
 // Helpers.
 IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION dir, int index = 0);  // with a reference
 LONG RefCount(IUnknown* unknown);
+// The names of the graph's filters (UTF-8), in the order the graph lists them.
+std::vector<std::string> FilterNames(IGraphBuilder* graph);
 // Binds the device or compressor of a category whose "FriendlyName" is `name`.
 HRESULT BindByFriendlyName(REFCLSID category, const std::u16string& name, IBaseFilter** filter);
 
