@@ -18,12 +18,6 @@ private:
     BSTR m_value;
 };
 
-std::string TakeUtf8(BSTR text) {
-    std::string out = com::Utf8FromBstr(text);
-    SysFreeString(text);
-    return out;
-}
-
 VARIANT NodeType(DOMNodeType type) {
     VARIANT v;
     VariantInit(&v);
@@ -70,7 +64,7 @@ CString CXmlDocument::CurrentName() const {
     if (!m_current) return CString();
     BSTR name = nullptr;
     m_current->get_nodeName(&name);
-    return TakeUtf8(name).c_str();
+    return com::TakeUtf8(name).c_str();
 }
 
 BOOL CXmlDocument::GoToDocument() {
@@ -95,7 +89,7 @@ IXMLDOMNode* CXmlDocument::FindChild(const char* name, int n) const {
             if (!child) continue;
             BSTR childName = nullptr;
             HRESULT hr = child->get_nodeName(&childName);
-            const std::string text = TakeUtf8(childName);
+            const std::string text = com::TakeUtf8(childName);
             if (FAILED(hr)) {
                 child->Release();
                 Check(hr, IID_IXMLDOMNode);

@@ -115,9 +115,7 @@ int CPackComponentBase::HostMessageBox(const char* text, UINT type) {
 std::string CPackComponentBase::HostValue(const char* name) {
     BSTR value = nullptr;
     if (!m_host || FAILED(m_host->GetValue(name, &value)) || !value) return {};
-    std::string text = com::Utf8FromBstr(value);
-    SysFreeString(value);
-    return text;
+    return com::TakeUtf8(value);
 }
 
 }  // namespace pack

@@ -90,4 +90,10 @@ std::string Utf8FromBstr(BSTR text) {
     return text ? win32::WideToUtf8(std::u16string_view(text, SysStringLen(text))) : std::string();
 }
 
+std::string TakeUtf8(BSTR text) {
+    std::string out = Utf8FromBstr(text);
+    SysFreeString(text);
+    return out;
+}
+
 }  // namespace com

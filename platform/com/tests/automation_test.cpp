@@ -38,6 +38,13 @@ TEST(Bstr, HoldsEmbeddedNulsAndOddByteLengths) {
     SysFreeString(blank);
 }
 
+TEST(Bstr, TakeUtf8ReadsTheWholeStringAndFreesIt) {
+    EXPECT_EQ(com::TakeUtf8(nullptr), "");
+    EXPECT_EQ(com::TakeUtf8(com::BstrFromUtf8("Grüße")), "Grüße");
+    BSTR withNul = SysAllocStringLen(u"a\0b", 3);
+    EXPECT_EQ(com::TakeUtf8(withNul), std::string("a\0b", 3));
+}
+
 TEST(Bstr, ReallocFromItsOwnCharacters) {
     BSTR s = SysAllocString(u"hello world");
     ASSERT_TRUE(SysReAllocStringLen(&s, s + 6, 5));

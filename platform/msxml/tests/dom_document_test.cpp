@@ -6,8 +6,10 @@
 
 #include "msxml/msxml.h"
 #include "testing/temp_dir.h"
+#include "testing/variant_support.h"
 
 using com::ComPtr;
+using testing_support::I4;
 
 namespace {
 
@@ -17,20 +19,6 @@ struct Bstr {
     ~Bstr() { SysFreeString(b); }
     operator BSTR() const { return b; }
 };
-
-std::string Take(BSTR b) {
-    std::string s = com::Utf8FromBstr(b);
-    SysFreeString(b);
-    return s;
-}
-
-VARIANT Int(LONG v) {
-    VARIANT var;
-    VariantInit(&var);
-    var.vt = VT_I4;
-    var.lVal = v;
-    return var;
-}
 
 class DomTest : public testing_support::TempDirTest {
 protected:
@@ -48,7 +36,7 @@ protected:
 
     ComPtr<IXMLDOMNode> Create(DOMNodeType type, const std::string& name) {
         ComPtr<IXMLDOMNode> node;
-        EXPECT_EQ(doc->createNode(Int(type), Bstr(name), Bstr(""), &node), S_OK) << name;
+        EXPECT_EQ(doc->createNode(I4(type), Bstr(name), Bstr(""), &node), S_OK) << name;
         return node;
     }
     ComPtr<IXMLDOMNode> Append(IXMLDOMNode* parent, DOMNodeType type, const std::string& name) {
@@ -95,7 +83,7 @@ TEST_F(DomTest, SavesTheTreeAsUtf8WithoutDeclarationEscapingMarkup) {
 TEST_F(DomTest, NodesCarryTheModelsNamesTypesAndLiveChildLists) {
     BSTR name = nullptr;
     ASSERT_EQ(DocNode()->get_nodeName(&name), S_OK);
-    EXPECT_EQ(Take(name), "#document");
+    EXPECT_EQ(com::TakeUtf8(name), "#document");
 
     ComPtr<IXMLDOMNodeList> children;
     ASSERT_EQ(DocNode()->get_childNodes(&children), S_OK);
@@ -114,9 +102,9 @@ TEST_F(DomTest, NodesCarryTheModelsNamesTypesAndLiveChildLists) {
     text->get_nodeType(&type);
     EXPECT_EQ(type, NODE_TEXT);
     text->get_nodeName(&name);
-    EXPECT_EQ(Take(name), "#text");
+    EXPECT_EQ(com::TakeUtf8(name), "#text");
     text->get_nodeTypeString(&name);
-    EXPECT_EQ(Take(name), "text");
+    EXPECT_EQ(com::TakeUtf8(name), "text");
 
     ComPtr<IXMLDOMNode> parent;
     ASSERT_EQ(root->get_parentNode(&parent), S_OK);
@@ -140,7 +128,7 @@ TEST_F(DomTest, SetNamedItemReplacesAnAttributeOfTheSameNameInPlace) {
     // The replaced attribute stays readable while it is held.
     BSTR text = nullptr;
     ASSERT_EQ(oldA->get_text(&text), S_OK);
-    EXPECT_EQ(Take(text), "1");
+    EXPECT_EQ(com::TakeUtf8(text), "1");
 
     ComPtr<IXMLDOMNode> missing;
     EXPECT_EQ(map->getNamedItem(Bstr("zz"), &missing), S_FALSE);
@@ -158,9 +146,9 @@ TEST_F(DomTest, MisplacedNodesAreRefusedAndTheTreeStaysAsItWas) {
     EXPECT_EQ(child->appendChild(root, nullptr), E_INVALIDARG) << "an ancestor cannot move under its descendant";
     EXPECT_EQ(DocNode()->appendChild(second, nullptr), E_FAIL) << "a document has one element";
     EXPECT_EQ(attr->appendChild(second, nullptr), E_INVALIDARG);
-    EXPECT_EQ(doc->createNode(Int(NODE_ELEMENT), Bstr("no spaces"), Bstr(""), &bad), E_FAIL);
-    EXPECT_EQ(doc->createNode(Int(NODE_ELEMENT), Bstr(""), Bstr(""), &bad), E_FAIL);
-    EXPECT_EQ(doc->createNode(Int(NODE_DOCUMENT), Bstr("x"), Bstr(""), &bad), E_INVALIDARG);
+    EXPECT_EQ(doc->createNode(I4(NODE_ELEMENT), Bstr("no spaces"), Bstr(""), &bad), E_FAIL);
+    EXPECT_EQ(doc->createNode(I4(NODE_ELEMENT), Bstr(""), Bstr(""), &bad), E_FAIL);
+    EXPECT_EQ(doc->createNode(I4(NODE_DOCUMENT), Bstr("x"), Bstr(""), &bad), E_INVALIDARG);
     EXPECT_EQ(second->removeChild(child, nullptr), E_INVALIDARG) << "not its child";
     EXPECT_EQ(Saved(), "<root><child/></root>\n");
 
@@ -199,13 +187,13 @@ TEST_F(DomTest, MovedAndRemovedNodesStayUsableWhileHeld) {
 
     BSTR value = nullptr;
     ASSERT_EQ(text->get_text(&value), S_OK);
-    EXPECT_EQ(Take(value), "x");
+    EXPECT_EQ(com::TakeUtf8(value), "x");
     ASSERT_EQ(removed->get_xml(&value), S_OK);
-    EXPECT_EQ(Take(value), "<a>y</a>");
+    EXPECT_EQ(com::TakeUtf8(value), "<a>y</a>");
     // The document object goes first; the nodes keep it alive.
     doc.Release();
     ASSERT_EQ(removed->get_nodeName(&value), S_OK);
-    EXPECT_EQ(Take(value), "a");
+    EXPECT_EQ(com::TakeUtf8(value), "a");
 }
 
 TEST_F(DomTest, LoadingNeverReachesOutAndRefusesMalformedText) {
@@ -239,7 +227,7 @@ TEST_F(DomTest, LoadingNeverReachesOutAndRefusesMalformedText) {
         EXPECT_EQ(hr, c.ok ? S_OK : S_FALSE) << c.name;
         BSTR text = nullptr;
         ASSERT_EQ(DocNode()->get_text(&text), S_OK);
-        const std::string content = Take(text);
+        const std::string content = com::TakeUtf8(text);
         EXPECT_EQ(content.find("SECRET"), std::string::npos) << c.name;
         EXPECT_LT(content.size(), 1000u) << c.name << ": no entity is blown up";
     }

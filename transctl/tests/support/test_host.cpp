@@ -63,38 +63,6 @@ VARIANT Get(IDispatch* control, DISPID id, HRESULT* hr) {
     return out;
 }
 
-VARIANT I4(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-
-VARIANT I8(LONGLONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I8;
-    r.llVal = v;
-    return r;
-}
-
-VARIANT R8(double v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_R8;
-    r.dblVal = v;
-    return r;
-}
-
-VARIANT Text(const char* utf8) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BSTR;
-    r.bstrVal = com::BstrFromUtf8(utf8);
-    return r;
-}
-
 HRESULT Call(IDispatch* control, DISPID id, std::vector<VARIANT> args, VARIANT* result) {
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
@@ -207,9 +175,7 @@ std::string SkinText(IUnknown* skin, const char16_t* element) {
     if (!skin || FAILED(skin->QueryInterface(IID_ISkinHostState, reinterpret_cast<void**>(&state)))) return "?";
     BSTR text = nullptr;
     state->GetElementText(element, &text);
-    std::string out = com::Utf8FromBstr(text);
-    SysFreeString(text);
-    return out;
+    return com::TakeUtf8(text);
 }
 
 }  // namespace transctl_test

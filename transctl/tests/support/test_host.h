@@ -7,6 +7,7 @@
 
 #include "com/com.h"
 #include "skin/skin_host_state.h"
+#include "testing/variant_support.h"
 #include "testing/window_support.h"
 #include "transctl/kvedittrans.h"
 #include "user/user.h"
@@ -23,10 +24,10 @@ com::ComPtr<ISkinHost> CreateSkinHost();
 DISPID IdOf(IDispatch* control, const char* name);
 HRESULT Put(IDispatch* control, DISPID id, const VARIANT& value, EXCEPINFO* info = nullptr);
 VARIANT Get(IDispatch* control, DISPID id, HRESULT* hr = nullptr);
-VARIANT I4(LONG v);
-VARIANT I8(LONGLONG v);
-VARIANT R8(double v);
-VARIANT Text(const char* utf8);
+using testing_support::I4;
+using testing_support::I8;
+using testing_support::R8;
+using testing_support::Text;
 // Invokes a method with arguments in declaration order.
 HRESULT Call(IDispatch* control, DISPID id, std::vector<VARIANT> args, VARIANT* result);
 // Transition through Invoke.

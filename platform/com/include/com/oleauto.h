@@ -185,4 +185,6 @@ namespace com {
 BSTR BstrFromUtf8(const char* text);
 // The UTF-8 text of a BSTR ("" for null).
 std::string Utf8FromBstr(BSTR text);
+// The same for a BSTR the caller owns, which it frees.
+std::string TakeUtf8(BSTR text);
 }  // namespace com

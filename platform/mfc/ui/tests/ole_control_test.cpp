@@ -7,10 +7,14 @@
 #include <string>
 
 #include "mfc/afxctl.h"
+#include "testing/variant_support.h"
 #include "win32/text.h"
 #include "win32/windows.h"
 
 namespace {
+
+using testing_support::I4;
+using testing_support::R8;
 
 const GUID kDispatchIID = {0x7d1e5a10, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01}};
 const GUID kEventsIID = {0x7d1e5a10, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x02}};
@@ -125,22 +129,6 @@ protected:
     CSampleCtrl* control = nullptr;
     IDispatch* dispatch = nullptr;
 };
-
-VARIANT I4(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-
-VARIANT R8(double v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_R8;
-    r.dblVal = v;
-    return r;
-}
 
 TEST_F(OleControl, NamesAreFoundWithoutRegardToCaseWithTheirParameters) {
     EXPECT_EQ(Id(u"level"), 1);
