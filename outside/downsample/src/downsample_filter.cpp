@@ -68,13 +68,7 @@ public:
 
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override {
         if (!m_pInput->IsConnected()) return E_UNEXPECTED;
-        pProp->cBuffers = pProp->cBuffers > 0 ? pProp->cBuffers : 1;
-        pProp->cbBuffer = static_cast<LONG>(m_pOutput->CurrentMediaType().GetSampleSize());
-        if (pProp->cbAlign <= 0) pProp->cbAlign = 1;
-        ALLOCATOR_PROPERTIES actual;
-        HRESULT hr = pAlloc->SetProperties(pProp, &actual);
-        if (FAILED(hr)) return hr;
-        return actual.cbBuffer < pProp->cbBuffer ? E_FAIL : S_OK;
+        return SetAllocatorAtLeast(pAlloc, pProp, 1, static_cast<LONG>(m_pOutput->CurrentMediaType().GetSampleSize()));
     }
 
     HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override {

@@ -54,13 +54,7 @@ public:
         LONG size = static_cast<LONG>(m_pInput->CurrentMediaType().GetSampleSize());
         if (size <= 0) size = static_cast<LONG>(vih->bmiHeader.biSizeImage);
         if (size <= 0) return E_FAIL;
-        pProp->cBuffers = pProp->cBuffers > 0 ? pProp->cBuffers : 1;
-        pProp->cbBuffer = size;
-        if (pProp->cbAlign <= 0) pProp->cbAlign = 1;
-        ALLOCATOR_PROPERTIES actual;
-        HRESULT hr = pAlloc->SetProperties(pProp, &actual);
-        if (FAILED(hr)) return hr;
-        return actual.cbBuffer < pProp->cbBuffer ? E_FAIL : S_OK;
+        return SetAllocatorAtLeast(pAlloc, pProp, 1, size);
     }
 
     HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override {

@@ -47,12 +47,7 @@ public:
     }
 
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override {
-        pProp->cBuffers = 2;
-        pProp->cbBuffer = kWidth * kHeight * 4;
-        ALLOCATOR_PROPERTIES actual;
-        HRESULT hr = pAlloc->SetProperties(pProp, &actual);
-        if (FAILED(hr)) return hr;
-        return actual.cbBuffer < pProp->cbBuffer ? E_FAIL : S_OK;
+        return SetAllocatorExactly(pAlloc, pProp, 2, kWidth * kHeight * 4);
     }
 
     HRESULT Transform(IMediaSample* pIn, IMediaSample* pOut) override {
