@@ -6,6 +6,8 @@ namespace skingen {
 namespace {
 // The advanced mode's main window: page area, file list, the buttons under it.
 constexpr Panel kAdvancedMainPanels[] = {{3, 71, 781, 609}, {790, 82, 145, 545}, {785, 621, 151, 41}};
+// The capture page: the column of its Start, Stop and Option buttons and their captions.
+constexpr Panel kCapturePagePanels[] = {{676, 196, 92, 342}};
 
 constexpr Entry kEntries[] = {
     {"button_80x30.bmp", Kind::ButtonStrip, 80, 30},
@@ -88,7 +90,7 @@ constexpr Entry kEntries[] = {
     {"button_37x35.bmp", Kind::ButtonStrip, 37, 35},
     {"button_38x35.bmp", Kind::ButtonStrip, 38, 35},
     {"advanced_main_950x680.jpg", Kind::Backdrop, 950, 680, 0, kAdvancedMainPanels},
-    {"page_778x613.jpg", Kind::Background, 778, 613},
+    {"page_778x613.jpg", Kind::DarkPanels, 778, 613, 0, kCapturePagePanels},
     // The capture page: its progress bar, Start, Stop and Option buttons.
     {"progress_320x8.bmp", Kind::ProgressStrip, 320, 8},
     {"record_64x63.bmp", Kind::RecordButton, 64, 63},

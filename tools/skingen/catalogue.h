@@ -25,10 +25,11 @@ enum class Kind {
     WizardPage,
     Connection,
     Backdrop,
+    DarkPanels,
     Icon
 };
 
-// A rectangle of a backdrop drawn as an inset panel.
+// A rectangle of a backdrop drawn as an inset panel (a dark one for DarkPanels).
 struct Panel {
     int x, y, width, height;
 };

@@ -286,6 +286,12 @@ Image Backdrop(int w, int h, std::span<const Panel> panels) {
     return img;
 }
 
+Image DarkPanels(int w, int h, std::span<const Panel> panels) {
+    Image img = Background(w, h);
+    for (const Panel& p : panels) FillRounded(img, p.x, p.y, p.width, p.height, kLook.band, kLook.bodyBottom);
+    return img;
+}
+
 Image ToolboxGlyph(int w, int h) {
     Image img(w, h, {192, 192, 192});
     for (int y = 1; y < h - 4; ++y)

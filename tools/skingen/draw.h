@@ -52,6 +52,8 @@ Image ScenePicture(int width, int height, int variant);
 Image ToolboxGlyph(int width, int height);
 // A background with inset panels (lighter, bordered) at the given rectangles.
 Image Backdrop(int width, int height, std::span<const Panel> panels);
+// A background with dark rounded panels, for light captions drawn on them.
+Image DarkPanels(int width, int height, std::span<const Panel> panels);
 // A program icon: a rounded body with a white recording dot.
 Image Icon(int width, int height);
 

@@ -49,6 +49,8 @@ Image Draw(const Entry& e) {
             return Connection(e.width, e.height, e.variant);
         case Kind::Backdrop:
             return Backdrop(e.width, e.height, e.panels);
+        case Kind::DarkPanels:
+            return DarkPanels(e.width, e.height, e.panels);
         case Kind::Icon:
             return Icon(e.width, e.height);
     }
