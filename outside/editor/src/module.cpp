@@ -1,21 +1,15 @@
 // Splicebox: the editor component's in-process server.
-#include "com/com.h"
+#include <iterator>
+
+#include "com/server_entry.h"
 #include "editor/editor.h"
 #include "editor_component.h"
 #include "pack/pack.h"
 
-namespace {
-const com::ServerClass kClasses[] = {
+const com::ServerClass g_ServerClasses[] = {
     {&CLSID_SpliceboxEditor, "Splicebox editor", EDITOR_PROGID, nullptr, editor::CreateEditorComponent},
 };
-}  // namespace
+const int g_cServerClasses = static_cast<int>(std::size(g_ServerClasses));
 
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-    return com::GetServerClassObject(kClasses, rclsid, riid, ppv);
-}
 // Its objects own windows of this module: it stays loaded.
 STDAPI DllCanUnloadNow() { return S_FALSE; }
-STDAPI DllRegisterServer() {
-    return com::RegisterServerClasses(kClasses, reinterpret_cast<const void*>(&DllGetClassObject));
-}
-STDAPI DllUnregisterServer() { return com::UnregisterServerClasses(kClasses); }
