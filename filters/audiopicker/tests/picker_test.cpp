@@ -16,7 +16,7 @@ using mp3enc_test::PcmType;
 using mp3enc_test::ReceivedSample;
 using mp3enc_test::Sine;
 
-class AudioPickerGraph : public mp3enc_test::GraphTest {
+class AudioPickerGraph : public dshow_test::GraphTest {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVAudioPicker.so")); }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-class RecorderChain : public mp3enc_test::GraphTest {
+class RecorderChain : public dshow_test::GraphTest {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(testing_support::RegisterModule("KVAudioPicker.so"));

@@ -19,7 +19,7 @@ using dshow_test::VideoType;
 CMediaType Yuy2(LONG w, LONG h) { return VideoType(MEDIASUBTYPE_YUY2, w, h); }
 CMediaType Rgb24(LONG w, LONG h) { return VideoType(MEDIASUBTYPE_RGB24, w, h); }
 
-class DaubexFilter : public mp3enc_test::GraphTest {
+class DaubexFilter : public dshow_test::GraphTest {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVVideoDaubex.so")); }
 

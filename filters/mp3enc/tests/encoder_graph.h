@@ -6,7 +6,7 @@
 
 namespace mp3enc_test {
 
-class EncoderGraph : public mp3enc_test::GraphTest {
+class EncoderGraph : public dshow_test::GraphTest {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVMp3Enc.so")); }
 

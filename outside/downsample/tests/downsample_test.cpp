@@ -4,6 +4,7 @@
 #include <vector>
 #include "dshow/streams.h"
 #include "halve.h"
+#include "dshow_test/graph_fixture.h"
 #include "dshow_test/test_filters.h"
 #include "testing/temp_dir.h"
 
@@ -70,66 +71,27 @@ TEST(HalveTest, UnsupportedFormatsHaveNoPixelSize) {
     EXPECT_EQ(downsample::BytesPerPixel(MEDIASUBTYPE_PCM), 0);
 }
 
-class DownSampleGraphTest : public ::testing::Test {
+class DownSampleGraphTest : public GraphTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testing_support::RegisterModule("KVVideoDownSampler.so"));
-        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   reinterpret_cast<void**>(&graph)),
-                  S_OK);
-        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-        graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
+        GraphTest::SetUp();
     }
-    void TearDown() override {
-        if (control) control->Stop();
-        for (IPin* p : pins) p->Release();
-        if (events) events->Release();
-        if (control) control->Release();
-        if (graph) {
-            EXPECT_EQ(graph->Release(), 0u);
-        }
-        for (IBaseFilter* f : filters) EXPECT_EQ(f->Release(), 0u);
-        CoUninitialize();
-    }
-    IBaseFilter* Add(IBaseFilter* filter, const char16_t* name) {
-        filters.push_back(filter);
-        EXPECT_EQ(graph->AddFilter(filter, name), S_OK);
-        return filter;
-    }
-    IPin* Pin(IBaseFilter* f, PIN_DIRECTION dir) {
-        IPin* p = PinOf(f, dir, 0);
-        if (p) pins.push_back(p);
-        return p;
-    }
-
-    IGraphBuilder* graph = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaEventEx* events = nullptr;
-    std::vector<IBaseFilter*> filters;
-    std::vector<IPin*> pins;
 };
 
 TEST_F(DownSampleGraphTest, HalvesEachFrameOfTheStream) {
     const GUID* subtypes[] = {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB32};
     for (const GUID* subtype : subtypes) {
         HRESULT hr = S_OK;
-        auto* source = new TestSource(nullptr, *subtype, 5, &hr);
-        source->AddRef();
-        Add(source, subtype == subtypes[0] ? u"Source" : u"Source 2");
-        IBaseFilter* down = nullptr;
-        ASSERT_EQ(CoCreateInstance(CLSID_DownSample, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   reinterpret_cast<void**>(&down)),
-                  S_OK);
-        Add(down, subtype == subtypes[0] ? u"DownSample" : u"DownSample 2");
-        auto* sink = new TestSink(nullptr, *subtype, &hr);
-        sink->AddRef();
-        Add(sink, subtype == subtypes[0] ? u"Sink" : u"Sink 2");
-        ASSERT_EQ(graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(down, PINDIR_INPUT), nullptr), S_OK);
-        ASSERT_EQ(graph->ConnectDirect(Pin(down, PINDIR_OUTPUT), Pin(sink, PINDIR_INPUT), nullptr), S_OK);
+        auto* source = Add(new TestSource(nullptr, *subtype, 5, &hr), u"Source");
+        IBaseFilter* down = Create(CLSID_DownSample, u"DownSample");
+        ASSERT_NE(down, nullptr);
+        auto* sink = Add(new TestSink(nullptr, *subtype, &hr), u"Sink");
+        ASSERT_EQ(Connect(source, down), S_OK);
+        ASSERT_EQ(Connect(down, sink), S_OK);
 
         AM_MEDIA_TYPE mt{};
-        ASSERT_EQ(pins.back()->ConnectionMediaType(&mt), S_OK);
+        ASSERT_EQ(Pin(sink, PINDIR_INPUT)->ConnectionMediaType(&mt), S_OK);
         auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat);
         EXPECT_EQ(vih->bmiHeader.biWidth, kWidth / 2);
         EXPECT_EQ(vih->bmiHeader.biHeight, kHeight / 2);
@@ -138,17 +100,17 @@ TEST_F(DownSampleGraphTest, HalvesEachFrameOfTheStream) {
         FreeMediaType(mt);
 
         ASSERT_TRUE(SUCCEEDED(control->Run()));
-        LONG code = 0;
-        events->WaitForCompletion(5000, &code);
-        EXPECT_EQ(code, EC_COMPLETE);
+        EXPECT_EQ(WaitCompletion(5000), EC_COMPLETE);
         control->Stop();
-        std::lock_guard<std::mutex> guard(sink->lock);
-        EXPECT_EQ(sink->frames, (std::vector<BYTE>{0, 1, 2, 3, 4}));
-        EXPECT_EQ(static_cast<LONG>(sink->lastSample.size()), bytes);
-        EXPECT_EQ(sink->endOfStreams, 1);
+        {
+            std::lock_guard<std::mutex> guard(sink->lock);
+            EXPECT_EQ(sink->frames, (std::vector<BYTE>{0, 1, 2, 3, 4}));
+            EXPECT_EQ(static_cast<LONG>(sink->lastSample.size()), bytes);
+            EXPECT_EQ(sink->endOfStreams, 1);
+        }
         // The graph for the next subtype starts clean.
-        for (IPin* p : pins) p->Release();
-        pins.clear();
+        for (IUnknown* u : others) u->Release();
+        others.clear();
         for (IBaseFilter* f : filters) {
             graph->RemoveFilter(f);
             EXPECT_EQ(f->Release(), 0u);
@@ -158,11 +120,8 @@ TEST_F(DownSampleGraphTest, HalvesEachFrameOfTheStream) {
 }
 
 TEST_F(DownSampleGraphTest, RefusesWhatItCannotHalve) {
-    IBaseFilter* down = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_DownSample, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&down)),
-              S_OK);
-    Add(down, u"DownSample");
+    IBaseFilter* down = Create(CLSID_DownSample, u"DownSample");
+    ASSERT_NE(down, nullptr);
     IPin* in = Pin(down, PINDIR_INPUT);
     ASSERT_NE(in, nullptr);
     CMediaType yv12 = VideoType(MEDIASUBTYPE_YV12);

@@ -12,7 +12,7 @@
 
 namespace {
 
-class DumpTest : public mp3enc_test::GraphTest {
+class DumpTest : public dshow_test::GraphTest {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(testing_support::RegisterModule("KVDump3.so")); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "dshow/streams.h"
+#include "dshow_test/graph_fixture.h"
 #include "dshow_test/test_filters.h"
 #include "testing/temp_dir.h"
 
@@ -10,73 +11,34 @@ namespace {
 
 using namespace dshow_test;
 
-class InvertGraphTest : public ::testing::Test {
+class InvertGraphTest : public GraphTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testing_support::RegisterModule("KVInvert.so"));
-        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   reinterpret_cast<void**>(&graph)),
-                  S_OK);
-        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-        graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
-        ASSERT_EQ(CoCreateInstance(CLSID_KVInvert, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   reinterpret_cast<void**>(&invert)),
-                  S_OK);
-        ASSERT_EQ(graph->AddFilter(invert, u"KV Invert"), S_OK);
-    }
-    void TearDown() override {
-        if (control) {
-            control->Stop();
-            control->Release();
-        }
-        for (IPin* p : pins) p->Release();
-        if (events) events->Release();
-        if (graph) {
-            EXPECT_EQ(graph->Release(), 0u);
-        }
-        for (IBaseFilter* f : owned) {
-            EXPECT_EQ(f->Release(), 0u);
-        }
-        CoUninitialize();
-    }
-    IPin* Pin(IBaseFilter* f, PIN_DIRECTION dir) {
-        IPin* p = PinOf(f, dir, 0);
-        if (p) pins.push_back(p);
-        return p;
+        GraphTest::SetUp();
+        invert = Create(CLSID_KVInvert, u"KV Invert");
+        ASSERT_NE(invert, nullptr);
     }
 
-    IGraphBuilder* graph = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaEventEx* events = nullptr;
     IBaseFilter* invert = nullptr;
-    std::vector<IBaseFilter*> owned;
-    std::vector<IPin*> pins;
 };
 
 TEST_F(InvertGraphTest, EveryByteOfEveryFrameIsInverted) {
     HRESULT hr = S_OK;
-    auto* source = new TestSource(nullptr, MEDIASUBTYPE_YUY2, 4, &hr);
-    auto* sink = new TestSink(nullptr, MEDIASUBTYPE_YUY2, &hr);
-    source->AddRef();
-    sink->AddRef();
-    owned = {invert, source, sink};
-    ASSERT_EQ(graph->AddFilter(source, u"Source"), S_OK);
-    ASSERT_EQ(graph->AddFilter(sink, u"Sink"), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(invert, PINDIR_INPUT), nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(Pin(invert, PINDIR_OUTPUT), Pin(sink, PINDIR_INPUT), nullptr), S_OK);
+    auto* source = Add(new TestSource(nullptr, MEDIASUBTYPE_YUY2, 4, &hr), u"Source");
+    auto* sink = Add(new TestSink(nullptr, MEDIASUBTYPE_YUY2, &hr), u"Sink");
+    ASSERT_EQ(Connect(source, invert), S_OK);
+    ASSERT_EQ(Connect(invert, sink), S_OK);
 
     AM_MEDIA_TYPE mt{};
-    ASSERT_EQ(pins.back()->ConnectionMediaType(&mt), S_OK);
+    ASSERT_EQ(Pin(sink, PINDIR_INPUT)->ConnectionMediaType(&mt), S_OK);
     auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat);
     EXPECT_EQ(vih->bmiHeader.biWidth, kWidth);
     EXPECT_EQ(vih->bmiHeader.biHeight, kHeight);
     FreeMediaType(mt);
 
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    LONG code = 0;
-    events->WaitForCompletion(5000, &code);
-    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(WaitCompletion(5000), EC_COMPLETE);
     control->Stop();
     std::lock_guard<std::mutex> guard(sink->lock);
     EXPECT_EQ(sink->frames, (std::vector<BYTE>{255, 254, 253, 252}));
@@ -85,7 +47,6 @@ TEST_F(InvertGraphTest, EveryByteOfEveryFrameIsInverted) {
 }
 
 TEST_F(InvertGraphTest, OneVideoInputAndOneOutput) {
-    owned = {invert};
     IPin* in = Pin(invert, PINDIR_INPUT);
     ASSERT_NE(in, nullptr);
     ASSERT_NE(Pin(invert, PINDIR_OUTPUT), nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dshow/streams.h"
+#include "dshow_test/graph_fixture.h"
 #include "dshow_test/test_filters.h"
 #include "testing/temp_dir.h"
 #include "user/wingdi.h"
@@ -16,57 +17,25 @@ namespace {
 
 using namespace dshow_test;
 
-class StillCapture : public ::testing::Test {
+class StillCapture : public GraphTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(testing_support::RegisterModule("KVStillCap.so"));
-        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   reinterpret_cast<void**>(&graph)),
-                  S_OK);
-        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-        graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
-        ASSERT_EQ(CoCreateInstance(CLSID_KVStillCap, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   reinterpret_cast<void**>(&still)),
-                  S_OK);
-        ASSERT_EQ(still->QueryInterface(IID_IStillCapture, reinterpret_cast<void**>(&capture)), S_OK);
-        ASSERT_EQ(graph->AddFilter(still, u"Still Capture"), S_OK);
-    }
-    void TearDown() override {
-        if (control) {
-            control->Stop();
-            control->Release();
-        }
-        for (IPin* p : pins) p->Release();
-        if (capture) capture->Release();
-        if (events) events->Release();
-        if (graph) graph->Release();
-        if (source) source->Release();
-        if (still) {
-            EXPECT_EQ(still->Release(), 0u);
-        }
-        CoUninitialize();
-    }
-    IPin* Pin(IBaseFilter* f, PIN_DIRECTION dir) {
-        IPin* p = PinOf(f, dir, 0);
-        if (p) pins.push_back(p);
-        return p;
+        GraphTest::SetUp();
+        still = Create(CLSID_KVStillCap, u"Still Capture");
+        ASSERT_NE(still, nullptr);
+        capture = Query<IStillCapture>(still, IID_IStillCapture);
+        ASSERT_NE(capture, nullptr);
     }
     HRESULT ConnectSource(const GUID& subtype, LONG frames) {
         HRESULT hr = S_OK;
-        source = new TestSource(nullptr, subtype, frames, &hr);
-        source->AddRef();
-        graph->AddFilter(source, u"Source");
-        return graph->ConnectDirect(Pin(source, PINDIR_OUTPUT), Pin(still, PINDIR_INPUT), nullptr);
+        source = Add(new TestSource(nullptr, subtype, frames, &hr), u"Source");
+        return Connect(source, still);
     }
 
-    IGraphBuilder* graph = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaEventEx* events = nullptr;
     IBaseFilter* still = nullptr;
     IStillCapture* capture = nullptr;
     TestSource* source = nullptr;
-    std::vector<IPin*> pins;
 };
 
 // Every pixel of the bitmap, as 0x00RRGGBB.
@@ -91,8 +60,7 @@ TEST_F(StillCapture, KeepsTheLatestPictureAtAnySize) {
     EXPECT_EQ(capture->IsBusy(), S_FALSE);
 
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    LONG code = 0;
-    EXPECT_EQ(events->WaitForCompletion(5000, &code), S_OK);
+    EXPECT_EQ(WaitCompletion(5000), EC_COMPLETE);
     EXPECT_EQ(capture->IsBusy(), S_OK);
     // The frames are filled with their numbers: the last one is grey 4.
     for (auto [w, h] : {std::pair{8, 4}, std::pair{33, 17}, std::pair{16, 8}}) {
@@ -110,10 +78,6 @@ TEST_F(StillCapture, KeepsTheLatestPictureAtAnySize) {
 
 TEST_F(StillCapture, TakesRgb24AndRgb32Only) {
     EXPECT_TRUE(FAILED(ConnectSource(MEDIASUBTYPE_YUY2, 1))) << "YUY2";
-    for (IPin* p : pins) p->Release();
-    pins.clear();
     graph->RemoveFilter(source);
-    source->Release();
-    source = nullptr;
     EXPECT_EQ(ConnectSource(MEDIASUBTYPE_RGB24, 2), S_OK) << "RGB24";
 }

@@ -23,6 +23,7 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     return com::GetServerClassObject(com::detail::ModuleServerClasses(), rclsid, riid, ppv);
 }
 STDAPI DllRegisterServer() {
-    return com::RegisterServerClasses(com::detail::ModuleServerClasses(), reinterpret_cast<const void*>(&DllGetClassObject));
+    return com::RegisterServerClasses(com::detail::ModuleServerClasses(),
+                                      reinterpret_cast<const void*>(&DllGetClassObject));
 }
 STDAPI DllUnregisterServer() { return com::UnregisterServerClasses(com::detail::ModuleServerClasses()); }

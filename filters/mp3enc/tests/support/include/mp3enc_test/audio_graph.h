@@ -1,7 +1,7 @@
 #pragma once
 // Graph pieces for the audio filters' tests: a source the test pushes samples through
 // by hand (any time stamps, flushes and ends it likes), a sink that keeps every sample
-// it receives, and a fixture that owns a graph and checks that nothing is left behind.
+// it receives; the graph fixture itself is the shared graph test support's.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dshow/streams.h"
+#include "dshow_test/graph_fixture.h"
 #include "dshow_test/test_filters.h"
 
 namespace mp3enc_test {
@@ -114,41 +115,6 @@ private:
     int m_flushes = 0;
     bool m_flushing = false;
     std::unique_ptr<RecordingPin> m_pin;
-};
-
-// A graph whose filters and interfaces are released at the end, checking that no
-// DirectShow object outlives the test.
-class GraphTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // Adds a filter of ours (the fixture keeps a reference).
-    template <class Filter>
-    Filter* Add(Filter* filter, const char16_t* name) {
-        filter->AddRef();
-        filters.push_back(filter);
-        EXPECT_EQ(S_OK, graph->AddFilter(filter, name));
-        return filter;
-    }
-    // Creates a filter by CLSID and adds it.
-    IBaseFilter* Create(REFCLSID clsid, const char16_t* name);
-    template <class I>
-    I* Query(IUnknown* u, REFIID iid) {
-        I* p = nullptr;
-        if (SUCCEEDED(u->QueryInterface(iid, reinterpret_cast<void**>(&p))) && p) others.push_back(p);
-        return p;
-    }
-    IPin* Pin(IBaseFilter* filter, PIN_DIRECTION dir);
-    HRESULT Connect(IBaseFilter* from, IBaseFilter* to);
-    LONG WaitCompletion(LONG ms = 10000);
-
-    LONG baseline = 0;
-    IGraphBuilder* graph = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaEventEx* events = nullptr;
-    std::vector<IBaseFilter*> filters;
-    std::vector<IUnknown*> others;
 };
 
 }  // namespace mp3enc_test

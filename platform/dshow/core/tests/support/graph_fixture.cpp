@@ -1,0 +1,65 @@
+#include "dshow_test/graph_fixture.h"
+
+namespace dshow_test {
+
+void GraphTest::SetUp() {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    baseline = CBaseObject::ObjectsActive();
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&graph)));
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
+}
+
+void GraphTest::TearDown() {
+    if (control) control->Stop();
+    for (IUnknown* u : others) u->Release();
+    if (events) events->Release();
+    if (control) control->Release();
+    if (graph) {
+        EXPECT_EQ(0u, graph->Release());
+    }
+    for (IBaseFilter* f : filters) EXPECT_EQ(0u, f->Release());
+    EXPECT_EQ(baseline, CBaseObject::ObjectsActive());
+    CoUninitialize();
+}
+
+IBaseFilter* GraphTest::Create(REFCLSID clsid, const char16_t* name) {
+    IBaseFilter* f = nullptr;
+    EXPECT_EQ(S_OK,
+              CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&f)));
+    if (!f) return nullptr;
+    filters.push_back(f);
+    EXPECT_EQ(S_OK, graph->AddFilter(f, name));
+    return f;
+}
+
+IPin* GraphTest::Pin(IBaseFilter* filter, PIN_DIRECTION dir) {
+    IEnumPins* pins = nullptr;
+    if (FAILED(filter->EnumPins(&pins))) return nullptr;
+    IPin* found = nullptr;
+    for (IPin* p = nullptr; !found && pins->Next(1, &p, nullptr) == S_OK;) {
+        PIN_DIRECTION d;
+        p->QueryDirection(&d);
+        if (d == dir) found = p;
+        else p->Release();
+    }
+    pins->Release();
+    if (found) others.push_back(found);
+    return found;
+}
+
+HRESULT GraphTest::Connect(IBaseFilter* from, IBaseFilter* to) {
+    IPin* out = Pin(from, PINDIR_OUTPUT);
+    IPin* in = Pin(to, PINDIR_INPUT);
+    if (!out || !in) return E_FAIL;
+    return graph->ConnectDirect(out, in, nullptr);
+}
+
+LONG GraphTest::WaitCompletion(LONG ms) {
+    LONG code = 0;
+    events->WaitForCompletion(ms, &code);
+    return code;
+}
+
+}  // namespace dshow_test
