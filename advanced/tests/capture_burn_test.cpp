@@ -2,6 +2,7 @@
 // and their order, the hand-over to the Burn page with a real burn onto a simulated
 // disc, the early end, and a disc put into a drive setting output type and split size.
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -108,12 +109,7 @@ protected:
         return drive;
     }
     void OpenLogging() {
-        main = new LoggingMain;
-        window = main;
-        window->SetPlaceholderId(CMainDialog::kPlaceholder);
-        ASSERT_TRUE(window->Create(CMainDialog::IDD));
-        window->ShowWindow(SW_SHOW);
-        testing_support::Pump(250);
+        Open(main = new LoggingMain);
         page = static_cast<CRecordPage*>(window->FindPage(CMainDialog::kCapturePageKey));
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(g_captureEngine.m_graphBuilt);
@@ -291,32 +287,40 @@ TEST_F(RecordAndBurn, AnEarlyStopEndsTheSessionAndFreesTheDisc) {
     EXPECT_EQ(::WaitForSingleObject(g_captureDoneEvent, 0), WAIT_OBJECT_0);
 }
 
-// The "Message" window of this process gets its No button pressed; the click is posted.
-int g_clicks = 0;
+// Clicks posted to the windows of the class "ClickCounter", by window.
+std::map<HWND, int> g_clicks;
 LRESULT CALLBACK CountClicks(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) ++g_clicks;
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) ++g_clicks[hwnd];
     return ::DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-TEST_F(RecordAndBurn, TheBurnersMessageOfThisProcessIsAnsweredNo) {
+// A "Message" window with the No button (7) beside another one; returns the No button.
+HWND ShowMessageWindow() {
     WNDCLASS wc{};
     wc.lpfnWndProc = CountClicks;
     wc.lpszClassName = "ClickCounter";
     ::RegisterClass(&wc);
     HWND message = ::CreateWindowEx(0, "ClickCounter", "Message", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
                                     nullptr, nullptr, nullptr);
-    HWND no = ::CreateWindowEx(0, "ClickCounter", "No", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, message,
-                               reinterpret_cast<HMENU>(7), nullptr, nullptr);
-    HWND other = ::CreateWindowEx(0, "ClickCounter", "Other", WS_CHILD | WS_VISIBLE, 70, 10, 50, 20, message,
-                                  reinterpret_cast<HMENU>(6), nullptr, nullptr);
-    ASSERT_TRUE(message && no && other);
+    if (!message) return nullptr;
+    ::CreateWindowEx(0, "ClickCounter", "Other", WS_CHILD | WS_VISIBLE, 70, 10, 50, 20, message,
+                     reinterpret_cast<HMENU>(6), nullptr, nullptr);
+    return ::CreateWindowEx(0, "ClickCounter", "No", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20, message,
+                            reinterpret_cast<HMENU>(7), nullptr, nullptr);
+}
+
+TEST_F(RecordAndBurn, TheBurnersMessageOfThisProcessIsAnsweredNo) {
+    HWND no = ShowMessageWindow();
+    ASSERT_TRUE(no);
     OpenLogging();
-    g_clicks = 0;
+    g_clicks.clear();
     ::SetEvent(g_captureDoneEvent);
     page->EndBurnSessionEarly();
     testing_support::Pump(100);
-    EXPECT_EQ(g_clicks, 2);
-    ::DestroyWindow(message);
+    // Pressed and released on the No button, nothing else.
+    EXPECT_EQ(g_clicks[no], 2);
+    EXPECT_EQ(g_clicks.size(), 1u);
+    ::DestroyWindow(::GetParent(no));
 }
 
 TEST_F(RecordAndBurn, ADiscSetsTheOutputTypeAndSplitSize) {

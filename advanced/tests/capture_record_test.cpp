@@ -39,12 +39,7 @@ protected:
         WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "VideoDeviceName", "Lumetra Test Pattern Capture");
     }
     void OpenListing() {
-        main = new ListingMain;
-        window = main;
-        window->SetPlaceholderId(CMainDialog::kPlaceholder);
-        ASSERT_TRUE(window->Create(CMainDialog::IDD));
-        window->ShowWindow(SW_SHOW);
-        testing_support::Pump(250);
+        Open(main = new ListingMain);
         page = static_cast<CRecordPage*>(window->FindPage(CMainDialog::kCapturePageKey));
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(g_captureEngine.m_graphBuilt);

@@ -28,8 +28,8 @@ void MainWindowTest::TearDown() {
     testing_support::Pump(10);
 }
 
-void MainWindowTest::Open() {
-    window = new CMainDialog;
+void MainWindowTest::Open(CMainDialog* made) {
+    window = made ? made : new CMainDialog;
     window->SetPlaceholderId(CMainDialog::kPlaceholder);
     ASSERT_TRUE(window->Create(CMainDialog::IDD));
     window->ShowWindow(SW_SHOW);

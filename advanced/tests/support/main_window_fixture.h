@@ -19,8 +19,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the window modeless and runs its start-up timer.
-    void Open();
+    // Builds the window (`made`, else a plain main window) modeless and runs its start-up timer.
+    void Open(CMainDialog* made = nullptr);
     static int Answer(IPackComponent* component, const std::string& command) {
         return component->SendCommand("", command.c_str());
     }
