@@ -259,7 +259,9 @@ TEST_F(RecordAndBurn, ARecordingIsHandedToTheBurnerAndEndsOnTheDisc) {
     auto facts = testing_support::Probe(vob);
     ASSERT_FALSE(facts.empty()) << testing_support::CommandOutput("isoinfo -i '" + drive->ImagePath() + "' -f");
     EXPECT_EQ(facts["v.codec_name"], "mpeg2video");
-    EXPECT_NEAR(std::stod(facts["duration"]), 4.0, 1.5);
+    // About the recording's length: the set 4 s count from the record timer's first tick.
+    EXPECT_GE(std::stod(facts["duration"]), 3.8);
+    EXPECT_LE(std::stod(facts["duration"]), 7.0);
 }
 
 TEST_F(RecordAndBurn, AnEarlyStopEndsTheSessionAndFreesTheDisc) {

@@ -117,7 +117,11 @@ TEST_F(CaptureRecord, EachTypeStopsItselfAndListsItsFiles) {
         EXPECT_EQ(probe["v.width"], std::to_string(c.width)) << label;
         EXPECT_EQ(probe["v.height"], std::to_string(c.height)) << label;
         EXPECT_FALSE(probe["a.codec_name"].empty()) << label << ": no sound";
-        EXPECT_NEAR(std::stod(probe["duration"]), 3.0, 1.2) << label;
+        // The set time counts from the record timer's first tick, a second after the start;
+        // a loaded machine may stop it a little later still.
+        const double seconds = std::stod(probe["duration"]);
+        EXPECT_GE(seconds, 2.8) << label;
+        EXPECT_LE(seconds, 6.0) << label;
         if (c.type == 2 || c.type == 3) {
             EXPECT_EQ(testing_support::DvdauthorComplaints(path, c.isPal, tmp.file("dvd" + std::to_string(&c - cases))),
                       "")
@@ -217,7 +221,8 @@ TEST_F(CaptureRecord, AnEarlyStopAsksForMpegOnly) {
     ::SetDlgItemText(page->GetSafeHwnd(), CRecordPage::IDC_MINUTES, "1");
     Press(CRecordPage::IDC_START);
     ASSERT_TRUE(g_captureEngine.m_capturing);
-    testing_support::Pump(1200);
+    testing_support::Pump(2200);
+    UserSaveGrabForPeople(window->GetSafeHwnd(), "advanced_capture_recording.bmp");
     UserQueueMessageBoxAnswer(IDNO);
     Press(CRecordPage::IDC_STOP);
     auto boxes = UserTakeShownMessageBoxes();
