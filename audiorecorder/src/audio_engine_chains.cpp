@@ -101,23 +101,7 @@ BOOL CAudioCaptureEngine::AddAudioRenderer() {
 
 BOOL CAudioCaptureEngine::SetPinFormat(IPin* pin, int channels, int bytesPerSample, int samplesPerSec) {
     if (!pin) return FALSE;
-    IAMStreamConfig* config = nullptr;
-    if (SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config))) && config) {
-        AM_MEDIA_TYPE* mt = nullptr;
-        if (SUCCEEDED(config->GetFormat(&mt)) && mt) {
-            if (mt->pbFormat && mt->cbFormat >= sizeof(WAVEFORMATEX)) {
-                auto* wave = reinterpret_cast<WAVEFORMATEX*>(mt->pbFormat);
-                wave->nChannels = static_cast<WORD>(channels);
-                wave->nSamplesPerSec = static_cast<DWORD>(samplesPerSec);
-                wave->nAvgBytesPerSec = static_cast<DWORD>(channels * bytesPerSample * samplesPerSec);
-                wave->nBlockAlign = static_cast<WORD>(channels * bytesPerSample);
-                wave->wBitsPerSample = static_cast<WORD>(bytesPerSample * 8);
-                config->SetFormat(mt);
-            }
-            DeleteMediaType(mt);
-        }
-        config->Release();
-    }
+    capture_graph::SetPcmStreamFormat(pin, channels, bytesPerSample, samplesPerSec);
     return TRUE;
 }
 

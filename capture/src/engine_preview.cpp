@@ -3,11 +3,11 @@
 #include <vector>
 #include "capture/capture_engine.h"
 #include "capture/device_lookup.h"
+#include "capture/graph_utils.h"
 #include "colorspace/colorspace.h"
 #include "device_names.h"
 #include "downsample/downsample.h"
 #include "win32/windows.h"
-#include "dshow/base/mtype.h"
 
 namespace {
 
@@ -131,23 +131,7 @@ BOOL CCaptureEngine::SetAudioCaptureFormat(int channels, int bytesPerSample, int
         if (FAILED(hr)) return FALSE;
     }
 
-    IAMStreamConfig* config = nullptr;
-    if (SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config))) && config) {
-        AM_MEDIA_TYPE* mt = nullptr;
-        if (SUCCEEDED(config->GetFormat(&mt)) && mt) {
-            if (mt->pbFormat && mt->cbFormat >= sizeof(WAVEFORMATEX)) {
-                auto* wave = reinterpret_cast<WAVEFORMATEX*>(mt->pbFormat);
-                wave->nSamplesPerSec = static_cast<DWORD>(samplesPerSec);
-                wave->nChannels = static_cast<WORD>(channels);
-                wave->nAvgBytesPerSec = static_cast<DWORD>(channels * bytesPerSample * samplesPerSec);
-                wave->wBitsPerSample = static_cast<WORD>(8 * bytesPerSample);
-                wave->nBlockAlign = static_cast<WORD>(bytesPerSample * channels);
-                config->SetFormat(mt);
-            }
-            DeleteMediaType(mt);
-        }
-        config->Release();
-    }
+    capture_graph::SetPcmStreamFormat(pin, channels, bytesPerSample, samplesPerSec);
     return TRUE;
 }
 

@@ -152,6 +152,27 @@ BOOL HasAudioStreamPin(IBaseFilter* filter) { return AnyPinOffersFirst(filter, M
 int FirstAudioPin(IBaseFilter* filter) { return FirstOutputOffering(filter, MEDIATYPE_Audio); }
 int FirstVideoPin(IBaseFilter* filter) { return FirstOutputOffering(filter, MEDIATYPE_Video); }
 
+void SetPcmStreamFormat(IPin* pin, int channels, int bytesPerSample, int samplesPerSec) {
+    if (!pin) return;
+    IAMStreamConfig* config = nullptr;
+    if (SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config))) && config) {
+        AM_MEDIA_TYPE* mt = nullptr;
+        if (SUCCEEDED(config->GetFormat(&mt)) && mt) {
+            if (mt->pbFormat && mt->cbFormat >= sizeof(WAVEFORMATEX)) {
+                auto* wave = reinterpret_cast<WAVEFORMATEX*>(mt->pbFormat);
+                wave->nSamplesPerSec = static_cast<DWORD>(samplesPerSec);
+                wave->nChannels = static_cast<WORD>(channels);
+                wave->nAvgBytesPerSec = static_cast<DWORD>(channels * bytesPerSample * samplesPerSec);
+                wave->wBitsPerSample = static_cast<WORD>(8 * bytesPerSample);
+                wave->nBlockAlign = static_cast<WORD>(bytesPerSample * channels);
+                config->SetFormat(mt);
+            }
+            DeleteMediaType(mt);
+        }
+        config->Release();
+    }
+}
+
 int DvAudioPin(IBaseFilter* dvSplitter) {
     if (!dvSplitter) return -1;
     return IsEqualGUID(FirstMajorType(GetPin(dvSplitter, kOutput, 0)), MEDIATYPE_Audio) ? 0 : 1;

@@ -44,6 +44,11 @@ BOOL HasAudioStreamPin(IBaseFilter* filter);
 int FirstAudioPin(IBaseFilter* filter);
 int FirstVideoPin(IBaseFilter* filter);
 
+// Sets PCM of `channels`, `bytesPerSample` and `samplesPerSec` on the format the pin's
+// IAMStreamConfig offers; a pin without that interface, or without a wave format, keeps
+// what it has.
+void SetPcmStreamFormat(IPin* pin, int channels, int bytesPerSample, int samplesPerSec);
+
 // Which output of a DV splitter carries the sound: -1 without a splitter, 0 when its
 // output 0 offers audio first, else 1.
 int DvAudioPin(IBaseFilter* dvSplitter);
