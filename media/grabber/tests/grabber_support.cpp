@@ -16,22 +16,6 @@ bool Ffmpeg(const std::string& args, const std::string& output) {
     return testing_support::FileSize(output) > 0;
 }
 
-std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int* width, int* height) {
-    std::vector<uint32_t> px;
-    BITMAP bm{};
-    if (!bitmap || !GetObject(bitmap, sizeof bm, &bm)) return px;
-    *width = bm.bmWidth;
-    *height = bm.bmHeight;
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), bm.bmWidth, -bm.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    px.resize(size_t(bm.bmWidth) * bm.bmHeight);
-    HDC dc = GetDC(nullptr);
-    GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), px.data(), &bi, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, dc);
-    for (uint32_t& p : px) p &= 0xFFFFFF;
-    return px;
-}
-
 bool Near(uint32_t a, uint32_t b, int tolerance) {
     for (int shift : {0, 8, 16}) {
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;

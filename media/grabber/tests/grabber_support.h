@@ -13,9 +13,6 @@ namespace grabber_test {
 // Runs the ffmpeg program with the arguments (quiet, overwriting); true when it made `output`.
 bool Ffmpeg(const std::string& args, const std::string& output);
 
-// Every pixel of a bitmap as 0x00RRGGBB, top row first; empty for a null bitmap.
-std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int* width, int* height);
-
 // The colour most pixels are close to: the mean of the pixels within 24 of the median's.
 uint32_t DominantColour(const std::vector<uint32_t>& pixels);
 

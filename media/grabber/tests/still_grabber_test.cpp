@@ -5,6 +5,7 @@
 #include "grabber/still_grabber.h"
 #include "grabber_support.h"
 #include "testing/temp_dir.h"
+#include "testing/window_support.h"
 #include "user/wingdi.h"
 
 using grabber_test::Ffmpeg;
@@ -71,7 +72,7 @@ TEST_F(StillGrabber, ThumbnailsOfEveryKindOfFile) {
         }
         ASSERT_NE(bitmap, nullptr);
         int w = 0, h = 0;
-        const std::vector<uint32_t> pixels = grabber_test::BitmapPixels(bitmap, &w, &h);
+        const std::vector<uint32_t> pixels = testing_support::BitmapPixels(bitmap, &w, &h);
         DeleteObject(bitmap);
         EXPECT_EQ(w, 80);
         EXPECT_EQ(h, 60);

@@ -9,6 +9,7 @@
 #include "image/dib_rows.h"
 #include "image_support.h"
 #include "mfc/gdi.h"
+#include "testing/window_support.h"
 #include "user/wingdi.h"
 #include "user/winuser.h"
 
@@ -28,18 +29,6 @@ std::vector<BYTE> PackedDib(int width, int height, int bits, DWORD compression, 
     dib.insert(dib.end(), table.begin(), table.end());
     dib.insert(dib.end(), rows.begin(), rows.end());
     return dib;
-}
-
-// The bitmap's pixels, top row first, as 0x00RRGGBB.
-std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int width, int height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> px(size_t(width) * height);
-    HDC dc = GetDC(nullptr);
-    EXPECT_EQ(GetDIBits(dc, bitmap, 0, UINT(height), px.data(), &bi, DIB_RGB_COLORS), height);
-    ReleaseDC(nullptr, dc);
-    for (uint32_t& p : px) p &= 0xFFFFFF;
-    return px;
 }
 
 uint32_t Rgb(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
@@ -247,8 +236,11 @@ TEST(DibImage, HeaderFunctionsReadCoreHeaders) {
     // GDI gets the table widened to RGBQUADs.
     HBITMAP bitmap;
     ASSERT_TRUE(image.CreateBitmap(&bitmap));
-    auto px = BitmapPixels(bitmap, 3, 2);
+    int w = 0, h = 0;
+    auto px = testing_support::BitmapPixels(bitmap, &w, &h);
     DeleteObject(bitmap);
+    ASSERT_EQ(px.size(), 6u);
+    EXPECT_EQ(w, 3);
     const uint32_t expected[6] = {0xF00FF0, 0xFF0000, 0xFE0110, 0xFE0110, 0xFD0220, 0xFC0330};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(px[i], expected[i]) << i;
 }
@@ -354,8 +346,11 @@ TEST(DibImage, CreateBitmapShowsThePicture) {
     HBITMAP bitmap = nullptr;
     ASSERT_TRUE(image.CreateBitmap(&bitmap));
     ASSERT_NE(bitmap, nullptr);
-    const auto px = BitmapPixels(bitmap, 13, 7);
+    int w = 0, h = 0;
+    const auto px = testing_support::BitmapPixels(bitmap, &w, &h);
     DeleteObject(bitmap);
+    ASSERT_EQ(w, 13);
+    ASSERT_EQ(h, 7);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 13; ++x) ASSERT_EQ(px[size_t(y) * 13 + x], Rgb(picture.At(x, y))) << x << "," << y;
 }

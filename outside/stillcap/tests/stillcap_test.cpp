@@ -10,6 +10,7 @@
 #include "dshow_test/graph_fixture.h"
 #include "dshow_test/test_filters.h"
 #include "testing/temp_dir.h"
+#include "testing/window_support.h"
 #include "user/wingdi.h"
 #include "user/winuser.h"
 
@@ -38,18 +39,6 @@ protected:
     TestSource* source = nullptr;
 };
 
-// Every pixel of the bitmap, as 0x00RRGGBB.
-std::vector<uint32_t> Pixels(HBITMAP bitmap, int width, int height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> px(size_t(width) * height);
-    HDC dc = GetDC(nullptr);
-    EXPECT_EQ(GetDIBits(dc, bitmap, 0, UINT(height), px.data(), &bi, DIB_RGB_COLORS), height);
-    ReleaseDC(nullptr, dc);
-    for (uint32_t& p : px) p &= 0xFFFFFF;
-    return px;
-}
-
 }  // namespace
 
 TEST_F(StillCapture, KeepsTheLatestPictureAtAnySize) {
@@ -69,7 +58,9 @@ TEST_F(StillCapture, KeepsTheLatestPictureAtAnySize) {
         GetObject(bitmap, sizeof bm, &bm);
         EXPECT_EQ(bm.bmWidth, w);
         EXPECT_EQ(bm.bmHeight, h);
-        for (uint32_t p : Pixels(bitmap, w, h)) ASSERT_EQ(p, 0x040404u);
+        const std::vector<uint32_t> px = testing_support::BitmapPixels(bitmap);
+        ASSERT_EQ(px.size(), static_cast<size_t>(w * h));
+        for (uint32_t p : px) ASSERT_EQ(p, 0x040404u);
         DeleteObject(bitmap);
     }
     EXPECT_EQ(capture->GetStill(&bitmap, 0, 4), E_FAIL);

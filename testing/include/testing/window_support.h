@@ -2,6 +2,7 @@
 // Window tests' tools: running pending messages and reading pixels of bitmaps and
 // grabs. Header-only: the test links the window layer itself.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -35,27 +36,29 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
     return true;
 }
 
+// Every pixel of a bitmap, top row first, as 0x00RRGGBB, with its size in *width and
+// *height when asked; empty when the bitmap cannot be read.
+inline std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int* width = nullptr, int* height = nullptr) {
+    std::vector<uint32_t> px;
+    BITMAP bm{};
+    if (!bitmap || !::GetObject(bitmap, sizeof bm, &bm)) return px;
+    if (width) *width = bm.bmWidth;
+    if (height) *height = bm.bmHeight;
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), bm.bmWidth, -bm.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    px.resize(static_cast<size_t>(bm.bmWidth) * bm.bmHeight);
+    HDC dc = ::GetDC(nullptr);
+    const int rows = ::GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), px.data(), &bi, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, dc);
+    if (rows != bm.bmHeight) px.clear();
+    for (uint32_t& p : px) p &= 0xFFFFFF;
+    return px;
+}
+
 // A grab of a window, read once into memory.
 class Grab {
 public:
-    explicit Grab(HWND hwnd) : bitmap_(UserGrabWindow(hwnd)) {
-        BITMAP info{};
-        if (!bitmap_ || !::GetObject(bitmap_, sizeof info, &info)) return;
-        width_ = info.bmWidth;
-        height_ = info.bmHeight;
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = width_;
-        bi.bmiHeader.biHeight = -height_;  // top-down
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        pixels_.resize(static_cast<size_t>(width_) * height_);
-        HDC dc = ::CreateCompatibleDC(nullptr);
-        if (!::GetDIBits(dc, bitmap_, 0, static_cast<UINT>(height_), pixels_.data(), &bi, DIB_RGB_COLORS))
-            pixels_.clear();
-        ::DeleteDC(dc);
-    }
+    explicit Grab(HWND hwnd) : bitmap_(UserGrabWindow(hwnd)) { pixels_ = BitmapPixels(bitmap_, &width_, &height_); }
     ~Grab() {
         if (bitmap_) ::DeleteObject(bitmap_);
     }
@@ -66,7 +69,7 @@ public:
     int Height() const { return height_; }
     COLORREF At(int x, int y) const {
         if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return CLR_INVALID;
-        DWORD p = pixels_[static_cast<size_t>(y) * width_ + x];
+        const uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];
         return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
     HBITMAP Bitmap() const { return bitmap_; }
@@ -74,7 +77,7 @@ public:
 private:
     HBITMAP bitmap_;
     int width_ = 0, height_ = 0;
-    std::vector<DWORD> pixels_;
+    std::vector<uint32_t> pixels_;
 };
 
 }  // namespace testing_support
