@@ -43,9 +43,9 @@ struct YuvToRgb {
         green = O::PairSumDup(g);
     }
 
-    template <int In>
+    template <int In, bool Split>
     static void PackedPixels(const BYTE* p, V& b, V& g, V& r) {
-        V w = O::LoadWordsSplit(p);
+        V w = Split ? O::LoadWordsSplit(p) : O::LoadWords(p);
         V y8, uv8;
         if constexpr (In == kColorYuy2) {
             y8 = O::template Sll<8>(w);
@@ -164,11 +164,14 @@ struct YuvToRgb {
                 }
                 continue;
             } else {
+                // 32-bit pixels are stored in order at no cost; narrower ones are
+                // cheaper loaded in the order their stores take.
+                constexpr bool kSplit = !(Out == kColorArgb32 || Out == kColorRgb32);
                 const BYTE* in = a.src[0] + (ptrdiff_t)y * a.srcStride[0];
                 for (int x = 0; x < whole; x += O::kPixels) {
                     V b, g, r;
-                    PackedPixels<In>(in + x * 2, b, g, r);
-                    Store<Out, true>(out, x, b, g, r);
+                    PackedPixels<In, kSplit>(in + x * 2, b, g, r);
+                    Store<Out, kSplit>(out, x, b, g, r);
                 }
             }
             ColorScalarSpan(In, Out, a, y, whole, a.width);

@@ -186,11 +186,15 @@ struct Avx2Ops {
         second = _mm256_permute2x128_si256(lo, hi, 0x31);
     }
 
+    // Each 128-bit half of the in-lane interleave stored on its own: cheaper than
+    // putting the halves in order across lanes first.
     static void StoreBgra(BYTE* p, V b, V g, V r) {
-        __m256i first, second;
-        Bgra(b, g, r, first, second);
-        _mm256_storeu_si256((__m256i*)p, first);
-        _mm256_storeu_si256((__m256i*)(p + 32), second);
+        __m256i lo, hi;  // pixels 0-3 | 8-11 and 4-7 | 12-15
+        BgraLanes(b, g, r, lo, hi);
+        _mm_storeu_si128((__m128i*)p, _mm256_castsi256_si128(lo));
+        _mm_storeu_si128((__m128i*)(p + 16), _mm256_castsi256_si128(hi));
+        _mm_storeu_si128((__m128i*)(p + 32), _mm256_extracti128_si256(lo, 1));
+        _mm_storeu_si128((__m128i*)(p + 48), _mm256_extracti128_si256(hi, 1));
     }
 
     static void StoreBgr(BYTE* p, V b, V g, V r) {
