@@ -9,6 +9,7 @@
 #include "app_globals.h"
 #include "capture/capture_engine.h"
 #include "capture/compressor_list.h"
+#include "capture/sound_card_manager.h"
 #include "capture_settings.h"
 #include "format_dialogs.h"
 #include "input_source_dialogs.h"
@@ -538,6 +539,31 @@ TEST_F(CaptureDialogs, DevicesAreListedAndAStaleAudioIndexIsReset) {
     const std::vector<std::pair<WPARAM, LPARAM>> sent = {{1, 1}, {2, 0}};
     EXPECT_EQ(page.changes, sent);
     EXPECT_EQ(dialog.m_videoDeviceIndex, 1);
+    page.DestroyWindow();
+}
+
+TEST_F(CaptureDialogs, BeforeVistaTheAudioChoicesAreTheMixersWaveInputs) {
+    g_windowsVersion = 7;
+    CStringArray videoNames, audioNames;
+    PageStandIn page;
+    ASSERT_TRUE(page.CreateEx(0, AfxRegisterWndClass(0), "page", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+    Driven<COptionDialog> dialog(&page);
+    dialog.m_videoNames = &videoNames;
+    dialog.m_audioNames = &audioNames;
+    std::vector<std::string> audioEntries;
+    dialog.look = [&](auto& d) { audioEntries = d.Entries(1043); };
+    dialog.DoModal();
+    MixerDeviceTable* table = nullptr;
+    g_soundCardManager.GetDeviceTable(&table);
+    ASSERT_NE(table, nullptr);
+    std::vector<std::string> expected;
+    for (int i = 0; i < table->count; ++i)
+        if (table->entries[i].flags & kMixerHasWaveInput) expected.push_back(table->entries[i].name);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(audioEntries, expected);
+    ASSERT_EQ(static_cast<size_t>(audioNames.GetSize()), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(std::string(audioNames[static_cast<INT_PTR>(i)]), expected[i]);
     page.DestroyWindow();
 }
 
