@@ -15,40 +15,8 @@ std::u16string PinName(IBaseFilter* filter, PIN_DIRECTION dir, int index) {
 }
 
 void GraphTest::SetUp() {
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     ASSERT_EQ(dshow::RegisterSystemFilters(), S_OK);
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                               reinterpret_cast<void**>(&graph)),
-              S_OK);
-    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
-}
-
-void GraphTest::TearDown() {
-    if (control) control->Stop();
-    for (IBaseFilter* f : m_held) f->Release();
-    m_held.clear();
-    if (events) events->Release();
-    if (control) control->Release();
-    if (graph) graph->Release();
-    CoUninitialize();
-}
-
-IBaseFilter* GraphTest::AddByClsid(REFCLSID clsid, const char16_t* name) {
-    IBaseFilter* filter = nullptr;
-    HRESULT hr =
-        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-    EXPECT_EQ(hr, S_OK);
-    if (FAILED(hr)) return nullptr;
-    EXPECT_EQ(graph->AddFilter(filter, name), S_OK);
-    m_held.push_back(filter);
-    return filter;
-}
-
-void GraphTest::Add(IBaseFilter* filter, const char16_t* name) {
-    filter->AddRef();
-    m_held.push_back(filter);
-    EXPECT_EQ(graph->AddFilter(filter, name), S_OK);
+    dshow_test::GraphTest::SetUp();
 }
 
 HRESULT GraphTest::Connect(IBaseFilter* from, int out, IBaseFilter* to, int in) {
@@ -66,8 +34,6 @@ LONG GraphTest::RunToEnd(DWORD timeoutMs) {
     if (events->WaitForCompletion(static_cast<LONG>(timeoutMs), &code) != S_OK) return 0;
     return code;
 }
-
-void GraphTest::Stop() { control->Stop(); }
 
 int GraphTest::PinCount(IBaseFilter* filter, PIN_DIRECTION dir) {
     int n = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include "dshow/filters.h"
 #include "dshow/streams.h"
+#include "dshow_test/graph_fixture.h"
 #include "dshow_test/test_filters.h"
 
 namespace dshow_filters_test {
@@ -24,27 +25,21 @@ struct Ptr {
 // The name of pin `index` of that direction; empty when there is no such pin.
 std::u16string PinName(IBaseFilter* filter, PIN_DIRECTION dir, int index);
 
-class GraphTest : public ::testing::Test {
+// The shared graph fixture with the system filters registered, and the forms these
+// tests call.
+class GraphTest : public dshow_test::GraphTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // A filter created by CLSID through CoCreateInstance and added to the graph.
-    IBaseFilter* AddByClsid(REFCLSID clsid, const char16_t* name);
-    void Add(IBaseFilter* filter, const char16_t* name);
+    IBaseFilter* AddByClsid(REFCLSID clsid, const char16_t* name) { return Create(clsid, name); }
+    using dshow_test::GraphTest::Connect;
     // Connects pin index `out` of `from` to input `in` of `to`, directly.
     HRESULT Connect(IBaseFilter* from, int out, IBaseFilter* to, int in = 0);
     // Runs the graph and waits for completion; returns the event code (0: timed out).
     LONG RunToEnd(DWORD timeoutMs = 10000);
-    void Stop();
+    void Stop() { control->Stop(); }
     int PinCount(IBaseFilter* filter, PIN_DIRECTION dir);
-
-    IGraphBuilder* graph = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaEvent* events = nullptr;
-
-private:
-    std::vector<IBaseFilter*> m_held;
 };
 
 }  // namespace dshow_filters_test

@@ -11,15 +11,21 @@ void GraphTest::SetUp() {
     graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events));
 }
 
+// Leaves the fixture empty, so that a test may tear down and set up again.
 void GraphTest::TearDown() {
     if (control) control->Stop();
     for (IUnknown* u : others) u->Release();
+    others.clear();
     if (events) events->Release();
     if (control) control->Release();
+    events = nullptr;
+    control = nullptr;
     if (graph) {
         EXPECT_EQ(0u, graph->Release());
     }
+    graph = nullptr;
     for (IBaseFilter* f : filters) EXPECT_EQ(0u, f->Release());
+    filters.clear();
     EXPECT_EQ(baseline, CBaseObject::ObjectsActive());
     CoUninitialize();
 }
