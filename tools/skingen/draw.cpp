@@ -154,9 +154,9 @@ Image ComboArrowStrip(int w, int h) {
     return strip;
 }
 
-Image Background(int w, int h) {
+Image Background(int w, int h, int bandHeight) {
     Image img(w, h);
-    int band = std::min(h, 36);
+    int band = std::min(h, bandHeight);
     for (int y = 0; y < h; ++y) {
         double t = h > 1 ? static_cast<double>(y) / (h - 1) : 0.0;
         Rgb row = y < band ? Mix(kLook.band, kLook.bodyBottom, static_cast<double>(y) / band)
@@ -287,7 +287,8 @@ Image Backdrop(int w, int h, std::span<const Panel> panels) {
 }
 
 Image DarkPanels(int w, int h, std::span<const Panel> panels) {
-    Image img = Background(w, h);
+    // No dark band: the capture page's status line of green and black texts runs along the top.
+    Image img = Background(w, h, 0);
     for (const Panel& p : panels) FillRounded(img, p.x, p.y, p.width, p.height, kLook.band, kLook.bodyBottom);
     return img;
 }

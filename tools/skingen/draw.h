@@ -21,8 +21,8 @@ Image SpinStrip(int cellWidth, int cellHeight);
 Image ComboArrowStrip(int cellWidth, int cellHeight);
 // `states` cells one under the other; cell n lights the first n of six marks.
 Image StepStrip(int cellWidth, int cellHeight, int states);
-// A window background: a calm vertical gradient with a lighter title band.
-Image Background(int width, int height);
+// A window background: a calm vertical gradient under a title band of `bandHeight` rows.
+Image Background(int width, int height, int bandHeight = 36);
 // A round button strip (as ButtonStrip) with a glyph on every cell.
 enum class Glyph { Record, Stop };
 Image GlyphButtonStrip(int cellWidth, int cellHeight, Glyph glyph);
