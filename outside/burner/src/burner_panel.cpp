@@ -45,8 +45,6 @@ const DLGITEMLAYOUT kItems[] = {
     {IDC_STATUS, "Static", "", WS_VISIBLE | SS_LEFT, 0, 16, 570, 744, 20},
 };
 
-CComboBox* Combo(CWnd* panel, int id) { return static_cast<CComboBox*>(panel->GetDlgItem(id)); }
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CBurnerPanel, pack::CComponentPanel)
@@ -62,29 +60,35 @@ ON_MESSAGE(WM_BURNJOB_PHASE, OnJobPhase)
 ON_MESSAGE(WM_BURNJOB_DONE, OnJobDone)
 END_MESSAGE_MAP()
 
+void CBurnerPanel::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, IDC_TITLES, m_titles);
+    DDX_Control(pDX, IDC_KIND, m_kind);
+    DDX_Control(pDX, IDC_STANDARD, m_standard);
+    DDX_Control(pDX, IDC_DRIVE, m_drive);
+}
+
 BOOL CBurnerPanel::Create(DWORD style, const RECT& rect, HWND parent) {
     if (!CreatePanel(style, rect, parent, kItems, std::size(kItems))) return FALSE;
     int count = 0;
     const DiscKindInfo* kinds = DiscKinds(&count);
-    for (int i = 0; i < count; ++i) Combo(this, IDC_KIND)->AddString(kinds[i].label);
-    Combo(this, IDC_STANDARD)->AddString("NTSC");
-    Combo(this, IDC_STANDARD)->AddString("PAL");
+    for (int i = 0; i < count; ++i) m_kind.AddString(kinds[i].label);
+    m_standard.AddString("NTSC");
+    m_standard.AddString("PAL");
     SendDlgItemMessage(IDC_PROGRESS, PBM_SETRANGE32, 0, 100);
     return TRUE;
 }
 
 void CBurnerPanel::ShowTitles(const std::vector<std::string>& titles) {
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_TITLES));
-    list->ResetContent();
-    for (const std::string& title : titles) list->AddString(title.c_str());
+    m_titles.ResetContent();
+    for (const std::string& title : titles) m_titles.AddString(title.c_str());
 }
 
 void CBurnerPanel::ShowKind(DiscKind kind, bool ntsc) {
     int count = 0;
     const DiscKindInfo* kinds = DiscKinds(&count);
     for (int i = 0; i < count; ++i)
-        if (kinds[i].kind == kind) Combo(this, IDC_KIND)->SetCurSel(i);
-    Combo(this, IDC_STANDARD)->SetCurSel(ntsc ? 0 : 1);
+        if (kinds[i].kind == kind) m_kind.SetCurSel(i);
+    m_standard.SetCurSel(ntsc ? 0 : 1);
     const bool videoCd = kind == DiscKind::Vcd || kind == DiscKind::Svcd;
     // The disc library writes data sectors only (no Mode 2): VCD files go on a data CD.
     SetDlgItemText(IDC_KIND_NOTE, videoCd ? "No Video CD: the files are burned to a data CD, which not every "
@@ -95,22 +99,19 @@ void CBurnerPanel::ShowKind(DiscKind kind, bool ntsc) {
 DiscKind CBurnerPanel::SelectedKind() const {
     int count = 0;
     const DiscKindInfo* kinds = DiscKinds(&count);
-    const int i = Combo(const_cast<CBurnerPanel*>(this), IDC_KIND)->GetCurSel();
+    const int i = m_kind.GetCurSel();
     return i >= 0 && i < count ? kinds[i].kind : DiscKind::Dvd;
 }
 
-bool CBurnerPanel::SelectedNtsc() const {
-    return Combo(const_cast<CBurnerPanel*>(this), IDC_STANDARD)->GetCurSel() != 1;
-}
+bool CBurnerPanel::SelectedNtsc() const { return m_standard.GetCurSel() != 1; }
 
 void CBurnerPanel::ShowDrives(const std::vector<std::string>& names, int selected) {
-    CComboBox* drives = Combo(this, IDC_DRIVE);
-    drives->ResetContent();
-    for (const std::string& name : names) drives->AddString(name.c_str());
-    drives->SetCurSel(selected < static_cast<int>(names.size()) ? selected : 0);
+    m_drive.ResetContent();
+    for (const std::string& name : names) m_drive.AddString(name.c_str());
+    m_drive.SetCurSel(selected < static_cast<int>(names.size()) ? selected : 0);
 }
 
-int CBurnerPanel::SelectedDrive() const { return Combo(const_cast<CBurnerPanel*>(this), IDC_DRIVE)->GetCurSel(); }
+int CBurnerPanel::SelectedDrive() const { return m_drive.GetCurSel(); }
 
 void CBurnerPanel::ShowDiscState(const std::string& text) { SetDlgItemText(IDC_DISC, text.c_str()); }
 void CBurnerPanel::ShowStatus(const std::string& text) { SetDlgItemText(IDC_STATUS, text.c_str()); }
@@ -133,7 +134,7 @@ void CBurnerPanel::OnAdd() {
     m_owner.AddTitles(paths);
 }
 
-void CBurnerPanel::OnRemove() { m_owner.RemoveTitle(static_cast<CListBox*>(GetDlgItem(IDC_TITLES))->GetCurSel()); }
+void CBurnerPanel::OnRemove() { m_owner.RemoveTitle(m_titles.GetCurSel()); }
 void CBurnerPanel::OnBurn() { m_owner.BurnTitles(); }
 void CBurnerPanel::OnKindChanged() { m_owner.SetKind(SelectedKind(), SelectedNtsc()); }
 void CBurnerPanel::OnDriveChanged() { m_owner.ChooseDrive(SelectedDrive()); }

@@ -28,6 +28,7 @@ public:
     void EnableForJob(bool running);
 
 protected:
+    void DoDataExchange(CDataExchange* pDX) override;
     afx_msg void OnAdd();
     afx_msg void OnRemove();
     afx_msg void OnBurn();
@@ -41,6 +42,10 @@ protected:
 
 private:
     CBurnerComponent& m_owner;
+    CListBox m_titles;
+    CComboBox m_kind;
+    CComboBox m_standard;
+    CComboBox m_drive;
 };
 
 // The top-level "Message" window shown while a recording for the disc runs;

@@ -39,6 +39,7 @@ public:
     BOOL UseSkin(IUnknown* skin);
 
 protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_CLIPS, m_list); }
     afx_msg void OnRemove();
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     DECLARE_MESSAGE_MAP()
@@ -49,6 +50,7 @@ private:
             if (b) DeleteObject(b), b = nullptr;
     }
     CEditorComponent& m_owner;
+    CListBox m_list;
     HBITMAP m_cells[3] = {};  // normal, pressed, disabled
 };
 
@@ -138,10 +140,9 @@ ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 void CEditorPanel::ShowClips(const std::vector<std::string>& clips) {
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_CLIPS));
-    if (!list) return;
-    list->ResetContent();
-    for (const std::string& clip : clips) list->AddString(clip.c_str());
+    if (!m_list.GetSafeHwnd()) return;
+    m_list.ResetContent();
+    for (const std::string& clip : clips) m_list.AddString(clip.c_str());
 }
 
 BOOL CEditorPanel::UseSkin(IUnknown* skin) {
@@ -159,8 +160,7 @@ BOOL CEditorPanel::UseSkin(IUnknown* skin) {
 }
 
 void CEditorPanel::OnRemove() {
-    CListBox* list = static_cast<CListBox*>(GetDlgItem(IDC_CLIPS));
-    if (list) m_owner.RemoveClip(list->GetCurSel());
+    if (m_list.GetSafeHwnd()) m_owner.RemoveClip(m_list.GetCurSel());
 }
 
 void CEditorPanel::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
