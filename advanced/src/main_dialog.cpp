@@ -142,7 +142,7 @@ BOOL CMainDialog::OnInitDialog() {
     SetWindowPos(nullptr, (GetSystemMetrics(SM_CXSCREEN) - 950) / 2, (GetSystemMetrics(SM_CYSCREEN) - 680) / 2, 950,
                  680, SWP_NOZORDER);
     Invalidate();
-    KeepDisplayAwake();
+    m_displayAwake.KeepDisplayAwake();
     return CPageContainerDialog::OnInitDialog();
 }
 
@@ -333,7 +333,7 @@ BOOL CMainDialog::CanExit() {
     WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "WMV_Author", g_wmvInfo.author);
     WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "WMV_Copyright", g_wmvInfo.copyright);
     WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "WMV_Description", g_wmvInfo.description);
-    LetDisplaySleep();
+    m_displayAwake.LetDisplaySleep();
     return TRUE;
 }
 
@@ -345,7 +345,7 @@ void CMainDialog::OnCloseOwner() {
     m_dragFiles = nullptr;
     g_soundCardManager.Release();
     WriteRegDword(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "InputCable", static_cast<DWORD>(g_inputCable));
-    LetDisplaySleep();
+    m_displayAwake.LetDisplaySleep();
     EndDialog(IDOK);
 }
 
@@ -370,20 +370,4 @@ void CMainDialog::DestroyCodecLists() {
     g_videoCodecList = nullptr;
     delete g_audioCodecList;
     g_audioCodecList = nullptr;
-}
-
-void CMainDialog::KeepDisplayAwake() {
-    if (m_displayKeptAwake) return;
-    if (!SystemParametersInfo(SPI_GETSCREENSAVEACTIVE, 0, &m_screenSaverWasActive, 0)) m_screenSaverWasActive = TRUE;
-    SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
-    SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED);
-    m_displayKeptAwake = true;
-}
-
-void CMainDialog::LetDisplaySleep() {
-    if (!m_displayKeptAwake) return;
-    // The screen saver as it was found, not forced on.
-    SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, m_screenSaverWasActive, nullptr, 0);
-    SetThreadExecutionState(ES_CONTINUOUS);
-    m_displayKeptAwake = false;
 }

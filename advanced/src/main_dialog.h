@@ -8,6 +8,7 @@
 #include "ui/flat_scroll_wrapper.h"
 #include "ui/page_container_dialog.h"
 #include "ui/skin_button.h"
+#include "ui/system_helpers.h"
 
 class CMainDialog : public CPageContainerDialog, public CComponentHostOwner {
 public:
@@ -124,8 +125,6 @@ private:
     // The active component: the editor on page 1, the burner on page 2, else NULL.
     IPackComponent* PageComponent() const;
     void StartConverter(bool ipod);
-    void KeepDisplayAwake();
-    void LetDisplaySleep();
 
     CSkinButton m_btnPsp, m_btnIpod, m_btnDelete, m_btnAdd, m_btnProject, m_btnMinimize, m_btnHelp, m_btnExit,
         m_btnEdit, m_btnCapture, m_btnBurn;
@@ -141,9 +140,7 @@ private:
     CStringArray* m_dragFiles = nullptr;
     int m_page = -1;
     HICON m_icon = nullptr;
-    // The screen saver as found at start, given back on the way out.
-    BOOL m_screenSaverWasActive = TRUE;
-    bool m_displayKeptAwake = false;
+    CDisplayAwakeKeeper m_displayAwake;
     // The list file last handed to the converter (removed when the next is written).
     CString m_listFile;
 };

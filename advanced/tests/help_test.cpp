@@ -7,6 +7,7 @@
 #include "lumetra_adv_app.h"
 #include "main_window_fixture.h"
 #include "startup.h"
+#include "testing/window_support.h"
 #include "testing/xdg_open.h"
 #include "ui/program_files.h"
 #include "user/test_hooks.h"
@@ -31,15 +32,11 @@ protected:
         MainWindowTest::TearDown();
     }
     static HWND WaitForWindow(const char* title) {
-        for (int i = 0; i < 500 && !::FindWindow("#32770", title); ++i) testing_support::Pump(10);
+        testing_support::PumpUntil([&] { return ::FindWindow("#32770", title) != nullptr; }, 5000);
         return ::FindWindow("#32770", title);
     }
     std::string WaitFor(const std::string& file, const std::string& text) {
-        for (int i = 0; i < 500; ++i) {
-            std::string now = TempDir::ReadFile(file);
-            if (now.find(text) != std::string::npos) return now;
-            testing_support::Pump(10);
-        }
+        testing_support::PumpUntil([&] { return TempDir::ReadFile(file).find(text) != std::string::npos; }, 5000);
         return TempDir::ReadFile(file);
     }
     // Adds a file to the list control as the file list shows it (name, path in sub-item 1).
@@ -61,17 +58,10 @@ TEST_F(HelpTest, HelpOpensTheHtmlHelpFromTheMenuAndFromF1) {
     opener.Clear();
     EXPECT_TRUE(std::filesystem::exists(testing_support::BinDir() + "/Lumetra3.help/index.html"));
 
-    // F1 on a control of the window, through the thread's message handling.
+    // F1 on a control of the window, through the application's own pump, which pre-translates it.
     ::PostMessage(::GetDlgItem(window->GetSafeHwnd(), 1003), WM_KEYDOWN, VK_F1, 0);
-    MSG msg;
-    for (int i = 0; i < 50; ++i) {
-        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (theApp.PreTranslateMessage(&msg)) continue;
-            ::TranslateMessage(&msg);
-            ::DispatchMessage(&msg);
-        }
-        testing_support::Pump(5);
-    }
+    MSG queued;
+    while (::PeekMessage(&queued, nullptr, 0, 0, PM_NOREMOVE)) theApp.PumpMessage();
     EXPECT_EQ(opener.WaitForOpened(), index);
 }
 

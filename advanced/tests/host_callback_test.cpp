@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app_globals.h"
+#include "com/oleauto.h"
 #include "component_host.h"
 #include "testing/temp_dir.h"
 #include "ui/registry_helpers.h"
@@ -30,12 +31,6 @@ public:
     std::vector<std::string> calls;
 };
 
-std::string Text(BSTR value) {
-    std::string text = com::Utf8FromBstr(value);
-    SysFreeString(value);
-    return text;
-}
-
 TEST(HostCallback, AnswersTheFoldersAndTheRegistryKey) {
     std::strcpy(g_outputFolder, "/data/captures/");
     RecordingOwner owner;
@@ -43,10 +38,10 @@ TEST(HostCallback, AnswersTheFoldersAndTheRegistryKey) {
     BSTR value = nullptr;
     for (const char* name : {"TempFolder", "OUTPUTFOLDER"}) {
         ASSERT_EQ(sink->GetValue(name, &value), S_OK);
-        EXPECT_EQ(Text(value), "/data/captures/");
+        EXPECT_EQ(com::TakeUtf8(value), "/data/captures/");
     }
     ASSERT_EQ(sink->GetValue("REGISTRY", &value), S_OK);
-    EXPECT_EQ(Text(value), SUITE_REGISTRY_KEY "\\Flarebox");
+    EXPECT_EQ(com::TakeUtf8(value), SUITE_REGISTRY_KEY "\\Flarebox");
     BSTR untouched = reinterpret_cast<BSTR>(0x1);
     EXPECT_EQ(sink->GetValue("AppPath", &untouched), E_FAIL);
     EXPECT_EQ(untouched, reinterpret_cast<BSTR>(0x1));

@@ -2,7 +2,6 @@
 // interfaces answer at the positions the engine calls, every other position accepts,
 // the pins take what the engine connects and IFileSinkFilter keeps the path.
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <vector>
 #include "call_at.h"
 #include "dshow_test/test_filters.h"
@@ -166,9 +165,7 @@ TEST_F(EncoderFilterTest, VideoOnPinZeroAndPcmStereo48kOnPinOne) {
 }
 
 TEST(EncoderRegistrationTest, CreatedByItsClsidAfterRegsvr32) {
-    std::string command =
-        "'" + testing_support::BinDir() + "/regsvr32' /s '" + testing_support::BinDir() + "/kvmpeg2enc.so'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(testing_support::RegisterModule("kvmpeg2enc.so"));
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     IBaseFilter* filter = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_MpegEncoder, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
