@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -60,10 +61,58 @@ std::string Folder() {
 
 std::string ListPath(pid_t pid) { return Folder() + "/" + std::to_string(pid) + ".list"; }
 std::string SocketPath(pid_t pid) { return Folder() + "/" + std::to_string(pid) + ".sock"; }
+std::string LockPath(pid_t pid) { return Folder() + "/" + std::to_string(pid) + ".lock"; }
 
 pid_t PidOf(HWND hwnd) { return static_cast<pid_t>(reinterpret_cast<uintptr_t>(hwnd) >> 32); }
 
-bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+// A listing process holds an exclusive lock on its lock file for as long as it runs.
+// The process id alone is not enough: after a crash the id can come back as some other
+// program, whose "windows" would then be found and would stop a single-instance start.
+void HoldLiveLock() {
+    std::string path = LockPath(getpid());
+    std::string tmp = path + ".tmp";
+    int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    // Locked before it is named, so that no reader ever sees it free while we live.
+    if (flock(fd, LOCK_EX) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
+        close(fd);
+        unlink(tmp.c_str());
+        return;
+    }
+    // Kept open, and so locked, until the process ends.
+}
+
+void RemoveFiles(pid_t pid) {
+    unlink(ListPath(pid).c_str());
+    unlink(SocketPath(pid).c_str());
+}
+
+// Whether the process that listed under `pid` still runs. The files of one that does not
+// are removed (only those of that very process, not of a new one that took its id).
+bool Alive(pid_t pid) {
+    if (pid <= 0) return false;
+    const bool running = kill(pid, 0) == 0 || errno == EPERM;
+    std::string path = LockPath(pid);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // A list is written only once its lock is held: without one it is a leftover.
+        RemoveFiles(pid);
+        return false;
+    }
+    if (running && flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        close(fd);
+        return true;
+    }
+    struct stat opened {
+    }, named{};
+    if (fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_ino == named.st_ino &&
+        opened.st_dev == named.st_dev) {
+        RemoveFiles(pid);
+        unlink(path.c_str());
+    }
+    close(fd);
+    return false;
+}
 
 // Titles and class names are kept on one line each: tabs and line breaks become blanks.
 std::string Clean(std::string s) {
@@ -111,12 +160,7 @@ std::vector<Entry> OtherEntries() {
     }
     closedir(d);
     for (pid_t pid : pids) {
-        if (pid == getpid()) continue;
-        if (!Alive(pid)) {
-            unlink(ListPath(pid).c_str());
-            unlink(SocketPath(pid).c_str());
-            continue;
-        }
+        if (pid == getpid() || !Alive(pid)) continue;
         for (Entry& e : ReadList(pid)) out.push_back(std::move(e));
     }
     return out;
@@ -199,13 +243,14 @@ void Serve(int client) {
 }
 
 void Cleanup() {
-    unlink(ListPath(getpid()).c_str());
-    unlink(SocketPath(getpid()).c_str());
+    RemoveFiles(getpid());
+    unlink(LockPath(getpid()).c_str());
 }
 
 void StartListener() {
     static std::once_flag once;
     std::call_once(once, [] {
+        HoldLiveLock();
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return;
         sockaddr_un addr{};

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +116,39 @@ TEST(WindowDirectory, TwoProcessesFindEachOtherAndExchangeMessages) {
     std::string list =
         std::string(std::getenv("XDG_RUNTIME_DIR")) + "/lumetra-windows/" + std::to_string(pid) + ".list";
     EXPECT_NE(access(list.c_str(), F_OK), 0);  // and its entry is cleaned away
+    DestroyWindow(mine);
+}
+
+// A crashed program's list stays behind; when its process id comes back as some other
+// program, that program must not pass for the crashed one.
+TEST(WindowDirectory, AListLeftUnderAnIdTakenByAnotherProgramIsNotFound) {
+    if (std::getenv("LUMETRA_DIRECTORY_CHILD")) GTEST_SKIP();
+    HWND mine =
+        CreateWindowEx(0, RecorderClass(), "Lister", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(mine);  // this process lists itself, so the folder exists
+    const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/lumetra-windows/";
+    for (bool leftLockFile : {false, true}) {
+        char arg0[] = "sleep";
+        char arg1[] = "30";
+        char* argv[] = {arg0, arg1, nullptr};
+        pid_t other = 0;
+        ASSERT_EQ(posix_spawnp(&other, "sleep", nullptr, nullptr, argv, environ), 0);
+        const std::string list = folder + std::to_string(other) + ".list";
+        const std::string lock = folder + std::to_string(other) + ".lock";
+        const unsigned long long hwnd = (static_cast<unsigned long long>(other) << 32) | 0x10010;
+        FILE* f = fopen(list.c_str(), "w");
+        ASSERT_TRUE(f);
+        fprintf(f, "%llx\tLeftOver\tCrashed Program\n", hwnd);
+        fclose(f);
+        if (leftLockFile) close(open(lock.c_str(), O_WRONLY | O_CREAT, 0600));
+
+        EXPECT_EQ(FindWindow("LeftOver", "Crashed Program"), nullptr) << "lock file left: " << leftLockFile;
+        EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(hwnd))));
+        EXPECT_NE(access(list.c_str(), F_OK), 0);
+        EXPECT_NE(access(lock.c_str(), F_OK), 0);
+        kill(other, SIGKILL);
+        waitpid(other, nullptr, 0);
+    }
     DestroyWindow(mine);
 }
 
