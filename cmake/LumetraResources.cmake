@@ -24,7 +24,10 @@
 #
 # File names are relative to the manifest's folder, else to each of SEARCH_DIRS in turn
 # (for files made at build time, e.g. in a generator's output folder), or absolute.
-# DEPENDS names the targets or files that make such files, so they exist first.
+# DEPENDS names the targets or files that make such files, so they exist first. A custom
+# target there only orders the steps: Ninja would judge the embedding up to date before
+# the files are remade. So the files named in such a target's LUMETRA_OUTPUTS property (its
+# outputs, or a stamp written after them) become inputs too; define it before its users.
 
 function(lumetra_embed_resources)
   cmake_parse_arguments(ARG "" "TARGET;MANIFEST" "SEARCH_DIRS;DEPENDS" ${ARGN})
@@ -39,11 +42,20 @@ function(lumetra_embed_resources)
     get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND search_args --search "${dir}")
   endforeach()
+  set(depends ${ARG_DEPENDS})
+  foreach(dep IN LISTS ARG_DEPENDS)
+    if(TARGET ${dep})
+      get_target_property(made ${dep} LUMETRA_OUTPUTS)
+      if(made)
+        list(APPEND depends ${made})
+      endif()
+    endif()
+  endforeach()
   add_custom_command(
     OUTPUT "${output}"
     COMMAND rescomp --manifest "${manifest}" --output "${output}" --depfile "${output}.d"
             --symbol "${symbol}" ${search_args}
-    DEPENDS rescomp "${manifest}" ${ARG_DEPENDS}
+    DEPENDS rescomp "${manifest}" ${depends}
     DEPFILE "${output}.d"
     COMMENT "Embedding the resources of ${ARG_TARGET}"
     VERBATIM)
