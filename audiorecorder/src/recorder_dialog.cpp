@@ -341,12 +341,13 @@ void CRecorderDialog::TimeFieldChanged(int which) {
     if (correctingFields) return;
     correctingFields = TRUE;
     const int ids[] = {IDC_HOURS, IDC_MINUTES, IDC_SECONDS};
-    CEdit* edit = static_cast<CEdit*>(GetDlgItem(ids[which]));
+    // A plain control that no object owns: reached as a window, through its messages.
+    CWnd* edit = GetDlgItem(ids[which]);
     CString text;
     edit->GetWindowText(text);
     if (text.IsEmpty()) {
         edit->SetWindowText("0");
-        edit->SetSel(0, -1);
+        edit->SendMessage(EM_SETSEL, 0, -1);
     }
     UpdateData(TRUE);
     bool rewrite = false;
@@ -366,7 +367,7 @@ void CRecorderDialog::TimeFieldChanged(int which) {
     if (rewrite) {
         text.Format("%d", which == 1 ? minutes : seconds);
         edit->SetWindowText(text);
-        edit->SetSel(0, -1);
+        edit->SendMessage(EM_SETSEL, 0, -1);
     }
     hours = std::max(hours, 0);
     minutes = std::max(minutes, 0);

@@ -291,6 +291,12 @@ void CNoCaptureDevicePage::OnSetActive() {
 
 // --- Select the capture devices --------------------------------------------------
 
+void CSelectCaptureDevicePage::DoDataExchange(CDataExchange* pDX) {
+    CWizardPageDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_CD_VIDEO_COMBO, m_videoList);
+    DDX_Control(pDX, IDC_CD_AUDIO_COMBO, m_audioList);
+}
+
 BOOL CSelectCaptureDevicePage::OnInitDialog() {
     CWizardPageDialog::OnInitDialog();
     PlaceControls({{IDC_PAGE_TEXT, 72, 100, 620, 40, kTitle},
@@ -339,18 +345,16 @@ void CSelectCaptureDevicePage::OnSetActive() {
     if (g_captureEngine.m_graphBuilt) g_captureEngine.Close();
     const std::vector<std::string> video = ListedVideoDevices();
     g_captureDeviceCount = static_cast<int>(video.size());
-    FillDeviceList(static_cast<CComboBox*>(GetDlgItem(IDC_CD_VIDEO_COMBO)), video, kVideoValue, g_videoDeviceName,
-                   FALSE);
-    FillDeviceList(static_cast<CComboBox*>(GetDlgItem(IDC_CD_AUDIO_COMBO)), ListedAudioDevices(), kAudioValue,
-                   g_audioDeviceName, TRUE);
+    FillDeviceList(&m_videoList, video, kVideoValue, g_videoDeviceName, FALSE);
+    FillDeviceList(&m_audioList, ListedAudioDevices(), kAudioValue, g_audioDeviceName, TRUE);
 }
 
 int CSelectCaptureDevicePage::OnWizardNext() {
-    auto* video = static_cast<CComboBox*>(GetDlgItem(IDC_CD_VIDEO_COMBO));
+    CComboBox* video = &m_videoList;
     const CString videoName = SelectedText(video);
     CopyName(g_videoDeviceName, videoName);
     if (video->GetCurSel() >= 0) WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, kVideoValue, videoName);
-    auto* audio = static_cast<CComboBox*>(GetDlgItem(IDC_CD_AUDIO_COMBO));
+    CComboBox* audio = &m_audioList;
     const CString audioName = SelectedText(audio);
     CopyName(g_audioDeviceName, audioName);
     if (audio->GetCurSel() >= 0) {

@@ -95,4 +95,9 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+private:
+    CComboBox m_videoList;
+    CComboBox m_audioList;
 };
