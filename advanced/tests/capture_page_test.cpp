@@ -111,12 +111,7 @@ TEST_F(CapturePage, BeforeVistaTheAudioListIsTheMixersWaveInputs) {
     g_windowsVersion = 7;
     WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY, "AudioDeviceName", "no such device");
     OpenOn(kPatternName);
-    MixerDeviceTable* table = nullptr;
-    g_soundCardManager.GetDeviceTable(&table);
-    ASSERT_NE(table, nullptr);
-    std::vector<std::string> expected;
-    for (int i = 0; i < table->count; ++i)
-        if (table->entries[i].flags & kMixerHasWaveInput) expected.push_back(table->entries[i].name);
+    const std::vector<std::string> expected = advanced_test::MixerWaveInputNames();
     ASSERT_FALSE(expected.empty());
     std::vector<std::string> listed;
     for (INT_PTR i = 0; i < Page()->AudioNames().GetSize(); ++i) listed.push_back(std::string(Page()->AudioNames()[i]));

@@ -13,6 +13,7 @@
 #include "capture_settings.h"
 #include "format_dialogs.h"
 #include "input_source_dialogs.h"
+#include "main_window_fixture.h"
 #include "option_dialog.h"
 #include "testing/temp_dir.h"
 #include "testing/window_support.h"
@@ -553,12 +554,7 @@ TEST_F(CaptureDialogs, BeforeVistaTheAudioChoicesAreTheMixersWaveInputs) {
     std::vector<std::string> audioEntries;
     dialog.look = [&](auto& d) { audioEntries = d.Entries(1043); };
     dialog.DoModal();
-    MixerDeviceTable* table = nullptr;
-    g_soundCardManager.GetDeviceTable(&table);
-    ASSERT_NE(table, nullptr);
-    std::vector<std::string> expected;
-    for (int i = 0; i < table->count; ++i)
-        if (table->entries[i].flags & kMixerHasWaveInput) expected.push_back(table->entries[i].name);
+    const std::vector<std::string> expected = advanced_test::MixerWaveInputNames();
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(audioEntries, expected);
     ASSERT_EQ(static_cast<size_t>(audioNames.GetSize()), expected.size());

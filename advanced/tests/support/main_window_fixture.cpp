@@ -1,11 +1,22 @@
 // The main-window fixture of the advanced mode's tests.
 #include "main_window_fixture.h"
 
+#include "capture/sound_card_manager.h"
 #include "startup.h"
 #include "user/test_hooks.h"
 #include "win32/windows.h"
 
 namespace advanced_test {
+
+std::vector<std::string> MixerWaveInputNames() {
+    std::vector<std::string> names;
+    MixerDeviceTable* table = nullptr;
+    g_soundCardManager.GetDeviceTable(&table);
+    if (!table) return names;
+    for (int i = 0; i < table->count; ++i)
+        if (table->entries[i].flags & kMixerHasWaveInput) names.push_back(table->entries[i].name);
+    return names;
+}
 
 void MainWindowTest::SetUp() {
     CoInitialize(nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app_globals.h"
 #include "capture_settings.h"
@@ -13,6 +14,10 @@
 #include "testing/window_support.h"
 
 namespace advanced_test {
+
+// The names of the sound card manager's mixer devices that have a wave input, in table order:
+// what the capture settings offer as sound sources before Vista.
+std::vector<std::string> MixerWaveInputNames();
 
 class MainWindowTest : public testing_support::TempDirTest {
 protected:
