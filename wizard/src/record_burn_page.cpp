@@ -200,10 +200,6 @@ LRESULT CRecordBurnPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 
 // --- Messages to the user -----------------------------------------------------------
 
-int CRecordBurnPage::Ask(UINT stringId, UINT type) {
-    return ::MessageBox(m_hWnd, WizardString(stringId), g_appTitle, type);
-}
-
 void CRecordBurnPage::Tell(const CString& text, UINT type) { ::MessageBox(m_hWnd, text, g_appTitle, type); }
 
 void CRecordBurnPage::SetItemText(int id, const CString& text) {

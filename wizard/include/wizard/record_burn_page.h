@@ -143,7 +143,6 @@ protected:
 private:
     void SetPageTimer(UINT id, UINT ms);
     void KillPageTimer(UINT id);
-    int Ask(UINT stringId, UINT type);
     void Tell(const CString& text, UINT type);
     void SetItemText(int id, const CString& text);
     void CloseBalloon();
