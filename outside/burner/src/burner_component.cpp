@@ -130,14 +130,7 @@ STDMETHODIMP CBurnerComponent::SaveProject(IPackProfile* profile) {
 
 STDMETHODIMP CBurnerComponent::DropFiles(HDROP drop) {
     if (!drop) return E_POINTER;
-    std::vector<std::string> paths;
-    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        std::string path(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
-        path.resize(DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size())));
-        paths.push_back(path);
-    }
-    AddTitles(paths);
+    AddTitles(pack::DroppedPaths(drop));
     return S_OK;
 }
 

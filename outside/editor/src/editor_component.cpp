@@ -92,12 +92,7 @@ public:
     }
     STDMETHODIMP DropFiles(HDROP drop) override {
         if (!drop) return E_POINTER;
-        const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT i = 0; i < count; ++i) {
-            std::string path(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
-            path.resize(DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size())));
-            AddClip(path);
-        }
+        for (const std::string& path : pack::DroppedPaths(drop)) AddClip(path);
         return S_OK;
     }
 

@@ -63,6 +63,17 @@ const std::string* FindPair(const std::vector<CommandPair>& pairs, const char* k
     return nullptr;
 }
 
+std::vector<std::string> DroppedPaths(HDROP drop) {
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
+        path.resize(DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size())));
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
 BOOL CComponentPanel::CreatePanel(DWORD style, const RECT& rect, HWND parent, const DLGITEMLAYOUT* items, UINT count) {
     DLGLAYOUT layout{};
     layout.style = (style | WS_CHILD | DS_CONTROL) & ~static_cast<DWORD>(WS_VISIBLE);

@@ -27,6 +27,9 @@ std::vector<CommandPair> ParsePairs(const std::string& text, std::initializer_li
 const std::string* FindPair(const std::vector<CommandPair>& pairs, const char* key);
 const std::string* FindPair(std::vector<CommandPair>&& pairs, const char* key) = delete;  // would dangle
 
+// The paths of a dropped file list, in order.
+std::vector<std::string> DroppedPaths(HDROP drop);
+
 // The child dialog of a component, laid out from code.
 class CComponentPanel : public CDialog {
 public:
