@@ -2,8 +2,6 @@
 // from the encoder's report (from the output's size until the first report).
 #include "portable/conversion_job.h"
 
-#include <sys/stat.h>
-
 #include "portable/encoder_run.h"
 #include "win32/windows.h"
 
@@ -15,8 +13,9 @@ constexpr DWORD kPollMs = 250;
 constexpr DWORD kStopGraceMs = 1000;
 
 long long SizeOf(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!::GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, &info)) return -1;
+    return static_cast<long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // CMediaFileList: probing, rows, dropped files and link targets.
 #include "portable/media_file_list.h"
 
-#include <sys/stat.h>
-
 #include "com/shell_link.h"
 #include "portable/media_probe.h"
 #include "portable/profiles.h"
@@ -34,8 +32,10 @@ void CMediaFileList::AddFile(const char* path) {
     if (!path || !*path) return;
     for (int i = 0; i < GetItemCount(); ++i)
         if (GetItemText(i, kPath) == path) return;
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!::GetFileAttributesEx(path, GetFileExInfoStandard, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+        return;
     HANDLE file = ::CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
@@ -46,7 +46,7 @@ void CMediaFileList::AddFile(const char* path) {
     resolution.Format("%d x %d", m_probeWidth, m_probeHeight);
     SetItemText(row, kResolution, resolution);
     SetItemText(row, kPlayTime, FormatPlayTime(m_probeSeconds));
-    SetItemText(row, kSize, FormatFileSize(static_cast<long long>(st.st_size)));
+    SetItemText(row, kSize, FormatFileSize(static_cast<long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow));
     SetItemText(row, kOutput, "");
     SetItemText(row, kPath, path);
     SetCheck(row, TRUE);
@@ -73,13 +73,13 @@ CString CMediaFileList::ResolveShortcut(const char* path) {
 }
 
 int CMediaFileList::CheckPath(const char* path, int* kind) const {
-    struct stat st;
-    if (!path || ::stat(path, &st) != 0) return 0;
-    if (S_ISDIR(st.st_mode) && (m_acceptKinds & kAcceptFolders)) {
+    const DWORD attributes = path ? ::GetFileAttributes(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && (m_acceptKinds & kAcceptFolders)) {
         *kind = kKindFolder;
         return 1;
     }
-    if (S_ISREG(st.st_mode) && (m_acceptKinds & kAcceptFiles)) {
+    if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) && (m_acceptKinds & kAcceptFiles)) {
         *kind = kKindFile;
         return 1;
     }

@@ -1,12 +1,10 @@
 // The profile table, the encoder's argument vectors and the output names.
 #include "portable/profiles.h"
 
-#include <dirent.h>
-
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <strings.h>
+
+#include "win32/windows.h"
 
 namespace portable {
 
@@ -89,23 +87,24 @@ std::vector<std::string> EncoderArguments(const std::string& program, const Conv
 const char* OutputPrefix(VideoFormat format) { return format == VideoFormat::Avc ? "MAQ" : "M4V"; }
 
 int HighestOutputNumber(const std::string& folder, VideoFormat format) {
-    const char* prefix = OutputPrefix(format);
+    // Exactly PREFIX + 5 digits + ".MP4" (any case): other files never take part.
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+    pattern += std::string(OutputPrefix(format)) + "?????.MP4";
+    WIN32_FIND_DATAA found;
+    const HANDLE find = ::FindFirstFile(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return 0;
     int highest = 0;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return 0;
-    while (dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        // Exactly PREFIX + 5 digits + ".MP4": other files never take part.
-        if (std::strlen(name) != 12 || strncasecmp(name, prefix, 3) != 0 || strcasecmp(name + 8, ".MP4") != 0) continue;
+    do {
         int number = 0;
         bool digits = true;
         for (int i = 3; i < 8; ++i) {
-            if (name[i] < '0' || name[i] > '9') digits = false;
-            number = number * 10 + (name[i] - '0');
+            if (found.cFileName[i] < '0' || found.cFileName[i] > '9') digits = false;
+            number = number * 10 + (found.cFileName[i] - '0');
         }
         if (digits && number > highest) highest = number;
-    }
-    closedir(dir);
+    } while (::FindNextFile(find, &found));
+    ::FindClose(find);
     return highest;
 }
 
