@@ -1,7 +1,6 @@
 #include "drop_file_list.h"
 
 #include <limits.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -46,10 +45,11 @@ void CDropFileList::OnDropFiles(HDROP drop) {
         CString path(buffer.data());
         const CString target = ResolveShortcut(path);
         if (!target.IsEmpty()) path = target;
-        struct stat info = {};
-        if (::stat(path, &info) != 0) continue;
-        const bool accepted = (S_ISDIR(info.st_mode) && (acceptFlags & ACCEPT_FOLDERS)) ||
-                              (S_ISREG(info.st_mode) && (acceptFlags & ACCEPT_FILES));
+        const DWORD attributes = ::GetFileAttributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+        const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const bool file = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+        const bool accepted = (folder && (acceptFlags & ACCEPT_FOLDERS)) || (file && (acceptFlags & ACCEPT_FILES));
         if (accepted && validator.GetValid(path.GetBuffer())) AddFile(path);
         path.ReleaseBuffer();
     }

@@ -1,7 +1,5 @@
 #include "recorder_app.h"
 
-#include <unistd.h>
-
 #include "capture/sound_card_manager.h"
 #include "mfc/afxole.h"
 #include "recorder_dialog.h"
@@ -116,7 +114,7 @@ int CRecorderFolderBrowser::ValidateOrCreateFolder(const char* path) {
     };
     int code = CreateFolderPath(path, TRUE);
     if (code != 0) return report(code);
-    if (::access(path, F_OK) != 0) {
+    if (::GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
         CString question, ask;
         ask.LoadString(IDS_ASK_CREATE_FOLDER);
         question.Format("%s\n\n%s", path, static_cast<LPCSTR>(ask));
