@@ -84,8 +84,7 @@ constexpr SettingsProgram kSettingsPrograms[] = {
 };
 
 bool IsControlPanelItem(const std::string& name) {
-    return name.find('/') == std::string::npos && name.size() > 4 &&
-           strcasecmp(name.c_str() + name.size() - 4, ".cpl") == 0;
+    return name.find('/') == std::string::npos && EndsWith(name, ".cpl");
 }
 
 // Nothing opens when no settings program for the item is installed.
