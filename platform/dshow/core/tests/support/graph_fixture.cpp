@@ -1,5 +1,7 @@
 #include "dshow_test/graph_fixture.h"
 
+#include "dshow_test/test_filters.h"
+
 namespace dshow_test {
 
 void GraphTest::SetUp() {
@@ -41,16 +43,7 @@ IBaseFilter* GraphTest::Create(REFCLSID clsid, const char16_t* name) {
 }
 
 IPin* GraphTest::Pin(IBaseFilter* filter, PIN_DIRECTION dir) {
-    IEnumPins* pins = nullptr;
-    if (FAILED(filter->EnumPins(&pins))) return nullptr;
-    IPin* found = nullptr;
-    for (IPin* p = nullptr; !found && pins->Next(1, &p, nullptr) == S_OK;) {
-        PIN_DIRECTION d;
-        p->QueryDirection(&d);
-        if (d == dir) found = p;
-        else p->Release();
-    }
-    pins->Release();
+    IPin* found = PinOf(filter, dir);
     if (found) others.push_back(found);
     return found;
 }
