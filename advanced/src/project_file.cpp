@@ -66,8 +66,6 @@ BOOL CopyPathField(char* field, size_t size, const char* text) {
 
 BOOL ParseFileEntry(const char* value, MediaFileInfo& record) {
     memset(&record, 0, sizeof record);
-    int numbers[7] = {};
-    long long size = 0;
     CString text = value;
     CString path;
     // Seven numbers after the path: take them from the end, the path keeps its commas.
@@ -81,39 +79,25 @@ BOOL ParseFileEntry(const char* value, MediaFileInfo& record) {
     }
     if (found == 7) {
         path = text.Left(cut);
-        CString rest = text.Mid(cut + 1);
-        CString piece;
-        long long all[7] = {};
-        for (long long& n : all) {
-            SplitToken(rest, ",", piece);
-            n = atoll(piece);
-        }
-        size = all[2];
-        int at = 0;
-        for (int i = 0; i < 7; ++i)
-            if (i != 2) numbers[at++] = static_cast<int>(all[i]);
+        text = text.Mid(cut + 1);
     } else {
         // Fewer pieces: the path is the first, missing numbers repeat the last one.
-        CString piece;
         SplitToken(text, ",", path);
-        long long all[7] = {};
-        for (long long& n : all) {
-            SplitToken(text, ",", piece);
-            n = atoll(piece);
-        }
-        size = all[2];
-        int at = 0;
-        for (int i = 0; i < 7; ++i)
-            if (i != 2) numbers[at++] = static_cast<int>(all[i]);
+    }
+    long long numbers[7] = {};
+    CString piece;
+    for (long long& n : numbers) {
+        SplitToken(text, ",", piece);
+        n = atoll(piece);
     }
     if (path.IsEmpty() || !CopyPathField(record.path, sizeof record.path, path)) return FALSE;
-    record.reserved = numbers[0];
-    record.duration = numbers[1];
-    record.size = size;
-    record.outputType = numbers[2];
-    record.isPal = numbers[3];
-    record.width = numbers[4];
-    record.height = numbers[5];
+    record.reserved = static_cast<int>(numbers[0]);
+    record.duration = static_cast<int>(numbers[1]);
+    record.size = numbers[2];
+    record.outputType = static_cast<int>(numbers[3]);
+    record.isPal = static_cast<int>(numbers[4]);
+    record.width = static_cast<int>(numbers[5]);
+    record.height = static_cast<int>(numbers[6]);
     return TRUE;
 }
 
