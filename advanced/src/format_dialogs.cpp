@@ -23,6 +23,18 @@ void StoreField(char (&field)[N], const CString& text) {
     std::snprintf(field, N, "%s", static_cast<const char*>(text));
 }
 
+// "None" first, then the list's compressors; without a list only "None", selected.
+template <class List>
+void FillCodecCombo(CComboBox& combo, const CString& none, const List* list, int index) {
+    combo.InsertString(0, none);
+    if (!list) {
+        combo.SetCurSel(0);
+        return;
+    }
+    for (int i = 0; i < list->GetCount(); ++i) combo.InsertString(i + 1, list->GetEntry(i)->m_name);
+    combo.SetCurSel(index);
+}
+
 }  // namespace
 
 // --- DVD resolution ---
@@ -92,22 +104,8 @@ void CAviCodecDialog::DoDataExchange(CDataExchange* pDX) {
 BOOL CAviCodecDialog::OnInitDialog() {
     CDialog::OnInitDialog();
     const CString none = ResourceText(IDS_NO_COMPRESSOR);
-    m_videoCombo.InsertString(0, none);
-    if (g_videoCodecList) {
-        for (int i = 0; i < g_videoCodecList->GetCount(); ++i)
-            m_videoCombo.InsertString(i + 1, g_videoCodecList->GetEntry(i)->m_name);
-        m_videoCombo.SetCurSel(m_videoIndex);
-    } else {
-        m_videoCombo.SetCurSel(0);
-    }
-    m_audioCombo.InsertString(0, none);
-    if (g_audioCodecList) {
-        for (int i = 0; i < g_audioCodecList->GetCount(); ++i)
-            m_audioCombo.InsertString(i + 1, g_audioCodecList->GetEntry(i)->m_name);
-        m_audioCombo.SetCurSel(m_audioIndex);
-    } else {
-        m_audioCombo.SetCurSel(0);
-    }
+    FillCodecCombo(m_videoCombo, none, g_videoCodecList, m_videoIndex);
+    FillCodecCombo(m_audioCombo, none, g_audioCodecList, m_audioIndex);
     return TRUE;
 }
 
