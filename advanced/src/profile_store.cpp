@@ -41,7 +41,6 @@ BOOL CProfileStore::Open(const char* path, BOOL forWrite) {
         DeleteFile(probe);
         m_path = path;
         m_fileOpen = TRUE;
-        m_opened = TRUE;
         m_forWrite = TRUE;
         return TRUE;
     }
@@ -54,17 +53,12 @@ BOOL CProfileStore::Open(const char* path, BOOL forWrite) {
     while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
     CloseHandle(file);
     Parse(text.data(), text.size());
-    m_opened = TRUE;
     m_forWrite = FALSE;
     m_current = m_groups.empty() ? nullptr : m_groups.front().get();
-    m_lastSection = nullptr;
     return TRUE;
 }
 
-void CProfileStore::OpenEmpty() {
-    m_opened = TRUE;
-    m_forWrite = FALSE;
-}
+void CProfileStore::OpenEmpty() { m_forWrite = FALSE; }
 
 void CProfileStore::Parse(const char* text, size_t length) {
     ProfileSection* section = nullptr;
@@ -134,7 +128,6 @@ CString CProfileStore::Format() const {
 }
 
 BOOL CProfileStore::Write() {
-    m_opened = FALSE;
     if (!m_forWrite) return TRUE;
     if (!m_fileOpen) return FALSE;
     m_fileOpen = FALSE;
@@ -162,7 +155,6 @@ BOOL CProfileStore::Write() {
 }
 
 BOOL CProfileStore::SelectGroup(const char* name) {
-    m_lastSection = nullptr;
     for (auto& group : m_groups) {
         if (group->name.CompareNoCase(name) == 0) {
             m_current = group.get();
@@ -185,18 +177,8 @@ CProfileStore::Group* CProfileStore::CurrentGroup() {
 }
 
 ProfileSection* CProfileStore::FindSection(const char* name) {
-    Group* group = CurrentGroup();
-    if (m_lastSection && m_lastSection->name.CompareNoCase(name) == 0) {
-        // Only a section of the current group answers.
-        for (const auto& section : group->sections)
-            if (section.get() == m_lastSection) return m_lastSection;
-    }
-    for (const auto& section : group->sections) {
-        if (section->name.CompareNoCase(name) == 0) {
-            m_lastSection = section.get();
-            return m_lastSection;
-        }
-    }
+    for (const auto& section : CurrentGroup()->sections)
+        if (section->name.CompareNoCase(name) == 0) return section.get();
     return nullptr;
 }
 
@@ -209,7 +191,6 @@ ProfileSection* CProfileStore::AddSection(const char* name) {
     made->name.MakeUpper();
     section = made.get();
     CurrentGroup()->sections.push_back(std::move(made));
-    m_lastSection = section;
     return section;
 }
 

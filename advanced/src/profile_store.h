@@ -59,11 +59,9 @@ private:
 
     std::vector<std::unique_ptr<Group>> m_groups;
     Group* m_current = nullptr;
-    BOOL m_opened = FALSE;
     BOOL m_forWrite = FALSE;
     BOOL m_fileOpen = FALSE;
     CString m_path;
-    ProfileSection* m_lastSection = nullptr;
 };
 
 // A component's view of the store's current group.
