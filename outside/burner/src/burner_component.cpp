@@ -104,10 +104,7 @@ STDMETHODIMP CBurnerComponent::Destroy() {
 
 STDMETHODIMP CBurnerComponent::LoadProject(IPackProfile* profile) {
     if (!profile) return E_POINTER;
-    m_titles.clear();
-    const char *key = nullptr, *value = nullptr;
-    for (int i = 0; profile->GetEntry(kTitlesSection, i, &key, &value) == S_OK; ++i)
-        if (key && value && strcasecmp(key, "FILE") == 0) m_titles.emplace_back(value);
+    m_titles = pack::ProfileValues(profile, kTitlesSection, "FILE");
     const char* type = nullptr;
     if (profile->GetValue(kDiscSection, "TYPE", &type) == S_OK && type)
         if (const DiscKindInfo* info = FindDiscKind(type)) m_kind = info->kind;

@@ -72,10 +72,7 @@ public:
     STDMETHODIMP_(int) IsBusy(int) override { return 0; }
     STDMETHODIMP LoadProject(IPackProfile* profile) override {
         if (!profile) return E_POINTER;
-        m_clips.clear();
-        const char *key = nullptr, *value = nullptr;
-        for (int i = 0; profile->GetEntry(kSection, i, &key, &value) == S_OK; ++i)
-            if (key && value && strcasecmp(key, kKey) == 0) m_clips.emplace_back(value);
+        m_clips = pack::ProfileValues(profile, kSection, kKey);
         Refresh();
         return S_OK;
     }

@@ -63,6 +63,14 @@ const std::string* FindPair(const std::vector<CommandPair>& pairs, const char* k
     return nullptr;
 }
 
+std::vector<std::string> ProfileValues(IPackProfile* profile, const char* section, const char* key) {
+    std::vector<std::string> values;
+    const char *entryKey = nullptr, *value = nullptr;
+    for (int i = 0; profile->GetEntry(section, i, &entryKey, &value) == S_OK; ++i)
+        if (entryKey && value && strcasecmp(entryKey, key) == 0) values.emplace_back(value);
+    return values;
+}
+
 std::vector<std::string> DroppedPaths(HDROP drop) {
     std::vector<std::string> paths;
     const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);

@@ -27,6 +27,9 @@ std::vector<CommandPair> ParsePairs(const std::string& text, std::initializer_li
 const std::string* FindPair(const std::vector<CommandPair>& pairs, const char* key);
 const std::string* FindPair(std::vector<CommandPair>&& pairs, const char* key) = delete;  // would dangle
 
+// The values of every `key` entry (any case) of a project group's `section`, in order.
+std::vector<std::string> ProfileValues(IPackProfile* profile, const char* section, const char* key);
+
 // The paths of a dropped file list, in order.
 std::vector<std::string> DroppedPaths(HDROP drop);
 
