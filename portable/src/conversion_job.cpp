@@ -116,7 +116,7 @@ bool ConversionJob::ConvertOne(const ConversionItem& item, RowFailed* failure) {
             ::DeleteFile(output.c_str());
             return false;
         }
-        const bool ended = run.Wait(kPollMs);
+        if (run.Wait(kPollMs)) break;
         int percent;
         if (run.Progress().HasReport()) {
             percent = PercentOfTime(run.Progress().OutTimeSeconds(), duration);
@@ -124,7 +124,6 @@ bool ConversionJob::ConvertOne(const ConversionItem& item, RowFailed* failure) {
             const long long size = SizeOf(output);
             percent = size < 0 ? lastPercent : PercentOfSize(size, expected);
         }
-        if (ended) break;
         if (percent != lastPercent && percent >= 0) {
             const ProgressShown shown = ShowProgress(percent);
             Post(WM_CONVERSION_PROGRESS, static_cast<WPARAM>(shown.bar), shown.percent);
