@@ -24,6 +24,12 @@ void SplitEntry(const char* line, size_t length, CString& key, CString& value) {
     value = at < length ? CString(line + at + 1, static_cast<int>(length - at - 1)) : CString();
 }
 
+// The folder a file of `path` lands in, ending in '/'.
+CString FolderOf(const CString& path) {
+    const int slash = path.ReverseFind('/');
+    return slash >= 0 ? path.Left(slash + 1) : CString("./");
+}
+
 }  // namespace
 
 CProfileStore::~CProfileStore() { Write(); }
@@ -33,11 +39,8 @@ BOOL CProfileStore::Open(const char* path, BOOL forWrite) {
     if (forWrite) {
         // The project is replaced only by a complete copy written beside it; check now
         // that its folder takes a file, so a save that cannot succeed says so at once.
-        CString folder = path;
-        int slash = folder.ReverseFind('/');
-        folder = slash >= 0 ? folder.Left(slash + 1) : CString("./");
         char probe[MAX_PATH];
-        if (!GetTempFileName(folder, "ilj", 0, probe)) return FALSE;
+        if (!GetTempFileName(FolderOf(path), "ilj", 0, probe)) return FALSE;
         DeleteFile(probe);
         m_path = path;
         m_fileOpen = TRUE;
@@ -133,11 +136,8 @@ BOOL CProfileStore::Write() {
     m_fileOpen = FALSE;
     // Write a complete, flushed copy beside the project, then rename it over the
     // project: a failure anywhere leaves the old file as it was.
-    CString folder = m_path;
-    int slash = folder.ReverseFind('/');
-    folder = slash >= 0 ? folder.Left(slash + 1) : CString("./");
     char temp[MAX_PATH];
-    if (!GetTempFileName(folder, "ilj", 0, temp)) return FALSE;
+    if (!GetTempFileName(FolderOf(m_path), "ilj", 0, temp)) return FALSE;
     HANDLE file = CreateFile(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DeleteFile(temp);
