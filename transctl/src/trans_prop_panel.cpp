@@ -619,9 +619,10 @@ void CTransPropPanel::OnOK() {
     ClosePanel();
     if (CTransBase* e = m_pEffect) {
         UpdateData(TRUE);
-        // Only the spins the effect uses carry its line counts.
-        if (m_horzSpin.IsWindowEnabled()) e->horzlines = SpinValue(m_horzSpin);
-        if (m_vertSpin.IsWindowEnabled()) e->vertlines = SpinValue(m_vertSpin);
+        // Apply takes both spins, also one the effect does not use: a count it does not
+        // use changes nothing, and editing still leaves that count alone.
+        e->horzlines = SpinValue(m_horzSpin);
+        e->vertlines = SpinValue(m_vertSpin);
         e->direction = m_direction;
         e->bgcolor = m_color;
         e->invert = m_invert;

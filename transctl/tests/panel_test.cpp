@@ -333,16 +333,19 @@ TEST_F(Panel, ApplyKeepsCloseRestoresAndWmCloseKeeps) {
     EXPECT_EQ(g_parent.closings, 3);
 }
 
-TEST_F(Panel, ASpinTheEffectDoesNotUseNeverWritesItsLineCount) {
+TEST_F(Panel, ASpinTheEffectDoesNotUseIsLeftByEditsAndTakenByApply) {
     int ver = IndexOfClass("C_T_BlindVer");  // horizontal lines only
     ASSERT_GE(ver, 0);
     SetParameters("index=" + std::to_string(ver) + "\nhorzlines=4\nvertlines=77\n");
     ASSERT_NE(Open(ver), nullptr);
     HWND vertical = ::GetDlgItem(panel, 270);
     EXPECT_FALSE(::IsWindowEnabled(vertical));
+    EXPECT_EQ(::SendMessage(vertical, UDM_GETPOS32, 0, 0), 50);  // the class's range ends at 50
     Click(235);
-    Click(IDOK);
+    EXPECT_EQ(Values()["direction"], "12047");
     EXPECT_EQ(Values()["vertlines"], "77");
+    Click(IDOK);
+    EXPECT_EQ(Values()["vertlines"], "50");
     EXPECT_EQ(Values()["horzlines"], "4");
 }
 
