@@ -7,6 +7,7 @@
 #include "capture_settings.h"
 #include "register_components.h"
 #include "splash_dialog.h"
+#include "ui/minimized_icon.h"
 #include "ui/registry_helpers.h"
 #include "user/devicechange.h"
 
@@ -176,14 +177,7 @@ void CMainDialog::InitMainDialog() {
 }
 
 void CMainDialog::OnPaint() {
-    if (IsIconic()) {
-        CPaintDC dc(this);
-        CRect client;
-        GetClientRect(&client);
-        dc.DrawIcon((client.Width() - GetSystemMetrics(SM_CXICON) + 1) / 2,
-                    (client.Height() - GetSystemMetrics(SM_CYICON) + 1) / 2, m_icon);
-        return;
-    }
+    if (PaintMinimizedIcon(*this, m_icon)) return;
     CPaintDC dc(this);
     if (!m_background.GetSafeHandle()) return;
     CDC memory;

@@ -11,6 +11,7 @@
 #include "recorder_resource.h"
 #include "capture/capture_engine.h"
 #include "ui/folder_rules.h"
+#include "ui/minimized_icon.h"
 #include "ui/registry_helpers.h"
 #include "ui/system_helpers.h"
 #include "ui/system_info_launcher.h"
@@ -298,14 +299,7 @@ void CRecorderDialog::OnSysCommand(UINT id, LPARAM lParam) {
 // --- Look -----------------------------------------------------------------------
 
 void CRecorderDialog::OnPaint() {
-    if (IsIconic()) {
-        CPaintDC dc(this);
-        CRect client;
-        GetClientRect(&client);
-        dc.DrawIcon((client.Width() - ::GetSystemMetrics(SM_CXICON) + 1) / 2,
-                    (client.Height() - ::GetSystemMetrics(SM_CYICON) + 1) / 2, icon);
-        return;
-    }
+    if (PaintMinimizedIcon(*this, icon)) return;
     if (background.m_hObject) {
         CPaintDC dc(this);
         CDC memory;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "capture/cpu_info.h"
+#include "ui/minimized_icon.h"
 #include "ui/registry_helpers.h"
 #include "ui/system_info_launcher.h"
 #include "win32/shell.h"
@@ -230,15 +231,7 @@ void CWizardMainDialog::OnSysCommand(UINT nID, LPARAM lParam) {
 }
 
 void CWizardMainDialog::OnPaint() {
-    if (!IsIconic()) {
-        CWizardFrameDialog::OnPaint();
-        return;
-    }
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.DrawIcon((client.Width() - ::GetSystemMetrics(SM_CXICON) + 1) / 2,
-                (client.Height() - ::GetSystemMetrics(SM_CYICON) + 1) / 2, m_icon);
+    if (!PaintMinimizedIcon(*this, m_icon)) CWizardFrameDialog::OnPaint();
 }
 
 HCURSOR CWizardMainDialog::OnQueryDragIcon() { return static_cast<HCURSOR>(m_icon); }
