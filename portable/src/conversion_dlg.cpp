@@ -8,6 +8,7 @@
 #include "portable/converter_folder_browser.h"
 #include "portable/media_probe.h"
 #include "ui/folder_rules.h"
+#include "ui/minimized_icon.h"
 #include "ui/program_files.h"
 #include "ui/registry_helpers.h"
 #include "win32/windows.h"
@@ -49,6 +50,7 @@ void MakeFolder(const CString& folder) {
 
 BEGIN_MESSAGE_MAP(CConversionDlg, CDialog)
 ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_BN_CLICKED(IDC_ADD, OnAdd)
 ON_BN_CLICKED(IDC_REMOVE, OnRemove)
@@ -354,6 +356,10 @@ void CConversionDlg::OnSysCommand(UINT nID, LPARAM lParam) {
         return;
     }
     CDialog::OnSysCommand(nID, lParam);
+}
+
+void CConversionDlg::OnPaint() {
+    if (!PaintMinimizedIcon(*this, m_hIcon)) CDialog::OnPaint();
 }
 
 HCURSOR CConversionDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }

@@ -178,6 +178,21 @@ TEST_F(ConversionDialog, StartWithNoRowsSaysSo) {
     EXPECT_EQ(encoder.Runs(), 0);
 }
 
+TEST_F(ConversionDialog, MinimisedTheWindowPaintsItsIconInTheMiddle) {
+    CConversionDlg& dlg = Open(PlayerMode::Psp);
+    for (int show : {SW_MINIMIZE, SW_RESTORE}) {
+        SCOPED_TRACE(show);
+        dlg.ShowWindow(show);
+        dlg.Invalidate();
+        Pump();
+        EXPECT_EQ(dlg.IsIconic() != FALSE, show == SW_MINIMIZE);
+        const testing_support::IconInGrab seen = testing_support::FindCentredIconInGrab(dlg.m_hWnd);
+        EXPECT_GE(seen.visible, 100);
+        if (show == SW_MINIMIZE) EXPECT_EQ(seen.matching, seen.visible);
+        else EXPECT_LT(seen.matching, seen.visible / 2);  // the window's face again
+    }
+}
+
 TEST_F(ConversionDialog, CloseDuringARunEndsTheEncoderAndDeletesThePartialFile) {
     StubEncoder encoder(tmp);
     encoder.SetMode("sleep");

@@ -2,6 +2,7 @@
 #include "starter/starter_dialog.h"
 
 #include "starter/starter_about.h"
+#include "ui/minimized_icon.h"
 #include "ui/page_container_dialog.h"
 
 namespace {
@@ -48,6 +49,7 @@ ON_WM_ERASEBKGND()
 ON_WM_CTLCOLOR()
 ON_WM_LBUTTONDOWN()
 ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
@@ -161,6 +163,10 @@ void CStarterDialog::OnSysCommand(UINT nID, LPARAM lParam) {
         return;
     }
     CDialog::OnSysCommand(nID, lParam);
+}
+
+void CStarterDialog::OnPaint() {
+    if (!PaintMinimizedIcon(*this, m_hIcon)) CDialog::OnPaint();
 }
 
 HCURSOR CStarterDialog::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }

@@ -1,5 +1,5 @@
-// The start window: its look, the three buttons starting their programs with no
-// arguments, a program that cannot start, and the About box's texts.
+// The start window: its look (minimised too), the three buttons starting their programs
+// with no arguments, a program that cannot start, and the About box's texts.
 #include <gtest/gtest.h>
 
 #include "starter/starter_about.h"
@@ -74,6 +74,22 @@ TEST_F(StarterTest, TheWindowIsSkinnedAndPlacedAsDrawn) {
     ::DeleteObject(grab);
     EXPECT_NE(top, bottom);
     EXPECT_TRUE(UserSaveGrabForPeople(dlg->m_hWnd, "lumetra_starter.bmp"));
+}
+
+TEST_F(StarterTest, MinimisedTheWindowPaintsItsIconInTheMiddle) {
+    Open();
+    for (int show : {SW_MINIMIZE, SW_RESTORE}) {
+        SCOPED_TRACE(show);
+        dlg->ShowWindow(show);
+        dlg->Invalidate();
+        Pump();
+        EXPECT_EQ(dlg->IsIconic() != FALSE, show == SW_MINIMIZE);
+        // The buttons and texts leave a band of the icon free.
+        const testing_support::IconInGrab seen = testing_support::FindCentredIconInGrab(dlg->m_hWnd);
+        EXPECT_GE(seen.visible, 100);
+        if (show == SW_MINIMIZE) EXPECT_EQ(seen.matching, seen.visible);
+        else EXPECT_LT(seen.matching, seen.visible / 2);  // the background again
+    }
 }
 
 TEST_F(StarterTest, EachButtonStartsItsProgramWithoutArgumentsAndCloses) {

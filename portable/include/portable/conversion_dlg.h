@@ -55,6 +55,7 @@ protected:
     void OnOK() override {}
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg void OnPaint();
     afx_msg HCURSOR OnQueryDragIcon();
     afx_msg void OnAdd();
     afx_msg void OnRemove();

@@ -1,6 +1,6 @@
 #pragma once
-// Window tests' tools: running pending messages and reading pixels of bitmaps and
-// grabs. Header-only: the test links the window layer itself.
+// Window tests' tools: running pending messages, reading pixels of bitmaps and grabs,
+// and finding an icon in a grab. Header-only: the test links the window layer itself.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -79,5 +79,60 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> pixels_;
 };
+
+// What a grab of `window` shows of its own icon centred in its client area, where a
+// minimised window paints it: `visible` counts the icon's opaque pixels that no child
+// window covers, `matching` those of them the grab shows in the icon's own colour.
+struct IconInGrab {
+    int visible = 0;
+    int matching = 0;
+};
+inline IconInGrab FindCentredIconInGrab(HWND window) {
+    IconInGrab seen;
+    const HICON icon = reinterpret_cast<HICON>(::SendMessage(window, WM_GETICON, ICON_BIG, 0));
+    const int size = ::GetSystemMetrics(SM_CXICON);
+    RECT client;
+    ::GetClientRect(window, &client);
+    const int x = (client.right - size + 1) / 2, y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    if (!icon) return seen;
+    // The icon drawn over black and over white: where both agree it is opaque.
+    std::vector<uint32_t> drawn[2];
+    const COLORREF grounds[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
+    HDC screen = ::GetDC(nullptr);
+    for (int i = 0; i < 2; ++i) {
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, size, size);
+        HDC dc = ::CreateCompatibleDC(screen);
+        HGDIOBJ old = ::SelectObject(dc, bitmap);
+        RECT all{0, 0, size, size};
+        HBRUSH ground = ::CreateSolidBrush(grounds[i]);
+        ::FillRect(dc, &all, ground);
+        ::DeleteObject(ground);
+        ::DrawIcon(dc, 0, 0, icon);
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+        drawn[i] = BitmapPixels(bitmap);
+        ::DeleteObject(bitmap);
+    }
+    ::ReleaseDC(nullptr, screen);
+    if (drawn[0].size() != static_cast<size_t>(size) * size || drawn[1].size() != drawn[0].size()) return seen;
+    // The grab is of the whole window; the icon is placed in its client area.
+    RECT frame;
+    POINT origin{0, 0};
+    ::GetWindowRect(window, &frame);
+    ::ClientToScreen(window, &origin);
+    Grab grab(window);
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
+            const uint32_t pixel = drawn[0][static_cast<size_t>(row) * size + column];
+            if (pixel != drawn[1][static_cast<size_t>(row) * size + column]) continue;
+            POINT at{x + column, y + row};
+            if (::ChildWindowFromPoint(window, at) != window) continue;
+            ++seen.visible;
+            const COLORREF shown = grab.At(at.x + origin.x - frame.left, at.y + origin.y - frame.top);
+            if (shown == RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF)) ++seen.matching;
+        }
+    }
+    return seen;
+}
 
 }  // namespace testing_support
