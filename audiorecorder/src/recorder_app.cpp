@@ -1,3 +1,4 @@
+// The recorder's application object, its program-wide state, the folder check and the About box.
 #include "recorder_app.h"
 
 #include "capture/sound_card_manager.h"
@@ -77,6 +78,14 @@ BOOL CAudioRecorderApp::LoadSettings() {
     g.resourceLibrary = ::LoadLibrary(library);
     if (g.resourceLibrary) AfxSetResourceHandle(g.resourceLibrary);
     return TRUE;
+}
+
+BEGIN_MESSAGE_MAP(CAudioRecorderApp, CWinApp)
+ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+void CAudioRecorderApp::OnHelp() {
+    if (CRecorderDialog* window = static_cast<CRecorderDialog*>(m_pMainWnd)) window->OnHelpFile();
 }
 
 BOOL CAudioRecorderApp::InitInstance() {

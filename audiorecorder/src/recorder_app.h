@@ -27,6 +27,11 @@ public:
     // suite program runs (it has been brought to the front).
     static BOOL LoadSettings();
     static BOOL IsAnotherSuiteProgramRunning();
+
+protected:
+    // F1: what the main window's "&Help" does.
+    afx_msg void OnHelp();
+    DECLARE_MESSAGE_MAP()
 };
 
 // The folder browser of the recorder, whose OK checks the folder with the recorder's

@@ -1,6 +1,6 @@
 // The recorder's main window, driven offscreen by clicks and timers: its look, a real
 // recording listed with size and playing time, the time limit, the time fields and
-// status texts, deleting to the trash, the folder choice and the level meter.
+// status texts, deleting to the trash, the folder choice, help and the level meter.
 #include <sys/stat.h>
 
 #include <cmath>
@@ -12,7 +12,12 @@
 #include "recorder_resource.h"
 #include "testing/file_size_limit.h"
 #include "testing/media_probe.h"
+#include "testing/xdg_open.h"
 #include "ui/registry_helpers.h"
+#include "ui/skin_button.h"
+
+// The application object: F1 reaches its help command.
+CAudioRecorderApp theApp;
 
 namespace {
 
@@ -272,6 +277,35 @@ TEST_F(WindowTest, AFolderWithoutWriteRightsIsRefusedAndTheOldOneKept) {
     EXPECT_EQ(std::string(window->Folder()), other + "/");
     ASSERT_TRUE(ReadRegString(HKEY_CURRENT_USER, SUITE_REGISTRY_KEY, "AudioOutFolder", stored, nullptr));
     EXPECT_EQ(std::string(stored), other + "/");
+}
+
+TEST_F(WindowTest, HelpOpensTheHtmlHelpFromTheMenuAndFromF1AndCalmsTheHelpButton) {
+    testing_support::XdgOpenStandIn opener(tmp);
+    const std::string index = testing_support::BinDir() + "/Lumetra3.help/index.html\n";
+    auto* helpButton = static_cast<CSkinButton*>(CWnd::FromHandlePermanent(Item(IDC_HELP_BUTTON)));
+    ASSERT_NE(helpButton, nullptr);
+    RECT r;
+    ::GetWindowRect(Item(IDC_HELP_BUTTON), &r);
+    POINT over{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ScreenToClient(window->m_hWnd, &over);
+
+    window->SendMessage(WM_COMMAND, ID_HELP_HELP);
+    EXPECT_EQ(opener.WaitForOpened(), index);
+    opener.Clear();
+
+    // F1 on the file list, through the application's own pump, which pre-translates it,
+    // while the pointer rests on the help button.
+    theApp.m_pMainWnd = window.get();
+    UserSimulateMouse(window->m_hWnd, WM_MOUSEMOVE, over.x, over.y);
+    Pump();
+    ASSERT_TRUE(helpButton->IsHovering());
+    ::SetFocus(Item(IDC_FILE_LIST));
+    ::PostMessage(Item(IDC_FILE_LIST), WM_KEYDOWN, VK_F1, 0);
+    MSG queued;
+    while (::PeekMessage(&queued, nullptr, 0, 0, PM_NOREMOVE)) theApp.PumpMessage();
+    theApp.m_pMainWnd = nullptr;
+    EXPECT_EQ(opener.WaitForOpened(), index);
+    EXPECT_FALSE(helpButton->IsHovering());
 }
 
 }  // namespace
