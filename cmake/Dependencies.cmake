@@ -24,6 +24,8 @@ _lumetra_pkg(Xml2 libxml-2.0)
 _lumetra_pkg(DvdRead dvdread)
 _lumetra_pkg(Isofs libisofs-1)
 _lumetra_pkg(Mpeg2 libmpeg2)
+# The X connection under Qt, for what Qt leaves unsaid to the X server.
+_lumetra_pkg(Xcb xcb)
 
 # libyuv ships no pkg-config file.
 find_path(LUMETRA_LIBYUV_INCLUDE libyuv.h REQUIRED)

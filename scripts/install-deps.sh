@@ -6,13 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
+  qt6-base-dev libxcb1-dev
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
   libmp3lame-dev libjpeg62-turbo-dev libtiff-dev libmpeg2-4-dev
   libasound2-dev libv4l-dev libxml2-dev libyuv-dev
   libgif-dev libdvdread-dev libisofs-dev
   clang libclang-rt-14-dev
-  ffmpeg dvdauthor genisoimage xorriso xvfb lsdvd mjpegtools lame xxd dbus-daemon
+  ffmpeg dvdauthor genisoimage xorriso xvfb x11-apps lsdvd mjpegtools lame xxd dbus-daemon
 )
 
 missing=()

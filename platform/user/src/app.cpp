@@ -40,6 +40,7 @@ bool EnsureApp() {
 #endif
         auto* app = new QApplication(g_argc, g_argv);
         app->setQuitOnLastWindowClosed(false);
+        UseDefaultColormaps(app);
         {
             QFont probe(QStringLiteral("Sans Serif"));
             probe.setPixelSize(12);

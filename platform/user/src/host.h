@@ -3,6 +3,7 @@
 // wakes the GUI thread's message loop.
 #include "internal.h"
 
+#include <QGuiApplication>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +24,9 @@ private:
     std::atomic<bool> pending_{false};
     QTimer timer_;
 };
+
+// Gives the application's windows the X screen's default colormap.
+void UseDefaultColormaps(QGuiApplication* app);
 
 }  // namespace user::detail
 

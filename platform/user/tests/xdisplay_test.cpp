@@ -1,0 +1,111 @@
+// Windows on a real X display with no window manager: where a message box or a
+// dialog lies over its owner, a grab of the whole screen shows what it draws.
+#include "ui_fixture.h"
+#include "testing/temp_dir.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+bool Have(const std::string& tool) { return system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string ThisFolder() {
+    char self[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/'));
+}
+
+// Runs the probe program on a virtual display of its own; its exit code, or -1
+// when it had to be stopped.
+int RunProbe(const std::string& out) {
+    const std::string probe = ThisFolder() + "/user_owned_windows";
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        unsetenv("QT_QPA_PLATFORM");
+        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", probe.c_str(), out.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(-child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+HBITMAP LoadBmp(const std::string& path) {
+    return static_cast<HBITMAP>(LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+}
+
+bool Close(COLORREF a, COLORREF b) {
+    auto near = [](int x, int y) { return std::abs(x - y) <= 24; };
+    return near(GetRValue(a), GetRValue(b)) && near(GetGValue(a), GetGValue(b)) && near(GetBValue(a), GetBValue(b));
+}
+
+bool Dark(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 240; }
+
+TEST(OwnedWindowsOnAnXDisplay, AScreenGrabShowsWhatTheyDraw) {
+    if (!Have("xvfb-run") || !Have("xwd")) GTEST_SKIP() << "no xvfb-run or xwd";
+    testing_support::TempDir tmp;
+    ASSERT_EQ(RunProbe(tmp.path()), 0);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (const std::string name : {"box", "dialog"}) {
+        SCOPED_TRACE(name);
+        const std::string root = tmp.file(name + "-root.bmp");
+        const std::string convert =
+            "ffmpeg -loglevel error -y -i '" + tmp.file(name + "-root.xwd") + "' -pix_fmt bgr24 '" + root + "'";
+        ASSERT_EQ(system(convert.c_str()), 0);
+        if (const char* keep = std::getenv("LUMETRA_GRAB_DIR"); keep && *keep)
+            std::filesystem::copy_file(root, std::string(keep) + "/xdisplay-" + name + "-root.bmp",
+                                       std::filesystem::copy_options::overwrite_existing);
+        HBITMAP screen = LoadBmp(root), own = LoadBmp(tmp.file(name + ".bmp"));
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(own, nullptr);
+        RECT r{};
+        std::string where = testing_support::TempDir::ReadFile(tmp.file(name + ".txt"));
+        ASSERT_EQ(sscanf(where.c_str(), "%d %d %d %d", &r.left, &r.top, &r.right, &r.bottom), 4);
+        ASSERT_GT(r.right - r.left, 100);
+        ASSERT_GT(r.bottom - r.top, 50);
+
+        int total = 0, same = 0, faces = 0, dark = 0, darkShown = 0;
+        for (int y = 0; y < r.bottom - r.top; ++y) {
+            for (int x = 0; x < r.right - r.left; ++x) {
+                const COLORREF drawn = UserBitmapPixel(own, x, y);
+                const COLORREF shown = UserBitmapPixel(screen, r.left + x, r.top + y);
+                ++total;
+                same += Close(drawn, shown);
+                faces += drawn == face;
+                if (Dark(drawn)) {
+                    ++dark;
+                    darkShown += Close(drawn, shown);
+                }
+            }
+        }
+        // The window draws a face with text and buttons on it...
+        EXPECT_GT(faces, total / 2);
+        EXPECT_GT(dark, 100);
+        // ...and the screen shows just that where it lies: not a black rectangle,
+        // and every stroke of its text.
+        EXPECT_GE(same, total * 98 / 100);
+        EXPECT_GE(darkShown, dark * 98 / 100);
+        DeleteObject(screen);
+        DeleteObject(own);
+    }
+}
+
+}  // namespace
