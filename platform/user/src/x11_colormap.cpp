@@ -23,7 +23,7 @@ void AdoptDefaultColormap(xcb_connection_t* c, xcb_window_t window) {
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attr(
         xcb_get_window_attributes_reply(c, attrCookie, nullptr), &free);
     std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geom(xcb_get_geometry_reply(c, geomCookie, nullptr),
-                                                                     &free);
+                                                                    &free);
     if (!attr || !geom) return;
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) {
         const xcb_screen_t* screen = it.data;

@@ -72,19 +72,17 @@ int main(int argc, char** argv) {
     wc.lpfnWndProc = OwnerProc;
     wc.lpszClassName = "OwnerWindow";
     RegisterClass(&wc);
-    HWND owner = CreateWindowEx(0, "OwnerWindow", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 900, 700,
-                                nullptr, nullptr, nullptr, nullptr);
+    HWND owner = CreateWindowEx(0, "OwnerWindow", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 900, 700, nullptr,
+                                nullptr, nullptr, nullptr);
     if (!owner) return 3;
     UserSetMessageBoxAutoAnswer(FALSE);
 
     SetTimer(owner, kGrabBox, kSettleMs, nullptr);
-    if (MessageBox(owner, "Keep the changes made so far?", kBoxCaption,
-                   MB_YESNOCANCEL | MB_ICONQUESTION) != IDNO)
+    if (MessageBox(owner, "Keep the changes made so far?", kBoxCaption, MB_YESNOCANCEL | MB_ICONQUESTION) != IDNO)
         return 4;
 
     const DLGITEMLAYOUT items[] = {
-        {0xFFFF, "Static", "A dialog over its owner, with a line to read.", WS_VISIBLE | SS_LEFT, 0, 16, 16, 320,
-         20},
+        {0xFFFF, "Static", "A dialog over its owner, with a line to read.", WS_VISIBLE | SS_LEFT, 0, 16, 16, 320, 20},
         {IDOK, "Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 140, 52, 80, 24},
     };
     DLGLAYOUT layout{};
