@@ -21,6 +21,15 @@ bool ReadPts(const BYTE* f, LONGLONG* pts) {
     return true;
 }
 
+// Where the next PES packet may start: the next start code whose id is 0xBC or above.
+size_t NextPacketStart(const BYTE* data, size_t length, size_t from) {
+    for (;;) {
+        const size_t at = FindStartCode(data, length, from);
+        if (at + 3 >= length || data[at + 3] >= 0xBC) return at;
+        from = at + 1;
+    }
+}
+
 }  // namespace
 
 PesParse ParsePesHeader(const BYTE* p, size_t avail, size_t spare, PesHeader* out) {
@@ -43,6 +52,23 @@ PesParse ParsePesHeader(const BYTE* p, size_t avail, size_t spare, PesHeader* ou
     // The PTS only counts when the header and the packet hold all five of its bytes.
     if ((p[7] & 0x80) && headerEnd >= 14 && total >= 14) out->hasPts = ReadPts(p + 9, &out->pts);
     return PesParse::Ok;
+}
+
+bool NextPes(const BYTE* data, size_t n, size_t spare, size_t* pos, PesHeader* out) {
+    while (n - *pos > 4) {
+        *pos = NextPacketStart(data, n, *pos);
+        if (n - *pos <= 4) return false;
+        switch (ParsePesHeader(data + *pos, n - *pos, spare, out)) {
+            case PesParse::Ok:
+                return true;
+            case PesParse::NeedMore:
+                return false;
+            case PesParse::Bad:
+                *pos += 4;
+                break;
+        }
+    }
+    return false;
 }
 
 size_t FindStartCode(const BYTE* p, size_t n, size_t from) {

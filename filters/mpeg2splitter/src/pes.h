@@ -24,6 +24,12 @@ inline bool StartsPesPacket(const BYTE* p) { return p[0] == 0 && p[1] == 0 && p[
 // with `spare` bytes behind it, else NeedMore. Bad for a header that cannot be a packet.
 PesParse ParsePesHeader(const BYTE* p, size_t avail, size_t spare, PesHeader* out);
 
+// The next PES packet (id 0xBC or above) at or after *pos in [data, data + n) that fits
+// with `spare` bytes behind it: true with its header and *pos at its start code. False
+// where the walk ends, *pos then at the first byte that may yet begin a packet. Headers
+// that cannot be a packet are stepped over.
+bool NextPes(const BYTE* data, size_t n, size_t spare, size_t* pos, PesHeader* out);
+
 // Offset of the first 00 00 01 at or after `from` in [p, p + n) with room for the
 // fourth byte; n - 3 (or 0) when there is none.
 size_t FindStartCode(const BYTE* p, size_t n, size_t from);

@@ -31,14 +31,30 @@ double FrameTime(int code) {
     return 1e7 / kRates[code - 1];
 }
 
-// Where the next PES packet may start: the next start code whose id is 0xBC or above.
-size_t NextPacket(const BYTE* data, size_t length, size_t from) {
-    for (;;) {
-        const size_t at = FindStartCode(data, length, from);
-        if (at + 3 >= length || data[at + 3] >= 0xBC) return at;
-        from = at + 1;
+// Counts picture start codes (00 00 01 00) in one stream's payloads, handed over packet
+// by packet: a start code split between two packets counts once.
+class PictureCounter {
+public:
+    void Add(const BYTE* p, size_t n) {
+        // Start codes that begin in the bytes kept from the packets before.
+        BYTE join[6];
+        const size_t head = std::min<size_t>(n, 3);
+        std::copy(m_tail, m_tail + 3, join);
+        std::copy(p, p + head, join + 3);
+        for (size_t i = 0; i < 3 && i + 3 < 3 + head; ++i)
+            if (join[i] == 0 && join[i + 1] == 0 && join[i + 2] == 1 && join[i + 3] == 0) ++m_count;
+        for (size_t i = FindStartCode(p, n, 0); i + 3 < n; i = FindStartCode(p, n, i + 1))
+            if (p[i + 3] == 0) ++m_count;
+        // The last three bytes of everything so far.
+        std::copy(join + head, join + head + 3, m_tail);
+        if (n > 3) std::copy(p + n - 3, p + n, m_tail);
     }
-}
+    LONGLONG Count() const { return m_count; }
+
+private:
+    BYTE m_tail[3] = {0xFF, 0xFF, 0xFF};
+    LONGLONG m_count = 0;
+};
 
 }  // namespace
 
@@ -145,16 +161,8 @@ HRESULT CPsParser::Scan(const BYTE* buffer, size_t size) {
 bool CPsParser::FindStamp(const BYTE* data, size_t length, bool atEnd, size_t* walked, Found* out) const {
     const size_t spare = atEnd ? 0 : 4;
     size_t pos = 0;
-    while (length - pos > 4) {
-        pos = NextPacket(data, length, pos);
-        if (length - pos <= 4) break;
-        PesHeader h;
-        const PesParse r = ParsePesHeader(data + pos, length - pos, spare, &h);
-        if (r == PesParse::NeedMore) break;
-        if (r == PesParse::Bad) {
-            pos += 4;
-            continue;
-        }
+    PesHeader h;
+    while (NextPes(data, length, spare, &pos, &h)) {
         const BYTE* payload = data + pos + h.payloadOffset;
         const size_t payloadLength = h.total - h.payloadOffset;
         const PsStream* s = Match(h.streamId, payload, payloadLength);
@@ -240,6 +248,7 @@ HRESULT CPsParser::FindFrameRate(StreamReader* reader, LONGLONG length, int* cod
 }
 
 HRESULT CPsParser::FindDuration(StreamReader* reader, LONGLONG length, int frameRateCode) {
+    m_duration = 0;
     std::vector<BYTE> window;
     LONGLONG chunk = std::max<LONGLONG>(0, length - kChunk);
     for (;;) {
@@ -251,32 +260,23 @@ HRESULT CPsParser::FindDuration(StreamReader* reader, LONGLONG length, int frame
             if (FAILED(hr)) return hr;
         } while (found && s.time <= 0);
         if (found) {
-            REFERENCE_TIME duration = s.time;
-            LONGLONG last = s.payloadPosition;
+            Stamp last = s;
             for (;;) {
                 HRESULT hr = NextStamp(reader, length, length, &position, window, &s, &found);
                 if (FAILED(hr)) return hr;
                 if (!found) break;
-                duration = s.time;
-                last = s.payloadPosition;
+                last = s;
             }
-            // The pictures after the last time stamp add their frame times.
+            // A last time stamp before the first (a jump in the stamps) says nothing of
+            // the length: unknown, as without time stamps.
+            if (last.time < 0) return S_OK;
+            REFERENCE_TIME duration = last.time;
+            // The pictures from the last time stamp on add their frame times.
+            const PsStream* video = last.stream->kind == 16 ? last.stream : FirstOfKind(16);
             LONGLONG pictures = 0;
-            BYTE tail[3] = {0xFF, 0xFF, 0xFF};
-            window.resize(kChunk + 3);
-            for (LONGLONG at = last; at < length; at += kChunk) {
-                const LONG want = static_cast<LONG>(std::min<LONGLONG>(kChunk, length - at));
-                reader->SetPosition(at);
-                LONG got = 0;
-                HRESULT hr = reader->Read(window.data() + 3, want, &got);
+            if (video) {
+                HRESULT hr = CountPictures(reader, length, last.position, video, window, &pictures);
                 if (FAILED(hr)) return hr;
-                std::copy(tail, tail + 3, window.data());
-                const BYTE* w = window.data();
-                const size_t n = static_cast<size_t>(got) + 3;
-                for (size_t i = FindStartCode(w, n, 0); i + 3 < n; i = FindStartCode(w, n, i + 1))
-                    if (w[i + 3] == 0) ++pictures;
-                std::copy(w + n - 3, w + n, tail);
-                if (got < want) break;
             }
             if (pictures > 0 && frameRateCode >= 1 && frameRateCode <= 8)
                 duration += static_cast<REFERENCE_TIME>(FrameTime(frameRateCode) * static_cast<double>(pictures - 1));
@@ -286,6 +286,35 @@ HRESULT CPsParser::FindDuration(StreamReader* reader, LONGLONG length, int frame
         if (chunk == 0) return S_OK;
         chunk = std::max<LONGLONG>(0, chunk - kChunk);
     }
+}
+
+HRESULT CPsParser::CountPictures(StreamReader* reader, LONGLONG length, LONGLONG position, const PsStream* video,
+                                 std::vector<BYTE>& window, LONGLONG* pictures) const {
+    if (window.size() < kWindow) window.resize(kWindow);
+    PictureCounter counter;
+    while (position < length) {
+        const LONG want = static_cast<LONG>(std::min<LONGLONG>(kWindow, length - position));
+        reader->SetPosition(position);
+        LONG got = 0;
+        HRESULT hr = reader->Read(window.data(), want, &got);
+        if (FAILED(hr)) return hr;
+        const bool atEnd = position + got >= length || got < want;
+        const BYTE* data = window.data();
+        const size_t n = static_cast<size_t>(got);
+        size_t pos = 0;
+        PesHeader h;
+        while (NextPes(data, n, atEnd ? 0 : 4, &pos, &h)) {
+            const BYTE* payload = data + pos + h.payloadOffset;
+            const size_t payloadLength = h.total - h.payloadOffset;
+            // Audio and other payloads may hold the same bytes by chance.
+            if (Match(h.streamId, payload, payloadLength) == video) counter.Add(payload, payloadLength);
+            pos += h.total;
+        }
+        if (atEnd) break;
+        position += static_cast<LONGLONG>(std::max<size_t>(pos, 1));
+    }
+    *pictures = counter.Count();
+    return S_OK;
 }
 
 void CPsParser::RefreshDeliveryModes() {
@@ -299,17 +328,9 @@ HRESULT CPsParser::Process(const BYTE* data, LONG length, LONG* consumed, BOOL h
     const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
     const size_t spare = atEnd ? 0 : 4;
     size_t pos = 0;
-    while (n - pos > 4) {
-        pos = NextPacket(data, n, pos);
-        if (n - pos <= 4) break;
+    PesHeader h;
+    while (NextPes(data, n, spare, &pos, &h)) {
         const BYTE* p = data + pos;
-        PesHeader h;
-        const PesParse r = ParsePesHeader(p, n - pos, spare, &h);
-        if (r == PesParse::NeedMore) break;
-        if (r == PesParse::Bad) {
-            pos += 4;
-            continue;
-        }
         const BYTE* payload = p + h.payloadOffset;
         const size_t payloadLength = h.total - h.payloadOffset;
         PsStream* s = Match(h.streamId, payload, payloadLength);

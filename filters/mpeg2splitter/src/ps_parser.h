@@ -112,6 +112,10 @@ private:
     HRESULT Scan(const BYTE* buffer, size_t size);
     HRESULT FindFrameRate(StreamReader* reader, LONGLONG length, int* code);
     HRESULT FindDuration(StreamReader* reader, LONGLONG length, int frameRateCode);
+    // The picture start codes in the payloads of `video` from the packet at `position`
+    // to the end of the file.
+    HRESULT CountPictures(StreamReader* reader, LONGLONG length, LONGLONG position, const PsStream* video,
+                          std::vector<BYTE>& window, LONGLONG* pictures) const;
     REFERENCE_TIME TimeOf(LONGLONG pts) const { return PtsToTime(pts, m_firstPts); }
 
     StreamPinFactory* m_factory;

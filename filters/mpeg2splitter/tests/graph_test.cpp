@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "support/media.h"
 #include "support/splitter_graph.h"
 #include "support/streams.h"
+#include "testing/media_probe.h"
 
 using namespace mpeg2splitter_test;
 
@@ -148,6 +152,57 @@ TEST_F(SplitterPlays, EachElementaryStreamLeavesOnItsPinWithItsBytesAndTimes) {
             EXPECT_EQ(1, sink->endOfStreams);
             EXPECT_EQ(std::vector<REFERENCE_TIME>{0}, sink->segments);
         }
+    }
+}
+
+// The pins ffprobe's streams call for: one per kind.
+std::set<std::u16string> PinsForFfprobesStreams(const std::string& path) {
+    static const std::map<std::string, std::u16string> kPins = {{"mpeg2video", u"Video"},
+                                                                {"mp2", u"Audio"},
+                                                                {"ac3", u"AC3"},
+                                                                {"pcm_dvd", u"LPCM"},
+                                                                {"dvd_subtitle", u"Subpicture"}};
+    std::set<std::u16string> pins;
+    std::istringstream lines(
+        testing_support::CommandOutput("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + path + "'"));
+    for (std::string line; std::getline(lines, line);) {
+        const std::string codec = line.substr(0, line.find(','));  // side data follows a video stream's name
+        if (kPins.count(codec)) pins.insert(kPins.at(codec));
+    }
+    return pins;
+}
+
+TEST_F(SplitterPlays, PinsAndDurationAgreeWithFfprobe) {
+    Media& m = Media::Get();
+    const struct {
+        const char* name;
+        std::function<std::string()> path;
+    } streams[] = {
+        // AC-3 payloads hold picture start codes by chance.
+        {"PAL DVD with two AC-3 streams", [&] { return m.PalDvd(); }},
+        {"its video object made by dvdauthor", [&] { return m.PalDvdVob(); }},
+        {"DVD", [&] { return m.Dvd(); }},
+        {"mplex", [&] { return m.Mplex(); }},
+    };
+    for (const auto& s : streams) {
+        SCOPED_TRACE(s.name);
+        SplitterGraph::TearDown();
+        SplitterGraph::SetUp();
+        const std::string path = s.path();
+        ASSERT_EQ(S_OK, Open(path));
+        const std::vector<std::u16string> names = OutputNames();
+        const std::u16string joined = Join(names);
+        EXPECT_EQ(PinsForFfprobesStreams(path), std::set<std::u16string>(names.begin(), names.end()))
+            << std::string(joined.begin(), joined.end());
+        auto* seeking = Query<IMediaSeeking>(Output(u"Video"), IID_IMediaSeeking);
+        ASSERT_NE(nullptr, seeking);
+        LONGLONG duration = 0;
+        ASSERT_EQ(S_OK, seeking->GetDuration(&duration));
+        // The splitter's duration ends where the last picture in stream order begins,
+        // ffprobe's where the last one shown ends: with two B-pictures, up to three
+        // frames (120 ms) apart.
+        const double probed = std::stod(testing_support::Probe(path)["duration"]);
+        EXPECT_NEAR(probed * 1e7, static_cast<double>(duration), 1200000.0);
     }
 }
 

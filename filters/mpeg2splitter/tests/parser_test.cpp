@@ -3,6 +3,7 @@
 // cut, its time stamps, durations and the time-stamp search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -413,6 +414,46 @@ Bytes TimedVideo(int stamped, int trailing, size_t padding, int frameRateCode = 
     return b;
 }
 
+// Three pictures at 0, 40 and 80 ms, then an AC-3 packet whose payload holds the
+// picture start code fifty times.
+Bytes PicturesThenAc3WithStartCodes() {
+    Bytes b = PackHeader();
+    for (int i = 0; i < 3; ++i)
+        Append(b, Pes(0xE0, i == 0 ? SequenceHeader() : Bytes{0, 0, 1, 0x00, 0x11, 0x22}, kPts0 + i * 3600));
+    Bytes ac3 = {0x80, 1, 0, 1};
+    Append(ac3, Ac3Frame(14, 100));
+    for (int i = 0; i < 50; ++i) Append(ac3, {0, 0, 1, 0x00, 0x66});
+    Append(b, Pes(0xBD, ac3, kPts0 + 2 * 3600));
+    return b;
+}
+
+// Ten stamped pictures, then one picture start code split between two video packets
+// with an audio packet between them.
+Bytes PictureSplitBetweenVideoPackets() {
+    Bytes b = TimedVideo(10, 0, 0);
+    Bytes first(500, 0x55);
+    Append(first, {0, 0});
+    Append(b, Pes(0xE0, first));
+    Append(b, Pes(0xC0, Mp2Frame()));
+    Bytes second = {1, 0x00, 0x44};
+    second.resize(500, 0x55);
+    Append(b, Pes(0xE0, second, -1, 1));  // stuffing: the header does not end in 00 00
+    return b;
+}
+
+// Twenty pictures 40 ms apart whose time stamps jump by `jump` ticks from the eleventh on.
+Bytes JumpingStamps(long long jump) {
+    Bytes b;
+    for (int i = 0; i < 20; ++i) {
+        Append(b, PackHeader());
+        Bytes payload = i == 0 ? SequenceHeader() : Bytes{0, 0, 1, 0x00, 0x11, 0x22};
+        payload.resize(2000, 0x33);
+        const long long pts = kPts0 + i * 3600 + (i >= 10 ? jump : 0);
+        Append(b, Pes(0xE0, payload, pts & ((1LL << 33) - 1)));
+    }
+    return b;
+}
+
 TEST(PsParser, DurationFromTheLastTimeStampAndThePicturesAfterIt) {
     struct Case {
         const char* what;
@@ -428,6 +469,12 @@ TEST(PsParser, DurationFromTheLastTimeStampAndThePicturesAfterIt) {
         {"padding at the end", TimedVideo(100, 0, 200000), 99 * 400000},
         // A frame rate code outside 1 to 8 adds no frames.
         {"unknown frame rate", TimedVideo(10, 29, 100, 8 + 1), 9 * 400000},
+        // Picture start codes count only in the video stream's payloads.
+        {"start codes in an AC-3 payload", PicturesThenAc3WithStartCodes(), 2 * 400000},
+        {"a start code split between video packets", PictureSplitBetweenVideoPackets(), 9 * 400000 + 400000},
+        // A last time stamp before the first leaves the duration unknown.
+        {"stamps jumping 2^32 ticks ahead", JumpingStamps(1LL << 32), 0},
+        {"stamps starting again from 0", JumpingStamps(-kPts0 - 10 * 3600), 0},
     };
     for (const Case& c : cases) {
         Opened o(c.program);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "support/streams.h"
@@ -171,6 +173,27 @@ bool MakeLong(const std::string& p) {
     return Ffmpeg(TestInputs(12) + " -map 0:v -map 1:a" + kVideo + " -c:a mp2 -f dvd " + Q(p));
 }
 
+bool MakePalDvd(const std::string& p) {
+    return Ffmpeg(
+        "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i sine=f=440:sample_rate=48000"
+        " -f lavfi -i sine=f=1000:sample_rate=48000 -t 8 -map 0:v -map 1:a -map 2:a -target pal-dvd -c:a ac3 " +
+        Q(p));
+}
+
+bool AuthorVob(const std::string& stream, const std::string& p) {
+    const std::string folder = p + ".dvd", xml = p + ".xml";
+    const std::string text = "<dvdauthor dest=\"" + folder +
+                             "\"><vmgm/><titleset><titles><video format=\"pal\"/><pgc><vob file=\"" + stream +
+                             "\"/></pgc></titles></titleset></dvdauthor>";
+    WriteBytes(xml, Bytes(text.begin(), text.end()));
+    const bool ok = Run("VIDEO_FORMAT=PAL dvdauthor -x " + Q(xml) + " >/dev/null 2>&1") &&
+                    std::rename((folder + "/VIDEO_TS/VTS_01_1.VOB").c_str(), p.c_str()) == 0;
+    std::remove(xml.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return ok;
+}
+
 }  // namespace
 
 Media& Media::Get() {
@@ -178,7 +201,8 @@ Media& Media::Get() {
     return media;
 }
 
-const std::string& Media::Make(std::string& slot, const std::string& name, bool (*make)(const std::string&)) {
+const std::string& Media::Make(std::string& slot, const std::string& name,
+                               const std::function<bool(const std::string&)>& make) {
     if (slot.empty()) {
         const std::string path = m_dir.file(name);
         EXPECT_TRUE(make(path)) << "making " << name;
@@ -200,6 +224,10 @@ const std::string& Media::NotAStream() { return Make(m_junk, "junk.bin", MakeJun
 const std::string& Media::Mplex() { return Make(m_mplex, "mplex.mpg", MakeMplex); }
 std::string Media::MplexInput(const std::string& extension) { return Mplex() + "." + extension; }
 const std::string& Media::Long() { return Make(m_long, "long.vob", MakeLong); }
+const std::string& Media::PalDvd() { return Make(m_palDvd, "paldvd.mpg", MakePalDvd); }
+const std::string& Media::PalDvdVob() {
+    return Make(m_palDvdVob, "paldvd.vob", [this](const std::string& p) { return AuthorVob(PalDvd(), p); });
+}
 const std::string& Media::DvdFolder() { return Make(m_dvdFolder, "dvd", MakeDvdFolder); }
 
 }  // namespace mpeg2splitter_test

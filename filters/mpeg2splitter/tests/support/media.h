@@ -1,6 +1,7 @@
 #pragma once
 // The program streams the splitter's tests play, each made once per test program
 // (by the ffmpeg program, spumux and mplex) in a folder removed at exit.
+#include <functional>
 #include <string>
 
 #include "testing/temp_dir.h"
@@ -36,6 +37,12 @@ public:
     // 12 s of DVD video at 25 fps, GOP 12, with MPEG audio.
     const std::string& Long();
 
+    // 8 s of PAL DVD (720x576, 25 fps) with two AC-3 streams (0x80, 0x81), as the ffmpeg
+    // program's pal-dvd target writes it, and the title set's video object dvdauthor
+    // makes of it.
+    const std::string& PalDvd();
+    const std::string& PalDvdVob();
+
     // A DVD-Video folder (holding VIDEO_TS) that dvdauthor made of two titles: the first
     // with AC-3 (en, 440 Hz), AC-3 (de, 660 Hz), LPCM (xx) and subpictures fr, es; the
     // second with the first AC-3 only and one subpicture.
@@ -48,11 +55,12 @@ public:
 
 private:
     Media() = default;
-    const std::string& Make(std::string& slot, const std::string& name, bool (*make)(const std::string&));
+    const std::string& Make(std::string& slot, const std::string& name,
+                            const std::function<bool(const std::string&)>& make);
 
     testing_support::TempDir m_dir;
     std::string m_dvd, m_vob, m_svcd, m_lpcm, m_dts, m_sub, m_mpeg1Video, m_mpeg1, m_vcd, m_junk, m_mplex, m_long,
-        m_dvdFolder;
+        m_dvdFolder, m_palDvd, m_palDvdVob;
 };
 
 }  // namespace mpeg2splitter_test
