@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 
+#include "stream_types.h"
+
 namespace mpeg2splitter {
 
 namespace {
@@ -12,6 +14,10 @@ constexpr size_t kScanMinimum = 140;  // the scan walks while this much remains
 constexpr LONG kChunk = 0x10000;
 // A search window holds any PES packet (at most 65,541 bytes) with room to spare.
 constexpr size_t kWindow = 2 * kChunk;
+// Enough of an MPEG audio stream to hold two whole frames wherever it starts.
+constexpr size_t kUnframedBytes = 0x4000;
+
+using Bytes = std::vector<BYTE>;
 
 bool IsVideoId(BYTE id) { return id >= 0xE0 && id <= 0xEF; }
 bool IsAudioId(BYTE id) { return id >= 0xC0 && id <= 0xDF; }
@@ -102,7 +108,9 @@ HRESULT CPsParser::Open(StreamReader* reader) {
         hr = Scan(buffer.data(), static_cast<size_t>(got));
         if (FAILED(hr)) return hr;
     }
-    if (!m_haveFirstPts || (!m_firstAudioId && !m_firstVideoId)) return VFW_E_TYPE_NOT_ACCEPTED;
+    // Packets of streams it cannot recognise (video cut off before its next sequence
+    // header, say) give no pin: such a file is refused, not connected without pins.
+    if (!m_haveFirstPts || (!m_firstAudioId && !m_firstVideoId) || m_records.empty()) return VFW_E_TYPE_NOT_ACCEPTED;
     int frameRateCode = 4;
     hr = FindFrameRate(reader, length, &frameRateCode);
     if (SUCCEEDED(hr)) hr = FindDuration(reader, length, frameRateCode);
@@ -110,6 +118,8 @@ HRESULT CPsParser::Open(StreamReader* reader) {
 }
 
 HRESULT CPsParser::Scan(const BYTE* buffer, size_t size) {
+    // The payloads of each MPEG audio stream while none of its packets has begun on a frame header.
+    Bytes unframed[0xE0 - 0xC0];
     size_t pos = 0;
     while (size - pos >= kScanMinimum) {
         const size_t at = FindStartCode(buffer, size, pos);
@@ -147,13 +157,33 @@ HRESULT CPsParser::Scan(const BYTE* buffer, size_t size) {
                 m_firstPts = h.pts;
                 m_haveFirstPts = true;
             }
-            if (OnPayload(0x100u | id, p + h.payloadOffset, static_cast<LONG>(h.total - h.payloadOffset)) ==
-                E_OUTOFMEMORY)
+            const BYTE* payload = p + h.payloadOffset;
+            const size_t payloadLength = h.total - h.payloadOffset;
+            if (OnPayload(0x100u | id, payload, static_cast<LONG>(payloadLength)) == E_OUTOFMEMORY)
                 return E_OUTOFMEMORY;
+            if (IsAudioId(id) && !Match(id, payload, payloadLength)) {
+                Bytes& kept = unframed[id - 0xC0];
+                const size_t room = kUnframedBytes - std::min(kUnframedBytes, kept.size());
+                try {
+                    kept.insert(kept.end(), payload, payload + std::min(room, payloadLength));
+                } catch (const std::bad_alloc&) {
+                    return E_OUTOFMEMORY;
+                }
+            }
             if (IsVideoId(id) && !m_firstVideoId) m_firstVideoId = id;
             if (IsAudioId(id) && !m_firstAudioId) m_firstAudioId = id;
             pos += h.total;
         }
+    }
+    // A file that starts in the middle of an MPEG audio stream may have no packet that
+    // begins on a frame header: such a stream is known by a frame inside its payloads.
+    for (BYTE id = 0xC0; id <= 0xDF; ++id) {
+        const Bytes& kept = unframed[id - 0xC0];
+        if (kept.empty() || Match(id, nullptr, 0)) continue;
+        const size_t at = FindMpegAudioFrame(kept.data(), kept.size());
+        CMediaType mt;
+        if (at == kept.size() || !MpegAudioType(kept.data() + at, kept.size() - at, &mt)) continue;
+        if (CreateRecord(id, false, 0, 35, 0, u"Audio", mt, false) == E_OUTOFMEMORY) return E_OUTOFMEMORY;
     }
     return S_OK;
 }

@@ -56,8 +56,8 @@ public:
     CPsParser(const CPsParser&) = delete;
     CPsParser& operator=(const CPsParser&) = delete;
 
-    // Scan, stream discovery and duration. VFW_E_TYPE_NOT_ACCEPTED when no time stamp or
-    // no audio or video stream was found.
+    // Scan, stream discovery and duration. VFW_E_TYPE_NOT_ACCEPTED when no time stamp, no
+    // audio or video stream, or no stream it can deliver was found.
     HRESULT Open(StreamReader* reader);
     void GetAllocatorRequirements(LONG* size, LONG* count) const {
         *size = kBufferSize;

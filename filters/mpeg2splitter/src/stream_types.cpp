@@ -41,18 +41,47 @@ void SetWaveFormat(CMediaType* mt, const GUID& subtype, const WAVEFORMATEX& wfx,
 
 bool InRange(BYTE b, BYTE low, BYTE high) { return b >= low && b <= high; }
 
+struct MpegAudioHeader {
+    int layer = 0;  // 1, 2 or 3
+    int bitrateIndex = 0;
+    int rateIndex = 0;
+    int kbps = 0;  // 0: free format
+    DWORD rate = 0;
+    bool padding = false;
+};
+
+// An MPEG-1 audio frame header: sync, the ID bit, a layer, a bit rate and a sampling rate.
+bool ReadMpegAudioHeader(const BYTE* p, size_t length, MpegAudioHeader* h) {
+    if (length < 4 || p[0] != 0xFF || (p[1] & 0xF8) != 0xF8) return false;
+    const int layerBits = (p[1] >> 1) & 3;
+    h->bitrateIndex = p[2] >> 4;
+    h->rateIndex = (p[2] >> 2) & 3;
+    if (layerBits == 0 || h->bitrateIndex == 15 || h->rateIndex == 3) return false;
+    h->layer = 4 - layerBits;
+    h->kbps = kMpegAudioKbps[h->layer - 1][h->bitrateIndex];
+    h->rate = kMpegAudioRates[h->rateIndex];
+    h->padding = (p[2] & 2) != 0;
+    return true;
+}
+
+// The bytes of the frame the header starts; 0 for a free-format frame, whose length
+// the header does not give.
+size_t MpegAudioFrameBytes(const MpegAudioHeader& h) {
+    const size_t bitsPerSecond = static_cast<size_t>(h.kbps) * 1000;
+    if (h.layer == 1) return (12 * bitsPerSecond / h.rate + (h.padding ? 1 : 0)) * 4;
+    return 144 * bitsPerSecond / h.rate + (h.padding ? 1 : 0);
+}
+
 }  // namespace
 
 bool MpegAudioType(const BYTE* p, size_t length, CMediaType* mt) {
-    if (length < 4 || p[0] != 0xFF || (p[1] & 0xF8) != 0xF8) return false;  // sync and the ID bit
-    const int layerBits = (p[1] >> 1) & 3;
-    const int bitrateIndex = p[2] >> 4;
-    const int rateIndex = (p[2] >> 2) & 3;
-    if (layerBits == 0 || bitrateIndex == 15 || rateIndex == 3) return false;
-    const int layer = 4 - layerBits;  // 1, 2 or 3
+    MpegAudioHeader h;
+    if (!ReadMpegAudioHeader(p, length, &h)) return false;
+    const int layer = h.layer;
+    const int bitrateIndex = h.bitrateIndex;
     const int mode = p[3] >> 6;
-    const int kbps = kMpegAudioKbps[layer - 1][bitrateIndex];
-    const DWORD rate = kMpegAudioRates[rateIndex];
+    const int kbps = h.kbps;
+    const DWORD rate = h.rate;
 
     MPEG1WAVEFORMAT f{};
     f.wfx.wFormatTag = WAVE_FORMAT_MPEG;
@@ -76,6 +105,20 @@ bool MpegAudioType(const BYTE* p, size_t length, CMediaType* mt) {
     SetWaveFormat(mt, MEDIASUBTYPE_MPEG1AudioPayload, f.wfx, reinterpret_cast<const BYTE*>(&f) + sizeof f.wfx,
                   f.wfx.cbSize);
     return mt->Format() != nullptr;
+}
+
+size_t FindMpegAudioFrame(const BYTE* data, size_t length) {
+    for (size_t i = 0; i + 4 <= length; ++i) {
+        MpegAudioHeader h;
+        if (!ReadMpegAudioHeader(data + i, length - i, &h)) continue;
+        const size_t frame = MpegAudioFrameBytes(h);
+        if (frame == 0 || frame > length - i) continue;
+        MpegAudioHeader next;
+        if (ReadMpegAudioHeader(data + i + frame, length - i - frame, &next) && next.layer == h.layer &&
+            next.rateIndex == h.rateIndex)
+            return i;
+    }
+    return length;
 }
 
 bool Mpeg2VideoType(const BYTE* payload, size_t length, int pixelsPerInch, CMediaType* mt) {

@@ -9,6 +9,11 @@ namespace mpeg2splitter {
 
 // MPEG-1 audio: the payload must start on a frame header.
 bool MpegAudioType(const BYTE* payload, size_t length, CMediaType* mt);
+// Where in `data` (payload bytes of one MPEG audio stream, packet after packet) the first
+// frame header lies that the next frame's header confirms (same layer and sampling
+// rate); `length` when there is none. Free-format frames, whose length the header does
+// not give, are passed over.
+size_t FindMpegAudioFrame(const BYTE* data, size_t length);
 // MPEG-2 video: a sequence header first in the payload, followed by its sequence
 // extension (MPEG-1 video has none and is refused).
 bool Mpeg2VideoType(const BYTE* payload, size_t length, int pixelsPerInch, CMediaType* mt);

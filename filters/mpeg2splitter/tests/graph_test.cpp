@@ -106,6 +106,19 @@ TEST_F(SplitterPlays, EachElementaryStreamLeavesOnItsPinWithItsBytesAndTimes) {
          [&] { return m.Mpeg1VideoDvd(); },
          u"Audio",
          {{u"Audio", 0x1c0, Copy("0:a", "mp2")}}},
+        {"DVD from half way, as a second VOB file starts",
+         [&] { return m.MidStream(); },
+         u"AC3,Video,Audio",
+         {{u"Audio", 0x1c0, Copy("0:i:0x1c0", "mp2")},
+          // AC-3 goes out from its first sync word.
+          {u"AC3", 0x80,
+           [](const std::string& p) {
+               Bytes ac3 = Extract(p, "0:i:0x80", "ac3");
+               static const BYTE sync[2] = {0x0B, 0x77};
+               ac3.erase(ac3.begin(), std::search(ac3.begin(), ac3.end(), sync, sync + 2));
+               return ac3;
+           }},
+          {u"Video", 0x1e0, Copy("0:v", "mpeg2video")}}},
         {"mplex",
          [&] { return m.Mplex(); },
          u"Video,Audio,AC3",
@@ -181,6 +194,7 @@ TEST_F(SplitterPlays, PinsAndDurationAgreeWithFfprobe) {
         // AC-3 payloads hold picture start codes by chance.
         {"PAL DVD with two AC-3 streams", [&] { return m.PalDvd(); }},
         {"its video object made by dvdauthor", [&] { return m.PalDvdVob(); }},
+        {"DVD from half way", [&] { return m.MidStream(); }},
         {"DVD", [&] { return m.Dvd(); }},
         {"mplex", [&] { return m.Mplex(); }},
     };
@@ -278,6 +292,8 @@ TEST_F(SplitterPlays, StreamsItCannotSplitAreRefused) {
         {"MPEG-1 system stream", [&] { return m.Mpeg1System(); }},
         {"VCD", [&] { return m.Vcd(); }},
         {"no program stream", [&] { return m.NotAStream(); }},
+        // Stamped video whose stream cannot be known without its sequence header.
+        {"DVD cut before its next sequence header", [&] { return m.NoSequenceHeader(); }},
     };
     for (const Case& c : cases) {
         SplitterGraph::TearDown();

@@ -74,6 +74,7 @@ TEST(SplitterHostile, MutatedProgramStreamsAreSurvived) {
         Head(m.Subpictures(), 96 * 1024),
         Head(m.Dts(), 64 * 1024),
         Head(m.Mplex(), 96 * 1024),
+        Head(m.MidStream(), 96 * 1024),
         Head(m.Svcd(), 64 * 1024),
     };
     for (const Bytes& kept : Kept("stream")) RunStreamFuzzInput(kept.data(), kept.size());

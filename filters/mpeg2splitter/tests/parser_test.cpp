@@ -229,8 +229,12 @@ TEST(PsParser, StreamsThatFailTheirChecksGetNoPin) {
     Bytes mpeg1Video = SequenceHeader(3, 2, false);
     Bytes notAFrame = Mp2Frame();
     notAFrame[1] = 0xF9;  // layer 0
+    // A frame header inside a payload counts only when the next frame begins with one.
+    Bytes loneHeader(50, 0x55);
+    Append(loneHeader, Mp2Frame(200));
     Case cases[] = {
         {"AC-3 with frmsizecod 38", program(frmsize38, 0xBD), u"AC3"},
+        {"a lone MPEG audio frame header inside a payload", program(loneHeader, 0xC0, loneHeader), u"Audio"},
         {"DTS holding 0B 77", program(dts, 0xBD), u"AC3"},
         {"no MPEG audio frame header", program(notAFrame, 0xC0), u"Audio"},
     };
@@ -251,6 +255,40 @@ TEST(PsParser, StreamsThatFailTheirChecksGetNoPin) {
     EXPECT_NE(nullptr, later.pins.Find(u"Audio"));
 }
 
+TEST(PsParser, AnMpegAudioStreamCutMidFrameIsKnownByAFrameInsideItsPayloads) {
+    // Layer II frames of 576 bytes (48 kHz, 192 kbit/s) from byte 100 of the first one,
+    // in payloads of 1000 bytes: no packet begins on a frame header. A header-like run
+    // (128 kbit/s) that no frame follows comes before the first real frame.
+    Bytes frames;
+    for (int i = 0; i < 12; ++i) Append(frames, Mp2Frame(576));
+    Bytes audio(frames.begin() + 100, frames.end());
+    const Bytes falseSync = {0xFF, 0xFD, 0x84, 0x00};
+    std::copy(falseSync.begin(), falseSync.end(), audio.begin() + 20);
+    Bytes b = PackHeader();
+    Append(b, Pes(0xE0, SequenceHeader(), kPts0));
+    std::vector<Bytes> payloads;
+    for (size_t at = 0; at < audio.size(); at += 1000) {
+        payloads.emplace_back(audio.begin() + static_cast<ptrdiff_t>(at),
+                              audio.begin() + static_cast<ptrdiff_t>(std::min(at + 1000, audio.size())));
+        Append(b, Pes(0xC0, payloads.back(), kPts0 + static_cast<long long>(at)));
+    }
+    b.resize(b.size() + 200, 0);
+
+    Opened o(b);
+    ASSERT_EQ(S_OK, o.result);
+    KeepingSink* pin = o.pins.Find(u"Audio");
+    ASSERT_NE(nullptr, pin);
+    ASSERT_EQ(1u, pin->types.size());
+    const auto* mp2 = reinterpret_cast<const MPEG1WAVEFORMAT*>(pin->types[0].Format());
+    EXPECT_EQ(48000u, mp2->wfx.nSamplesPerSec);
+    EXPECT_EQ(192000u, mp2->dwHeadBitrate);
+    EXPECT_EQ(2, mp2->fwHeadLayer);
+    // Every payload goes out whole, the part frame at the start included.
+    Feed(o.parser, b, {});
+    ASSERT_EQ(payloads.size(), pin->received.size());
+    for (size_t i = 0; i < payloads.size(); ++i) EXPECT_EQ(payloads[i], pin->received[i].bytes) << i;
+}
+
 TEST(PsParser, RefusesStreamsWithoutTimeStampsOrElementaryStreams) {
     Bytes tiny = PackHeader();
     Append(tiny, Pes(0xE0, Bytes(20, 0), kPts0));  // under 140 bytes
@@ -265,10 +303,30 @@ TEST(PsParser, RefusesStreamsWithoutTimeStampsOrElementaryStreams) {
     Append(noStreams, Pes(0xBE, Bytes(300, 0xFF)));
     Append(noStreams, Pes(0xBD, Bytes{0x40, 1, 2, 3}, kPts0));
     noStreams.resize(noStreams.size() + 200, 0);
-    for (const Bytes& b : {tiny, noPts, lateStamps, noStreams}) {
-        Opened o(b);
-        EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, o.result) << b.size();
+    // Time-stamped video and audio packets, none of which shows what stream it belongs to.
+    Bytes unknowable = PackHeader();
+    for (int i = 0; i < 3; ++i) {
+        Bytes picture = {0, 0, 1, 0x00, 0x12, 0x34};
+        picture.resize(400, 0x56);
+        Append(unknowable, Pes(0xE0, picture, kPts0 + i * 3600));
+        Append(unknowable, Pes(0xC0, Bytes(300, 0x55), kPts0 + i * 3600));
     }
+    unknowable.resize(unknowable.size() + 200, 0);
+    const struct {
+        const char* what;
+        const Bytes& program;
+    } cases[] = {
+        {"under 140 bytes", tiny},
+        {"no time stamps", noPts},
+        {"time stamps only beyond the scan", lateStamps},
+        {"no audio or video packets", noStreams},
+        {"no stream recognised", unknowable},
+    };
+    for (const auto& c : cases) {
+        Opened o(c.program);
+        EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, o.result) << c.what;
+    }
+    EXPECT_TRUE(Opened(unknowable).pins.sinks.empty());
 }
 
 TEST(PsParser, DeliversTheSameWhereverTheBytesAreCut) {

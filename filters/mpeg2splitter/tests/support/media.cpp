@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -68,25 +69,11 @@ bool AddSubpictures(const std::string& in, const std::string& out, const std::ve
 // together (0x80 AC-3 and 0xA0 LPCM would both be audio stream 0).
 bool RenumberSubStream(const std::string& path, BYTE from, BYTE to) {
     Bytes b = ReadBytes(path);
-    for (size_t i = 0; i + 9 < b.size();) {
-        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1) {
-            ++i;
-            continue;
-        }
-        const BYTE id = b[i + 3];
-        if (id == 0xBA) {
-            i += 14 + (b[i + 13] & 7);
-            continue;
-        }
-        if (id < 0xBC) {
-            ++i;
-            continue;
-        }
-        const size_t length = (static_cast<size_t>(b[i + 4]) << 8 | b[i + 5]) + 6;
-        const size_t payload = i + 9 + b[i + 8];
-        if (id == 0xBD && payload < b.size() && b[payload] == from) b[payload] = to;
-        i += length;
-    }
+    std::vector<size_t> renumber;
+    ForEachPes(b, [&](BYTE id, size_t payload, size_t) {
+        if (id == 0xBD && b[payload] == from) renumber.push_back(payload);
+    });
+    for (size_t at : renumber) b[at] = to;
     WriteBytes(path, b);
     return true;
 }
@@ -194,6 +181,46 @@ bool AuthorVob(const std::string& stream, const std::string& p) {
     return ok;
 }
 
+bool StartsPack(const Bytes& b, size_t at) {
+    return at + 4 <= b.size() && b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 1 && b[at + 3] == 0xBA;
+}
+
+bool IsMpegAudioFrameHeader(const BYTE* p) { return p[0] == 0xFF && (p[1] & 0xF8) == 0xF8; }
+
+bool MakeMidStream(const std::string& whole, const std::string& p) {
+    const Bytes b = ReadBytes(whole);
+    const size_t cut = b.size() / 2 / 2048 * 2048;
+    if (!StartsPack(b, cut)) return false;
+    const Bytes tail(b.begin() + static_cast<ptrdiff_t>(cut), b.end());
+    bool framed = false;
+    ForEachPes(tail, [&](BYTE id, size_t payload, size_t end) {
+        if (id == 0xC0 && end - payload >= 4 && IsMpegAudioFrameHeader(tail.data() + payload)) framed = true;
+    });
+    WriteBytes(p, tail);
+    return !framed;
+}
+
+size_t FindSequenceHeader(const Bytes& b, size_t from) {
+    static const BYTE code[4] = {0, 0, 1, 0xB3};
+    return static_cast<size_t>(std::search(b.begin() + static_cast<ptrdiff_t>(from), b.end(), code, code + 4) -
+                               b.begin());
+}
+
+bool MakeNoSequenceHeader(const std::string& p) {
+    const std::string whole = p + ".whole";
+    const bool made =
+        Ffmpeg("-f lavfi -i testsrc2=size=720x576:rate=25:duration=1 -c:v mpeg2video -g 12 -b:v 6M -f dvd " + Q(whole));
+    const Bytes b = ReadBytes(whole);
+    std::remove(whole.c_str());
+    if (!made) return false;
+    const size_t start = (FindSequenceHeader(b, 0) / 2048 + 1) * 2048;
+    const size_t end = start + 60 * 1024;
+    if (!StartsPack(b, start) || end > b.size()) return false;
+    const Bytes cut(b.begin() + static_cast<ptrdiff_t>(start), b.begin() + static_cast<ptrdiff_t>(end));
+    WriteBytes(p, cut);
+    return FindSequenceHeader(cut, 0) == cut.size();
+}
+
 }  // namespace
 
 Media& Media::Get() {
@@ -227,6 +254,12 @@ const std::string& Media::Long() { return Make(m_long, "long.vob", MakeLong); }
 const std::string& Media::PalDvd() { return Make(m_palDvd, "paldvd.mpg", MakePalDvd); }
 const std::string& Media::PalDvdVob() {
     return Make(m_palDvdVob, "paldvd.vob", [this](const std::string& p) { return AuthorVob(PalDvd(), p); });
+}
+const std::string& Media::MidStream() {
+    return Make(m_midStream, "midstream.vob", [this](const std::string& p) { return MakeMidStream(Dvd(), p); });
+}
+const std::string& Media::NoSequenceHeader() {
+    return Make(m_noSequenceHeader, "nosequenceheader.vob", MakeNoSequenceHeader);
 }
 const std::string& Media::DvdFolder() { return Make(m_dvdFolder, "dvd", MakeDvdFolder); }
 

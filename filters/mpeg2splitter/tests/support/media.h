@@ -42,6 +42,12 @@ public:
     // makes of it.
     const std::string& PalDvd();
     const std::string& PalDvdVob();
+    // Dvd() from a pack boundary half way in, as a second VOB file of a title starts: none
+    // of its MPEG audio packets begins on a frame header.
+    const std::string& MidStream();
+    // 60 KB of a DVD video stream from a pack boundary after its first sequence header,
+    // ending before the next.
+    const std::string& NoSequenceHeader();
 
     // A DVD-Video folder (holding VIDEO_TS) that dvdauthor made of two titles: the first
     // with AC-3 (en, 440 Hz), AC-3 (de, 660 Hz), LPCM (xx) and subpictures fr, es; the
@@ -60,7 +66,7 @@ private:
 
     testing_support::TempDir m_dir;
     std::string m_dvd, m_vob, m_svcd, m_lpcm, m_dts, m_sub, m_mpeg1Video, m_mpeg1, m_vcd, m_junk, m_mplex, m_long,
-        m_dvdFolder, m_palDvd, m_palDvdVob;
+        m_dvdFolder, m_palDvd, m_palDvdVob, m_midStream, m_noSequenceHeader;
 };
 
 }  // namespace mpeg2splitter_test

@@ -23,6 +23,28 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+void ForEachPes(const Bytes& b, const std::function<void(BYTE id, size_t payload, size_t end)>& packet) {
+    for (size_t i = 0; i + 9 < b.size();) {
+        if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1) {
+            ++i;
+            continue;
+        }
+        const BYTE id = b[i + 3];
+        if (id == 0xBA) {
+            i += 14 + (b[i + 13] & 7);
+            continue;
+        }
+        if (id < 0xBC) {
+            ++i;
+            continue;
+        }
+        const size_t end = i + (static_cast<size_t>(b[i + 4]) << 8 | b[i + 5]) + 6;
+        const size_t payload = i + 9 + b[i + 8];
+        if (payload < end && end <= b.size()) packet(id, payload, end);
+        i = end;
+    }
+}
+
 std::string TestInputs(double seconds, const std::string& size, int rate) {
     std::ostringstream s;
     s << "-f lavfi -i testsrc2=size=" << size << ":rate=" << rate << ":duration=" << seconds

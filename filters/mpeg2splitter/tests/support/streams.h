@@ -1,6 +1,7 @@
 #pragma once
 // Program streams for the splitter's tests, made at test time by the ffmpeg program
 // and mplex, and what ffmpeg and ffprobe (the independent readers) find in them.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ bool Ffmpeg(const std::string& args);
 bool Run(const std::string& command);
 Bytes ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const Bytes& bytes);
+
+// Walks the PES packets of a program stream as a demultiplexer does: for each, its
+// stream id and where its payload begins and the packet ends.
+void ForEachPes(const Bytes& stream, const std::function<void(BYTE id, size_t payload, size_t end)>& packet);
 
 // The usual inputs: a moving test picture and two tones, `seconds` long.
 std::string TestInputs(double seconds, const std::string& size = "176x144", int rate = 25);
