@@ -1,6 +1,9 @@
 // The skin images the suite names: one row per file, in the cell sizes the controls cut them into.
 #include "catalogue.h"
 
+#include "glyphs.h"
+#include "pictograms.h"
+
 namespace skingen {
 
 namespace {
@@ -12,8 +15,6 @@ constexpr Panel kCapturePagePanels[] = {{676, 196, 92, 342}};
 constexpr Entry kEntries[] = {
     {"button_80x30.bmp", Kind::ButtonStrip, 80, 30},
     {"button_100x36.bmp", Kind::ButtonStrip, 100, 36},
-    {"picture_button_218x93.bmp", Kind::ButtonStrip, 218, 93},
-    {"picture_button_219x93.bmp", Kind::ButtonStrip, 219, 93},
     {"progress_200x20.bmp", Kind::ProgressStrip, 200, 20},
     {"spin_16x24.bmp", Kind::SpinStrip, 16, 24},
     {"combo_arrow_16x27.bmp", Kind::ComboArrow, 16, 27},
@@ -49,7 +50,7 @@ constexpr Entry kEntries[] = {
     {"button_30x22.bmp", Kind::ButtonStrip, 30, 22},
     {"button_21x21.bmp", Kind::ButtonStrip, 21, 21},
     {"button_20x21.bmp", Kind::ButtonStrip, 20, 21},
-    {"button_19x21.bmp", Kind::ButtonStrip, 19, 21},
+    {"minimize_19x21.bmp", Kind::GlyphButton, 19, 21, static_cast<int>(Glyph::Minimize)},
     {"spin_16x27.bmp", Kind::SpinStrip, 16, 27},
     {"progress_214x8.bmp", Kind::ProgressStrip, 214, 8},
     {"meter_483x61.bmp", Kind::MeterStrip, 483, 61},
@@ -61,7 +62,7 @@ constexpr Entry kEntries[] = {
     {"wizard_page_writer_763x540.jpg", Kind::WizardPage, 763, 540, 0},
     {"wizard_page_disc_763x540.jpg", Kind::WizardPage, 763, 540, 1},
     {"wizard_page_connect_763x540.jpg", Kind::WizardPage, 763, 540, 2},
-    {"wizard_page_capture_763x540.jpg", Kind::WizardPage, 763, 540, 3},
+    {"wizard_page_capture_763x540.jpg", Kind::HardwarePage, 763, 540, 3},
     {"wizard_page_video_763x540.jpg", Kind::WizardPage, 763, 540, 4},
     {"wizard_page_audio_763x540.jpg", Kind::WizardPage, 763, 540, 6},
     {"wizard_page_devices_763x540.jpg", Kind::WizardPage, 763, 540, 7},
@@ -76,8 +77,15 @@ constexpr Entry kEntries[] = {
     {"wizard_back_191x34.bmp", Kind::ButtonStrip, 191, 34},
     {"wizard_cancel_188x34.bmp", Kind::ButtonStrip, 188, 34},
     {"wizard_next_182x34.bmp", Kind::ButtonStrip, 182, 34},
-    {"wizard_setting_77x42.bmp", Kind::ButtonStrip, 77, 42},
-    {"wizard_browse_38x22.bmp", Kind::ButtonStrip, 38, 22},
+    {"wizard_setting_77x42.bmp", Kind::GlyphButton, 77, 42, static_cast<int>(Glyph::Settings)},
+    {"wizard_browse_38x22.bmp", Kind::GlyphButton, 38, 22, static_cast<int>(Glyph::Folder)},
+    // The picture buttons of the device page: capture hardware, connector, player.
+    {"picture_usb_218x93.bmp", Kind::PictureButton, 218, 93, static_cast<int>(Pictogram::UsbDevice)},
+    {"picture_pci_219x93.bmp", Kind::PictureButton, 219, 93, static_cast<int>(Pictogram::PciCard)},
+    {"picture_composite_218x93.bmp", Kind::PictureButton, 218, 93, static_cast<int>(Pictogram::Composite)},
+    {"picture_svideo_219x93.bmp", Kind::PictureButton, 219, 93, static_cast<int>(Pictogram::SVideo)},
+    {"picture_vcr_218x93.bmp", Kind::PictureButton, 218, 93, static_cast<int>(Pictogram::Vcr)},
+    {"picture_camcorder_219x93.bmp", Kind::PictureButton, 219, 93, static_cast<int>(Pictogram::Camcorder)},
     // The editor component's skin (one button strip).
     {"button_80x24.bmp", Kind::ButtonStrip, 80, 24},
     // The advanced mode: its buttons, main window, page, splash and icon.
@@ -95,7 +103,7 @@ constexpr Entry kEntries[] = {
     {"progress_320x8.bmp", Kind::ProgressStrip, 320, 8},
     {"record_64x63.bmp", Kind::RecordButton, 64, 63},
     {"stop_64x64.bmp", Kind::StopButton, 64, 64},
-    {"button_64x65.bmp", Kind::ButtonStrip, 64, 65},
+    {"option_64x65.bmp", Kind::GlyphButton, 64, 65, static_cast<int>(Glyph::Settings)},
     {"splash_600x430.jpg", Kind::Background, 600, 430},
     {"icon_32x32.bmp", Kind::Icon, 32, 32},
 };

@@ -26,7 +26,10 @@ enum class Kind {
     Connection,
     Backdrop,
     DarkPanels,
-    Icon
+    Icon,
+    PictureButton,  // variant: the Pictogram
+    GlyphButton,    // variant: the Glyph
+    HardwarePage    // variant: the tint, as WizardPage
 };
 
 // A rectangle of a backdrop drawn as an inset panel (a dark one for DarkPanels).
@@ -39,7 +42,7 @@ struct Entry {
     Kind kind;
     int width;  // of one cell for the strips, of the whole picture otherwise
     int height;
-    int variant = 0;                     // the tint of a scene or connection picture
+    int variant = 0;                     // the tint, connection, pictogram or glyph, by kind
     std::span<const Panel> panels = {};  // Backdrop only
 };
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shapes.h"
+
 namespace skingen {
 namespace {
 
@@ -22,11 +24,6 @@ constexpr Palette kLook{
     {196, 200, 206}, {170, 174, 182}, {132, 136, 144}, {58, 62, 70},    {84, 88, 98},   {120, 200, 110}, {52, 142, 64},
     {255, 255, 255}, {236, 238, 240}, {236, 240, 246}, {198, 208, 222}, {44, 72, 112},
 };
-
-Rgb Mix(Rgb a, Rgb b, double t) {
-    auto ch = [t](uint8_t x, uint8_t y) { return static_cast<uint8_t>(std::lround(x + (y - x) * t)); };
-    return {ch(a.r, b.r), ch(a.g, b.g), ch(a.b, b.b)};
-}
 
 // Whether x, y lies inside a w by h rectangle with corners rounded by radius r.
 bool InsideRounded(int x, int y, int w, int h, int r) {
@@ -199,24 +196,6 @@ Image WizardPage(int w, int h, int variant) {
     return img;
 }
 
-Image Connection(int w, int h, int variant) {
-    Image img(w, h, {250, 251, 253});
-    const Rgb tint = Tint(variant);
-    const int boxW = w / 4, boxH = h / 3, y = h / 3;
-    // The player on the left, the capture box (a card for PCI) on the right.
-    FillRounded(img, w / 12, y, boxW, boxH, Mix(tint, {255, 255, 255}, 0.3), tint);
-    const int cardH = (variant & 2) ? boxH / 2 : boxH;
-    FillRounded(img, w - w / 12 - boxW, y + (boxH - cardH) / 2, boxW, cardH, kLook.hoverTop, kLook.bodyBottom);
-    // The cable: one yellow line for composite, two dark lines for S-Video.
-    const int from = w / 12 + boxW, to = w - w / 12 - boxW, mid = y + boxH / 2;
-    const int lines = (variant & 1) ? 2 : 1;
-    for (int l = 0; l < lines; ++l)
-        for (int x = from; x < to; ++x)
-            for (int t = 0; t < 4; ++t)
-                img.Set(x, mid - 6 * lines / 2 + l * 8 + t, (variant & 1) ? Rgb{40, 40, 48} : Rgb{230, 200, 40});
-    return img;
-}
-
 Image Logo(int w, int h) {
     Image img = Body(w, h, kLook.hoverTop, kLook.bodyBottom, kLook.border, kLook.backTop);
     // Perforations along the top and bottom edges.
@@ -304,16 +283,51 @@ Image ToolboxGlyph(int w, int h) {
 
 Image GlyphButtonStrip(int w, int h, Glyph glyph) {
     Image strip = ButtonStrip(w, h);
-    const int size = std::max(2, std::min(w, h) / 4);
     for (int cell = 0; cell < 5; ++cell) {
         if (cell == 1) continue;  // the shape cell stays as it is
-        const bool disabled = cell == 4;
-        const int cx = cell * w + w / 2, cy = h / 2 + (cell == 3 ? 1 : 0);
-        const Rgb c = disabled ? kLook.arrowDisabled : (glyph == Glyph::Record ? Rgb{226, 36, 36} : Rgb{250, 250, 250});
-        for (int y = -size; y <= size; ++y)
-            for (int x = -size; x <= size; ++x)
-                if (glyph == Glyph::Stop || x * x + y * y <= size * size) strip.Set(cx + x, cy + y, c);
+        // The pressed body is drawn a row lower; its sign goes with it.
+        DrawGlyph(strip, glyph, cell * w, cell == 3 ? 1 : 0, w, h, cell == 4);
     }
+    return strip;
+}
+
+Image PictureButtonStrip(int w, int h, Pictogram what) {
+    Image strip(w * 5, h, kLook.backTop);
+    const int r = CornerRadius(w, h);
+    Image shape(w, h, kShapeKey);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (InsideRounded(x, y, w, h, r)) shape.Set(x, y, {255, 255, 255});
+    strip.Paste(shape, w, 0);
+    struct Look {
+        int cell;
+        Rgb top, bottom, outline;
+        double edge;
+    };
+    const Look looks[] = {
+        {0, {255, 255, 255}, {226, 232, 242}, {120, 136, 164}, 1},  // normal
+        {2, {246, 250, 255}, {206, 222, 246}, {60, 110, 200}, 2},   // the pointer over it
+        {3, {222, 234, 255}, {186, 208, 248}, {20, 70, 210}, 4},    // chosen
+        {4, {255, 255, 255}, {226, 232, 242}, {120, 136, 164}, 1},  // disabled, greyed below
+    };
+    for (const Look& look : looks) {
+        const int x0 = look.cell * w;
+        Pen(strip, x0, 0, 1).Panel(0, 0, w, h, r, look.top, look.bottom, look.outline, look.edge);
+        DrawPictogram(strip, what, x0 + 12, 8, w - 24, h - 16);
+        if (look.cell == 3) {
+            // A tick in a round badge in the top right corner says "this one".
+            Pen badge(strip, x0, 0, 1);
+            badge.Circle(w - 17, 16, 11, look.outline);
+            badge.Path({{w - 23.0, 16}, {w - 19.0, 21}, {w - 11.0, 11}}, 3, {255, 255, 255});
+        }
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 4 * w; x < 5 * w; ++x) {
+            const Rgb c = strip.Get(x, y);
+            const double luma = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+            const uint8_t grey = static_cast<uint8_t>(std::lround(luma * 0.5 + 230 * 0.5));
+            strip.Set(x, y, {grey, grey, grey});
+        }
     return strip;
 }
 

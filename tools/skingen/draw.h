@@ -3,7 +3,9 @@
 #include <span>
 
 #include "catalogue.h"
+#include "glyphs.h"
 #include "image.h"
+#include "pictograms.h"
 
 namespace skingen {
 
@@ -23,9 +25,11 @@ Image ComboArrowStrip(int cellWidth, int cellHeight);
 Image StepStrip(int cellWidth, int cellHeight, int states);
 // A window background: a calm vertical gradient under a title band of `bandHeight` rows.
 Image Background(int width, int height, int bandHeight = 36);
-// A round button strip (as ButtonStrip) with a glyph on every cell.
-enum class Glyph { Record, Stop };
+// A button strip (as ButtonStrip) with a sign on every cell.
 Image GlyphButtonStrip(int cellWidth, int cellHeight, Glyph glyph);
+// A picture button strip: five cells as ButtonStrip's, each a light card with the
+// pictogram; the pressed cell (the one shown for the chosen button) is framed and ticked.
+Image PictureButtonStrip(int cellWidth, int cellHeight, Pictogram what);
 // A level meter: `bands` lit bars side by side (green at the foot to red at the top,
 // each band a shade of its own) and, last, the unlit bar they share; the whole strip is
 // `width` wide, each cell width / (bands + 1).
@@ -40,9 +44,6 @@ Image NoteIcon(int width, int height);
 Image RecorderBackground(int width, int height);
 // A picture of a wizard page: the background with a panel in the tint of `variant`.
 Image WizardPage(int width, int height, int variant);
-// A connection picture: a player and a capture box joined by a cable, in the tint of
-// `variant` (bit 0 S-Video, bit 1 PCI, bit 2 camcorder).
-Image Connection(int width, int height, int variant);
 // The maker's mark on a filter's property page: a film strip with a play arrow.
 Image Logo(int width, int height);
 // The two pictures a transition preview blends: variant 0 a warm evening scene,

@@ -1,5 +1,6 @@
 // skingen OUTPUT_DIR: draws every image of the catalogue into OUTPUT_DIR.
 #include "catalogue.h"
+#include "connection.h"
 #include "draw.h"
 
 #include <cstdio>
@@ -53,6 +54,12 @@ Image Draw(const Entry& e) {
             return DarkPanels(e.width, e.height, e.panels);
         case Kind::Icon:
             return Icon(e.width, e.height);
+        case Kind::PictureButton:
+            return PictureButtonStrip(e.width, e.height, static_cast<Pictogram>(e.variant));
+        case Kind::GlyphButton:
+            return GlyphButtonStrip(e.width, e.height, static_cast<Glyph>(e.variant));
+        case Kind::HardwarePage:
+            return HardwarePage(e.width, e.height, e.variant);
     }
     return Image(1, 1);
 }

@@ -1,0 +1,93 @@
+// The wizard's connection pictures and its capture hardware page, drawn from the pictograms.
+#include "connection.h"
+
+#include <cmath>
+
+#include "draw.h"
+#include "pictograms.h"
+#include "shapes.h"
+
+namespace skingen {
+namespace {
+
+constexpr Rgb kPaper{250, 251, 253};
+constexpr Rgb kBubbleEdge{150, 166, 196};
+constexpr Rgb kYellowCable{236, 190, 20}, kBlackCable{30, 32, 38}, kUsbCable{70, 74, 86};
+constexpr Rgb kWhiteCable{226, 228, 230}, kRedCable{208, 50, 42};
+
+// A round close-up of one part, with a thin pointer to where that part is in the picture.
+void Bubble(Image& img, double cx, double cy, double r, Pictogram what, Point to) {
+    Pen p(img, 0, 0, 1);
+    const double dx = to.x - cx, dy = to.y - cy, d = std::hypot(dx, dy);
+    if (d > r) p.Line({cx + dx / d * r, cy + dy / d * r}, to, 2, kBubbleEdge);
+    p.Circle(to.x, to.y, 4, kBubbleEdge);
+    p.Circle(cx, cy, r, kBubbleEdge);
+    p.Circle(cx, cy, r - 2.5, {255, 255, 255});
+    DrawPictogram(img, what, cx - r * 0.78, cy - r * 0.55, r * 1.56, r * 1.1);
+}
+
+// A cable from `a` to `b` that sags between them, with its outline.
+void Cable(Image& img, Point a, Point b, double sag, double width, Rgb colour) {
+    Pen p(img, 0, 0, 1);
+    const Point c1{a.x + (b.x - a.x) * 0.35, a.y + sag}, c2{a.x + (b.x - a.x) * 0.65, b.y + sag};
+    p.Curve(a, c1, c2, b, width + 2, Mix(colour, {0, 0, 0}, 0.45));
+    p.Curve(a, c1, c2, b, width, colour);
+}
+
+}  // namespace
+
+Image Connection(int w, int h, int variant) {
+    const bool svideo = variant & 1, pci = variant & 2, camcorder = variant & 4;
+    Image img(w, h, kPaper);
+    // A floor line under the things on the table.
+    Pen(img, 0, 0, 1).Rect(12, h - 34, w - 12, h - 32, Rgb{214, 220, 232});
+
+    const double sx = w / 735.0, sy = h / 390.0;
+    const Pictogram source = camcorder ? Pictogram::Camcorder : Pictogram::Vcr;
+    const double srcX = 14 * sx, srcY = (camcorder ? 168 : 196) * sy, srcW = 212 * sx,
+                 srcH = (camcorder ? 150 : 124) * sy;
+    const Pictogram computer = pci ? Pictogram::ComputerWithCard : Pictogram::Computer;
+    const double pcX = 494 * sx, pcY = 150 * sy, pcW = 231 * sx, pcH = 205 * sy;
+    const double boxX = 318 * sx, boxY = 262 * sy, boxW = 140 * sx, boxH = 70 * sy;
+
+    DrawPictogram(img, source, srcX, srcY, srcW, srcH);
+    DrawPictogram(img, computer, pcX, pcY, pcW, pcH);
+    if (!pci) DrawPictogram(img, Pictogram::UsbDevice, boxX, boxY, boxW, boxH);
+
+    // Video and sound from the player to the capture box's jacks or the card's bracket.
+    const Point out = PortOf(source, Port::PlayerOut, srcX, srcY, srcW, srcH);
+    const Point in = pci ? PortOf(computer, Port::CardIn, pcX, pcY, pcW, pcH)
+                          : PortOf(Pictogram::UsbDevice, Port::BoxIn, boxX, boxY, boxW, boxH);
+    const double sag = (pci ? 70 : 40) * sy;
+    Cable(img, {out.x, out.y + 12 * sy}, {in.x, in.y + 12 * sy}, sag, 3 * sy, kWhiteCable);
+    Cable(img, {out.x, out.y + 20 * sy}, {in.x, in.y + 20 * sy}, sag, 3 * sy, kRedCable);
+    Cable(img, {out.x, out.y}, {in.x, in.y}, sag, (svideo ? 8 : 6) * sy, svideo ? kBlackCable : kYellowCable);
+    const Point videoMiddle{(out.x + in.x) / 2, (out.y + in.y) / 2 + sag * 0.75};
+
+    // The capture box plugs into the computer's USB port.
+    Point busPart{in.x + 30 * sx, in.y};
+    if (!pci) {
+        const Point usb = PortOf(Pictogram::UsbDevice, Port::BoxUsb, boxX, boxY, boxW, boxH);
+        const Point port = PortOf(computer, Port::ComputerUsb, pcX, pcY, pcW, pcH);
+        Cable(img, usb, port, 0, 5 * sy, kUsbCable);
+        busPart = {boxX + boxW * 0.3, boxY};
+    } else {
+        busPart = {pcX + 30 * sx, in.y};
+    }
+
+    // Close-ups of the connector and of the capture hardware, with pointers to them.
+    Bubble(img, 205 * sx, 84 * sy, 70 * sy, svideo ? Pictogram::SVideo : Pictogram::Composite, videoMiddle);
+    Bubble(img, 385 * sx, 84 * sy, 70 * sy, pci ? Pictogram::PciCard : Pictogram::UsbDevice, busPart);
+    return img;
+}
+
+Image HardwarePage(int w, int h, int variant) {
+    Image img = WizardPage(w, h, variant);
+    // Above the labels "USB 2.0 Capture Device" (x 100) and "PCI Capture Card" (x 416),
+    // which sit 470 pixels down the page.
+    DrawPictogram(img, Pictogram::UsbDevice, 100, 350, 210, 110);
+    DrawPictogram(img, Pictogram::PciCard, 416, 350, 230, 110);
+    return img;
+}
+
+}  // namespace skingen
