@@ -307,28 +307,48 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT dis) {
     SelectObject(mem, old);
     DeleteDC(mem);
 
-    if (m_showCaption) {
-        int saved = SaveDC(dc);
-        ::SetBkMode(dc, TRANSPARENT);
-        char text[256] = {};
-        GetWindowText(text, 256);
-        if (m_captionFont.m_hObject) SelectObject(dc, m_captionFont.m_hObject);
-        // A caption wider than its cell is drawn in a font made small enough to fit.
-        CFont smaller;
-        SIZE extent{};
-        const int room = m_cellWidth - 4;
-        if (m_captionHeight > 0 && room > 0 && ::GetTextExtentPoint32(dc, text, lstrlen(text), &extent) &&
-            extent.cx > room) {
-            const int height = std::max(6, m_captionHeight * room / extent.cx);
+    if (m_showCaption) DrawCaption(dc, color);
+}
+
+void CSkinButton::DrawCaption(HDC dc, COLORREF color) {
+    int saved = SaveDC(dc);
+    ::SetBkMode(dc, TRANSPARENT);
+    char text[256] = {};
+    GetWindowText(text, 256);
+    if (m_captionFont.m_hObject) SelectObject(dc, m_captionFont.m_hObject);
+    // A caption wider than its cell is drawn in a smaller font, down to a size that
+    // still reads. At that size it may use the cell's margins too; what is still too
+    // wide is cut short with an ellipsis rather than made unreadable.
+    RECT r{0, 0, m_cellWidth, m_cellHeight};
+    UINT format = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+    CFont smaller;
+    m_drawnCaptionHeight = m_captionHeight;
+    SIZE extent{};
+    const int room = m_cellWidth - 4;
+    if (m_captionHeight > kMinCaptionHeight && room > 0 && ::GetTextExtentPoint32(dc, text, lstrlen(text), &extent) &&
+        extent.cx > room) {
+        int height = std::max(kMinCaptionHeight, m_captionHeight * room / extent.cx);
+        const HGDIOBJ full = ::GetCurrentObject(dc, OBJ_FONT);
+        for (;; --height) {
+            // A font is let go only once it is no longer selected.
+            ::SelectObject(dc, full);
+            smaller.DeleteObject();
             smaller.CreateFont(-height, 0, 0, 0, m_captionWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH, m_captionFace);
             SelectObject(dc, smaller.m_hObject);
+            if (height <= kMinCaptionHeight || !::GetTextExtentPoint32(dc, text, lstrlen(text), &extent) ||
+                extent.cx <= room)
+                break;
         }
-        ::SetTextColor(dc, color);
-        RECT r{0, 0, m_cellWidth, m_cellHeight};
-        ::DrawText(dc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-        RestoreDC(dc, saved);
+        m_drawnCaptionHeight = height;
+        if (extent.cx > m_cellWidth) {
+            r = RECT{2, 0, m_cellWidth - 2, m_cellHeight};
+            format |= DT_END_ELLIPSIS;
+        }
     }
+    ::SetTextColor(dc, color);
+    ::DrawText(dc, text, -1, &r, format);
+    RestoreDC(dc, saved);
 }
 
 void CSkinButton::OnMouseMove(UINT flags, CPoint point) {

@@ -40,7 +40,24 @@ void CSkinSpinButton::PaintLook(HDC dc) {
     }
     CRect client;
     GetClientRect(&client);
-    ui_controls::BlitBitmap(dc, 0, 0, client.Width(), client.Height(), static_cast<HBITMAP>(m_cells[m_look].m_hObject));
+    const HBITMAP cell = static_cast<HBITMAP>(m_cells[m_look].m_hObject);
+    BITMAP info{};
+    if (!cell || !::GetObject(cell, sizeof info, &info)) return;
+    const int w = client.Width(), h = client.Height();
+    if (h >= info.bmHeight) {
+        ui_controls::BlitBitmap(dc, 0, 0, w, h, cell);
+        return;
+    }
+    // Aligned to a lower buddy the control takes the buddy's height: each arrow's half
+    // of the cell is squeezed into its half of the control, so both arrows still show.
+    HDC mem = ::CreateCompatibleDC(dc);
+    HGDIOBJ old = ::SelectObject(mem, cell);
+    const int cellUpper = info.bmHeight / 2, upper = h / 2;
+    ::SetStretchBltMode(dc, COLORONCOLOR);
+    ::StretchBlt(dc, 0, 0, w, upper, mem, 0, 0, w, cellUpper, SRCCOPY);
+    ::StretchBlt(dc, 0, upper, w, h - upper, mem, 0, cellUpper, w, info.bmHeight - cellUpper, SRCCOPY);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
 }
 
 void CSkinSpinButton::OnPaint() {

@@ -265,6 +265,60 @@ TEST_F(SkinButtonDialog, ACaptionWiderThanTheCellIsDrawnSmallerToFitInside) {
     EXPECT_LE(right, 77);
 }
 
+// The width of `text` in the caption font at a character height.
+int CaptionWidth(const char* text, int height, int weight) {
+    CFont font;
+    font.CreateFont(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH, "Arial");
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, font.m_hObject);
+    SIZE extent{};
+    ::GetTextExtentPoint32(dc, text, lstrlen(text), &extent);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    return extent.cx;
+}
+
+TEST_F(SkinButtonDialog, ACaptionShrinksToFitItsCellButNeverBelowALegibleSize) {
+    struct Case {
+        const char* text;
+        int cellWidth, cellHeight, height, weight;
+        bool shrinks;     // drawn smaller than its font
+        bool fitsWhole;   // drawn whole, without an ellipsis
+        int left, right;  // where its pixels may lie in the cell
+    } cases[] = {
+        {"Go", 80, 30, 20, 500, false, true, 2, 78},
+        {"Delete", 32, 35, 20, 500, true, true, 0, 32},
+        {"Recording", 80, 30, 20, 500, true, true, 2, 78},
+        {"WWWWWWWWWWWW", 80, 30, 24, 900, true, false, 2, 78},
+    };
+    for (const Case& c : cases) {
+        dlg.button.MoveWindow(20, 20, c.cellWidth, c.cellHeight);
+        ASSERT_TRUE(dlg.button.LoadBitmaps(kButtonStrip, c.cellWidth, c.cellHeight, FALSE));
+        dlg.button.SetWindowText(c.text);
+        dlg.button.SetCaptionFont("Arial", c.height, c.weight);
+        dlg.button.SetCaptionColor(RGB(255, 255, 0));
+        dlg.button.SetShowCaption(TRUE);
+        dlg.button.Invalidate();
+        Pump();
+        Grab g(dlg.m_hWnd);
+        ASSERT_TRUE(g.Valid());
+        const int drawn = dlg.button.GetDrawnCaptionHeight();
+        EXPECT_GE(drawn, CSkinButton::kMinCaptionHeight) << c.text;
+        EXPECT_EQ(drawn < c.height, c.shrinks) << c.text << " drawn at " << drawn;
+        EXPECT_EQ(CaptionWidth(c.text, drawn, c.weight) <= c.cellWidth, c.fitsWhole) << c.text;
+        int left = c.cellWidth, right = -1;
+        for (int y = 0; y < c.cellHeight; ++y)
+            for (int x = 0; x < c.cellWidth; ++x)
+                // Small text is smoothed: any pixel leaning to yellow over the blue body is caption.
+                if (const COLORREF p = g.At(20 + x, 20 + y); GetRValue(p) > 150 && GetBValue(p) < 120)
+                    left = std::min(left, x), right = std::max(right, x);
+        ASSERT_GE(right, 0) << c.text << ": no caption drawn";
+        EXPECT_GE(left, c.left) << c.text;
+        EXPECT_LT(right, c.right) << c.text;
+    }
+}
+
 TEST_F(SkinButtonDialog, ReloadingKeepsTheButtonWorking) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(dlg.button.LoadBitmaps(kButtonStrip, 80, 30, FALSE));
     EXPECT_EQ(ButtonAt(40, 15), Cell(0, 40, 15));

@@ -95,6 +95,46 @@ TEST_F(SkinControls, SpinShowsThePressedHalfUntilReleasedInside) {
     EXPECT_EQ(dlg.spin.GetLook(), 0);
 }
 
+// A spin beside a time field lower than its cells: aligned to the field it takes the
+// field's height, and both arrows must still show.
+TEST(SkinSpinBesideAField, ShowsBothArrowsAtTheFieldsHeight) {
+    const DLGITEMLAYOUT items[] = {
+        {2010, "Edit", "0", WS_VISIBLE | WS_BORDER, 0, 40, 20, 30, 15},
+        {2011, UPDOWN_CLASS, "", WS_VISIBLE, 0, 80, 12, 16, 24},
+    };
+    const DLGLAYOUT layout = {WS_POPUP | WS_VISIBLE, 0, 0, 0, 120, 60, "Field", nullptr, nullptr, 8, items, 2};
+    CDialog dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(&layout));
+    CSkinSpinButton spin{kSpinStrip};
+    ASSERT_TRUE(spin.SubclassDlgItem(2011, &dlg));
+    spin.SetBuddy(dlg.GetDlgItem(2010));
+    Pump();
+    CRect placed;
+    spin.GetWindowRect(&placed);
+    dlg.ScreenToClient(&placed);
+    ASSERT_EQ(placed.Height(), 15) << "aligned to its field";
+
+    // The arrows' colour, from the middle of each arrow of the normal cell (16 x 24).
+    const COLORREF arrow = StripPixel(kSpinStrip, 8, 6);
+    ASSERT_EQ(StripPixel(kSpinStrip, 8, 18), arrow);
+    ASSERT_NE(StripPixel(kSpinStrip, 3, 3), arrow) << "the arrows stand out from the body";
+    Grab g(dlg.m_hWnd);
+    ASSERT_TRUE(g.Valid());
+    UserSaveGrabForPeople(dlg.m_hWnd, "spin_beside_field.bmp");
+    // Two arrows are two runs of rows holding arrow pixels, apart from each other.
+    int runs = 0;
+    bool inRun = false;
+    for (int y = placed.top; y < placed.bottom; ++y) {
+        bool arrowRow = false;
+        for (int x = placed.left; x < placed.right; ++x) arrowRow = arrowRow || g.At(x, y) == arrow;
+        if (arrowRow && !inRun) ++runs;
+        inRun = arrowRow;
+    }
+    EXPECT_EQ(runs, 2) << "an upper and a lower arrow";
+    spin.UnsubclassWindow();
+    dlg.DestroyWindow();
+}
+
 TEST_F(SkinControls, DoubleClicksReachTheSpinAsPresses) {
     MSG m{};
     m.hwnd = dlg.spin.m_hWnd;

@@ -38,6 +38,10 @@ public:
     void SetCaptionFont(LPCSTR face, int height, int weight);
     void SetBitmapOrigin(int x, int y);
     BOOL IsLoaded() const { return m_loaded != 0; }
+    // The character height the caption was last drawn with.
+    int GetDrawnCaptionHeight() const { return m_drawnCaptionHeight; }
+    // The smallest character height a caption is shrunk to when it does not fit its cell.
+    static constexpr int kMinCaptionHeight = 9;
     BOOL HasCaptionFont() const { return m_captionFont.m_hObject != nullptr; }
     BOOL IsHovering() const { return m_hover != 0; }
     BOOL IsPressed() const { return m_pressed != 0; }
@@ -57,6 +61,7 @@ protected:
 private:
     BOOL CutStrip(HBITMAP strip, int cellWidth, int cellHeight, BOOL firstCellOnly);
     void EnsureToolTip();
+    void DrawCaption(HDC dc, COLORREF color);
     void DeleteCells();
 
     HCURSOR m_handCursor = nullptr;
@@ -65,6 +70,7 @@ private:
     CString m_captionFace;  // what m_captionFont was made from, to make a smaller one
     int m_captionHeight = 0;
     int m_captionWeight = 0;
+    int m_drawnCaptionHeight = 0;
     CBitmap m_cells[5];
     BYTE m_showCaption = 0;
     BYTE m_loaded = 0;
