@@ -57,7 +57,7 @@ Image Connection(int w, int h, int variant) {
     // Video and sound from the player to the capture box's jacks or the card's bracket.
     const Point out = PortOf(source, Port::PlayerOut, srcX, srcY, srcW, srcH);
     const Point in = pci ? PortOf(computer, Port::CardIn, pcX, pcY, pcW, pcH)
-                          : PortOf(Pictogram::UsbDevice, Port::BoxIn, boxX, boxY, boxW, boxH);
+                         : PortOf(Pictogram::UsbDevice, Port::BoxIn, boxX, boxY, boxW, boxH);
     const double sag = (pci ? 70 : 40) * sy;
     Cable(img, {out.x, out.y + 12 * sy}, {in.x, in.y + 12 * sy}, sag, 3 * sy, kWhiteCable);
     Cable(img, {out.x, out.y + 20 * sy}, {in.x, in.y + 20 * sy}, sag, 3 * sy, kRedCable);

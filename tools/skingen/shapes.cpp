@@ -95,7 +95,8 @@ void Pen::Ring(double cx, double cy, double outer, double inner, Rgb c) {
 void Pen::Polygon(std::initializer_list<Point> points, Rgb c) {
     const std::vector<Point> p(points);
     double x0 = p[0].x, y0 = p[0].y, x1 = x0, y1 = y0;
-    for (const Point& q : p) x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    for (const Point& q : p)
+        x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
     Fill(
         x0, y0, x1, y1,
         [&p](double x, double y) {

@@ -336,9 +336,8 @@ void CSkinButton::DrawCaption(HDC dc, COLORREF color) {
             smaller.CreateFont(-height, 0, 0, 0, m_captionWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, DEFAULT_PITCH, m_captionFace);
             SelectObject(dc, smaller.m_hObject);
-            if (height <= kMinCaptionHeight || !::GetTextExtentPoint32(dc, text, lstrlen(text), &extent) ||
-                extent.cx <= room)
-                break;
+            if (!::GetTextExtentPoint32(dc, text, lstrlen(text), &extent)) extent.cx = 0;
+            if (extent.cx <= room || height <= kMinCaptionHeight) break;
         }
         m_drawnCaptionHeight = height;
         if (extent.cx > m_cellWidth) {

@@ -306,7 +306,8 @@ TEST_F(SkinButtonDialog, ACaptionShrinksToFitItsCellButNeverBelowALegibleSize) {
         const int drawn = dlg.button.GetDrawnCaptionHeight();
         EXPECT_GE(drawn, CSkinButton::kMinCaptionHeight) << c.text;
         EXPECT_EQ(drawn < c.height, c.shrinks) << c.text << " drawn at " << drawn;
-        EXPECT_EQ(CaptionWidth(c.text, drawn, c.weight) <= c.cellWidth, c.fitsWhole) << c.text;
+        const int whole = CaptionWidth(c.text, drawn, c.weight);
+        EXPECT_EQ(whole <= c.cellWidth, c.fitsWhole) << c.text;
         int left = c.cellWidth, right = -1;
         for (int y = 0; y < c.cellHeight; ++y)
             for (int x = 0; x < c.cellWidth; ++x)
@@ -316,6 +317,8 @@ TEST_F(SkinButtonDialog, ACaptionShrinksToFitItsCellButNeverBelowALegibleSize) {
         ASSERT_GE(right, 0) << c.text << ": no caption drawn";
         EXPECT_GE(left, c.left) << c.text;
         EXPECT_LT(right, c.right) << c.text;
+        // Drawn whole, not cut short: its ink spans about its full width.
+        if (c.fitsWhole) EXPECT_GE(right - left + 1, whole - 4) << c.text;
     }
 }
 
