@@ -27,6 +27,8 @@ enum {
 // Space the recording never takes: 55 MiB stay free.
 constexpr LONGLONG kReservedBytes = 57671680;
 constexpr UINT kDayLimit = 86399;
+// The recording status (time, size, per cent): near black, as the time fields.
+constexpr COLORREF kStatusColor = 0x0A0A0A;
 
 const char* const kOutputTypeLabels[] = {"VCD", "SVCD", "DVD", "LDVD", "AVI", "WMV"};
 
@@ -148,8 +150,9 @@ HBRUSH CRecordPage::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
         if (id >= IDC_HOURS && id <= IDC_SECONDS) {
             pDC->SetBkColor(0xFFFFFE);
             pDC->SetTextColor(0x0A0A0A);
-        } else if (id == 1050 || id == 1069 || id == 1070) {
-            pDC->SetTextColor(0xFAFAFA);
+        } else if (id == IDC_PERCENT || id == IDC_SIZE || id == IDC_ELAPSED) {
+            // The status runs along the page's light top: drawn dark, it reads there.
+            pDC->SetTextColor(kStatusColor);
         } else {
             pDC->SetBkColor(0xFFFFFF);
         }

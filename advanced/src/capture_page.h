@@ -42,8 +42,11 @@ public:
         IDC_SECONDS = 1039,
         IDC_RECORD_AND_BURN = 1048,
         IDC_PROGRESS = 1049,
+        IDC_PERCENT = 1050,
         IDC_MAX_TIME = 1061,
         IDC_SPIN = 1063,
+        IDC_SIZE = 1069,
+        IDC_ELAPSED = 1070,
         IDC_OPTION = 1117,
         IDC_OUTPUT_TYPE = 1122,
     };

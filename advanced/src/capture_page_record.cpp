@@ -241,16 +241,16 @@ void CRecordPage::UpdateProgress(int elapsedSeconds) {
 }
 
 void CRecordPage::ShowElapsedAndSize(int seconds, double megabytes) {
-    SetDlgItemText(1070, CTimeSpan(seconds).Format("%H : %M : %S"));
+    SetDlgItemText(IDC_ELAPSED, CTimeSpan(seconds).Format("%H : %M : %S"));
     CString size;
     size.Format("%5.1f MB", megabytes);
-    SetDlgItemText(1069, size);
+    SetDlgItemText(IDC_SIZE, size);
 }
 
 void CRecordPage::ShowPercent(int percent) {
     CString text;
     text.Format("%d %%", percent);
-    SetDlgItemText(1050, text);
+    SetDlgItemText(IDC_PERCENT, text);
     if (m_progress.GetSafeHwnd()) m_progress.SetPos(percent);
 }
 

@@ -1,6 +1,8 @@
 // Recording from the capture page over the built-in test pattern: each output type
 // stops itself at its set time and hands its files to the main window's list; AVI
 // splits into numbered parts; names never overwrite older recordings.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +20,15 @@
 namespace {
 
 using advanced_test::MainWindowTest;
+
+// The relative luminance of a colour, 0 for black to 1 for white, as contrast is reckoned.
+double Luminance(COLORREF c) {
+    auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(GetRValue(c)) + 0.7152 * linear(GetGValue(c)) + 0.0722 * linear(GetBValue(c));
+}
 
 // The main window with its list replaced by a record of what reached it.
 class ListingMain : public CMainDialog {
@@ -243,6 +254,38 @@ TEST_F(CaptureRecord, AnEarlyStopAsksForMpegOnly) {
     Press(CRecordPage::IDC_STOP);
     EXPECT_TRUE(UserTakeShownMessageBoxes().empty());
     EXPECT_FALSE(g_captureEngine.m_capturing);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return !main->listed.empty(); }, 5000));
+}
+
+TEST_F(CaptureRecord, TheStatusLineReadsWhileRecording) {
+    OpenListing();
+    ::SetDlgItemText(page->GetSafeHwnd(), CRecordPage::IDC_MINUTES, "1");
+    Press(CRecordPage::IDC_START);
+    ASSERT_TRUE(g_captureEngine.m_capturing);
+    testing_support::Pump(2200);
+    testing_support::Grab grab(window->GetSafeHwnd());
+    ASSERT_TRUE(grab.Valid());
+    UserSaveGrabForPeople(window->GetSafeHwnd(), "advanced_status_line.bmp");
+    // Elapsed time, size and per cent: the darkest and the lightest pixel of each
+    // read-out (its text and the ground under it) stand well apart.
+    for (int id : {CRecordPage::IDC_ELAPSED, CRecordPage::IDC_SIZE, CRecordPage::IDC_PERCENT}) {
+        char text[64] = {};
+        ::GetDlgItemText(page->GetSafeHwnd(), id, text, sizeof text);
+        EXPECT_NE(text[0], '\0') << id;
+        CRect r;
+        ::GetWindowRect(::GetDlgItem(page->GetSafeHwnd(), id), &r);
+        ::MapWindowPoints(nullptr, window->GetSafeHwnd(), reinterpret_cast<POINT*>(&r), 2);
+        double darkest = 1, lightest = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const double l = Luminance(grab.At(x, y));
+                darkest = std::min(darkest, l), lightest = std::max(lightest, l);
+            }
+        EXPECT_GE((lightest + 0.05) / (darkest + 0.05), 7.0) << id << " \"" << text << "\"";
+    }
+    UserQueueMessageBoxAnswer(IDYES);
+    Press(CRecordPage::IDC_STOP);
+    UserTakeShownMessageBoxes();
     EXPECT_TRUE(testing_support::PumpUntil([&] { return !main->listed.empty(); }, 5000));
 }
 

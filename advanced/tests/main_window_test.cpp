@@ -77,6 +77,27 @@ TEST_F(MainWindowTest, IsSkinnedRoundedAndLaidOut) {
     UserSaveGrabForPeople(main, "advanced_main.bmp");
 }
 
+TEST_F(MainWindowTest, EveryButtonShowsALegibleCaptionAndMinimiseItsSign) {
+    Open();
+    HWND main = window->GetSafeHwnd();
+    Grab grab(main);
+    ASSERT_TRUE(grab.Valid());
+    for (int id : std::initializer_list<int>{kProject, kCapture, kEdit, kBurn, kHelp, kMinimize, kExit, kAdd, 1091,
+                                             1092, 1093}) {
+        auto* button = static_cast<CSkinButton*>(CWnd::FromHandlePermanent(Control(id)));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_GE(button->GetDrawnCaptionHeight(), CSkinButton::kMinCaptionHeight) << id;
+    }
+    // The minimise button (19 x 21 at 894, 13) carries a light bar on its dark body.
+    int light = 0;
+    for (int y = 13; y < 13 + 21; ++y)
+        for (int x = 894; x < 894 + 19; ++x) {
+            const COLORREF c = grab.At(x, y);
+            light += GetRValue(c) > 220 && GetGValue(c) > 220 && GetBValue(c) > 220;
+        }
+    EXPECT_GE(light, 14);
+}
+
 TEST_F(MainWindowTest, MenusHoldTheirItems) {
     g_launcherTitle = "Lumetra Launcher";
     Open();
