@@ -23,7 +23,7 @@ void Bubble(Image& img, double cx, double cy, double r, Pictogram what, Point to
     p.Circle(to.x, to.y, 4, kBubbleEdge);
     p.Circle(cx, cy, r, kBubbleEdge);
     p.Circle(cx, cy, r - 2.5, {255, 255, 255});
-    DrawPictogram(img, what, cx - r * 0.78, cy - r * 0.55, r * 1.56, r * 1.1);
+    DrawPictogram(img, what, cx - r * 0.84, cy - r * 0.6, r * 1.68, r * 1.2);
 }
 
 // A cable from `a` to `b` that sags between them, with its outline.
@@ -76,8 +76,8 @@ Image Connection(int w, int h, int variant) {
     }
 
     // Close-ups of the connector and of the capture hardware, with pointers to them.
-    Bubble(img, 205 * sx, 84 * sy, 70 * sy, svideo ? Pictogram::SVideo : Pictogram::Composite, videoMiddle);
-    Bubble(img, 385 * sx, 84 * sy, 70 * sy, pci ? Pictogram::PciCard : Pictogram::UsbDevice, busPart);
+    Bubble(img, 200 * sx, 90 * sy, 80 * sy, svideo ? Pictogram::SVideo : Pictogram::Composite, videoMiddle);
+    Bubble(img, 400 * sx, 90 * sy, 80 * sy, pci ? Pictogram::PciCard : Pictogram::UsbDevice, busPart);
     return img;
 }
 

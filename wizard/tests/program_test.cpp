@@ -1,8 +1,12 @@
 // The wizard program's start-up settings and first page, the device guess and the device
-// pages, the test pages on the built-in devices, and the record setting page.
+// pages with their pictures, the test pages on the built-in devices, and the record
+// setting page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,31 @@ const char* const kTone = "Lumetra Test Tone Audio";
 std::string RegString(HKEY hive, const char* name) {
     char text[kRegStringBufferSize] = {};
     return ReadRegString(hive, SUITE_REGISTRY_KEY, name, text, nullptr) ? text : "<missing>";
+}
+
+// The pixels of a rectangle of a grab, row by row.
+std::vector<COLORREF> Cut(const testing_support::Grab& grab, const CRect& r) {
+    std::vector<COLORREF> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) pixels.push_back(grab.At(x, y));
+    return pixels;
+}
+// The share of pixels that two cuts of one size show plainly differently.
+double DifferingShare(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int d = std::abs(GetRValue(a[i]) - GetRValue(b[i])) + std::abs(GetGValue(a[i]) - GetGValue(b[i])) +
+                      std::abs(GetBValue(a[i]) - GetBValue(b[i]));
+        differing += d > 48;
+    }
+    return a.empty() ? 0 : static_cast<double>(differing) / a.size();
+}
+// A window's rectangle in the client coordinates of `in`.
+CRect PlaceIn(HWND in, HWND window) {
+    CRect r;
+    ::GetWindowRect(window, &r);
+    ::MapWindowPoints(nullptr, in, reinterpret_cast<POINT*>(&r), 2);
+    return r;
 }
 
 std::vector<std::string> BoxTexts() {
@@ -365,6 +394,96 @@ TEST_F(ProgramTest, TheDevicePagesGuessListAndRememberTheDevices) {
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "VideoDeviceName"), kPattern);
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, "AudioDeviceName"), kTone);
     EXPECT_EQ(Current(), static_cast<UINT>(IDD_VIDEO_TEST));
+}
+
+TEST_F(ProgramTest, EveryDevicePictureIsToldApartAndTheChosenOnesStandOut) {
+    InstallDrives(1);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Show(IDD_SELECT_VIDEO_DEVICE);
+    const int buttons[] = {IDC_VD_USB, IDC_VD_PCI, IDC_VD_COMPOSITE, IDC_VD_SVIDEO, IDC_VD_VCR, IDC_VD_CAMCORDER};
+    // Each picture as the page shows it, chosen and not: first USB, composite and the VCR
+    // are chosen, then the other three.
+    std::map<int, std::vector<COLORREF>> chosen, unchosen;
+    for (int round = 0; round < 2; ++round) {
+        Pump();
+        testing_support::Grab grab(main.m_hWnd);
+        ASSERT_TRUE(grab.Valid());
+        UserSaveGrabForPeople(main.m_hWnd, ("wizard_pictures_139_" + std::to_string(round) + ".bmp").c_str());
+        for (int id : buttons) {
+            CWnd* button = pages.videoDevice.GetDlgItem(id);
+            CRect r = PlaceIn(main.m_hWnd, button->m_hWnd);
+            r.right = r.left + 218;  // the narrower of the two cell widths
+            (::IsWindowEnabled(button->m_hWnd) ? unchosen : chosen)[id] = Cut(grab, r);
+        }
+        pages.videoDevice.OnPci();
+        pages.videoDevice.OnSVideo();
+        pages.videoDevice.OnCamcorder();
+    }
+    ASSERT_EQ(chosen.size(), 6u);
+    ASSERT_EQ(unchosen.size(), 6u);
+    for (int a : buttons) {
+        for (int b : buttons) {
+            if (a < b) {
+                EXPECT_GT(DifferingShare(unchosen[a], unchosen[b]), 0.15) << a << " and " << b;
+            }
+        }
+        EXPECT_GT(DifferingShare(chosen[a], unchosen[a]), 0.3) << a << " chosen and not";
+    }
+
+    // The connection picture of every combination differs from every other.
+    std::vector<std::vector<COLORREF>> connections;
+    for (int combination = 0; combination < 8; ++combination) {
+        g_sourceKind = (combination >> 2) & 1;
+        g_deviceBus = (combination >> 1) & 1;
+        g_connector = combination & 1;
+        Show(IDD_CONNECT_DEVICE);
+        ASSERT_TRUE(pages.connectDevice.HasConnectionPicture()) << combination;
+        testing_support::Grab grab(main.m_hWnd);
+        ASSERT_TRUE(grab.Valid());
+        UserSaveGrabForPeople(main.m_hWnd, ("wizard_connection_" + std::to_string(combination) + ".bmp").c_str());
+        CRect page = PlaceIn(main.m_hWnd, pages.connectDevice.m_hWnd);
+        connections.push_back(
+            Cut(grab, CRect(page.left + 12, page.top + 81, page.left + 12 + 735, page.top + 81 + 390)));
+        for (int earlier = 0; earlier < combination; ++earlier)
+            EXPECT_GT(DifferingShare(connections[earlier], connections.back()), 0.02)
+                << earlier << " and " << combination;
+    }
+}
+
+TEST_F(ProgramTest, TheSettingPageButtonsAndTheHardwarePictureAreDrawn) {
+    InstallDrives(1);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Show(IDD_RECORD_SETTING);
+    testing_support::Grab grab(main.m_hWnd);
+    ASSERT_TRUE(grab.Valid());
+    auto count = [&](HWND window, auto is) {
+        int n = 0;
+        for (COLORREF c : Cut(grab, PlaceIn(main.m_hWnd, window))) n += is(GetRValue(c), GetGValue(c), GetBValue(c));
+        return n;
+    };
+    // The settings button carries a white gear, the folder button a yellow folder.
+    EXPECT_GT(count(pages.recordSetting.GetDlgItem(IDC_RS_DVD_SETTING)->m_hWnd,
+                    [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; }),
+              100);
+    EXPECT_GT(count(pages.recordSetting.GetDlgItem(IDC_RS_BROWSE)->m_hWnd,
+                    [](int r, int g, int b) { return r > 200 && g > 140 && b < 120; }),
+              40);
+
+    // Above "USB 2.0 Capture Device" and "PCI Capture Card" of page 129, the two pictures.
+    Show(IDD_SELECT_CAPTURE_DEVICE);
+    testing_support::Grab devices(main.m_hWnd);
+    ASSERT_TRUE(devices.Valid());
+    UserSaveGrabForPeople(main.m_hWnd, "wizard_pictures_129.bmp");
+    const CRect page = PlaceIn(main.m_hWnd, pages.captureDevice.m_hWnd);
+    for (int label : {1039, 1040}) {
+        CRect r = PlaceIn(main.m_hWnd, pages.captureDevice.GetDlgItem(label)->m_hWnd);
+        int coloured = 0;
+        for (COLORREF c : Cut(devices, CRect(r.left, page.top + 350, r.right, r.top))) {
+            const int r8 = GetRValue(c), g8 = GetGValue(c), b8 = GetBValue(c);
+            coloured += std::max({r8, g8, b8}) - std::min({r8, g8, b8}) > 80;
+        }
+        EXPECT_GT(coloured, 1000) << label;
+    }
 }
 
 TEST_F(ProgramTest, WithoutAnAnalogDeviceOnlyBackAndFinishLeadOn) {
