@@ -2,6 +2,7 @@
 // the conversion's start, progress and end as posted by the worker.
 #include "portable/conversion_dlg.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -26,7 +27,9 @@ enum {
     IDS_FAILED_FILES = 115,
 };
 
-const int kColumnWidths[CMediaFileList::kColumnCount] = {150, 150, 150, 150, 570, 0};
+// The input's name, resolution, play time and size; the output column takes the rest of
+// the list's width (less a scroll bar) and the full input path stays hidden.
+const int kColumnWidths[CMediaFileList::kColumnCount] = {150, 90, 80, 90, 0, 0};
 
 CString LoadText(UINT id) {
     CString text;
@@ -117,9 +120,14 @@ BOOL CConversionDlg::OnInitDialog() {
 void CConversionDlg::InitColumns() {
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_TRACKSELECT | LVS_EX_HEADERDRAGDROP |
                             LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_CHECKBOXES);
+    CRect client;
+    m_list.GetClientRect(&client);
+    int rest = client.Width() - ::GetSystemMetrics(SM_CXVSCROLL);
+    for (int column = 0; column < CMediaFileList::kOutput; ++column) rest -= kColumnWidths[column];
     for (int column = 0; column < CMediaFileList::kColumnCount; ++column) {
         const CString header = column < CMediaFileList::kPath ? LoadText(IDS_HEADER_FIRST + column) : CString();
-        m_list.InsertColumn(column, header, LVCFMT_LEFT, kColumnWidths[column]);
+        const int width = column == CMediaFileList::kOutput ? std::max(rest, 0) : kColumnWidths[column];
+        m_list.InsertColumn(column, header, LVCFMT_LEFT, width);
     }
 }
 

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
 
 #include "portable/conversion_dlg.h"
 #include "portable_fixture.h"
@@ -76,6 +78,43 @@ TEST_F(ConversionDialog, TheListFileGivesRowsOfTheFilesTheProbeAccepts) {
         dlg_.reset();
     }
     EXPECT_TRUE(UserTakeShownMessageBoxes().empty());
+}
+
+TEST_F(ConversionDialog, EveryLabelReadsWholeAndTheColumnsFitTheList) {
+    CConversionDlg& dlg = Open(PlayerMode::Psp);
+    EXPECT_TRUE(UserSaveGrabForPeople(dlg.m_hWnd, "portavid_layout.bmp"));
+    // Each label's text, in the font it is drawn with, fits the label.
+    int labels = 0;
+    for (HWND child = ::GetWindow(dlg.m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char kind[32] = {}, text[256] = {};
+        ::GetClassName(child, kind, sizeof kind);
+        ::GetWindowText(child, text, sizeof text);
+        if (std::string(kind) != "Static" || !text[0]) continue;
+        HDC dc = ::GetDC(child);
+        const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessage(child, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        ::GetTextExtentPoint32(dc, text, lstrlen(text), &extent);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(child, dc);
+        CRect client;
+        ::GetClientRect(child, &client);
+        EXPECT_LE(extent.cx, client.Width()) << "\"" << text << "\"";
+        ++labels;
+    }
+    EXPECT_GE(labels, 7);
+    // The columns end inside the list, room for a scroll bar left, the output column the widest.
+    CListCtrl& list = dlg.FileList();
+    CRect client;
+    list.GetClientRect(&client);
+    int total = 0, widest = 0;
+    for (int column = 0; column < CMediaFileList::kColumnCount; ++column) {
+        const int width = list.GetColumnWidth(column);
+        total += width;
+        widest = std::max(widest, width);
+    }
+    EXPECT_LE(total + ::GetSystemMetrics(SM_CXVSCROLL), client.Width());
+    EXPECT_EQ(list.GetColumnWidth(CMediaFileList::kOutput), widest);
+    EXPECT_EQ(list.GetColumnWidth(CMediaFileList::kPath), 0) << "the full path stays hidden";
 }
 
 TEST_F(ConversionDialog, DroppedLinksAddTheirTargetsAndFoldersAddNothing) {
