@@ -29,7 +29,9 @@ enum class Kind {
     Icon,
     PictureButton,  // variant: the Pictogram
     GlyphButton,    // variant: the Glyph
-    HardwarePage    // variant: the tint, as WizardPage
+    HardwarePage,   // variant: the tint, as WizardPage
+    WriterPage,     // the same
+    DiscPage        // the same
 };
 
 // A rectangle of a backdrop drawn as an inset panel (a dark one for DarkPanels).

@@ -1,6 +1,6 @@
 // skingen OUTPUT_DIR: draws every image of the catalogue into OUTPUT_DIR.
 #include "catalogue.h"
-#include "connection.h"
+#include "wizard_pictures.h"
 #include "draw.h"
 
 #include <cstdio>
@@ -60,6 +60,10 @@ Image Draw(const Entry& e) {
             return GlyphButtonStrip(e.width, e.height, static_cast<Glyph>(e.variant));
         case Kind::HardwarePage:
             return HardwarePage(e.width, e.height, e.variant);
+        case Kind::WriterPage:
+            return WriterPage(e.width, e.height, e.variant);
+        case Kind::DiscPage:
+            return DiscPage(e.width, e.height, e.variant);
     }
     return Image(1, 1);
 }

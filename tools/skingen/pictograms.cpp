@@ -2,6 +2,7 @@
 #include "pictograms.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "shapes.h"
 
@@ -36,6 +37,12 @@ Design DesignOf(Pictogram what) {
         case Pictogram::Computer:
         case Pictogram::ComputerWithCard:
             return {232, 164};
+        case Pictogram::InternalWriter:
+            return {124, 46};
+        case Pictogram::ExternalWriter:
+            return {136, 58};
+        case Pictogram::Disc:
+            return {60, 60};
     }
     return {1, 1};
 }
@@ -226,6 +233,47 @@ void Computer(Pen& p, bool openOnCard) {
     }
 }
 
+// A recordable disc: a silver face with a faint rainbow, the clear ring and the hole.
+void Disc(Pen& p, double cx, double cy, double r) {
+    p.Circle(cx, cy, r, kSteelEdge);
+    p.Fill(
+        cx - r, cy - r, cx + r, cy + r, [=](double x, double y) { return std::hypot(x - cx, y - cy) <= r - 0.8; },
+        [=](double x, double y) {
+            // The sheen turns with the angle; rings of it fade towards the middle.
+            const double turn = std::atan2(y - cy, x - cx);
+            const Rgb tint = Mix(Rgb{200, 220, 250}, Rgb{250, 214, 236}, 0.5 + 0.5 * std::sin(turn * 2));
+            return Mix(kSteelTop, tint, 0.55 + 0.35 * std::cos(turn * 3));
+        });
+    p.Circle(cx, cy, r * 0.34, Rgb{206, 210, 218});
+    p.Circle(cx, cy, r * 0.30, Rgb{236, 238, 242});
+    p.Circle(cx, cy, r * 0.13, kSteelEdge);
+    p.Circle(cx, cy, r * 0.11, Rgb{250, 250, 252});
+}
+
+void InternalWriter(Pen& p) {
+    // The sheet-metal top going back, the black front with its tray, disc mark, light and button.
+    p.Polygon({{6, 0}, {118, 0}, {124, 8}, {0, 8}}, Rgb{186, 190, 198});
+    p.Panel(0, 8, 124, 46, 2, Rgb{70, 72, 82}, Rgb{30, 32, 38}, kInk, 1);
+    p.Rect(4, 12, 120, 13.2, Rgb{110, 114, 124});
+    p.RoundRect(10, 20, 96, 26, 1, Rgb{14, 14, 18});
+    p.Rect(10, 26, 96, 27, Rgb{96, 100, 110});
+    Disc(p, 20, 36, 6);
+    p.Circle(104, 22, 1.6, Rgb{80, 230, 110});
+    p.RoundRect(98, 32, 116, 38, 1.5, Rgb{190, 194, 202}, kSteelBottom);
+}
+
+void ExternalWriter(Pen& p) {
+    // A disc going into the slot on top of a silver box; its cable ends in a USB plug.
+    Disc(p, 46, 16, 16);
+    p.Panel(0, 20, 96, 54, 6, Rgb{232, 234, 240}, Rgb{170, 174, 186}, Rgb{100, 104, 116}, 1);
+    p.Rect(12, 20, 80, 22.5, kInk);
+    p.Circle(86, 46, 1.8, Rgb{80, 230, 110});
+    p.RoundRect(62, 42, 78, 48, 1.5, Rgb{200, 204, 212}, kSteelBottom);
+    p.Curve({96, 38}, {106, 38}, {108, 38}, {116, 38}, 3.5, kInk);
+    p.Panel(114, 32, 124, 44, 2, Rgb{70, 72, 80}, kInk, kInk, 0.6);
+    p.Panel(124, 33, 136, 43, 0.8, kSteelTop, kSteelBottom, kSteelEdge, 0.6);
+}
+
 }  // namespace
 
 void DrawPictogram(Image& image, Pictogram what, double x, double y, double w, double h) {
@@ -247,6 +295,12 @@ void DrawPictogram(Image& image, Pictogram what, double x, double y, double w, d
             return Computer(p, false);
         case Pictogram::ComputerWithCard:
             return Computer(p, true);
+        case Pictogram::InternalWriter:
+            return InternalWriter(p);
+        case Pictogram::ExternalWriter:
+            return ExternalWriter(p);
+        case Pictogram::Disc:
+            return Disc(p, 30, 30, 30);
     }
 }
 

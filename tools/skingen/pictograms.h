@@ -13,8 +13,11 @@ enum class Pictogram {
     SVideo,     // the round four-pin plug, from the side and face on
     Vcr,        // a video recorder with a tape going in
     Camcorder,
-    Computer,         // a monitor and a tower
-    ComputerWithCard  // the same with the tower open on the capture card
+    Computer,          // a monitor and a tower
+    ComputerWithCard,  // the same with the tower open on the capture card
+    InternalWriter,    // a disc drive for a drive bay
+    ExternalWriter,    // a drive of its own with its USB cable
+    Disc
 };
 
 // Draws `what` as large as fits, centred in the box x, y, w, h of `image`.

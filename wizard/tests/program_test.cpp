@@ -450,7 +450,7 @@ TEST_F(ProgramTest, EveryDevicePictureIsToldApartAndTheChosenOnesStandOut) {
     }
 }
 
-TEST_F(ProgramTest, TheSettingPageButtonsAndTheHardwarePictureAreDrawn) {
+TEST_F(ProgramTest, TheSettingButtonsShowTheirSignsAndPagesThatNameHardwareShowIt) {
     InstallDrives(1);
     ASSERT_NO_FATAL_FAILURE(Open());
     Show(IDD_RECORD_SETTING);
@@ -469,20 +469,37 @@ TEST_F(ProgramTest, TheSettingPageButtonsAndTheHardwarePictureAreDrawn) {
                     [](int r, int g, int b) { return r > 200 && g > 140 && b < 120; }),
               40);
 
-    // Above "USB 2.0 Capture Device" and "PCI Capture Card" of page 129, the two pictures.
-    Show(IDD_SELECT_CAPTURE_DEVICE);
-    testing_support::Grab devices(main.m_hWnd);
-    ASSERT_TRUE(devices.Valid());
-    UserSaveGrabForPeople(main.m_hWnd, "wizard_pictures_129.bmp");
-    const CRect page = PlaceIn(main.m_hWnd, pages.captureDevice.m_hWnd);
-    for (int label : {1039, 1040}) {
-        CRect r = PlaceIn(main.m_hWnd, pages.captureDevice.GetDlgItem(label)->m_hWnd);
-        int coloured = 0;
-        for (COLORREF c : Cut(devices, CRect(r.left, page.top + 350, r.right, r.top))) {
-            const int r8 = GetRValue(c), g8 = GetGValue(c), b8 = GetBValue(c);
-            coloured += std::max({r8, g8, b8}) - std::min({r8, g8, b8}) > 80;
+    // Pages that name hardware show it: page 129 above "USB 2.0 Capture Device" and "PCI
+    // Capture Card", page 140 above "Internal DVD Writer" and "External DVD Writer", page 130
+    // left of its text. The page's own ground is a gradient down the page: a drawn pixel is
+    // one plainly unlike the ground at the page's left edge in its row.
+    struct Place {
+        UINT page;
+        CRect box;  // page coordinates
+    } places[] = {{IDD_SELECT_CAPTURE_DEVICE, {100, 350, 310, 465}},
+                  {IDD_SELECT_CAPTURE_DEVICE, {421, 350, 651, 465}},
+                  {IDD_NO_WRITER, {100, 300, 317, 425}},
+                  {IDD_NO_WRITER, {385, 300, 634, 425}},
+                  {IDD_INSERT_DISC, {40, 150, 290, 430}}};
+    for (const Place& p : places) {
+        Show(p.page);
+        CWizardPageDialog* page = main.GetCurrentPage();
+        ASSERT_TRUE(page);
+        testing_support::Grab shown(main.m_hWnd);
+        ASSERT_TRUE(shown.Valid());
+        UserSaveGrabForPeople(main.m_hWnd, ("wizard_pictures_" + std::to_string(p.page) + ".bmp").c_str());
+        const CRect at = PlaceIn(main.m_hWnd, page->m_hWnd);
+        int drawn = 0;
+        for (int y = p.box.top; y < p.box.bottom; ++y) {
+            const COLORREF ground = shown.At(at.left + 8, at.top + y);
+            for (int x = p.box.left; x < p.box.right; ++x) {
+                const COLORREF c = shown.At(at.left + x, at.top + y);
+                drawn += std::abs(GetRValue(c) - GetRValue(ground)) + std::abs(GetGValue(c) - GetGValue(ground)) +
+                             std::abs(GetBValue(c) - GetBValue(ground)) >
+                         60;
+            }
         }
-        EXPECT_GT(coloured, 1000) << label;
+        EXPECT_GT(drawn, p.box.Width() * p.box.Height() / 10) << p.page << " at " << p.box.left;
     }
 }
 

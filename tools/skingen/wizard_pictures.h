@@ -1,5 +1,6 @@
 #pragma once
-// The wizard's pictures of how the tape player reaches the computer.
+// The wizard's pictures: how the tape player reaches the computer, and the pages that
+// show the hardware they name.
 #include "image.h"
 
 namespace skingen {
@@ -11,5 +12,9 @@ Image Connection(int width, int height, int variant);
 // A wizard page (as WizardPage) with the USB capture box and the PCI card drawn above
 // the places where the pages name them.
 Image HardwarePage(int width, int height, int variant);
+// A wizard page with an internal and an external disc writer above where the page names them.
+Image WriterPage(int width, int height, int variant);
+// A wizard page with a disc on its way into a writer, left of the page's text.
+Image DiscPage(int width, int height, int variant);
 
 }  // namespace skingen

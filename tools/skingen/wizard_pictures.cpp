@@ -1,5 +1,5 @@
-// The wizard's connection pictures and its capture hardware page, drawn from the pictograms.
-#include "connection.h"
+// The wizard's connection pictures and the pages that show hardware, drawn from the pictograms.
+#include "wizard_pictures.h"
 
 #include <cmath>
 
@@ -87,6 +87,25 @@ Image HardwarePage(int w, int h, int variant) {
     // which sit 470 pixels down the page.
     DrawPictogram(img, Pictogram::UsbDevice, 100, 350, 210, 110);
     DrawPictogram(img, Pictogram::PciCard, 416, 350, 230, 110);
+    return img;
+}
+
+Image WriterPage(int w, int h, int variant) {
+    Image img = WizardPage(w, h, variant);
+    // Above "Internal DVD Writer" (x 100) and "External DVD Writer" (x 385), 430 down the page.
+    DrawPictogram(img, Pictogram::InternalWriter, 100, 300, 217, 115);
+    DrawPictogram(img, Pictogram::ExternalWriter, 385, 300, 249, 115);
+    return img;
+}
+
+Image DiscPage(int w, int h, int variant) {
+    Image img = WizardPage(w, h, variant);
+    // Left of the page's text: a disc on its way into a writer.
+    Pen p(img, 0, 0, 1);
+    DrawPictogram(img, Pictogram::InternalWriter, 40, 330, 250, 100);
+    DrawPictogram(img, Pictogram::Disc, 88, 150, 120, 120);
+    p.Rect(143, 282, 153, 318, Rgb{60, 150, 90});
+    p.Polygon({{131, 316}, {165, 316}, {148, 340}}, Rgb{60, 150, 90});
     return img;
 }
 
