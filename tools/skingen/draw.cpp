@@ -58,8 +58,9 @@ Image Body(int w, int h, Rgb top, Rgb bottom, Rgb border, Rgb outside, int shift
 }
 
 // A filled triangle pointing up (or down) centred in the w by h box at ox, oy.
-void Arrow(Image& img, int ox, int oy, int w, int h, bool up, Rgb c) {
-    int half = std::max(1, std::min(w / 4, h / 3));
+// `rows` 0 sizes the arrow to its box.
+void Arrow(Image& img, int ox, int oy, int w, int h, bool up, Rgb c, int rows = 0) {
+    int half = rows > 0 ? rows : std::max(1, std::min(w / 4, h / 3));
     int cx = ox + w / 2, cy = oy + h / 2;
     for (int row = 0; row < half; ++row) {
         int y = up ? cy - half / 2 + row : cy + half / 2 - row;
@@ -128,8 +129,10 @@ Image SpinStrip(int w, int h) {
         Image lower = cell == 2 ? Body(w, lowerH, kLook.pressedTop, kLook.pressedBottom, border, kLook.backTop, 1)
                                 : Body(w, lowerH, top, bottom, border, kLook.backTop);
         Rgb arrow = disabled ? kLook.arrowDisabled : kLook.arrow;
-        Arrow(upper, 0, 0, w, upperH, true, arrow);
-        Arrow(lower, 0, 0, w, lowerH, false, arrow);
+        // Large arrows: beside a low field the control shows each half squeezed.
+        const int rows = std::max(2, std::min(w * 3 / 8, std::min(upperH, lowerH) * 2 / 5));
+        Arrow(upper, 0, 0, w, upperH, true, arrow, rows);
+        Arrow(lower, 0, 0, w, lowerH, false, arrow, rows);
         strip.Paste(upper, cell * w, 0);
         strip.Paste(lower, cell * w, upperH);
     }
