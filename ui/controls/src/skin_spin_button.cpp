@@ -48,14 +48,14 @@ void CSkinSpinButton::PaintLook(HDC dc) {
         ui_controls::BlitBitmap(dc, 0, 0, w, h, cell);
         return;
     }
-    // Aligned to a lower buddy the control takes the buddy's height: each arrow's half
-    // of the cell is squeezed into its half of the control, so both arrows still show.
+    // Aligned to a lower buddy the control takes the buddy's height: each half of the
+    // control shows the middle of its half of the cell, so both arrows show whole.
     HDC mem = ::CreateCompatibleDC(dc);
     HGDIOBJ old = ::SelectObject(mem, cell);
-    const int cellUpper = info.bmHeight / 2, upper = h / 2;
-    ::SetStretchBltMode(dc, COLORONCOLOR);
-    ::StretchBlt(dc, 0, 0, w, upper, mem, 0, 0, w, cellUpper, SRCCOPY);
-    ::StretchBlt(dc, 0, upper, w, h - upper, mem, 0, cellUpper, w, info.bmHeight - cellUpper, SRCCOPY);
+    const int cellUpper = info.bmHeight / 2, cellLower = info.bmHeight - cellUpper;
+    const int upper = h / 2, lower = h - upper;
+    ::BitBlt(dc, 0, 0, w, upper, mem, 0, (cellUpper - upper) / 2, SRCCOPY);
+    ::BitBlt(dc, 0, upper, w, lower, mem, 0, cellUpper + (cellLower - lower) / 2, SRCCOPY);
     ::SelectObject(mem, old);
     ::DeleteDC(mem);
 }
