@@ -166,14 +166,10 @@ TEST_F(DomTest, MovedAndRemovedNodesStayUsableWhileHeld) {
     ComPtr<IXMLDOMNode> a = Append(root, NODE_ELEMENT, "a");
     ComPtr<IXMLDOMNode> b = Append(root, NODE_ELEMENT, "b");
     ComPtr<IXMLDOMNode> text = Append(a, NODE_TEXT, "");
-    ASSERT_EQ(text->put_nodeValue([] {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_BSTR;
-        v.bstrVal = SysAllocString(u"x");
-        return v;
-    }()),
-              S_OK);
+    VARIANT x = testing_support::Text("x");
+    const HRESULT put = text->put_nodeValue(x);
+    VariantClear(&x);
+    ASSERT_EQ(put, S_OK);
     // Replacing a's text orphans the held text node; moving b before a reorders.
     ASSERT_EQ(a->put_text(Bstr("y")), S_OK);
     VARIANT ref;
