@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 namespace win32_registry {
 
 namespace {
+
+std::atomic<off_t> g_maxHiveFileBytes{kMaxHiveFileBytes};
 
 int64_t CoarseNow() {
     timespec t;
@@ -96,6 +99,12 @@ bool FileIdentity::operator==(const FileIdentity& other) const {
            SameTime(modified, other.modified) && SameTime(changed, other.changed);
 }
 
+off_t MaxHiveFileBytes() { return g_maxHiveFileBytes.load(std::memory_order_relaxed); }
+
+off_t SetMaxHiveFileBytesForTesting(off_t bytes) {
+    return g_maxHiveFileBytes.exchange(bytes > 0 ? bytes : kMaxHiveFileBytes);
+}
+
 std::string RegistryFolder() {
     const char* dir = std::getenv("LUMETRA_REGISTRY_DIR");
     if (dir && *dir) return dir;
@@ -138,6 +147,7 @@ HiveStore::ReadResult HiveStore::ReadFile(std::string* text, FileIdentity* ident
         *error = std::strerror(errno);
         return ReadResult::Failed;
     }
+    const off_t limit = MaxHiveFileBytes();
     ReadResult result = ReadResult::Failed;
     *error = "the file kept changing while it was read";
     // A file rewritten in place while it is read is read again; our own writers
@@ -148,8 +158,8 @@ HiveStore::ReadResult HiveStore::ReadFile(std::string* text, FileIdentity* ident
             *error = "not a regular file";
             break;
         }
-        if (before.st_size > kMaxHiveFileBytes) {
-            *error = "larger than " + std::to_string(kMaxHiveFileBytes) + " bytes";
+        if (before.st_size > limit) {
+            *error = "larger than " + std::to_string(limit) + " bytes";
             break;
         }
         text->clear();
@@ -168,7 +178,7 @@ HiveStore::ReadResult HiveStore::ReadFile(std::string* text, FileIdentity* ident
             if (n == 0) break;
             text->append(buf, static_cast<size_t>(n));
             offset += n;
-            if (offset > kMaxHiveFileBytes) break;  // grew while read: caught below
+            if (offset > limit) break;  // grew while read: caught below
         }
         if (readError) break;
         if (::fstat(fd, &after) != 0) break;
@@ -256,7 +266,7 @@ LONG HiveStore::Modify(const std::function<LONG(HiveTree&, bool&)>& change) {
     if (rc != ERROR_SUCCESS || !changed) return rc;
     // A hive larger than is read back would lose every setting: refused, the file kept.
     const std::string text = FormatHive(next, rootName_);
-    if (text.size() > static_cast<size_t>(kMaxHiveFileBytes)) return ERROR_NOT_ENOUGH_QUOTA;
+    if (text.size() > static_cast<size_t>(MaxHiveFileBytes())) return ERROR_NOT_ENOUGH_QUOTA;
     FileIdentity written;
     if (!WriteFile(text, identity_, &written)) return ERROR_REGISTRY_IO_FAILED;
     tree_ = std::move(next);

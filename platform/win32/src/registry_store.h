@@ -27,8 +27,13 @@ struct FileIdentity {
     bool operator==(const FileIdentity& other) const;
 };
 
-// The largest hive file that is read; a larger one counts as unreadable.
+// The largest hive file that is read; a larger one counts as unreadable, and a change
+// that would make the hive larger is refused.
 constexpr off_t kMaxHiveFileBytes = 64 * 1024 * 1024;
+off_t MaxHiveFileBytes();
+// For tests: another limit (0 for kMaxHiveFileBytes), so that a hive outgrows it without
+// tens of megabytes of text; returns the limit before.
+off_t SetMaxHiveFileBytesForTesting(off_t bytes);
 
 class HiveStore {
 public:

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "registry_store.h"
 #include "testing/temp_dir.h"
 #include "win32/registry.h"
 
@@ -272,23 +273,31 @@ TEST_F(RegistryStoreTest, NamesAndPathsBeyondTheLimitsAreRefused) {
 }
 
 // A change that would make the hive larger than is ever read back is refused and
-// the file stays as it was, so no program loses its settings.
+// the file stays as it was, so no program loses its settings. A lowered limit lets a
+// few of the largest values reach it, at a pace the sanitizer build keeps.
 TEST_F(RegistryStoreTest, AHiveTooLargeToReadBackIsNeverWritten) {
+    constexpr off_t kLimit = 8 << 20;
+    struct Limit {
+        off_t before = win32_registry::SetMaxHiveFileBytesForTesting(kLimit);
+        ~Limit() { win32_registry::SetMaxHiveFileBytesForTesting(before); }
+    } limit;
     ASSERT_EQ(SetSz(HKEY_CURRENT_USER, "Suite", "Folder", "/home/me"), ERROR_SUCCESS);
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Big", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const std::vector<BYTE> block(REG_MAX_VALUE_DATA, 0xA5);
     LONG rc = ERROR_SUCCESS;
-    int written = 0;
-    for (; written < 40 && rc == ERROR_SUCCESS; ++written) {
-        const std::string name = "Block" + std::to_string(written);
+    int stored = 0;
+    for (int i = 0; i < 40 && rc == ERROR_SUCCESS; ++i) {
+        const std::string name = "Block" + std::to_string(i);
         rc = RegSetValueEx(key, name.c_str(), 0, REG_BINARY, block.data(), static_cast<DWORD>(block.size()));
+        if (rc == ERROR_SUCCESS) ++stored;
     }
     RegCloseKey(key);
     EXPECT_EQ(rc, ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_GE(stored, 2) << "the hive as a whole outgrows the limit, not one value";
     const std::string file = tmp.file("HKEY_CURRENT_USER.reg");
-    EXPECT_LE(std::filesystem::file_size(file), 64u << 20);
+    EXPECT_LE(std::filesystem::file_size(file), static_cast<uintmax_t>(kLimit));
     EXPECT_EQ(GetSz(HKEY_CURRENT_USER, "Suite", "Folder"), "/home/me");
     pid_t reader = Spawn([&] {
         RegResetCacheForTesting();
@@ -296,8 +305,11 @@ TEST_F(RegistryStoreTest, AHiveTooLargeToReadBackIsNeverWritten) {
         HKEY big = nullptr;
         if (RegOpenKeyEx(HKEY_CURRENT_USER, "Big", 0, KEY_READ, &big) != ERROR_SUCCESS) return 2;
         DWORD size = 0;
-        const LONG found = RegQueryValueEx(big, "Block0", nullptr, nullptr, nullptr, &size);
+        const std::string last = "Block" + std::to_string(stored - 1), refused = "Block" + std::to_string(stored);
+        const LONG found = RegQueryValueEx(big, last.c_str(), nullptr, nullptr, nullptr, &size);
+        const LONG missing = RegQueryValueEx(big, refused.c_str(), nullptr, nullptr, nullptr, nullptr);
         RegCloseKey(big);
+        if (missing != ERROR_FILE_NOT_FOUND) return 4;
         return found == ERROR_SUCCESS && size == REG_MAX_VALUE_DATA ? 0 : 3;
     });
     EXPECT_EQ(Wait(reader), 0);
