@@ -65,6 +65,29 @@ TEST_F(ControlsTest, ButtonsClickCheckAndKeepTheirRadioGroup) {
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(ControlsTest, RadioButtonsDrawARoundBoxWithADotAndCheckBoxesATick) {
+    // Boxes are 13 pixels, vertically centred in a 20-pixel control: rows 3 to 15.
+    HWND radio = Make("Button", "R", BS_AUTORADIOBUTTON, 6, 0, 0, 80, 20);
+    HWND check = Make("Button", "C", BS_AUTOCHECKBOX, 7, 0, 30, 80, 20);
+    const COLORREF field = GetSysColor(COLOR_WINDOW);
+    const COLORREF mark = GetSysColor(COLOR_WINDOWTEXT);
+    struct Case {
+        bool chosen;
+        COLORREF radioCentre, checkTick;
+    } cases[] = {{false, field, field}, {true, mark, mark}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        SendMessage(radio, BM_SETCHECK, c.chosen ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessage(check, BM_SETCHECK, c.chosen ? BST_CHECKED : BST_UNCHECKED, 0);
+        Canvas grab(UserGrabWindow(parent));
+        EXPECT_EQ(GetPixel(grab.dc, 6, 9), c.radioCentre);
+        EXPECT_EQ(GetPixel(grab.dc, 0, 3), GetPixel(grab.dc, 70, 3));       // the round box leaves its corner alone
+        EXPECT_EQ(GetPixel(grab.dc, 0, 33), GetSysColor(COLOR_BTNSHADOW));  // the square box's edge
+        EXPECT_EQ(GetPixel(grab.dc, 5, 41), c.checkTick);                   // on the tick's stroke
+        EXPECT_EQ(GetPixel(grab.dc, 9, 42), field);  // under the tick's long arm: not a filled square
+    }
+}
+
 std::vector<UINT> g_drawStates;
 LRESULT CALLBACK DrawingParent(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_DRAWITEM) {

@@ -17,6 +17,50 @@ UINT TypeOf(HWND h) { return StyleOf(h) & BS_TYPEMASK; }
 bool IsCheck(UINT t) { return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE; }
 bool IsRadio(UINT t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 
+// A radio button's round box, with a dot when it is chosen.
+void DrawRadioMark(HDC dc, const RECT& b, COLORREF face, COLORREF mark, bool chosen) {
+    HBRUSH faceBrush = CreateSolidBrush(face);
+    HPEN rim = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ oldBrush = SelectObject(dc, faceBrush);
+    HGDIOBJ oldPen = SelectObject(dc, rim);
+    Ellipse(dc, b.left, b.top, b.right, b.bottom);
+    if (chosen) {
+        HBRUSH dot = CreateSolidBrush(mark);
+        HPEN dotRim = CreatePen(PS_SOLID, 1, mark);
+        SelectObject(dc, dot);
+        SelectObject(dc, dotRim);
+        Ellipse(dc, b.left + 4, b.top + 4, b.right - 4, b.bottom - 4);
+        SelectObject(dc, faceBrush);
+        SelectObject(dc, rim);
+        DeleteObject(dot);
+        DeleteObject(dotRim);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(faceBrush);
+    DeleteObject(rim);
+}
+
+// A check box's square box, with a tick when checked and a grey fill when indeterminate.
+void DrawCheckMark(HDC dc, RECT b, COLORREF face, COLORREF mark, UINT check) {
+    HBRUSH faceBrush = CreateSolidBrush(face);
+    FillRect(dc, &b, faceBrush);
+    DeleteObject(faceBrush);
+    DrawEdge(dc, &b, EDGE_SUNKEN, BF_RECT);
+    if (check == BST_INDETERMINATE) {
+        RECT m = b;
+        InflateRect(&m, -3, -3);
+        FillRect(dc, &m, GetSysColorBrush(COLOR_BTNSHADOW));
+    } else if (check) {
+        HPEN pen = CreatePen(PS_SOLID, 2, mark);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        const POINT tick[] = {{b.left + 3, b.top + 6}, {b.left + 5, b.top + 9}, {b.left + 10, b.top + 3}};
+        Polyline(dc, tick, 3);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    }
+}
+
 void Paint(HWND hwnd, HDC dc, ButtonState* st) {
     RECT rc;
     GetClientRect(hwnd, &rc);
@@ -52,14 +96,10 @@ void Paint(HWND hwnd, HDC dc, ButtonState* st) {
         RECT b{right ? rc.right - box : rc.left, (rc.top + rc.bottom - box) / 2, 0, 0};
         b.right = b.left + box;
         b.bottom = b.top + box;
-        FillRect(dc, &b, GetSysColorBrush(st->pushed || !enabled ? COLOR_BTNFACE : COLOR_WINDOW));
-        DrawEdge(dc, &b, EDGE_SUNKEN, BF_RECT);
-        if (st->check) {
-            RECT m = b;
-            InflateRect(&m, -3, -3);
-            if (st->check == BST_INDETERMINATE) FillRect(dc, &m, GetSysColorBrush(COLOR_BTNSHADOW));
-            else FillRect(dc, &m, GetSysColorBrush(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-        }
+        const COLORREF face = GetSysColor(st->pushed || !enabled ? COLOR_BTNFACE : COLOR_WINDOW);
+        const COLORREF mark = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+        if (IsRadio(type)) DrawRadioMark(dc, b, face, mark, st->check != BST_UNCHECKED);
+        else DrawCheckMark(dc, b, face, mark, st->check);
         RECT t = rc;
         if (right) t.right -= box + 4;
         else t.left += box + 4;
