@@ -1,87 +1,17 @@
-// The folder chooser: a dialog of the window layer listing the folders of one
-// folder at a time, with the callback messages and the chooser messages of
-// SHBrowseForFolder, and the steps tests queue to drive it.
-#include "internal.h"
+// The folder chooser: a dialog of the window layer with a tree of folders, the
+// callback messages and chooser messages of SHBrowseForFolder, and the steps
+// tests queue to drive it.
+#include "shbrowse.h"
+
+#include "win32/text.h"
 
 #include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 using namespace user::detail;
-
-namespace fs = std::filesystem;
-
-// ---- item lists ----
-
-namespace {
-// The blob: [cb][path NUL] [0]. Allocated with malloc, which is the task
-// allocator of the COM layer, so CoTaskMemFree frees it as well as ILFree.
-PIDLIST_ABSOLUTE MakeList(const std::string& path) {
-    size_t item = sizeof(USHORT) + path.size() + 1;
-    if (item > 0xFFFF) return nullptr;
-    auto* p = static_cast<BYTE*>(std::calloc(1, item + sizeof(USHORT)));
-    if (!p) return nullptr;
-    USHORT cb = static_cast<USHORT>(item);
-    std::memcpy(p, &cb, sizeof cb);
-    std::memcpy(p + sizeof cb, path.c_str(), path.size() + 1);
-    return reinterpret_cast<PIDLIST_ABSOLUTE>(p);
-}
-
-// The path a list names; false for a list that is not one of ours.
-bool PathOf(PCIDLIST_ABSOLUTE pidl, std::string* path) {
-    if (!pidl) return false;
-    const BYTE* p = reinterpret_cast<const BYTE*>(pidl);
-    USHORT cb;
-    std::memcpy(&cb, p, sizeof cb);
-    if (cb <= sizeof(USHORT) + 1) return false;
-    const char* text = reinterpret_cast<const char*>(p + sizeof cb);
-    size_t length = cb - sizeof(USHORT) - 1;
-    if (text[length] != '\0' || std::memchr(text, 0, length) || text[0] != '/') return false;
-    path->assign(text, length);
-    return true;
-}
-}  // namespace
-
-PIDLIST_ABSOLUTE ILCreateFromPath(LPCSTR pszPath) {
-    if (!pszPath || pszPath[0] != '/') return nullptr;
-    return MakeList(pszPath);
-}
-
-UINT ILGetSize(PCIDLIST_ABSOLUTE pidl) {
-    if (!pidl) return 0;
-    const BYTE* p = reinterpret_cast<const BYTE*>(pidl);
-    UINT size = 0;
-    for (;;) {
-        USHORT cb;
-        std::memcpy(&cb, p + size, sizeof cb);
-        if (!cb) return size + sizeof(USHORT);
-        size += cb;
-    }
-}
-
-PIDLIST_ABSOLUTE ILClone(PCIDLIST_ABSOLUTE pidl) {
-    if (!pidl) return nullptr;
-    UINT size = ILGetSize(pidl);
-    void* copy = std::malloc(size);
-    if (copy) std::memcpy(copy, pidl, size);
-    return static_cast<PIDLIST_ABSOLUTE>(copy);
-}
-
-void ILFree(PIDLIST_ABSOLUTE pidl) { std::free(pidl); }
-
-BOOL SHGetPathFromIDList(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath) {
-    if (!pszPath) return FALSE;
-    std::string path;
-    if (!PathOf(pidl, &path) || path.size() >= MAX_PATH) {
-        pszPath[0] = '\0';
-        return FALSE;
-    }
-    std::memcpy(pszPath, path.c_str(), path.size() + 1);
-    return TRUE;
-}
 
 // ---- the steps tests queue ----
 
@@ -128,43 +58,24 @@ std::vector<std::string> UserTakeShownFolderChoosers() {
 
 namespace {
 constexpr UINT kRunStep = WM_APP + 0x3F21;  // private: the next queued step
-constexpr int kWidth = 340, kHeight = 360;
+constexpr int kWidth = 340, kHeight = 440;
+constexpr char kCaption[] = "Browse For Folder";
 
 struct Chooser {
     LPBROWSEINFOA info = nullptr;
-    std::string root = "/";         // the user stays at or below it
-    std::string current;            // the folder whose subfolders are listed
-    std::string selection;          // the folder chosen in the list
-    std::vector<std::string> rows;  // the folder each list row stands for
-    std::string result;             // what OK accepted
+    std::string root;       // the folder the user stays in; empty: home and the whole file system
+    std::string selection;  // the folder selected in the tree
+    std::string result;     // what OK accepted
+    std::unique_ptr<FolderTree> folders;
+    bool starting = false;  // selections made before the callback hears of the chooser are not announced
 };
 
 Chooser* Of(HWND hwnd) { return reinterpret_cast<Chooser*>(GetWindowLongPtr(hwnd, DWLP_USER)); }
 
-bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
-}
-
-std::string Parent(const std::string& path) {
-    if (path == "/") return path;
-    size_t slash = path.find_last_of('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-// "/a/b/" -> "/a/b"; "." and ".." resolved without touching the disc.
-std::string Normal(const std::string& path) {
-    std::string out = fs::path(path).lexically_normal().string();
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
-    return out;
-}
+HWND TreeOf(HWND hwnd) { return GetDlgItem(hwnd, IDC_BROWSE_FOLDERS); }
 
 bool UnderRoot(const Chooser* c, const std::string& path) {
-    if (c->root == "/") return true;
+    if (c->root.empty() || c->root == "/") return true;
     return path == c->root || (path.size() > c->root.size() && path.compare(0, c->root.size(), c->root) == 0 &&
                                path[c->root.size()] == '/');
 }
@@ -175,58 +86,78 @@ int Callback(HWND hwnd, Chooser* c, UINT msg, LPARAM lParam) {
 }
 
 void SelectionChanged(HWND hwnd, Chooser* c) {
-    PIDLIST_ABSOLUTE pidl = MakeList(c->selection);
+    PIDLIST_ABSOLUTE pidl = MakeItemList(c->selection);
     Callback(hwnd, c, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(pidl));
     ILFree(pidl);
 }
 
-// Lists the folder: its own row first, then one row per subfolder, sorted.
-void Fill(HWND hwnd, Chooser* c, const std::string& folder) {
-    c->current = folder;
-    c->rows.clear();
-    HWND list = GetDlgItem(hwnd, IDC_BROWSE_FOLDERS);
-    SendMessage(list, LB_RESETCONTENT, 0, 0);
-    c->rows.push_back(folder);
-    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_directory(typeError)) names.push_back(it->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        c->rows.push_back(Join(folder, name));
-        std::string row = "    " + name;
-        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-    }
-}
-
-// Shows the folder with its subfolders and makes it the selection.
-bool SelectFolder(HWND hwnd, Chooser* c, const std::string& path, bool notify) {
-    std::string folder = Normal(path);
-    if (folder.empty() || folder[0] != '/' || !IsFolder(folder) || !UnderRoot(c, folder)) return false;
-    Fill(hwnd, c, folder);
-    c->selection = folder;
-    SendDlgItemMessage(hwnd, IDC_BROWSE_FOLDERS, LB_SETCURSEL, 0, 0);
-    if (notify) SelectionChanged(hwnd, c);
+// Opens the tree down to the folder and selects it, scrolled into view; the
+// tree's selection change announces it. False for a folder the chooser does not offer.
+bool SelectFolder(HWND hwnd, Chooser* c, const std::string& path, bool open) {
+    std::string folder = NormalFolder(path);
+    if (folder.empty() || folder[0] != '/' || !UnderRoot(c, folder)) return false;
+    HTREEITEM item = c->folders->Reach(folder);
+    if (!item) return false;
+    HWND tree = TreeOf(hwnd);
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    if (open) SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+    SendMessage(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
     return true;
 }
 
-void RowChosen(HWND hwnd, Chooser* c, bool open) {
-    LRESULT row = SendDlgItemMessage(hwnd, IDC_BROWSE_FOLDERS, LB_GETCURSEL, 0, 0);
-    if (row < 0 || static_cast<size_t>(row) >= c->rows.size()) return;
-    std::string folder = c->rows[static_cast<size_t>(row)];
-    if (open) {
-        // Opening the folder's own row goes up a level.
-        if (row == 0 && folder != c->root) folder = Parent(folder);
-        SelectFolder(hwnd, c, folder, true);
+void Warn(HWND hwnd, const std::string& text) {
+    char caption[256] = "";
+    GetWindowText(hwnd, caption, sizeof caption);
+    MessageBox(hwnd, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+}
+
+void MakeNewFolder(HWND hwnd, Chooser* c) {
+    HWND tree = TreeOf(hwnd);
+    auto parent = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    HTREEITEM made = parent ? c->folders->MakeFolder(parent) : nullptr;
+    if (!made) {
+        Warn(hwnd, "A new folder cannot be made in \"" + c->selection + "\".");
         return;
     }
-    if (folder == c->selection) return;
-    c->selection = folder;
-    SelectionChanged(hwnd, c);
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(made));
+    SendMessage(tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(made));
+}
+
+// The tree's notifications; the answer for DWLP_MSGRESULT.
+LRESULT TreeNotify(HWND hwnd, Chooser* c, NMHDR* hdr) {
+    switch (hdr->code) {
+        case TVN_ITEMEXPANDING:
+            c->folders->Expanding(reinterpret_cast<NMTREEVIEW*>(hdr));
+            return FALSE;
+        case TVN_SELCHANGED: {
+            auto* nm = reinterpret_cast<NMTREEVIEW*>(hdr);
+            std::string folder = c->folders->PathOf(nm->itemNew.hItem);
+            if (folder.empty() || folder == c->selection) return 0;
+            c->selection = folder;
+            if (c->info->ulFlags & BIF_EDITBOX) SetDlgItemText(hwnd, IDC_BROWSE_EDIT, FolderName(folder).c_str());
+            if (!c->starting) SelectionChanged(hwnd, c);
+            return 0;
+        }
+        case TVN_BEGINLABELEDIT:
+            return !c->folders->MayRename(reinterpret_cast<NMTVDISPINFO*>(hdr)->item.hItem);
+        case TVN_ENDLABELEDIT: {
+            auto* info = reinterpret_cast<NMTVDISPINFO*>(hdr);
+            if (!info->item.pszText) return FALSE;
+            std::string why;
+            if (!c->folders->Rename(info->item.hItem, info->item.pszText, &why)) {
+                if (!why.empty()) Warn(hwnd, why);
+                return FALSE;
+            }
+            HWND tree = TreeOf(hwnd);
+            if (reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)) == info->item.hItem) {
+                c->selection = c->folders->PathOf(info->item.hItem);
+                SelectionChanged(hwnd, c);
+            }
+            SendMessage(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(info->item.hItem));
+            return TRUE;
+        }
+    }
+    return 0;
 }
 
 void Finish(HWND hwnd, Chooser* c, const std::string& folder) {
@@ -235,12 +166,14 @@ void Finish(HWND hwnd, Chooser* c, const std::string& folder) {
 }
 
 void PressedOk(HWND hwnd, Chooser* c) {
+    SendMessage(TreeOf(hwnd), TVM_ENDEDITLABELNOW, FALSE, 0);
     if (c->info->ulFlags & BIF_EDITBOX) {
         char typed[MAX_PATH * 2] = {};
         GetDlgItemText(hwnd, IDC_BROWSE_EDIT, typed, sizeof typed);
         std::string text = typed;
-        if (!text.empty()) {
-            std::string folder = Normal(text[0] == '/' ? text : Join(c->selection, text));
+        // The selection's own name, as the tree put it there, stands for the selection.
+        if (!text.empty() && text != FolderName(c->selection)) {
+            std::string folder = NormalFolder(text[0] == '/' ? text : JoinFolder(c->selection, text));
             if (IsFolder(folder) && UnderRoot(c, folder)) {
                 Finish(hwnd, c, folder);
             } else if (c->info->ulFlags & BIF_VALIDATE) {
@@ -262,18 +195,10 @@ void RunStep(HWND hwnd, Chooser* c) {
         return;
     }
     switch (step.kind) {
-        case Step::Select: {
-            // As a click in the list would: the row of the folder when listed, else the folder shown.
-            auto it = std::find(c->rows.begin(), c->rows.end(), Normal(step.text));
-            if (it != c->rows.end() && it != c->rows.begin()) {
-                SendDlgItemMessage(hwnd, IDC_BROWSE_FOLDERS, LB_SETCURSEL, static_cast<WPARAM>(it - c->rows.begin()),
-                                   0);
-                RowChosen(hwnd, c, false);
-            } else {
-                SelectFolder(hwnd, c, step.text, true);
-            }
+        case Step::Select:
+            // As a person would click it: the tree opens down to the folder.
+            SelectFolder(hwnd, c, step.text, false);
             break;
-        }
         case Step::Type:
             // The edit box may be the chooser's own or one its caller added.
             if (HWND edit = GetDlgItem(hwnd, IDC_BROWSE_EDIT)) {
@@ -295,6 +220,35 @@ void RunStep(HWND hwnd, Chooser* c) {
     if (IsWindow(hwnd) && IsWindowVisible(hwnd)) PostMessage(hwnd, kRunStep, 0, 0);
 }
 
+// The path a BFFM_SETSELECTION or BFFM_SETEXPANDED names: text or an item list.
+bool PathFromMessage(UINT msg, WPARAM wParam, LPARAM lParam, std::string* path) {
+    if (!wParam) return PathOfItemList(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), path);
+    if (!lParam) return false;
+    if (msg == BFFM_SETSELECTIONW) *path = win32::WideToUtf8(reinterpret_cast<const char16_t*>(lParam));
+    else *path = reinterpret_cast<LPCSTR>(lParam);
+    return true;
+}
+
+void Start(HWND hwnd, Chooser* c) {
+    c->folders = std::make_unique<FolderTree>(TreeOf(hwnd));
+    HTREEITEM first = nullptr;
+    if (!c->root.empty()) {
+        first = c->folders->AddTop(c->root, c->root == "/" ? "File System" : FolderName(c->root),
+                                   c->root == "/" ? FolderTree::Drive : FolderTree::Plain);
+    } else {
+        const char* home = std::getenv("HOME");
+        std::string folder = home && *home == '/' ? NormalFolder(home) : std::string();
+        if (folder != "/" && IsFolder(folder)) first = c->folders->AddTop(folder, "Home", FolderTree::Home);
+        HTREEITEM system = c->folders->AddTop("/", "File System", FolderTree::Drive);
+        if (!first) first = system;
+    }
+    HWND tree = TreeOf(hwnd);
+    c->starting = true;
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
+    SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(first));
+    c->starting = false;
+}
+
 INT_PTR CALLBACK ChooserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Chooser* c = Of(hwnd);
     switch (msg) {
@@ -302,8 +256,8 @@ INT_PTR CALLBACK ChooserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             SetWindowLongPtr(hwnd, DWLP_USER, lParam);
             c = reinterpret_cast<Chooser*>(lParam);
             if (!(c->info->ulFlags & BIF_STATUSTEXT)) ShowWindow(GetDlgItem(hwnd, IDC_BROWSE_STATUS), SW_HIDE);
-            std::string start = c->root;
-            SelectFolder(hwnd, c, start, false);
+            Start(hwnd, c);
+            const std::string start = c->selection;
             Callback(hwnd, c, BFFM_INITIALIZED, 0);
             // The first selection is announced once, unless the callback chose another.
             if (c->selection == start) SelectionChanged(hwnd, c);
@@ -319,14 +273,23 @@ INT_PTR CALLBACK ChooserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                 case IDCANCEL:
                     EndDialog(hwnd, IDCANCEL);
                     return TRUE;
-                case IDC_BROWSE_FOLDERS:
-                    if (HIWORD(wParam) == LBN_SELCHANGE) RowChosen(hwnd, c, false);
-                    if (HIWORD(wParam) == LBN_DBLCLK) RowChosen(hwnd, c, true);
+                case IDC_BROWSE_NEWFOLDER:
+                    if (HIWORD(wParam) == BN_CLICKED) MakeNewFolder(hwnd, c);
                     return TRUE;
             }
             return FALSE;
+        case WM_NOTIFY: {
+            auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+            if (!c || !c->folders || !hdr || hdr->idFrom != IDC_BROWSE_FOLDERS) return FALSE;
+            SetWindowLongPtr(hwnd, DWLP_MSGRESULT, TreeNotify(hwnd, c, hdr));
+            return TRUE;
+        }
         case BFFM_SETSTATUSTEXTA:
             SetDlgItemText(hwnd, IDC_BROWSE_STATUS, reinterpret_cast<LPCSTR>(lParam));
+            return TRUE;
+        case BFFM_SETSTATUSTEXTW:
+            SetDlgItemText(hwnd, IDC_BROWSE_STATUS,
+                           win32::WideToUtf8(reinterpret_cast<const char16_t*>(lParam)).c_str());
             return TRUE;
         case BFFM_ENABLEOK:
             EnableWindow(GetDlgItem(hwnd, IDOK), lParam != 0);
@@ -335,15 +298,11 @@ INT_PTR CALLBACK ChooserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             SetDlgItemText(hwnd, IDOK, reinterpret_cast<LPCSTR>(lParam));
             return TRUE;
         case BFFM_SETSELECTIONA:
+        case BFFM_SETSELECTIONW:
         case BFFM_SETEXPANDED: {
-            if (!c) return FALSE;
             std::string path;
-            if (wParam) {
-                if (lParam) path = reinterpret_cast<LPCSTR>(lParam);
-            } else if (!PathOf(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), &path)) {
-                return TRUE;
-            }
-            if (path != c->selection) SelectFolder(hwnd, c, path, true);
+            if (c && c->folders && PathFromMessage(msg, wParam, lParam, &path))
+                SelectFolder(hwnd, c, path, msg == BFFM_SETEXPANDED);
             return TRUE;
         }
         case kRunStep:
@@ -353,8 +312,44 @@ INT_PTR CALLBACK ChooserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     return FALSE;
 }
 
-std::string DisplayName(const std::string& folder) {
-    return folder == "/" ? folder : folder.substr(folder.find_last_of('/') + 1);
+// The controls, placed for the flags: the prompt, a line that holds the status
+// (or the edit box a caller puts 35 to 15 pixels above the tree), the tree,
+// the chooser's own edit box, and the buttons.
+std::vector<DLGITEMLAYOUT> Controls(LPBROWSEINFOA lpbi) {
+    const bool prompt = lpbi->lpszTitle && *lpbi->lpszTitle;
+    const bool edit = (lpbi->ulFlags & BIF_EDITBOX) != 0;
+    const bool newFolder = (lpbi->ulFlags & BIF_NEWDIALOGSTYLE) && !(lpbi->ulFlags & BIF_NONEWFOLDERBUTTON);
+    const short promptBottom = prompt ? 46 : 6;
+    const short treeTop = promptBottom + 40;
+    const short buttonsTop = kHeight - 40;
+    const short editTop = buttonsTop - 36;
+    const short treeBottom = edit ? editTop - 10 : buttonsTop - 12;
+    const short inner = kWidth - 24;
+    std::vector<DLGITEMLAYOUT> items = {
+        {IDC_BROWSE_PROMPT, "Static", prompt ? lpbi->lpszTitle : "",
+         static_cast<DWORD>((prompt ? WS_VISIBLE : 0) | SS_LEFT | SS_NOPREFIX), 0, 12, 10, inner,
+         static_cast<short>(promptBottom - 10)},
+        {IDC_BROWSE_STATUS, "Static", "", WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS | SS_NOPREFIX, 0, 12,
+         static_cast<short>(treeTop - 28), inner, 18},
+        {IDC_BROWSE_FOLDERS, WC_TREEVIEW, "",
+         WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | TVS_EDITLABELS,
+         WS_EX_CLIENTEDGE, 12, treeTop, inner, static_cast<short>(treeBottom - treeTop)},
+    };
+    if (edit) {
+        items.push_back({0xFFFF, "Static", "Folder:", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 12,
+                         static_cast<short>(editTop + 3), 52, 18});
+        items.push_back({IDC_BROWSE_EDIT, "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 66,
+                         editTop, static_cast<short>(kWidth - 78), 22});
+    }
+    if (newFolder) {
+        items.push_back({IDC_BROWSE_NEWFOLDER, "Button", "Make New Folder", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+                         12, buttonsTop, 120, 26});
+    }
+    items.push_back(
+        {IDOK, "Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, kWidth - 184, buttonsTop, 80, 26});
+    items.push_back(
+        {IDCANCEL, "Button", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, kWidth - 92, buttonsTop, 80, 26});
+    return items;
 }
 }  // namespace
 
@@ -363,35 +358,18 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(LPBROWSEINFOA lpbi) {
     Chooser chooser;
     chooser.info = lpbi;
     std::string root;
-    if (lpbi->pidlRoot && PathOf(lpbi->pidlRoot, &root) && IsFolder(root)) chooser.root = Normal(root);
+    if (lpbi->pidlRoot && PathOfItemList(lpbi->pidlRoot, &root) && IsFolder(root)) chooser.root = NormalFolder(root);
     {
         std::lock_guard<std::mutex> g(g_lock);
         g_shown.push_back(lpbi->lpszTitle ? lpbi->lpszTitle : "");
     }
 
-    const bool edit = (lpbi->ulFlags & BIF_EDITBOX) != 0;
-    const short listBottom = edit ? 270 : 300;
-    std::vector<DLGITEMLAYOUT> items = {
-        {IDC_BROWSE_PROMPT, "Static", lpbi->lpszTitle ? lpbi->lpszTitle : "", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 12,
-         10, kWidth - 24, 32},
-        {IDC_BROWSE_STATUS, "Static", "", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 12, 46, kWidth - 24, 16},
-        {IDC_BROWSE_FOLDERS, "ListBox", "",
-         WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS, 0, 12, 100, kWidth - 24,
-         static_cast<short>(listBottom - 100)},
-    };
-    if (edit) {
-        items.push_back({IDC_BROWSE_EDIT, "Edit", "", WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL,
-                         WS_EX_CLIENTEDGE, 12, 280, kWidth - 24, 22});
-    }
-    items.push_back(
-        {IDOK, "Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, kWidth - 184, kHeight - 40, 80, 26});
-    items.push_back(
-        {IDCANCEL, "Button", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, kWidth - 92, kHeight - 40, 80, 26});
+    std::vector<DLGITEMLAYOUT> items = Controls(lpbi);
     DLGLAYOUT layout{};
     layout.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
     layout.cx = kWidth;
     layout.cy = kHeight;
-    layout.caption = "Browse For Folder";
+    layout.caption = kCaption;
     layout.items = items.data();
     layout.itemCount = static_cast<UINT>(items.size());
 
@@ -402,11 +380,11 @@ PIDLIST_ABSOLUTE SHBrowseForFolder(LPBROWSEINFOA lpbi) {
     std::string folder = chooser.result.empty() ? chooser.selection : chooser.result;
     if (folder.empty()) return nullptr;
     if (lpbi->pszDisplayName) {
-        std::string name = DisplayName(folder);
+        std::string name = FolderName(folder);
         size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
         std::memcpy(lpbi->pszDisplayName, name.data(), n);
         lpbi->pszDisplayName[n] = '\0';
     }
     lpbi->iImage = 0;
-    return MakeList(folder);
+    return MakeItemList(folder);
 }

@@ -61,6 +61,7 @@ void RegisterSystemClasses() {
             {"tooltips_class32", ToolTipProc, CS_SAVEBITS, 0, -1},
             {"SysListView32", ListViewProc, CS_DBLCLKS, 0, -1},
             {"SysHeader32", HeaderProc, CS_DBLCLKS, 0, -1},
+            {"SysTreeView32", TreeViewProc, CS_DBLCLKS, 0, -1},
             {"#32770", DialogClassProc, CS_SAVEBITS | CS_DBLCLKS, 30, COLOR_BTNFACE},
         };
         std::lock_guard<std::recursive_mutex> g(Lock());

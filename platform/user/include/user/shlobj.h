@@ -58,21 +58,25 @@ typedef struct _browseinfoA {
 
 // Messages the callback sends to the chooser window.
 #define BFFM_SETSTATUSTEXTA (WM_USER + 100)  // lParam the text
+#define BFFM_SETSTATUSTEXTW (WM_USER + 104)  // lParam the text in UTF-16
 #define BFFM_SETSTATUSTEXT BFFM_SETSTATUSTEXTA
 #define BFFM_ENABLEOK (WM_USER + 101)       // lParam non-zero enables OK
 #define BFFM_SETSELECTIONA (WM_USER + 102)  // wParam TRUE: lParam a path, else an item list
+#define BFFM_SETSELECTIONW (WM_USER + 103)  // the same with a UTF-16 path
 #define BFFM_SETSELECTION BFFM_SETSELECTIONA
 #define BFFM_SETOKTEXT (WM_USER + 105)    // lParam the button text (UTF-8 here)
-#define BFFM_SETEXPANDED (WM_USER + 106)  // as BFFM_SETSELECTION
+#define BFFM_SETEXPANDED (WM_USER + 106)  // as BFFM_SETSELECTION, and opens the folder
 
 // The chooser window's controls.
-#define IDC_BROWSE_FOLDERS 14145  // the folder list
-#define IDC_BROWSE_PROMPT 14146   // lpszTitle
-#define IDC_BROWSE_STATUS 14147   // the status line of BIF_STATUSTEXT
-#define IDC_BROWSE_EDIT 14148     // the edit box of BIF_EDITBOX
+#define IDC_BROWSE_FOLDERS 14145    // the folder tree (a tree view whose items' lParam are item lists)
+#define IDC_BROWSE_PROMPT 14146     // lpszTitle
+#define IDC_BROWSE_STATUS 14147     // the status line of BIF_STATUSTEXT
+#define IDC_BROWSE_EDIT 14148       // the edit box of BIF_EDITBOX
+#define IDC_BROWSE_NEWFOLDER 14150  // "Make New Folder": BIF_NEWDIALOGSTYLE without BIF_NONEWFOLDERBUTTON
 
-// Runs the chooser modally; the chosen folder's item list, or NULL when the
-// user cancelled.
+// Runs the chooser modally: a tree of the folders below pidlRoot, or of the
+// home folder and the whole file system when there is none. The chosen
+// folder's item list, or NULL when the user cancelled.
 PIDLIST_ABSOLUTE SHBrowseForFolder(LPBROWSEINFOA lpbi);
 // Copies the list's path (MAX_PATH characters); FALSE for a NULL or foreign list.
 BOOL SHGetPathFromIDList(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath);

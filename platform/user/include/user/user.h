@@ -12,6 +12,7 @@
 #include "user/shlobj.h"
 #include "user/imagelist.h"
 #include "user/listview.h"
+#include "user/treeview.h"
 #include "user/clipboard.h"
 #include "user/menubar.h"
 #include "user/icons.h"

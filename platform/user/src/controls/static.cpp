@@ -120,7 +120,17 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 else if (type == SS_RIGHT) fmt |= DT_RIGHT | DT_WORDBREAK;
                 else if (type == SS_LEFT) fmt |= DT_LEFT | DT_WORDBREAK;
                 if (style & SS_CENTERIMAGE) fmt = (fmt & ~DT_WORDBREAK) | DT_VCENTER | DT_SINGLELINE;
-                if (style & SS_ENDELLIPSIS) fmt |= DT_END_ELLIPSIS;
+                switch (style & SS_ELLIPSISMASK) {
+                    case SS_ENDELLIPSIS:
+                        fmt |= DT_END_ELLIPSIS;
+                        break;
+                    case SS_PATHELLIPSIS:
+                        fmt |= DT_PATH_ELLIPSIS;
+                        break;
+                    case SS_WORDELLIPSIS:
+                        fmt |= DT_WORD_ELLIPSIS;
+                        break;
+                }
                 std::string text = TextOf(hwnd);
                 DrawText(dc, text.c_str(), -1, &rc, fmt | DT_EXPANDTABS);
             }
