@@ -173,8 +173,10 @@ std::string FolderTree::PathOf(HTREEITEM item) const {
 
 HTREEITEM FolderTree::Child(HTREEITEM parent, const std::string& name) const {
     char text[1024];
-    for (auto c = reinterpret_cast<HTREEITEM>(SendMessage(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
-         c; c = reinterpret_cast<HTREEITEM>(SendMessage(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c)))) {
+    for (auto c = reinterpret_cast<HTREEITEM>(
+             SendMessage(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
+         c;
+         c = reinterpret_cast<HTREEITEM>(SendMessage(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c)))) {
         TVITEM it{};
         it.mask = TVIF_TEXT;
         it.hItem = c;
@@ -191,8 +193,10 @@ void FolderTree::Fill(HTREEITEM item) {
     std::string folder = PathOf(item);
     if (folder.empty()) return;
     std::vector<HTREEITEM> gone;
-    for (auto c = reinterpret_cast<HTREEITEM>(SendMessage(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-         c; c = reinterpret_cast<HTREEITEM>(SendMessage(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
+    for (auto c = reinterpret_cast<HTREEITEM>(
+             SendMessage(tree_, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+         c;
+         c = reinterpret_cast<HTREEITEM>(SendMessage(tree_, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
         if (!IsFolder(PathOf(c))) gone.push_back(c);
     for (HTREEITEM c : gone) SendMessage(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(c));
     ForEachSubfolder(folder, [&](const std::string& name) {

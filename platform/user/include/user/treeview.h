@@ -99,21 +99,21 @@ typedef struct tagTVHITTESTINFO {
 } TVHITTESTINFO, *LPTVHITTESTINFO;
 
 #define TV_FIRST 0x1100
-#define TVM_INSERTITEMA (TV_FIRST + 0)     // lParam TVINSERTSTRUCT*; the new item or NULL
-#define TVM_DELETEITEM (TV_FIRST + 1)      // lParam the item (TVI_ROOT: all)
-#define TVM_EXPAND (TV_FIRST + 2)          // wParam TVE_*, lParam the item
-#define TVM_GETITEMRECT (TV_FIRST + 4)     // wParam TRUE: the text only; lParam RECT* holding the item in
-#define TVM_GETCOUNT (TV_FIRST + 5)        //
-#define TVM_GETINDENT (TV_FIRST + 6)       //
-#define TVM_SETINDENT (TV_FIRST + 7)       // wParam pixels
-#define TVM_GETIMAGELIST (TV_FIRST + 8)    // wParam TVSIL_*
-#define TVM_SETIMAGELIST (TV_FIRST + 9)    // wParam TVSIL_*, lParam the list; the previous one
-#define TVM_GETNEXTITEM (TV_FIRST + 10)    // wParam TVGN_*, lParam the item
-#define TVM_SELECTITEM (TV_FIRST + 11)     // wParam TVGN_CARET or TVGN_FIRSTVISIBLE, lParam the item
-#define TVM_GETITEMA (TV_FIRST + 12)       // lParam TVITEM* with hItem and mask
-#define TVM_SETITEMA (TV_FIRST + 13)       // lParam TVITEM*
-#define TVM_EDITLABELA (TV_FIRST + 14)     // lParam the item; the edit box or NULL
-#define TVM_GETEDITCONTROL (TV_FIRST + 15) //
+#define TVM_INSERTITEMA (TV_FIRST + 0)      // lParam TVINSERTSTRUCT*; the new item or NULL
+#define TVM_DELETEITEM (TV_FIRST + 1)       // lParam the item (TVI_ROOT: all)
+#define TVM_EXPAND (TV_FIRST + 2)           // wParam TVE_*, lParam the item
+#define TVM_GETITEMRECT (TV_FIRST + 4)      // wParam TRUE: the text only; lParam RECT* holding the item in
+#define TVM_GETCOUNT (TV_FIRST + 5)         //
+#define TVM_GETINDENT (TV_FIRST + 6)        //
+#define TVM_SETINDENT (TV_FIRST + 7)        // wParam pixels
+#define TVM_GETIMAGELIST (TV_FIRST + 8)     // wParam TVSIL_*
+#define TVM_SETIMAGELIST (TV_FIRST + 9)     // wParam TVSIL_*, lParam the list; the previous one
+#define TVM_GETNEXTITEM (TV_FIRST + 10)     // wParam TVGN_*, lParam the item
+#define TVM_SELECTITEM (TV_FIRST + 11)      // wParam TVGN_CARET or TVGN_FIRSTVISIBLE, lParam the item
+#define TVM_GETITEMA (TV_FIRST + 12)        // lParam TVITEM* with hItem and mask
+#define TVM_SETITEMA (TV_FIRST + 13)        // lParam TVITEM*
+#define TVM_EDITLABELA (TV_FIRST + 14)      // lParam the item; the edit box or NULL
+#define TVM_GETEDITCONTROL (TV_FIRST + 15)  //
 #define TVM_GETVISIBLECOUNT (TV_FIRST + 16)
 #define TVM_HITTEST (TV_FIRST + 17)          // lParam TVHITTESTINFO*
 #define TVM_SORTCHILDREN (TV_FIRST + 19)     // lParam the parent (by text, ignoring case)
@@ -128,11 +128,11 @@ typedef struct tagTVHITTESTINFO {
 #define TVM_EDITLABEL TVM_EDITLABELA
 
 #define TVN_FIRST (0U - 400U)
-#define TVN_SELCHANGINGA (TVN_FIRST - 1)  // NMTREEVIEW; non-zero keeps the old selection
-#define TVN_SELCHANGEDA (TVN_FIRST - 2)   // NMTREEVIEW
-#define TVN_ITEMEXPANDINGA (TVN_FIRST - 5)  // NMTREEVIEW, action TVE_*; non-zero refuses
-#define TVN_ITEMEXPANDEDA (TVN_FIRST - 6)   // NMTREEVIEW
-#define TVN_DELETEITEMA (TVN_FIRST - 9)     // NMTREEVIEW, itemOld the item going
+#define TVN_SELCHANGINGA (TVN_FIRST - 1)      // NMTREEVIEW; non-zero keeps the old selection
+#define TVN_SELCHANGEDA (TVN_FIRST - 2)       // NMTREEVIEW
+#define TVN_ITEMEXPANDINGA (TVN_FIRST - 5)    // NMTREEVIEW, action TVE_*; non-zero refuses
+#define TVN_ITEMEXPANDEDA (TVN_FIRST - 6)     // NMTREEVIEW
+#define TVN_DELETEITEMA (TVN_FIRST - 9)       // NMTREEVIEW, itemOld the item going
 #define TVN_BEGINLABELEDITA (TVN_FIRST - 10)  // NMTVDISPINFO; non-zero refuses
 #define TVN_ENDLABELEDITA (TVN_FIRST - 11)    // NMTVDISPINFO, pszText NULL when cancelled; non-zero keeps the text
 #define TVN_KEYDOWN (TVN_FIRST - 12)          // NMTVKEYDOWN

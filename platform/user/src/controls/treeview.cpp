@@ -361,8 +361,8 @@ HWND BeginEdit(HWND hwnd, TreeState* st, TreeNode* n) {
                                r.top, r.right - r.left, r.bottom - r.top, hwnd, nullptr, nullptr, nullptr);
     if (!edit) return nullptr;
     SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(hwnd)), FALSE);
-    st->editProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelEditProc)));
+    st->editProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LabelEditProc)));
     st->edit = edit;
     st->editing = n;
     SetFocus(edit);
