@@ -115,6 +115,9 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, LPCDLGLAYOUT layout, HWND par
         if (parent) GetWindowRect(TopLevelOf(parent), &area);
         x = area.left + ((area.right - area.left) - layout->cx) / 2;
         y = area.top + ((area.bottom - area.top) - layout->cy) / 2;
+        // Centred over a small owner near an edge, it still shows whole.
+        x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - layout->cx));
+        y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - layout->cy));
     }
     const char* cls = layout->className && *layout->className ? layout->className : WC_DIALOG;
     // The procedure must be in place before the first message reaches DefDlgProc.

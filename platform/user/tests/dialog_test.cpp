@@ -174,6 +174,36 @@ TEST_F(DialogTest, LayoutsComeFromResourceText) {
     LumetraUnregisterResources(kResources);
 }
 
+TEST_F(DialogTest, ACentredDialogStaysOnTheScreen) {
+    UserSetScreenSize(800, 600);
+    DLGLAYOUT tall = kLayout;
+    tall.style |= DS_CENTER;
+    tall.cx = 300;
+    tall.cy = 400;
+    struct Case {
+        RECT owner;
+        POINT at;
+    } cases[] = {
+        {{200, 100, 600, 500}, {250, 100}},  // centred over its owner
+        {{0, 0, 200, 100}, {0, 0}},          // would stick out above and left
+        {{700, 500, 800, 600}, {500, 200}},  // would stick out below and right
+    };
+    for (const Case& c : cases) {
+        HWND owner = CreateWindowEx(0, user_test::RecorderClass(), "", WS_POPUP, c.owner.left, c.owner.top,
+                                    c.owner.right - c.owner.left, c.owner.bottom - c.owner.top, nullptr, nullptr,
+                                    nullptr, nullptr);
+        HWND dialog = CreateDialogIndirectParam(nullptr, &tall, owner, Proc, 0);
+        ASSERT_NE(dialog, nullptr);
+        RECT r;
+        GetWindowRect(dialog, &r);
+        EXPECT_EQ(r.left, c.at.x);
+        EXPECT_EQ(r.top, c.at.y);
+        DestroyWindow(dialog);
+        DestroyWindow(owner);
+    }
+    UserSetScreenSize(0, 0);
+}
+
 TEST_F(DialogTest, CloseButtonMeansCancel) {
     script.onInit = [](HWND d) { PostMessage(d, WM_SYSCOMMAND, SC_CLOSE, 0); };
     EXPECT_EQ(DialogBoxIndirectParam(nullptr, &kLayout, nullptr, Proc, 0), IDCANCEL);
