@@ -405,6 +405,7 @@ TEST_F(FolderChooser, ANewFolderIsMadeInTheSelectionAndNamedInPlace) {
         editing = t;
         caretWhileEditing = FolderOf(tree, Item(tree, TVGN_CARET));
         madeOnDisc = std::filesystem::is_directory(base + "/b/New Folder");
+        EXPECT_TRUE(UserSaveGrabForPeople(chooser, "folder_chooser_new_folder.bmp"));
         Type(chooser, "Clips");  // replaces the selected name
         Press(chooser, VK_RETURN);
     });
