@@ -272,11 +272,11 @@ TEST_F(TreeView, KeysWalkTheShownItems) {
         const char* caret;
         bool berryOpen;
     } cases[] = {
-        {VK_DOWN, 0, "berry", false},  {VK_RIGHT, 0, "berry", true}, {VK_RIGHT, 0, "blue", true},
-        {VK_DOWN, 0, "black", true},   {VK_DOWN, 0, "cherry", true}, {VK_DOWN, 0, "cherry", true},
-        {VK_HOME, 0, "apple", true},   {VK_END, 0, "cherry", true},  {0, 'b', "berry", true},
-        {0, 'b', "blue", true},        {VK_LEFT, 0, "berry", true},  {VK_LEFT, 0, "berry", false},
-        {VK_UP, 0, "apple", false},    {VK_ADD, 0, "apple", false},  {VK_LEFT, 0, "apple", false},
+        {VK_DOWN, 0, "berry", false}, {VK_RIGHT, 0, "berry", true}, {VK_RIGHT, 0, "blue", true},
+        {VK_DOWN, 0, "black", true},  {VK_DOWN, 0, "cherry", true}, {VK_DOWN, 0, "cherry", true},
+        {VK_HOME, 0, "apple", true},  {VK_END, 0, "cherry", true},  {0, 'b', "berry", true},
+        {0, 'b', "blue", true},       {VK_LEFT, 0, "berry", true},  {VK_LEFT, 0, "berry", false},
+        {VK_UP, 0, "apple", false},   {VK_ADD, 0, "apple", false},  {VK_LEFT, 0, "apple", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed ? std::string(1, c.typed) : std::to_string(c.key));
@@ -301,7 +301,9 @@ TEST_F(TreeView, TheSelectionIsScrolledIntoSightAndTheScrollBarMovesTheRows) {
     ASSERT_LT(fit, 60);
     RECT client;
     GetClientRect(tree, &client);
-    auto rowOf = [&](HTREEITEM item) { return static_cast<int>(std::find(items.begin(), items.end(), item) - items.begin()); };
+    auto rowOf = [&](HTREEITEM item) {
+        return static_cast<int>(std::find(items.begin(), items.end(), item) - items.begin());
+    };
 
     Select(items[40]);
     BOOL shown = FALSE;
@@ -376,8 +378,8 @@ TEST_F(TreeView, ARowIsTestedForItsButtonLabelAndIndent) {
 TEST_F(TreeView, ALabelIsEditedInPlace) {
     struct Case {
         const char* how;
-        UINT key;       // that ends the edit; 0 ends it by TVM_ENDEDITLABELNOW
-        BOOL keep;      // the parent's answer to TVN_ENDLABELEDIT
+        UINT key;   // that ends the edit; 0 ends it by TVM_ENDEDITLABELNOW
+        BOOL keep;  // the parent's answer to TVN_ENDLABELEDIT
         const char* told;
         const char* after;
     } cases[] = {
