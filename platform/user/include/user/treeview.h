@@ -99,27 +99,27 @@ typedef struct tagTVHITTESTINFO {
 } TVHITTESTINFO, *LPTVHITTESTINFO;
 
 #define TV_FIRST 0x1100
-#define TVM_INSERTITEMA (TV_FIRST + 0)      // lParam TVINSERTSTRUCT*; the new item or NULL
-#define TVM_DELETEITEM (TV_FIRST + 1)       // lParam the item (TVI_ROOT: all)
-#define TVM_EXPAND (TV_FIRST + 2)           // wParam TVE_*, lParam the item
-#define TVM_GETITEMRECT (TV_FIRST + 4)      // wParam TRUE: the text only; lParam RECT* holding the item in
-#define TVM_GETCOUNT (TV_FIRST + 5)         //
-#define TVM_GETINDENT (TV_FIRST + 6)        //
-#define TVM_SETINDENT (TV_FIRST + 7)        // wParam pixels
-#define TVM_GETIMAGELIST (TV_FIRST + 8)     // wParam TVSIL_*
-#define TVM_SETIMAGELIST (TV_FIRST + 9)     // wParam TVSIL_*, lParam the list; the previous one
-#define TVM_GETNEXTITEM (TV_FIRST + 10)     // wParam TVGN_*, lParam the item
-#define TVM_SELECTITEM (TV_FIRST + 11)      // wParam TVGN_CARET or TVGN_FIRSTVISIBLE, lParam the item
-#define TVM_GETITEMA (TV_FIRST + 12)        // lParam TVITEM* with hItem and mask
-#define TVM_SETITEMA (TV_FIRST + 13)        // lParam TVITEM*
-#define TVM_EDITLABELA (TV_FIRST + 14)      // lParam the item; the edit box or NULL
-#define TVM_GETEDITCONTROL (TV_FIRST + 15)  //
-#define TVM_GETVISIBLECOUNT (TV_FIRST + 16)
+#define TVM_INSERTITEMA (TV_FIRST + 0)  // lParam TVINSERTSTRUCT*; the new item or NULL
+#define TVM_DELETEITEM (TV_FIRST + 1)   // lParam the item (TVI_ROOT: all)
+#define TVM_EXPAND (TV_FIRST + 2)       // wParam TVE_*, lParam the item
+#define TVM_GETITEMRECT (TV_FIRST + 4)  // wParam TRUE: the text only; lParam RECT* holding the item in
+#define TVM_GETCOUNT (TV_FIRST + 5)
+#define TVM_GETINDENT (TV_FIRST + 6)
+#define TVM_SETINDENT (TV_FIRST + 7)         // wParam pixels
+#define TVM_GETIMAGELIST (TV_FIRST + 8)      // wParam TVSIL_*
+#define TVM_SETIMAGELIST (TV_FIRST + 9)      // wParam TVSIL_*, lParam the list; the previous one
+#define TVM_GETNEXTITEM (TV_FIRST + 10)      // wParam TVGN_*, lParam the item
+#define TVM_SELECTITEM (TV_FIRST + 11)       // wParam TVGN_CARET or TVGN_FIRSTVISIBLE, lParam the item
+#define TVM_GETITEMA (TV_FIRST + 12)         // lParam TVITEM* with hItem and mask
+#define TVM_SETITEMA (TV_FIRST + 13)         // lParam TVITEM*
+#define TVM_EDITLABELA (TV_FIRST + 14)       // lParam the item; the edit box or NULL
+#define TVM_GETEDITCONTROL (TV_FIRST + 15)   // the edit box of the label being edited
+#define TVM_GETVISIBLECOUNT (TV_FIRST + 16)  // whole rows that fit
 #define TVM_HITTEST (TV_FIRST + 17)          // lParam TVHITTESTINFO*
 #define TVM_SORTCHILDREN (TV_FIRST + 19)     // lParam the parent (by text, ignoring case)
 #define TVM_ENSUREVISIBLE (TV_FIRST + 20)    // lParam the item
 #define TVM_ENDEDITLABELNOW (TV_FIRST + 22)  // wParam TRUE: cancel
-#define TVM_SETITEMHEIGHT (TV_FIRST + 27)
+#define TVM_SETITEMHEIGHT (TV_FIRST + 27)    // wParam pixels, -1 for the font's; the previous one
 #define TVM_GETITEMHEIGHT (TV_FIRST + 28)
 #define TVM_GETITEMSTATE (TV_FIRST + 39)  // wParam the item, lParam the state bits asked
 #define TVM_INSERTITEM TVM_INSERTITEMA

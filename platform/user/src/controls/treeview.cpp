@@ -301,7 +301,9 @@ HTREEITEM HitTest(HWND hwnd, TreeState* st, TVHITTESTINFO* info) {
 
 BOOL ItemRect(HWND hwnd, TreeState* st, BOOL textOnly, RECT* rect) {
     if (!rect) return FALSE;
-    TreeNode* n = NodeOf(st, *reinterpret_cast<HTREEITEM*>(rect));
+    HTREEITEM item;
+    std::memcpy(&item, rect, sizeof item);  // the caller puts the item where the rectangle goes
+    TreeNode* n = NodeOf(st, item);
     if (!n || n == &st->root) return FALSE;
     std::vector<TreeNode*> rows;
     TreeGeometry g = Layout(hwnd, st, &rows);
@@ -600,7 +602,8 @@ LRESULT TreeMessage(HWND hwnd, TreeState* st, UINT msg, WPARAM wParam, LPARAM lP
             return n && n != &st->root ? EnsureVisible(hwnd, st, n) : FALSE;
         }
         case TVM_SETITEMHEIGHT: {
-            int old = st->itemHeight;
+            std::vector<TreeNode*> rows;
+            int old = Layout(hwnd, st, &rows).rowHeight;
             st->itemHeight = static_cast<int>(static_cast<SHORT>(wParam));
             if (st->itemHeight < 0) st->itemHeight = 0;
             Repaint(hwnd);
