@@ -23,9 +23,26 @@ void ResizeSurface(Window* w) {
 }
 }  // namespace user::detail
 
+namespace user::detail {
+void SetMinimized(HWND hwnd, bool minimized) {
+    RECT client{};
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* w = Find(hwnd);
+        if (!w || ((w->style & WS_MINIMIZE) != 0) == minimized) return;
+        if (minimized) w->style |= WS_MINIMIZE;
+        else w->style &= ~WS_MINIMIZE;
+        client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    }
+    SyncWidget(hwnd);
+    SendMessage(hwnd, WM_SIZE, minimized ? SIZE_MINIMIZED : SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+}  // namespace user::detail
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
     bool wasVisible, show;
-    bool child;
+    bool child, minimized;
     {
         std::lock_guard<std::recursive_mutex> g(Lock());
         Window* w = FindOrFail(hwnd);
@@ -33,10 +50,18 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         wasVisible = (w->style & WS_VISIBLE) != 0;
         show = cmd != SW_HIDE;
         child = (w->style & WS_CHILD) != 0;
-        if (cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE) w->style |= WS_MINIMIZE;
-        else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-        else if (cmd == SW_MAXIMIZE) w->style |= WS_MAXIMIZE;
+        minimized = (w->style & WS_MINIMIZE) != 0;
+        if (cmd == SW_MAXIMIZE) w->style |= WS_MAXIMIZE;
+        else if (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) w->style &= ~WS_MAXIMIZE;
     }
+    const bool minimize =
+        cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE || cmd == SW_FORCEMINIMIZE;
+    const bool restore = cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_MAXIMIZE;
+    bool wantMinimized = minimize || (minimized && !restore);
+    // A top-level window is minimised by the desktop; where it cannot be (no window
+    // manager), the window stays on screen and is not called minimised.
+    if (wantMinimized && !child && !DesktopCanMinimize()) wantMinimized = false;
+    if (wantMinimized && !minimized) SetMinimized(hwnd, true);
     if (wasVisible != show) {
         SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
         {
@@ -60,10 +85,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             ScheduleRepaint(hwnd);
         } else {
             SyncWidget(hwnd);
-            if (show && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWMINNOACTIVE)
-                SetActiveWindow(hwnd);
+            if (show && !wantMinimized && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) SetActiveWindow(hwnd);
         }
     }
+    if (!wantMinimized && minimized && IsWindow(hwnd)) SetMinimized(hwnd, false);
     return wasVisible;
 }
 

@@ -259,9 +259,14 @@ void SyncWidget(HWND hwnd) {
     widget->setGeometry(w->rect.left, w->rect.top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
     if (w->hasRegion) widget->setMask(w->region);
     else widget->clearMask();
+    const bool minimize = (w->style & WS_MINIMIZE) != 0;
+    const Qt::WindowStates state = widget->windowState();
+    const bool asked = minimize != ((state & Qt::WindowMinimized) != 0);
+    if (asked) widget->setWindowState(state ^ Qt::WindowMinimized);
     widget->show();
     widget->applyingGeometry = false;
     widget->update();
+    if (asked && minimize) ConfirmMinimized(hwnd, widget);
 }
 
 void SetCursorShape(HCURSOR cursor) {
@@ -443,6 +448,22 @@ void HostWidget::closeEvent(QCloseEvent* e) {
     if (IsWindow(hwnd_)) PostMessage(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+// The desktop minimised or restored the window (its button, the taskbar): the window
+// follows, unless it cannot be minimised here and is plainly still on screen.
+void HostWidget::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    HandlerScope s;
+    if (!IsWindow(hwnd_)) return;
+    const bool minimized = (windowState() & Qt::WindowMinimized) != 0;
+    if (minimized == (IsIconic(hwnd_) != FALSE)) return;
+    if (minimized && !DesktopCanMinimize()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        return;
+    }
+    SetMinimized(hwnd_, minimized);
+}
+
 void HostWidget::moveEvent(QMoveEvent*) {
     HandlerScope s;
     if (applyingGeometry || !IsWindow(hwnd_)) return;
@@ -528,6 +549,19 @@ BOOL UserSimulateMouse(HWND topLevel, UINT kind, int x, int y) {
     if (kind == WM_LBUTTONUP) buttons &= ~Qt::MouseButtons(Qt::LeftButton);
     if (kind == WM_RBUTTONDOWN) buttons |= Qt::RightButton;
     w->DeliverMouse(kind, QPoint(x, y), buttons, Qt::NoModifier);
+    return TRUE;
+}
+
+BOOL UserSimulateDesktopMinimize(HWND topLevel, BOOL minimize) {
+    QWindow* window = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Window* win = Find(topLevel);
+        if (win && win->widget) window = win->widget->windowHandle();
+    }
+    if (!window) return FALSE;
+    // The platform window's state, not the widget's: the widget hears of it as of any desktop change.
+    window->setWindowState(minimize ? Qt::WindowMinimized : Qt::WindowNoState);
     return TRUE;
 }
 

@@ -28,6 +28,10 @@ private:
 // Gives the application's windows the X screen's default colormap.
 void UseDefaultColormaps(QGuiApplication* app);
 
+// On an X display, looks at a window again a moment after it was minimised and
+// restores it when the window manager left it on screen.
+void ConfirmMinimized(HWND hwnd, QWidget* widget);
+
 }  // namespace user::detail
 
 class HostWidget : public QWidget {
@@ -49,6 +53,7 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
     void closeEvent(QCloseEvent*) override;
+    void changeEvent(QEvent*) override;
     void moveEvent(QMoveEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void leaveEvent(QEvent*) override;

@@ -172,7 +172,12 @@ void ScheduleRepaintWithin(HWND hwnd);        // the same for the window's own a
 void PaintPending(HWND hwnd, bool children);  // sends WM_PAINT where needed
 QImage Compose(HWND hwnd);                    // the window with its children and regions
 void ComposeOnto(QPainter& p, HWND hwnd);     // the same, drawn straight onto a painter
-void SyncWidget(HWND hwnd);                   // geometry, visibility, mask of a top-level widget
+void SyncWidget(HWND hwnd);                   // geometry, visibility, mask, minimised state of a top-level widget
+// Puts a window into or out of the minimised state: its flag, WM_SIZE, a repaint, and
+// for a top-level window the request to the desktop.
+void SetMinimized(HWND hwnd, bool minimized);
+// Whether the desktop can minimise top-level windows (an X display needs a window manager).
+bool DesktopCanMinimize();
 void DestroyWidget(Window* w);
 void ResizeSurface(Window* w);
 void SetCursorShape(HCURSOR cursor);

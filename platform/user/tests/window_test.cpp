@@ -1,5 +1,5 @@
 // Windows: creation and destruction order, the window tree, geometry, window
-// longs and texts.
+// longs and texts, showing and minimising.
 #include "ui_fixture.h"
 
 using namespace user_test;
@@ -208,6 +208,77 @@ TEST_F(WindowTest, ShowHideAndEnableNotifyTheWindow) {
     EXPECT_FALSE(IsWindowEnabled(top));
     EXPECT_TRUE(EnableWindow(top, TRUE));  // it was disabled
     EXPECT_EQ(Count(top, WM_ENABLE), 2);
+    DestroyWindow(top);
+}
+
+// Who minimises or restores the window in a step: the program, through ShowWindow
+// or the system menu, or the desktop (its buttons, the taskbar).
+enum class By { Show, SysCommand, Desktop };
+
+TEST_F(WindowTest, MinimisedStateFollowsTheProgramAndTheDesktopAlike) {
+    HWND top = Top(WS_POPUP | WS_VISIBLE);
+    ASSERT_FALSE(IsIconic(top));
+    struct Step {
+        By by;
+        int what;  // show command, system command, or 1 (minimise) / 0 (restore) from the desktop
+        bool iconic;
+        int size;  // the WM_SIZE kind sent, -1 for none
+    } steps[] = {
+        {By::Show, SW_MINIMIZE, true, SIZE_MINIMIZED},
+        {By::Show, SW_SHOW, true, -1},  // showing keeps it minimised
+        {By::Desktop, 0, false, SIZE_RESTORED},
+        {By::Desktop, 1, true, SIZE_MINIMIZED},
+        {By::Desktop, 1, true, -1},
+        {By::Show, SW_RESTORE, false, SIZE_RESTORED},
+        {By::SysCommand, SC_MINIMIZE, true, SIZE_MINIMIZED},
+        {By::Desktop, 0, false, SIZE_RESTORED},
+        {By::Show, SW_SHOWMINNOACTIVE, true, SIZE_MINIMIZED},
+        {By::SysCommand, SC_RESTORE, false, SIZE_RESTORED},
+        {By::Show, SW_SHOWMINIMIZED, true, SIZE_MINIMIZED},
+        {By::Show, SW_SHOWNORMAL, false, SIZE_RESTORED},
+        {By::Desktop, 0, false, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(step.by) << " " << step.what);
+        Log().clear();
+        ValidateRect(top, nullptr);
+        if (step.by == By::Show) ShowWindow(top, step.what);
+        else if (step.by == By::SysCommand) SendMessage(top, WM_SYSCOMMAND, step.what, 0);
+        else ASSERT_TRUE(UserSimulateDesktopMinimize(top, step.what));
+        UserProcessPending();
+        EXPECT_EQ(IsIconic(top) != FALSE, step.iconic);
+        EXPECT_TRUE(IsWindowVisible(top));
+        std::vector<Seen> sizes;
+        for (const Seen& s : Log())
+            if (s.hwnd == top && s.msg == WM_SIZE) sizes.push_back(s);
+        if (step.size < 0) {
+            EXPECT_TRUE(sizes.empty());
+            continue;
+        }
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(static_cast<int>(sizes[0].wParam), step.size);
+        EXPECT_EQ(sizes[0].lParam, MAKELPARAM(300, 200));
+        // Either way the whole window paints again: its icon, or its face.
+        RECT dirty{};
+        EXPECT_TRUE(Count(top, WM_PAINT) > 0 || (GetUpdateRect(top, &dirty, FALSE) && dirty.right == 300));
+    }
+    DestroyWindow(top);
+}
+
+TEST_F(WindowTest, AHiddenWindowShownMinimisedComesUpMinimisedAndTheDesktopRestoresIt) {
+    HWND top = Top();
+    ShowWindow(top, SW_SHOWMINIMIZED);
+    UserProcessPending();
+    EXPECT_TRUE(IsWindowVisible(top));
+    EXPECT_TRUE(IsIconic(top));
+    ShowWindow(top, SW_HIDE);
+    EXPECT_TRUE(IsIconic(top));  // hiding keeps the state for the next show
+    ShowWindow(top, SW_SHOW);
+    UserProcessPending();
+    EXPECT_TRUE(IsIconic(top));
+    ASSERT_TRUE(UserSimulateDesktopMinimize(top, FALSE));
+    UserProcessPending();
+    EXPECT_FALSE(IsIconic(top));
     DestroyWindow(top);
 }
 

@@ -1,5 +1,6 @@
-// Windows on a real X display with no window manager: where a message box or a
-// dialog lies over its owner, a grab of the whole screen shows what it draws.
+// Windows on a real X display: where a message box or a dialog lies over its
+// owner, a grab of the whole screen shows what it draws; a main window minimised
+// by its own button leaves the screen only where a window manager takes it off.
 #include "ui_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,15 +26,18 @@ std::string ThisFolder() {
     return path.substr(0, path.rfind('/'));
 }
 
-// Runs the probe program on a virtual display of its own; its exit code, or -1
+// Runs a probe program on a virtual display of its own; its exit code, or -1
 // when it had to be stopped.
-int RunProbe(const std::string& out) {
-    const std::string probe = ThisFolder() + "/user_owned_windows";
+int RunProbe(const std::string& name, const std::vector<std::string>& args) {
+    const std::string probe = ThisFolder() + "/" + name;
+    std::vector<const char*> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", probe.c_str()};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
         unsetenv("QT_QPA_PLATFORM");
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", probe.c_str(), out.c_str(), nullptr);
+        execvp("xvfb-run", const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     int status = 0;
@@ -46,6 +51,19 @@ int RunProbe(const std::string& out) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The grab of the whole screen the probe kept as NAME-root.xwd, as a bitmap
+// (also kept for people as xdisplay-KEEPAS-root.bmp when they ask for grabs).
+HBITMAP RootGrab(const testing_support::TempDir& tmp, const std::string& name, const std::string& keepAs) {
+    const std::string root = tmp.file(name + "-root.bmp");
+    const std::string convert =
+        "ffmpeg -loglevel error -y -i '" + tmp.file(name + "-root.xwd") + "' -pix_fmt bgr24 '" + root + "'";
+    if (system(convert.c_str()) != 0) return nullptr;
+    if (const char* keep = std::getenv("LUMETRA_GRAB_DIR"); keep && *keep)
+        std::filesystem::copy_file(root, std::string(keep) + "/xdisplay-" + keepAs + "-root.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
+    return static_cast<HBITMAP>(LoadImage(nullptr, root.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
 }
 
 HBITMAP LoadBmp(const std::string& path) {
@@ -62,18 +80,11 @@ bool Dark(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 240;
 TEST(OwnedWindowsOnAnXDisplay, AScreenGrabShowsWhatTheyDraw) {
     if (!Have("xvfb-run") || !Have("xwd")) GTEST_SKIP() << "no xvfb-run or xwd";
     testing_support::TempDir tmp;
-    ASSERT_EQ(RunProbe(tmp.path()), 0);
+    ASSERT_EQ(RunProbe("user_owned_windows", {tmp.path()}), 0);
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     for (const std::string name : {"box", "dialog"}) {
         SCOPED_TRACE(name);
-        const std::string root = tmp.file(name + "-root.bmp");
-        const std::string convert =
-            "ffmpeg -loglevel error -y -i '" + tmp.file(name + "-root.xwd") + "' -pix_fmt bgr24 '" + root + "'";
-        ASSERT_EQ(system(convert.c_str()), 0);
-        if (const char* keep = std::getenv("LUMETRA_GRAB_DIR"); keep && *keep)
-            std::filesystem::copy_file(root, std::string(keep) + "/xdisplay-" + name + "-root.bmp",
-                                       std::filesystem::copy_options::overwrite_existing);
-        HBITMAP screen = LoadBmp(root), own = LoadBmp(tmp.file(name + ".bmp"));
+        HBITMAP screen = RootGrab(tmp, name, name), own = LoadBmp(tmp.file(name + ".bmp"));
         ASSERT_NE(screen, nullptr);
         ASSERT_NE(own, nullptr);
         RECT r{};
@@ -105,6 +116,52 @@ TEST(OwnedWindowsOnAnXDisplay, AScreenGrabShowsWhatTheyDraw) {
         EXPECT_GE(darkShown, dark * 98 / 100);
         DeleteObject(screen);
         DeleteObject(own);
+    }
+}
+
+TEST(MinimisingOnAnXDisplay, TheWindowLeavesTheScreenOnlyWhereAWindowManagerTakesItOff) {
+    if (!Have("xvfb-run") || !Have("xwd")) GTEST_SKIP() << "no xvfb-run or xwd";
+    const COLORREF face = RGB(0, 128, 96), icon = RGB(255, 0, 255);
+    struct Checkpoint {
+        const char* name;
+        bool minimised;  // off the screen and called minimised; else on screen, showing its face
+    };
+    const struct {
+        const char* manager;
+        std::vector<Checkpoint> checkpoints;
+    } cases[] = {
+        {"none", {{"soon", false}, {"pressed", false}}},  // nobody to minimise it: it stays, and says so
+        {"ignore", {{"pressed", false}}},                 // the manager left it on screen
+        {"iconify", {{"soon", true}, {"pressed", true}, {"restored", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manager);
+        testing_support::TempDir tmp;
+        ASSERT_EQ(RunProbe("user_minimize_probe", {tmp.path(), c.manager}), 0);
+        for (const Checkpoint& point : c.checkpoints) {
+            SCOPED_TRACE(point.name);
+            int iconic = -1;
+            RECT r{};
+            const std::string seen = testing_support::TempDir::ReadFile(tmp.file(std::string(point.name) + ".txt"));
+            ASSERT_EQ(sscanf(seen.c_str(), "%d %d %d %d %d", &iconic, &r.left, &r.top, &r.right, &r.bottom), 5);
+            EXPECT_EQ(iconic, point.minimised ? 1 : 0);
+            HBITMAP screen = RootGrab(tmp, point.name, std::string(c.manager) + "-" + point.name);
+            ASSERT_NE(screen, nullptr);
+            // Below the button row the window is all face; minimised, none of it is on screen.
+            int total = 0, faces = 0, icons = 0;
+            for (int y = r.top + 40; y < r.bottom; ++y) {
+                for (int x = r.left; x < r.right; ++x) {
+                    const COLORREF shown = UserBitmapPixel(screen, x, y);
+                    ++total;
+                    faces += Close(shown, face);
+                    icons += Close(shown, icon);
+                }
+            }
+            EXPECT_EQ(icons, 0);
+            if (point.minimised) EXPECT_EQ(faces, 0);
+            else EXPECT_GE(faces, total * 98 / 100);
+            DeleteObject(screen);
+        }
     }
 }
 

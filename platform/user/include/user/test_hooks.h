@@ -57,6 +57,10 @@ BOOL UserSaveGrabForPeople(HWND hwnd, const char* name);
 // kind: WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
 // WM_RBUTTONUP; x, y in the top-level window's client coordinates.
 BOOL UserSimulateMouse(HWND topLevel, UINT kind, int x, int y);
+// Minimises (or restores) a shown top-level window from the desktop's side, as a
+// window manager's button or the taskbar does; the window learns it when the
+// desktop reports the new state.
+BOOL UserSimulateDesktopMinimize(HWND topLevel, BOOL minimize);
 // Delivers a key press or release (WM_KEYDOWN/WM_KEYUP) with the virtual key and its text.
 BOOL UserSimulateKey(HWND topLevel, UINT kind, UINT virtualKey, const char* text);
 // The screen GetSystemMetrics reports (SM_CXSCREEN, SM_CYSCREEN and the sizes made
