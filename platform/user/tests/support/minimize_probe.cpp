@@ -155,8 +155,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             const bool iconic = IsIconic(hwnd);
             if (iconic) {
                 // As the suite's main windows do: only the icon, in the middle.
-                client = RECT{client.right / 2 - 16, client.bottom / 2 - 16, client.right / 2 + 16,
-                              client.bottom / 2 + 16};
+                client =
+                    RECT{client.right / 2 - 16, client.bottom / 2 - 16, client.right / 2 + 16, client.bottom / 2 + 16};
             }
             HBRUSH fill = CreateSolidBrush(iconic ? kIcon : kFace);
             FillRect(dc, &client, fill);
