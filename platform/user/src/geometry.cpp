@@ -40,6 +40,18 @@ void SetMinimized(HWND hwnd, bool minimized) {
 }
 }  // namespace user::detail
 
+namespace {
+// The desktop's keyboard goes to the active window: raised and activated on the desktop too.
+void ActivateWidget(HWND top) {
+    if (!IsGuiThread()) return;
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Window* w = Find(top);
+    if (!w || !w->widget) return;
+    w->widget->raise();
+    w->widget->activateWindow();
+}
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
     bool wasVisible, show;
     bool child, minimized;
@@ -85,7 +97,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             ScheduleRepaint(hwnd);
         } else {
             SyncWidget(hwnd);
-            if (show && !wantMinimized && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE) SetActiveWindow(hwnd);
+            // A window made active while hidden (its dialog set the focus) becomes
+            // active on the desktop as it comes up.
+            if (show && !wantMinimized && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && SetActiveWindow(hwnd) == hwnd)
+                ActivateWidget(hwnd);
         }
     }
     if (!wantMinimized && minimized && IsWindow(hwnd)) SetMinimized(hwnd, false);
@@ -327,13 +342,7 @@ HWND SetActiveWindow(HWND hwnd) {
         if (!focus || TopLevelOf(focus) != top) {
             if (IsWindow(top) && q->active == top) SetFocus(top);
         }
-        if (IsGuiThread()) {
-            std::lock_guard<std::recursive_mutex> g(Lock());
-            if (Window* w = Find(top); w && w->widget) {
-                w->widget->raise();
-                w->widget->activateWindow();
-            }
-        }
+        ActivateWidget(top);
     }
     return old;
 }

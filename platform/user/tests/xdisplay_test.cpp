@@ -90,6 +90,9 @@ TEST(OwnedWindowsOnAnXDisplay, AScreenGrabShowsWhatTheyDraw) {
         RECT r{};
         std::string where = testing_support::TempDir::ReadFile(tmp.file(name + ".txt"));
         ASSERT_EQ(sscanf(where.c_str(), "%d %d %d %d", &r.left, &r.top, &r.right, &r.bottom), 4);
+        // The keyboard goes to it, not to the owner, so that Enter and Escape answer it.
+        const std::string focus = where.substr(where.find('\n') + 1);
+        EXPECT_EQ(focus, name == "box" ? "Owned box\n" : "Owned dialog\n");
         ASSERT_GT(r.right - r.left, 100);
         ASSERT_GT(r.bottom - r.top, 50);
 

@@ -1,14 +1,19 @@
 // Run on a real X display: shows a message box and then a modeless dialog, both
 // owned by a painted window they lie over, and once each has been up a while keeps
 // in the folder given as argument what the screen shows (NAME-root.xwd, a grab of
-// the whole screen by xwd), what the window draws itself (NAME.bmp) and where it
-// is on the screen (NAME.txt: left top right bottom). Exits 0 when both were kept.
+// the whole screen by xwd), what the window draws itself (NAME.bmp), where it is
+// on the screen and which window the keyboard goes to (NAME.txt: left top right
+// bottom, then the title of the X window holding the input focus). Exits 0 when
+// both were kept.
 #include "user/test_hooks.h"
 #include "user/user.h"
 #include "win32/windows.h"
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -22,13 +27,35 @@ std::string g_out;
 HWND g_dialog = nullptr;
 int g_kept = 0;
 
+// The title of the window that has the X input focus.
+std::string FocusTitle() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::string title;
+    if (!xcb_connection_has_error(c)) {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &free);
+        if (focus) {
+            std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> name(
+                xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, focus->focus, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                    nullptr),
+                &free);
+            if (name)
+                title.assign(static_cast<const char*>(xcb_get_property_value(name.get())),
+                             static_cast<size_t>(xcb_get_property_value_length(name.get())));
+        }
+    }
+    xcb_disconnect(c);
+    return title;
+}
+
 bool Keep(HWND hwnd, const char* name) {
     RECT r{};
     if (!GetWindowRect(hwnd, &r)) return false;
     const std::string base = g_out + "/" + name;
     FILE* f = fopen((base + ".txt").c_str(), "w");
     if (!f) return false;
-    fprintf(f, "%d %d %d %d\n", int(r.left), int(r.top), int(r.right), int(r.bottom));
+    fprintf(f, "%d %d %d %d\n%s\n", int(r.left), int(r.top), int(r.right), int(r.bottom), FocusTitle().c_str());
     fclose(f);
     if (!UserGrabWindowToFile(hwnd, (base + ".bmp").c_str())) return false;
     const std::string grab = "xwd -root -silent -out '" + base + "-root.xwd'";
