@@ -45,6 +45,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     if (!answered && g_auto < 0)
         autoAnswer = !EnsureApp() || QGuiApplication::platformName() == QLatin1String("offscreen");
+    else if (!answered && !autoAnswer)
+        EnsureApp();  // a box to be shown needs the application, even as the process's first window
     if (!answered && autoAnswer) {
         box.answer = DefaultAnswer(type);
     } else if (!answered && IsGuiThread()) {
