@@ -73,7 +73,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     // A top-level window is minimised by the desktop; where it cannot be (no window
     // manager), the window stays on screen and is not called minimised.
     if (wantMinimized && !child && !DesktopCanMinimize()) wantMinimized = false;
-    if (wantMinimized && !minimized) SetMinimized(hwnd, true);
+    if (wantMinimized != minimized) SetMinimized(hwnd, wantMinimized);
     if (wasVisible != show) {
         SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
         {
@@ -99,11 +99,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             SyncWidget(hwnd);
             // A window made active while hidden (its dialog set the focus) becomes
             // active on the desktop as it comes up.
-            if (show && !wantMinimized && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && SetActiveWindow(hwnd) == hwnd)
-                ActivateWidget(hwnd);
+            const bool activate = show && !minimize && !wantMinimized && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE;
+            if (activate && SetActiveWindow(hwnd) == hwnd) ActivateWidget(hwnd);
         }
     }
-    if (!wantMinimized && minimized && IsWindow(hwnd)) SetMinimized(hwnd, false);
     return wasVisible;
 }
 
