@@ -5,10 +5,7 @@
 #include <QPlatformSurfaceEvent>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <memory>
+#include "x11.h"
 
 namespace {
 
@@ -58,9 +55,7 @@ private:
 namespace user::detail {
 
 void UseDefaultColormaps(QGuiApplication* app) {
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    app->installEventFilter(new ColormapFilter(app, x11->connection()));
+    if (xcb_connection_t* c = XcbConnection()) app->installEventFilter(new ColormapFilter(app, c));
 }
 
 }  // namespace user::detail

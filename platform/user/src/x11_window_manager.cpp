@@ -4,25 +4,18 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#include <xcb/xcb.h>
+#include "x11.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
 constexpr int kConfirmMs = 1000;  // ample for a window manager to take a window off the screen
 constexpr uint32_t kIconicState = 3;
 
+using user::detail::XcbConnection;
 template <class T>
-using Reply = std::unique_ptr<T, decltype(&free)>;
-
-xcb_connection_t* Connection() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
+using Reply = user::detail::XcbReply<T>;
 
 // A window manager is the one client that redirects the requests of the root's
 // children; without one an iconify request (WM_CHANGE_STATE) reaches nobody.
@@ -56,13 +49,19 @@ bool LeftOnScreen(xcb_connection_t* c, xcb_window_t window) {
 
 namespace user::detail {
 
+xcb_connection_t* XcbConnection() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 bool DesktopCanMinimize() {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = XcbConnection();
     return !c || HasWindowManager(c);  // other platforms keep window states themselves
 }
 
 void ConfirmMinimized(HWND hwnd, QWidget* widget) {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = XcbConnection();
     if (!c) return;
     // Some window managers keep every window on screen and ignore the request.
     QTimer::singleShot(kConfirmMs, widget, [hwnd, widget, c] {
