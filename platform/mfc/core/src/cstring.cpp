@@ -16,7 +16,7 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 size_t SafeLength(LPCSTR psz) { return psz ? std::strlen(psz) : 0; }
 
-// Length of a counted text: up to nLength characters, never past a terminator.
+// Length of a counted text to append: up to nLength characters, never past a terminator.
 size_t CountedLength(LPCSTR pch, int nLength) {
     if (!pch || nLength <= 0) return 0;
     const void* nul = std::memchr(pch, '\0', static_cast<size_t>(nLength));
@@ -41,7 +41,11 @@ CString::CString(LPCSTR psz) {
     }
 }
 
-CString::CString(LPCSTR pch, int nLength) : m_str(pch ? pch : "", CountedLength(pch, nLength)) {}
+// Every counted character is kept, embedded '\0' included: NUL-separated blocks
+// (file-dialog filters, double-NUL lists) are built this way.
+CString::CString(LPCSTR pch, int nLength) {
+    if (pch && nLength > 0) m_str.assign(pch, static_cast<size_t>(nLength));
+}
 
 CString::CString(char ch, int nRepeat) : m_str(nRepeat > 0 ? static_cast<size_t>(nRepeat) : 0, ch) {}
 
@@ -100,7 +104,8 @@ void CString::Append(LPCSTR pch, int nLength) {
     if (pch) m_str += std::string(pch, CountedLength(pch, nLength));
 }
 
-void CString::SetString(LPCSTR pch, int nLength) { m_str = std::string(pch ? pch : "", CountedLength(pch, nLength)); }
+// A copy first: pch may point into this string.
+void CString::SetString(LPCSTR pch, int nLength) { m_str = CString(pch, nLength).m_str; }
 
 int CString::Compare(LPCSTR psz) const { return Sign(std::strcmp(m_str.c_str(), psz ? psz : "")); }
 

@@ -47,7 +47,7 @@ ULONGLONG CFileFind::GetLength() const {
 
 CString CFileFind::GetFileName() const {
     if (!m_haveFound) return CString();
-    return CString(m_found.cFileName, static_cast<int>(sizeof m_found.cFileName));
+    return CString(m_found.cFileName, static_cast<int>(strnlen(m_found.cFileName, sizeof m_found.cFileName)));
 }
 
 CString CFileFind::GetFilePath() const {

@@ -1,4 +1,5 @@
 // CString::LoadString over the Win32 string tables.
+#include <cstring>
 #include <string>
 
 #include "mfc/cstring.h"
@@ -13,6 +14,7 @@ BOOL CString::LoadString(HINSTANCE hInstance, UINT nID) {
     if (n <= 0 || !text) return FALSE;
     std::string s;
     AfxAppendUtf16(s, text, n);
-    *this = CString(s.data(), static_cast<int>(s.size()));
+    // The text ends at an embedded '\0', as a copy through a C buffer would.
+    *this = CString(s.data(), static_cast<int>(strnlen(s.data(), s.size())));
     return TRUE;
 }

@@ -150,7 +150,8 @@ BOOL CStdioFile::ReadString(CString& rString) {
         if (c == '\n') break;
         line += static_cast<char>(c);
     }
-    rString = CString(line.data(), static_cast<int>(line.size()));
+    // A '\0' read from the file ends the text of the line, as in a C buffer.
+    rString = CString(line.data(), static_cast<int>(strnlen(line.data(), line.size())));
     return any;
 }
 

@@ -327,7 +327,6 @@ const Case kCases[] = {
 
     // Construction.
     {"from count", [] { return CString("abcdef", 3); }, "abc"},
-    {"from count past nul", [] { return CString("ab\0cd", 5); }, "ab"},
     {"from char", [] { return CString('z', 3); }, "zzz"},
     {"from null", [] { return CString(static_cast<LPCSTR>(nullptr)); }, ""},
     {"from UTF-16", [] { return CString(u"a\u00e9\U0001F600"); }, "a\xc3\xa9\xf0\x9f\x98\x80"},
@@ -342,6 +341,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, CStringTable, ::testing::ValuesIn(kCases),
                                  n += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n + "_" + std::to_string(info.index);
                          });
+
+TEST(CStringCounted, KeepsEveryCharacterItIsGivenAsMfcDoes) {
+    // A NUL-separated block such as a file dialog's filter list.
+    const CString block("Movies\0*.mpg\0\0", 14);
+    EXPECT_EQ(block.GetLength(), 14);
+    EXPECT_EQ(std::string(block.GetString(), 15), std::string("Movies\0*.mpg\0\0\0", 15));
+    CString set;
+    set.SetString("x\0y", 3);
+    EXPECT_EQ(set.GetLength(), 3);
+    EXPECT_EQ(set[2], 'y');
+    // Copies, joins and cuts keep them.
+    const CString joined = block + CString("\0e", 2);
+    EXPECT_EQ(joined.GetLength(), 16);
+    EXPECT_EQ(joined[15], 'e');
+    EXPECT_EQ(block.Mid(7, 5), "*.mpg");
+    // Appending a counted text stops at its terminator.
+    CString appended("z");
+    appended.Append("q\0r", 3);
+    EXPECT_EQ(appended.GetLength(), 2);
+    // Nothing to copy: empty.
+    EXPECT_TRUE(CString(static_cast<LPCSTR>(nullptr), 4).IsEmpty());
+    EXPECT_TRUE(CString("abc", -1).IsEmpty());
+}
 
 TEST(CStringSearch, FindAndFriends) {
     const CString s("abcabc");

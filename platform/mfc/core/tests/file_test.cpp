@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,6 +156,7 @@ TEST_F(FileTest, StdioReadStringLineEnds) {
         {"binary keeps CR", "one\r\ntwo", CFile::typeBinary, {"one\r", "two"}},
         {"long line", std::string(10000, 'L') + "\n", CFile::typeText, {std::string(10000, 'L')}},
         {"empty file", "", CFile::typeText, {}},
+        {"NUL ends a line's text", std::string("ab\0cd\nef\n", 9), CFile::typeText, {"ab", "ef"}},
     };
     for (const LineCase& c : cases) {
         const std::string path = tmp.file("lines.txt");
@@ -163,7 +165,7 @@ TEST_F(FileTest, StdioReadStringLineEnds) {
         ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead | c.flags)) << c.name;
         std::vector<std::string> got;
         CString line;
-        while (f.ReadString(line)) got.push_back(static_cast<LPCSTR>(line));
+        while (f.ReadString(line)) got.emplace_back(line.GetString(), static_cast<size_t>(line.GetLength()));
         EXPECT_EQ(got, c.lines) << c.name;
         EXPECT_FALSE(f.ReadString(line)) << c.name;
         EXPECT_TRUE(line.IsEmpty()) << c.name;
@@ -228,6 +230,7 @@ TEST_F(FileTest, FileFindWalksFolder) {
         more = find.FindNextFile();
         if (find.IsDots()) continue;
         names.insert(static_cast<LPCSTR>(find.GetFileName()));
+        EXPECT_EQ(static_cast<size_t>(find.GetFileName().GetLength()), strlen(find.GetFileName()));
         EXPECT_STREQ(find.GetFilePath(), (tmp.path() + "/" + static_cast<LPCSTR>(find.GetFileName())).c_str());
         if (find.GetFileName() == "sub") {
             EXPECT_TRUE(find.IsDirectory());

@@ -91,6 +91,7 @@ public:
     // A text, or MAKEINTRESOURCE(id): the string resource id.
     CString(LPCSTR psz);
     CString(const unsigned char* psz) : CString(reinterpret_cast<LPCSTR>(psz)) {}
+    // Exactly nLength characters, embedded '\0' included (as SetString(pch, nLength)).
     CString(LPCSTR pch, int nLength);
     explicit CString(char ch, int nRepeat = 1);
     // UTF-16 text, converted.
@@ -129,6 +130,7 @@ public:
     }
     CString& operator+=(LPCWSTR psz) { return operator+=(CString(psz)); }
     void Append(LPCSTR psz);
+    // At most nLength characters, stopping at a terminator.
     void Append(LPCSTR pch, int nLength);
     void Append(const CString& s) { m_str += s.m_str; }
     void AppendChar(char ch) { m_str += ch; }
