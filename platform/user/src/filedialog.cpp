@@ -1,14 +1,23 @@
-// The open and save dialogs over Qt's file dialog, answerable by tests.
-#include "internal.h"
+// The open and save dialogs: the OPENFILENAME contract, the first folder, and the
+// answers tests queue; the dialog a person sees is filedialog_shown.cpp. Also the
+// colour chooser.
+#include "filedialog_shown.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QGuiApplication>
+
+#include <fnmatch.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
+
+#include "win32/shell.h"
 
 using namespace user::detail;
+
+namespace fs = std::filesystem;
 
 namespace {
 std::mutex g_lock;
@@ -16,24 +25,58 @@ std::deque<std::vector<std::string>> g_answers;
 std::vector<std::string> g_shown;
 thread_local DWORD t_error = 0;
 
-// "Movies\0*.mpg;*.avi\0All\0*.*\0\0" -> "Movies (*.mpg *.avi);;All (*)"
-QStringList Filters(LPCSTR filter) {
-    QStringList out;
-    for (const char* p = filter; p && *p;) {
-        const char* name = p;
-        p += strlen(p) + 1;
-        if (!*p) break;
-        QString patterns = QString::fromUtf8(p).replace(QLatin1Char(';'), QLatin1Char(' '));
-        if (patterns == QLatin1String("*.*")) patterns = QStringLiteral("*");
-        out << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name), patterns);
-        p += strlen(p) + 1;
-    }
-    return out;
-}
-
 std::string BaseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+// Whether the folder holds a file that one of the filters shows.
+bool HoldsFilteredFile(const std::string& folder, const std::vector<FileFilter>& filters) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        for (const FileFilter& f : filters)
+            for (const std::string& pattern : f.patterns)
+                if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+    }
+    return false;
+}
+
+// Where the dialog opens and the name it starts with: the folder of a path given
+// as the file name, else the initial folder, else the current folder when it holds
+// files of the filters' kinds, else the documents folder.
+void FirstPlace(const OPENFILENAME* ofn, const std::vector<FileFilter>& filters, std::string* folder,
+                std::string* name) {
+    std::string file;
+    if (ofn->lpstrFile && ofn->nMaxFile > 0) file.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    const size_t slash = file.find_last_of('/');
+    *name = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (slash != std::string::npos && IsFolder(file.substr(0, slash + 1))) {
+        *folder = file.substr(0, slash + 1);
+        return;
+    }
+    if (ofn->lpstrInitialDir && IsFolder(ofn->lpstrInitialDir)) {
+        *folder = ofn->lpstrInitialDir;
+        return;
+    }
+    char current[4096];
+    if (getcwd(current, sizeof current) && HoldsFilteredFile(current, filters)) {
+        *folder = current;
+        return;
+    }
+    char documents[MAX_PATH] = {};
+    if (SUCCEEDED(SHGetFolderPath(nullptr, CSIDL_PERSONAL, nullptr, 0, documents)) && IsFolder(documents)) {
+        *folder = documents;
+        return;
+    }
+    const char* home = getenv("HOME");
+    *folder = home && IsFolder(home) ? home : (getcwd(current, sizeof current) ? current : "/");
 }
 
 // Puts the answer into the caller's buffers as the Win32 dialog does.
@@ -78,61 +121,78 @@ BOOL Deliver(LPOPENFILENAME ofn, const std::vector<std::string>& paths) {
     return TRUE;
 }
 
+bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
 BOOL Run(LPOPENFILENAME ofn, bool save) {
     t_error = 0;
     if (!ofn || ofn->lStructSize < sizeof(OPENFILENAME)) {
         t_error = CDERR_INITIALIZATION;
         return FALSE;
     }
+    const std::string title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
     std::vector<std::string> answer;
     bool answered = false;
     {
         std::lock_guard<std::mutex> g(g_lock);
-        g_shown.push_back(ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open"));
+        g_shown.push_back(title);
         if (!g_answers.empty()) {
             answer = g_answers.front();
             g_answers.pop_front();
             answered = true;
         }
     }
-    if (!answered && EnsureApp() && QGuiApplication::platformName() != QLatin1String("offscreen") && IsGuiThread()) {
-        QString dir = ofn->lpstrInitialDir ? QString::fromUtf8(ofn->lpstrInitialDir) : QString();
-        if (ofn->lpstrFile && *ofn->lpstrFile) {
-            QString start = QString::fromUtf8(ofn->lpstrFile);
-            dir = dir.isEmpty() ? start : dir + QLatin1Char('/') + start;
-        }
-        QStringList filters = Filters(ofn->lpstrFilter);
-        QString chosenFilter = ofn->nFilterIndex > 0 && static_cast<int>(ofn->nFilterIndex) <= filters.size()
-                                   ? filters[static_cast<int>(ofn->nFilterIndex) - 1]
-                                   : QString();
-        QString caption = ofn->lpstrTitle ? QString::fromUtf8(ofn->lpstrTitle) : QString();
-        QFileDialog::Options opts;
-        if (!(ofn->Flags & OFN_OVERWRITEPROMPT)) opts |= QFileDialog::DontConfirmOverwrite;
-        QStringList names;
-        if (save) {
-            QString n = QFileDialog::getSaveFileName(nullptr, caption, dir, filters.join(QStringLiteral(";;")),
-                                                     &chosenFilter, opts);
-            if (!n.isEmpty()) names << n;
-        } else if (ofn->Flags & OFN_ALLOWMULTISELECT) {
-            names = QFileDialog::getOpenFileNames(nullptr, caption, dir, filters.join(QStringLiteral(";;")),
-                                                  &chosenFilter, opts);
-        } else {
-            QString n = QFileDialog::getOpenFileName(nullptr, caption, dir, filters.join(QStringLiteral(";;")),
-                                                     &chosenFilter, opts);
-            if (!n.isEmpty()) names << n;
-        }
-        for (const QString& n : names) answer.push_back(n.toStdString());
-        int index = filters.indexOf(chosenFilter);
-        if (index >= 0) ofn->nFilterIndex = static_cast<DWORD>(index + 1);
-    }
-    if (save && !answer.empty() && ofn->lpstrDefExt && *ofn->lpstrDefExt) {
-        std::string& p = answer[0];
-        std::string base = BaseName(p);
-        if (base.find('.') == std::string::npos) p += std::string(".") + ofn->lpstrDefExt;
+    const char* extension = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
+    if (answered) {
+        if (save && !answer.empty()) answer[0] = WithDefaultExtension(answer[0], extension);
+    } else if (EnsureApp() && IsGuiThread() && (!Offscreen() || FileDialogStepsQueued())) {
+        FileDialogSetup setup;
+        setup.save = save;
+        setup.flags = ofn->Flags;
+        setup.title = title;
+        setup.filters = ParseFilterBlock(ofn->lpstrFilter);
+        FirstPlace(ofn, setup.filters, &setup.folder, &setup.name);
+        setup.filter = ofn->nFilterIndex > 0 ? static_cast<int>(ofn->nFilterIndex) - 1 : 0;
+        setup.defaultExtension = extension;
+        setup.owner = ofn->hwndOwner;
+        int chosen = -1;
+        answer = ShowFileDialog(setup, &chosen);
+        if (chosen >= 0) ofn->nFilterIndex = static_cast<DWORD>(chosen + 1);
     }
     return Deliver(ofn, answer);
 }
 }  // namespace
+
+std::vector<FileFilter> user::detail::ParseFilterBlock(const char* block) {
+    std::vector<FileFilter> out;
+    if (!block) return out;
+    // Each step reads one string and moves to the byte after its terminator; an
+    // empty string is the block's last, so nothing after it is read.
+    for (const char* p = block; *p;) {
+        FileFilter f;
+        f.name = p;
+        p += f.name.size() + 1;
+        if (!*p) break;
+        const std::string patterns = p;
+        p += patterns.size() + 1;
+        for (size_t at = 0; at <= patterns.size();) {
+            size_t end = patterns.find(';', at);
+            if (end == std::string::npos) end = patterns.size();
+            std::string one = patterns.substr(at, end - at);
+            one.erase(0, one.find_first_not_of(' '));
+            one.erase(one.find_last_not_of(' ') + 1);
+            if (one == "*.*") one = "*";  // every file, with or without an extension
+            if (!one.empty()) f.patterns.push_back(one);
+            at = end + 1;
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::string user::detail::WithDefaultExtension(const std::string& path, const char* extension) {
+    if (!extension || !*extension || BaseName(path).find('.') != std::string::npos) return path;
+    return path + "." + extension;
+}
 
 BOOL GetOpenFileName(LPOPENFILENAME ofn) { return Run(ofn, false); }
 BOOL GetSaveFileName(LPOPENFILENAME ofn) { return Run(ofn, true); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mfc/afxwin.h"
+#include "testing/temp_dir.h"
 #include "user/test_hooks.h"
 
 #include <atomic>
@@ -392,6 +393,29 @@ TEST(MfcMenu, PopupMenuReturnsTheQueuedChoiceAndSystemMenuKeepsItems) {
 }  // namespace
 
 namespace {
+
+TEST(MfcFileDialog, TheShownDialogOffersEveryFilterOfTheString) {
+    testing_support::TempDir tmp;
+    struct Case {
+        const char* filter;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"Movies (*.mpg)|*.mpg|All Files (*.*)|*.*||", {"Movies (*.mpg)", "All Files (*.*)"}},
+        {"MPEG file(*.mpeg,*.mpg)|*.mpeg;*.mpg|AVI file(*.avi)|*.avi|WMV file(*.wmv)|*.wmv|all files(*.*)|*.*|",
+         {"MPEG file(*.mpeg,*.mpg)", "AVI file(*.avi)", "WMV file(*.wmv)", "all files(*.*)"}},
+        {"Movies|*.mpg", {"Movies"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT, c.filter);
+        dlg.m_ofn.lpstrInitialDir = tmp.path().c_str();
+        std::vector<std::string> offered;
+        UserQueueFileDialogInspect([&](const UserFileDialogView& v) { offered = v.filters; });
+        UserQueueFileDialogCancel();
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(offered, c.names);
+    }
+}
 
 TEST(MfcFileDialog, MultipleChoicesComeBackOneByOne) {
     char buf[512] = "";

@@ -4,6 +4,7 @@
 // as the desktop's.
 #include "user/winuser.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,28 @@ void UserQueueMenuChoice(UINT id);
 std::vector<std::vector<std::string>> UserTakeShownMenus();
 
 // The next open or save dialog is answered with these paths (none cancels it)
-// without being shown; dialogs with no queued answer are cancelled under the
-// offscreen platform. The titles of the dialogs shown are recorded.
+// without being shown. The titles of the dialogs asked for are recorded.
 void UserQueueFileDialogAnswer(const std::vector<std::string>& paths);
 std::vector<std::string> UserTakeShownFileDialogs();
+
+// An open or save dialog with no answer queued is shown and driven by the steps
+// queued here, run one after another once it is up and its folder is listed, as a
+// person would act on it. Steps not used by one dialog stay for the next. Under
+// the offscreen platform a dialog is shown only when steps are queued, and one
+// whose steps have run out is cancelled.
+struct UserFileDialogView {
+    std::string title;
+    std::string folder;                // the folder shown
+    std::vector<std::string> filters;  // the filter names offered, in order
+    int filter;                        // the one chosen, from 0
+    std::vector<std::string> listed;   // the names listed in the folder; folders end with '/'
+    std::string name;                  // the file-name box
+};
+void UserQueueFileDialogInspect(std::function<void(const UserFileDialogView& view)> look);
+void UserQueueFileDialogType(const char* text);  // types into the file-name box
+void UserQueueFileDialogFilter(int index);       // chooses a filter, from 0
+void UserQueueFileDialogAccept();                // presses Open or Save
+void UserQueueFileDialogCancel();
 
 // The next colour chooser is answered with `color`, or cancelled when
 // `choose` is FALSE; unanswered choosers are cancelled under the offscreen platform.
