@@ -3,6 +3,7 @@
 // projects saved and reopened with the components' groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -121,6 +122,60 @@ TEST_F(FileListTest, AddingRefusesMissingTooLongAndRepeatedFiles) {
     UserQueueFileDialogAnswer(chosen);
     Click(kAdd);
     EXPECT_EQ(Items().size(), 41u);
+}
+
+TEST_F(FileListTest, TheAddDialogOffersTheMediaFilesOfTheOutputFolder) {
+    Open();
+    for (const char* name : {"clip.mpg", "take.avi", "notes.txt"}) TempDir::WriteFile(tmp.file(name), "x");
+    UserFileDialogView view{};
+    UserQueueFileDialogInspect([&](const UserFileDialogView& v) { view = v; });
+    UserQueueFileDialogType("clip.mpg");
+    UserQueueFileDialogAccept();
+    Click(kAdd);
+    EXPECT_EQ(view.filters, std::vector<std::string>{"Media files(*.mpg,*.avi,*.wmv)"});
+    EXPECT_EQ(view.folder, tmp.path());
+    std::sort(view.listed.begin(), view.listed.end());
+    EXPECT_EQ(view.listed, (std::vector<std::string>{"clip.mpg", "take.avi"}));
+    EXPECT_EQ(Items(), std::vector<std::string>{tmp.file("clip.mpg")});
+}
+
+TEST_F(FileListTest, SaveProjectAsksBeforeReplacingAProjectNamedWithoutItsExtension) {
+    Open();
+    const std::string project = tmp.file("myproj.ilj");
+    TempDir::WriteFile(project, "old");
+    UserFileDialogView view{};
+    UserQueueFileDialogInspect([&](const UserFileDialogView& v) { view = v; });
+    UserQueueFileDialogType("myproj");
+    UserQueueMessageBoxAnswer(IDNO);
+    UserQueueFileDialogAccept();
+    UserQueueFileDialogCancel();
+    ::SendMessage(window->GetSafeHwnd(), WM_COMMAND, kSaveProject, 0);
+    EXPECT_EQ(view.filters, std::vector<std::string>{"Project File (*.ilj)"});
+    EXPECT_EQ(view.folder, tmp.path());  // no project yet: the output folder
+    EXPECT_EQ(view.listed, std::vector<std::string>{"myproj.ilj"});
+    auto boxes = UserTakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "myproj.ilj already exists.\nDo you want to replace it?");
+    EXPECT_EQ(TempDir::ReadFile(project), "old");
+
+    UserQueueFileDialogType("myproj");
+    UserQueueMessageBoxAnswer(IDYES);
+    UserQueueFileDialogAccept();
+    ::SendMessage(window->GetSafeHwnd(), WM_COMMAND, kSaveProject, 0);
+    EXPECT_STREQ(window->ProjectPath(), project.c_str());
+    EXPECT_NE(TempDir::ReadFile(project).find("<CAPTURE>"), std::string::npos);
+
+    // A project kept elsewhere: its folder is where the project dialogs open.
+    std::filesystem::create_directory(tmp.file("projects"));
+    UserQueueFileDialogType("projects/trip");
+    UserQueueFileDialogAccept();
+    ::SendMessage(window->GetSafeHwnd(), WM_COMMAND, kSaveProject, 0);
+    EXPECT_STREQ(window->ProjectPath(), tmp.file("projects/trip.ilj").c_str());
+    UserQueueFileDialogInspect([&](const UserFileDialogView& v) { view = v; });
+    UserQueueFileDialogCancel();
+    ::SendMessage(window->GetSafeHwnd(), WM_COMMAND, kOpenProject, 0);
+    EXPECT_EQ(view.folder, tmp.file("projects"));
+    EXPECT_EQ(view.listed, std::vector<std::string>{"trip.ilj"});
 }
 
 TEST_F(FileListTest, DeleteAsksPerFileAndKeepsBusyFiles) {

@@ -1,7 +1,9 @@
+// The burn dialogs' shared part: writers, file list, disc check, burn and erase.
 #include "disc_burn_dialog.h"
 
 #include "mfc/filedlg.h"
 #include "mfc/filefind.h"
+#include "recorder_app.h"
 #include "recorder_resource.h"
 #include "scsi/burn_codes.h"
 #include "user/devicechange.h"
@@ -19,6 +21,8 @@ END_MESSAGE_MAP()
 namespace {
 // Blocks kept free beyond what the files need.
 constexpr ULONGLONG kReserveBlocks = 150;
+// Room for the names of many files chosen at once.
+constexpr DWORD kAddNameChars = 4096;
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 }  // namespace
 
@@ -188,6 +192,12 @@ void CDiscBurnDialog::OnDriveChange() {
 void CDiscBurnDialog::OnAdd() {
     CFileDialog chooser(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY,
                         "files(*.mp3)|*.MP3||", this);
+    std::vector<char> names(kAddNameChars);
+    chooser.m_ofn.lpstrFile = names.data();
+    chooser.m_ofn.nMaxFile = kAddNameChars;
+    // The recordings are where the recorder writes them.
+    const CString folder = Recorder().outputFolder;
+    chooser.m_ofn.lpstrInitialDir = folder;
     if (chooser.DoModal() == IDOK) {
         for (POSITION pos = chooser.GetStartPosition(); pos;) {
             CString path = chooser.GetNextPathName(pos);

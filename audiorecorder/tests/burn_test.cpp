@@ -160,6 +160,28 @@ TEST_F(BurnTest, AnAudioCdHoldsTheRowsAsTracksTopToBottom) {
     }
 }
 
+TEST_F(BurnTest, TheAddDialogOffersTheMp3sOfTheRecordingFolder) {
+    discwriter_test::SimWriter writer(tmp.file("audio.img"), SimMedium::CdR);
+    // Two names that together need more room than one path.
+    const std::string mine = tmp.file("MP3_120000.mp3"), loud = tmp.file(std::string(230, 'l') + ".MP3");
+    std::filesystem::copy_file(recorded, mine);
+    std::filesystem::copy_file(at48k, loud);
+    testing_support::TempDir::WriteFile(tmp.file("notes.txt"), "x");
+    Open<CAudioCDBurnDialog> open({});
+    ASSERT_TRUE(open.created);
+    UserFileDialogView view{};
+    UserQueueFileDialogInspect([&](const UserFileDialogView& v) { view = v; });
+    UserQueueFileDialogType(("\"MP3_120000.mp3\" \"" + std::string(230, 'l') + ".MP3\"").c_str());
+    UserQueueFileDialogAccept();
+    open.Press(IDC_ADD_FILES);
+    EXPECT_EQ(view.filters, std::vector<std::string>{"files(*.mp3)"});
+    EXPECT_EQ(view.folder, tmp.path());
+    std::sort(view.listed.begin(), view.listed.end());
+    EXPECT_EQ(view.listed, (std::vector<std::string>{"MP3_120000.mp3", std::string(230, 'l') + ".MP3"}));
+    // Each added file goes on top.
+    EXPECT_EQ(open.Rows(), (std::vector<std::string>{loud, mine}));
+}
+
 TEST_F(BurnTest, TheDiscIsCheckedBeforeABurn) {
     const std::vector<std::string> paths = {at48k, at22k};
     const ULONGLONG sectors = CAudioCDBurnDialog::AudioSectorsFor({at48k.c_str(), at22k.c_str()});

@@ -229,6 +229,8 @@ void CConversionDlg::OnAdd() {
     char names[4096] = {};
     dialog.m_ofn.lpstrFile = names;
     dialog.m_ofn.nMaxFile = sizeof names;
+    // The suite's recordings are in the output root.
+    dialog.m_ofn.lpstrInitialDir = m_outputRoot;
     if (dialog.DoModal() == IDOK) {
         for (POSITION pos = dialog.GetStartPosition(); pos;) {
             const CString path = dialog.GetNextPathName(pos);

@@ -117,6 +117,33 @@ TEST_F(ConversionDialog, EveryLabelReadsWholeAndTheColumnsFitTheList) {
     EXPECT_EQ(list.GetColumnWidth(CMediaFileList::kPath), 0) << "the full path stays hidden";
 }
 
+TEST_F(ConversionDialog, TheAddDialogOffersEveryFilterAndTheRecordingsOfTheOutputRoot) {
+    ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+    ASSERT_TRUE(MakeClip(root_ + "/clip.mpg", Clip::MpegPs));
+    ASSERT_TRUE(MakeClip(root_ + "/take.avi", Clip::Avi));
+    TempDir::WriteFile(root_ + "/notes.txt", "x");
+    CConversionDlg& dlg = Open(PlayerMode::Psp);
+    UserFileDialogView first{}, avi{};
+    UserQueueFileDialogInspect([&](const UserFileDialogView& v) { first = v; });
+    UserQueueFileDialogFilter(1);
+    UserQueueFileDialogInspect([&](const UserFileDialogView& v) { avi = v; });
+    UserQueueFileDialogType("take.avi");
+    UserQueueFileDialogAccept();
+    Click(CConversionDlg::IDC_ADD);
+    EXPECT_EQ(first.filters, (std::vector<std::string>{"MPEG file(*.mpeg,*.mpg)", "AVI file(*.avi)", "WMV file(*.wmv)",
+                                                       "all files(*.*)"}));
+    EXPECT_EQ(first.folder, root_);
+    // Beside the folders made for the outputs, the files of the chosen filter's kind.
+    auto files = [](std::vector<std::string> listed) {
+        listed.erase(std::remove_if(listed.begin(), listed.end(), [](const std::string& n) { return n.back() == '/'; }),
+                     listed.end());
+        return listed;
+    };
+    EXPECT_EQ(files(first.listed), std::vector<std::string>{"clip.mpg"});
+    EXPECT_EQ(files(avi.listed), std::vector<std::string>{"take.avi"});
+    EXPECT_EQ(Column(dlg, CMediaFileList::kName), std::vector<std::string>{"take.avi"});
+}
+
 TEST_F(ConversionDialog, DroppedLinksAddTheirTargetsAndFoldersAddNothing) {
     const std::string avi = tmp.file("target.avi");
     ASSERT_TRUE(MakeClip(avi, Clip::Avi));
