@@ -135,6 +135,7 @@ public:
             }
         }
         if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) v.name = edit->text().toStdString();
+        v.active = isActiveWindow();
         return v;
     }
 
@@ -322,6 +323,8 @@ std::vector<std::string> user::detail::ShowFileDialog(const FileDialogSetup& set
         PostThreadMessage(thread, WM_NULL, 0, 0);  // wakes the loop below
     });
     dialog.show();
+    // Keys go to the dialog, also with no window manager to hand it the focus.
+    dialog.activateWindow();
     QTimer::singleShot(kStepPauseMs, &dialog, [&dialog] { RunSteps(&dialog, 0); });
     MSG msg;
     bool quit = false;

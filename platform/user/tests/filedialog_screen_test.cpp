@@ -79,7 +79,7 @@ protected:
     std::string display;
 };
 
-TEST_F(FileDialogOnScreen, ShowsEveryFilterAndTheFilesOfTheFirst) {
+TEST_F(FileDialogOnScreen, ShowsEveryFilterTheFilesOfTheFirstAndTakesTheKeys) {
     for (const char* name : {"clip.mpg", "film.avi", "notes.txt"}) TempDir::WriteFile(tmp.file(name), "x");
     static const char filter[] =
         "MPEG file(*.mpeg,*.mpg)\0*.mpeg;*.mpg\0AVI file(*.avi)\0*.avi\0WMV file(*.wmv)\0*.wmv\0"
@@ -114,6 +114,7 @@ TEST_F(FileDialogOnScreen, ShowsEveryFilterAndTheFilesOfTheFirst) {
     EXPECT_EQ(view.folder, tmp.path());
     EXPECT_EQ(view.listed, std::vector<std::string>{"clip.mpg"});
     EXPECT_GT(drawn, 0.9) << "the dialog is drawn in the middle of the screen";
+    EXPECT_TRUE(view.active) << "keys typed go to the dialog, with no window manager to give it the focus";
 }
 
 }  // namespace
