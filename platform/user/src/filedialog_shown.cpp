@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -113,8 +114,8 @@ public:
         return combo && !qtFilters_.isEmpty() ? combo->currentIndex() : -1;
     }
 
-    // What a person sees once the folder shown has been read.
-    bool Listed() const { return loaded_.contains(Normal(directory().absolutePath())); }
+    // Up as a person meets it: active, with the folder shown read.
+    bool Ready() const { return isActiveWindow() && loaded_.contains(Normal(directory().absolutePath())); }
 
     UserFileDialogView View() const {
         UserFileDialogView v{};
@@ -134,8 +135,10 @@ public:
                 v.listed.push_back(name);
             }
         }
-        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) v.name = edit->text().toStdString();
-        v.active = isActiveWindow();
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            v.name = edit->text().toStdString();
+            v.typing = isActiveWindow() && edit->hasFocus();
+        }
         return v;
     }
 
@@ -228,9 +231,13 @@ private:
 
     // The question belongs to this dialog: it takes no input until answered.
     int Ask(const std::string& text, UINT type) {
+        const QPointer<QWidget> focused = focusWidget();
         setEnabled(false);
         const int answer = MessageBox(nullptr, text.c_str(), setup_.title.c_str(), type);
         setEnabled(true);
+        // The keys come back where they went before the question.
+        activateWindow();
+        if (focused) focused->setFocus(Qt::OtherFocusReason);
         return answer;
     }
 
@@ -240,12 +247,13 @@ private:
 };
 
 constexpr int kStepPauseMs = 30;
-constexpr int kListingWaitMs = 10000;
+constexpr int kReadyWaitMs = 10000;
 
 void RunSteps(ShownDialog* dialog, int waitedMs) {
     if (!dialog->isVisible()) return;
-    // A person acts on what is listed; a folder that never lists does not hold the steps up forever.
-    if (!dialog->Listed() && waitedMs < kListingWaitMs) {
+    // A person acts once the dialog has the keys and its folder is listed; a dialog
+    // that never gets there does not hold the steps up forever.
+    if (!dialog->Ready() && waitedMs < kReadyWaitMs) {
         QTimer::singleShot(kStepPauseMs, dialog, [dialog, waitedMs] { RunSteps(dialog, waitedMs + kStepPauseMs); });
         return;
     }

@@ -20,6 +20,9 @@
 #include "user/test_hooks.h"
 #include "user/user.h"
 
+// Qt's X11 platform leaves a block of the system's D-Bus library allocated at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using testing_support::TempDir;
@@ -114,7 +117,7 @@ TEST_F(FileDialogOnScreen, ShowsEveryFilterTheFilesOfTheFirstAndTakesTheKeys) {
     EXPECT_EQ(view.folder, tmp.path());
     EXPECT_EQ(view.listed, std::vector<std::string>{"clip.mpg"});
     EXPECT_GT(drawn, 0.9) << "the dialog is drawn in the middle of the screen";
-    EXPECT_TRUE(view.active) << "keys typed go to the dialog, with no window manager to give it the focus";
+    EXPECT_TRUE(view.typing) << "keys typed go to the name box, with no window manager to give the dialog the focus";
 }
 
 }  // namespace

@@ -173,17 +173,23 @@ TEST_F(FileDialogTest, SavingAsksBeforeReplacingTheFileNamedWithTheDefaultExtens
     ofn.lpstrDefExt = "ilj";
     ofn.lpstrTitle = "Save Project";
 
-    // No: the dialog stays up with the name; Yes: the file with its extension is chosen.
+    // No: the dialog stays up with the name, taking the keys again; Yes: the file
+    // with its extension is chosen.
     std::string nameAfterNo;
+    bool typingAfterNo = false;
     UserQueueFileDialogType("myproj");
     UserQueueMessageBoxAnswer(IDNO);
     UserQueueFileDialogAccept();
-    UserQueueFileDialogInspect([&](const UserFileDialogView& v) { nameAfterNo = v.name; });
+    UserQueueFileDialogInspect([&](const UserFileDialogView& v) {
+        nameAfterNo = v.name;
+        typingAfterNo = v.typing;
+    });
     UserQueueMessageBoxAnswer(IDYES);
     UserQueueFileDialogAccept();
     ASSERT_TRUE(GetSaveFileName(&ofn));
     EXPECT_EQ(std::string(buffer), project);
     EXPECT_EQ(nameAfterNo, "myproj");
+    EXPECT_TRUE(typingAfterNo);
     auto boxes = UserTakeShownMessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, "myproj.ilj already exists.\nDo you want to replace it?");

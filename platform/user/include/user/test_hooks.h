@@ -47,7 +47,7 @@ struct UserFileDialogView {
     int filter;                        // the one chosen, from 0
     std::vector<std::string> listed;   // the names listed in the folder; folders end with '/'
     std::string name;                  // the file-name box
-    bool active;                       // the dialog takes the keys typed
+    bool typing;                       // keys typed now go into the file-name box
 };
 void UserQueueFileDialogInspect(std::function<void(const UserFileDialogView& view)> look);
 void UserQueueFileDialogType(const char* text);  // types into the file-name box
