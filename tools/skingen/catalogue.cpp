@@ -1,6 +1,7 @@
 // The skin images the suite names: one row per file, in the cell sizes the controls cut them into.
 #include "catalogue.h"
 
+#include "draw.h"
 #include "glyphs.h"
 #include "pictograms.h"
 
@@ -22,15 +23,15 @@ constexpr Entry kEntries[] = {
     {"background_950x680.jpg", Kind::Background, 950, 680},
     {"background_781x609.jpg", Kind::Background, 781, 609},
     {"splitter_logo_131x67.bmp", Kind::Logo, 131, 67},
-    {"wizard_button_238x42.bmp", Kind::ButtonStrip, 238, 42},
+    {"wizard_button_238x42.bmp", Kind::ButtonStrip, 238, 42, static_cast<int>(ButtonStyle::Silver)},
     {"wizard_progress_290x30.bmp", Kind::ProgressStrip, 290, 30},
     {"wizard_step_128x31.bmp", Kind::StepStrip, 128, 31},
-    {"wizard_page_763x540.jpg", Kind::Background, 763, 540},
+    {"wizard_page_763x540.jpg", Kind::WizardPage, 763, 540, 0},
     {"filter_logo_152x68.bmp", Kind::Logo, 152, 68},
     // The starter.
-    {"starter_button_378x38.bmp", Kind::ButtonStrip, 378, 38},
-    {"starter_exit_188x34.bmp", Kind::ButtonStrip, 188, 34},
-    {"starter_background_788x600.jpg", Kind::Background, 788, 600},
+    {"starter_button_378x38.bmp", Kind::ButtonStrip, 378, 38, static_cast<int>(ButtonStyle::SilverNavyLit)},
+    {"starter_exit_188x34.bmp", Kind::ButtonStrip, 188, 34, static_cast<int>(ButtonStyle::BlueNavyLit)},
+    {"starter_background_788x600.jpg", Kind::StarterBackground, 788, 600},
     // The transition control and its skin.
     {"trans_button_24x24.bmp", Kind::ButtonStrip, 24, 24},
     {"trans_icon1_48x56.bmp", Kind::SceneFirst, 48, 56},
@@ -57,14 +58,14 @@ constexpr Entry kEntries[] = {
     {"header_22x27.bmp", Kind::HeaderStrip, 22, 27},
     {"list_icon_16x16.bmp", Kind::ListIcon, 16, 16},
     {"recorder_icon_32x32.bmp", Kind::ListIcon, 32, 32},
-    {"wizard_frame_788x600.jpg", Kind::Background, 788, 600},
+    {"wizard_frame_788x600.jpg", Kind::WizardFrame, 788, 600},
     {"wizard_page_no_writer_763x540.jpg", Kind::WriterPage, 763, 540, 5},
     {"wizard_page_writer_763x540.jpg", Kind::WizardPage, 763, 540, 0},
     {"wizard_page_disc_763x540.jpg", Kind::DiscPage, 763, 540, 1},
     {"wizard_page_connect_763x540.jpg", Kind::WizardPage, 763, 540, 2},
     {"wizard_page_capture_763x540.jpg", Kind::HardwarePage, 763, 540, 3},
-    {"wizard_page_video_763x540.jpg", Kind::WizardPage, 763, 540, 4},
-    {"wizard_page_audio_763x540.jpg", Kind::WizardPage, 763, 540, 6},
+    {"wizard_page_video_763x540.jpg", Kind::VideoTestPage, 763, 540, 4},
+    {"wizard_page_audio_763x540.jpg", Kind::AudioTestPage, 763, 540, 6},
     {"wizard_page_devices_763x540.jpg", Kind::WizardPage, 763, 540, 7},
     {"wizard_connection_vcr_usb_composite_735x390.jpg", Kind::Connection, 735, 390, 0},
     {"wizard_connection_vcr_usb_svideo_735x390.jpg", Kind::Connection, 735, 390, 1},
@@ -104,7 +105,7 @@ constexpr Entry kEntries[] = {
     {"record_64x63.bmp", Kind::RecordButton, 64, 63},
     {"stop_64x64.bmp", Kind::StopButton, 64, 64},
     {"option_64x65.bmp", Kind::GlyphButton, 64, 65, static_cast<int>(Glyph::Settings)},
-    {"splash_600x430.jpg", Kind::Background, 600, 430},
+    {"splash_600x430.jpg", Kind::Splash, 600, 430},
     {"icon_32x32.bmp", Kind::Icon, 32, 32},
 };
 }  // namespace

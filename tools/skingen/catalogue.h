@@ -6,7 +6,7 @@
 namespace skingen {
 
 enum class Kind {
-    ButtonStrip,
+    ButtonStrip,  // variant: the ButtonStyle
     ProgressStrip,
     SpinStrip,
     ComboArrow,
@@ -31,7 +31,12 @@ enum class Kind {
     GlyphButton,    // variant: the Glyph
     HardwarePage,   // variant: the tint, as WizardPage
     WriterPage,     // the same
-    DiscPage        // the same
+    DiscPage,       // the same
+    VideoTestPage,  // the same
+    AudioTestPage,  // the same
+    WizardFrame,
+    StarterBackground,
+    Splash
 };
 
 // A rectangle of a backdrop drawn as an inset panel (a dark one for DarkPanels).

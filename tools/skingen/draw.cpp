@@ -9,7 +9,8 @@
 namespace skingen {
 namespace {
 
-// The palette: slate blue bodies, a green bar, grey for disabled parts.
+// The palette: slate blue bodies, a green bar, dark grey for disabled bodies (the captions
+// of disabled buttons are light greys), grey for the edges of list headers.
 struct Palette {
     Rgb bodyTop, bodyBottom, border;
     Rgb hoverTop, hoverBottom;
@@ -18,11 +19,12 @@ struct Palette {
     Rgb trackTop, trackBottom, fillTop, fillBottom;
     Rgb arrow, arrowDisabled;
     Rgb backTop, backBottom, band;
+    Rgb disabledEdge;
 };
 constexpr Palette kLook{
-    {74, 124, 186},  {40, 82, 140},   {24, 52, 94},    {104, 156, 216}, {58, 108, 170}, {30, 64, 112},   {52, 96, 154},
-    {196, 200, 206}, {170, 174, 182}, {132, 136, 144}, {58, 62, 70},    {84, 88, 98},   {120, 200, 110}, {52, 142, 64},
-    {255, 255, 255}, {236, 238, 240}, {236, 240, 246}, {198, 208, 222}, {44, 72, 112},
+    {74, 124, 186},  {40, 82, 140},   {24, 52, 94},    {92, 144, 206},  {50, 98, 160}, {30, 64, 112},   {52, 96, 154},
+    {76, 80, 88},    {56, 60, 68},    {132, 136, 144}, {58, 62, 70},    {84, 88, 98},  {120, 200, 110}, {52, 142, 64},
+    {255, 255, 255}, {206, 210, 216}, {236, 240, 246}, {198, 208, 222}, {44, 72, 112}, {36, 40, 48},
 };
 
 // Whether x, y lies inside a w by h rectangle with corners rounded by radius r.
@@ -40,20 +42,26 @@ bool OnRoundedEdge(int x, int y, int w, int h, int r) {
 
 int CornerRadius(int w, int h) { return std::max(1, std::min({8, w / 4, h / 4})); }
 
-// A rounded body with a vertical gradient and a one-pixel border; outside the
+// A rounded body with a vertical gradient and a border `edge` pixels wide; outside the
 // corners the cell shows `outside`.
-Image Body(int w, int h, Rgb top, Rgb bottom, Rgb border, Rgb outside, int shift = 0) {
+Image Body(int w, int h, Rgb top, Rgb bottom, Rgb border, Rgb outside, int shift = 0, int edge = 1) {
     Image cell(w, h, outside);
     int r = CornerRadius(w, h);
+    const int inner = std::max(1, r - (edge - 1));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             if (!InsideRounded(x, y, w, h, r)) continue;
+            // Past the first ring of the border, the body inset by the rest of it.
+            const int e = edge - 1, iw = w - 2 * e, ih = h - 2 * e;
+            const bool onEdge =
+                OnRoundedEdge(x, y, w, h, r) ||
+                (e > 0 && (!InsideRounded(x - e, y - e, iw, ih, inner) || OnRoundedEdge(x - e, y - e, iw, ih, inner)));
             double t = h > 1 ? static_cast<double>(std::clamp(y - shift, 0, h - 1)) / (h - 1) : 0.0;
-            cell.Set(x, y, OnRoundedEdge(x, y, w, h, r) ? border : Mix(top, bottom, t));
+            cell.Set(x, y, onEdge ? border : Mix(top, bottom, t));
         }
     // A soft highlight along the top inner edge.
     for (int x = r; x < w - r; ++x)
-        if (h > 2) cell.Set(x, 1 + shift, Mix(cell.Get(x, 1 + shift), {255, 255, 255}, 0.35));
+        if (h > 2 * edge) cell.Set(x, edge + shift, Mix(cell.Get(x, edge + shift), {255, 255, 255}, 0.35));
     return cell;
 }
 
@@ -70,19 +78,68 @@ void Arrow(Image& img, int ox, int oy, int w, int h, bool up, Rgb c, int rows = 
 
 }  // namespace
 
-Image ButtonStrip(int w, int h) {
+namespace {
+// One look of a button: its face from top to bottom and its edge.
+struct Face {
+    Rgb top, bottom, border;
+};
+struct ButtonFaces {
+    Face normal, hover, pressed, disabled;
+    int edge;
+};
+constexpr Rgb kSilverTop{252, 253, 255}, kSilverBottom{204, 210, 220};
+constexpr Rgb kNavyTop{36, 62, 104}, kNavyBottom{16, 30, 58};
+constexpr Face kLightDisabled{{246, 247, 249}, {226, 229, 234}, {150, 156, 166}};
+
+ButtonFaces FacesOf(ButtonStyle style) {
+    const Face blue{kLook.bodyTop, kLook.bodyBottom, kLook.border};
+    const Face darkDisabled{kLook.disabledTop, kLook.disabledBottom, kLook.disabledEdge};
+    switch (style) {
+        case ButtonStyle::Blue:
+            break;
+        case ButtonStyle::Silver:
+            // The lit face is the lightest and framed in blue: a red caption keeps to it.
+            return {{kSilverTop, kSilverBottom, {60, 90, 140}},
+                    {{255, 255, 255}, {226, 232, 242}, {40, 100, 200}},
+                    {{214, 220, 230}, {242, 245, 250}, {40, 100, 200}},
+                    darkDisabled,
+                    2};
+        case ButtonStyle::SilverNavyLit:
+            return {{kSilverTop, kSilverBottom, {30, 60, 110}},
+                    {kNavyTop, kNavyBottom, {74, 187, 247}},
+                    {kNavyBottom, kNavyTop, {74, 187, 247}},
+                    kLightDisabled,
+                    2};
+        case ButtonStyle::BlueNavyLit:
+            return {
+                blue, {kNavyTop, kNavyBottom, {1, 179, 59}}, {kNavyBottom, kNavyTop, {1, 179, 59}}, kLightDisabled, 2};
+    }
+    return {blue,
+            {kLook.hoverTop, kLook.hoverBottom, kLook.border},
+            {kLook.pressedTop, kLook.pressedBottom, kLook.border},
+            darkDisabled,
+            1};
+}
+}  // namespace
+
+Image ButtonStrip(int w, int h, ButtonStyle style) {
+    const ButtonFaces faces = FacesOf(style);
     Image strip(w * 5, h);
     const Rgb outside = kLook.backTop;
-    strip.Paste(Body(w, h, kLook.bodyTop, kLook.bodyBottom, kLook.border, outside), 0, 0);
+    auto body = [&](const Face& f, int shift) {
+        return Body(w, h, f.top, f.bottom, f.border, outside, shift, faces.edge);
+    };
+    strip.Paste(body(faces.normal, 0), 0, 0);
     Image shape(w, h, kShapeKey);
     int r = CornerRadius(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (InsideRounded(x, y, w, h, r)) shape.Set(x, y, {255, 255, 255});
     strip.Paste(shape, w, 0);
-    strip.Paste(Body(w, h, kLook.hoverTop, kLook.hoverBottom, kLook.border, outside), 2 * w, 0);
-    strip.Paste(Body(w, h, kLook.pressedTop, kLook.pressedBottom, kLook.border, outside, 1), 3 * w, 0);
-    strip.Paste(Body(w, h, kLook.disabledTop, kLook.disabledBottom, kLook.disabledBorder, outside), 4 * w, 0);
+    strip.Paste(body(faces.hover, 0), 2 * w, 0);
+    // The pressed body is drawn a row lower.
+    strip.Paste(body(faces.pressed, 1), 3 * w, 0);
+    strip.Paste(body(faces.disabled, 0), 4 * w, 0);
     return strip;
 }
 
@@ -154,17 +211,28 @@ Image ComboArrowStrip(int w, int h) {
     return strip;
 }
 
+Rgb BandRow(int y, int bandHeight) {
+    return Mix(kLook.band, kLook.bodyBottom, bandHeight > 0 ? static_cast<double>(y) / bandHeight : 0.0);
+}
+
 Image Background(int w, int h, int bandHeight) {
     Image img(w, h);
     int band = std::min(h, bandHeight);
     for (int y = 0; y < h; ++y) {
         double t = h > 1 ? static_cast<double>(y) / (h - 1) : 0.0;
-        Rgb row = y < band ? Mix(kLook.band, kLook.bodyBottom, static_cast<double>(y) / band)
-                           : Mix(kLook.backTop, kLook.backBottom, t);
+        Rgb row = y < band ? BandRow(y, band) : Mix(kLook.backTop, kLook.backBottom, t);
         for (int x = 0; x < w; ++x) img.Set(x, y, row);
     }
     return img;
 }
+
+namespace {
+// The wizard puts its pages 11 rows below the top of its window; the band of the window
+// runs on for 10 rows into each page, clear of the page title 14 rows down the page.
+constexpr int kPageTop = 11, kPageBand = 10, kFrameBand = kPageTop + kPageBand;
+}  // namespace
+
+Image WizardFrame(int w, int h) { return Background(w, h, kFrameBand); }
 
 namespace {
 Rgb Tint(int variant) {
@@ -184,7 +252,9 @@ void FillRounded(Image& img, int x0, int y0, int w, int h, Rgb top, Rgb bottom) 
 }  // namespace
 
 Image WizardPage(int w, int h, int variant) {
-    Image img = Background(w, h);
+    Image img = Background(w, h, 0);
+    for (int y = 0; y < kPageBand && y < h; ++y)
+        for (int x = 0; x < w; ++x) img.Set(x, y, BandRow(kPageTop + y, kFrameBand));
     const Rgb tint = Tint(variant);
     // A rule in the page's tint under the title and a soft glow in the lower right corner,
     // both clear of where the pages put their texts and controls.

@@ -12,9 +12,17 @@ namespace skingen {
 // The pure red that marks what lies outside a button's shape in its cell 1.
 inline constexpr Rgb kShapeKey{255, 0, 0};
 
+// The faces of a button strip, each chosen for the caption colours drawn on it.
+enum class ButtonStyle {
+    Blue,           // white captions; dark grey when disabled, for a light grey caption
+    Silver,         // black captions, red ones on the lit and pressed faces; dark grey when disabled
+    SilverNavyLit,  // a black caption, light blue on the navy lit and pressed faces; light when disabled
+    BlueNavyLit     // a white caption, green on the navy lit and pressed faces; light when disabled
+};
+
 // Five cells side by side: normal, shape (key red outside the rounded body),
 // highlighted, pressed, disabled.
-Image ButtonStrip(int cellWidth, int cellHeight);
+Image ButtonStrip(int cellWidth, int cellHeight, ButtonStyle style = ButtonStyle::Blue);
 // Upper half the empty bar, lower half the full bar.
 Image ProgressStrip(int width, int height);
 // Four cells: normal, upper arrow pressed, lower arrow pressed, disabled.
@@ -25,6 +33,11 @@ Image ComboArrowStrip(int cellWidth, int cellHeight);
 Image StepStrip(int cellWidth, int cellHeight, int states);
 // A window background: a calm vertical gradient under a title band of `bandHeight` rows.
 Image Background(int width, int height, int bandHeight = 36);
+// The colour of row `y` of a title band `bandHeight` rows high.
+Rgb BandRow(int y, int bandHeight);
+// The wizard's main window: its band is as high as the page's top margin and the band
+// of the page together, so the two run on into each other.
+Image WizardFrame(int width, int height);
 // A button strip (as ButtonStrip) with a sign on every cell.
 Image GlyphButtonStrip(int cellWidth, int cellHeight, Glyph glyph);
 // A picture button strip: five cells as ButtonStrip's, each a light card with the
@@ -42,7 +55,8 @@ Image NoteIcon(int width, int height);
 // The recorder's window: a title band, a dark panel behind REC and Stop, a dark well
 // behind the level meter and a lighter field for the rest.
 Image RecorderBackground(int width, int height);
-// A picture of a wizard page: the background with a panel in the tint of `variant`.
+// A picture of a wizard page: a light ground under the frame's band, which ends above
+// the page title, a rule in the tint of `variant` under the title and a glow in a corner.
 Image WizardPage(int width, int height, int variant);
 // The maker's mark on a filter's property page: a film strip with a play arrow.
 Image Logo(int width, int height);

@@ -10,7 +10,8 @@
 namespace skingen {
 
 void DrawGlyph(Image& image, Glyph glyph, double x, double y, double w, double h, bool muted) {
-    const Rgb white = muted ? Rgb{236, 238, 240} : Rgb{250, 250, 250};
+    // Muted signs sit on the dark grey of a disabled button: a light grey, dimmer than white.
+    const Rgb white = muted ? Rgb{164, 168, 176} : Rgb{250, 250, 250};
     const double cx = x + w / 2, cy = y + h / 2, size = std::min(w, h);
     Pen p(image, 0, 0, 1);
     switch (glyph) {
@@ -42,8 +43,8 @@ void DrawGlyph(Image& image, Glyph glyph, double x, double y, double w, double h
             // A yellow folder: the back with its tab, then the front leaning over it.
             const double fw = std::min(w * 0.62, h * 0.95), fh = fw * 0.7;
             const double left = cx - fw / 2, top = cy - fh / 2;
-            const Rgb back = muted ? Rgb{200, 200, 196} : Rgb{226, 170, 40};
-            const Rgb front = muted ? Rgb{232, 232, 228} : Rgb{252, 212, 84};
+            const Rgb back = muted ? Rgb{130, 132, 136} : Rgb{226, 170, 40};
+            const Rgb front = muted ? Rgb{164, 168, 176} : Rgb{252, 212, 84};
             p.Polygon({{left, top + fh * 0.12},
                        {left + fw * 0.38, top + fh * 0.12},
                        {left + fw * 0.46, top + fh * 0.26},

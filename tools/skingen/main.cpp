@@ -1,7 +1,8 @@
 // skingen OUTPUT_DIR: draws every image of the catalogue into OUTPUT_DIR.
 #include "catalogue.h"
-#include "wizard_pictures.h"
 #include "draw.h"
+#include "product_pictures.h"
+#include "wizard_pictures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +14,7 @@ namespace {
 Image Draw(const Entry& e) {
     switch (e.kind) {
         case Kind::ButtonStrip:
-            return ButtonStrip(e.width, e.height);
+            return ButtonStrip(e.width, e.height, static_cast<ButtonStyle>(e.variant));
         case Kind::ProgressStrip:
             return ProgressStrip(e.width, e.height);
         case Kind::SpinStrip:
@@ -64,6 +65,16 @@ Image Draw(const Entry& e) {
             return WriterPage(e.width, e.height, e.variant);
         case Kind::DiscPage:
             return DiscPage(e.width, e.height, e.variant);
+        case Kind::VideoTestPage:
+            return VideoTestPage(e.width, e.height, e.variant);
+        case Kind::AudioTestPage:
+            return AudioTestPage(e.width, e.height, e.variant);
+        case Kind::WizardFrame:
+            return WizardFrame(e.width, e.height);
+        case Kind::StarterBackground:
+            return StarterBackground(e.width, e.height);
+        case Kind::Splash:
+            return Splash(e.width, e.height);
     }
     return Image(1, 1);
 }

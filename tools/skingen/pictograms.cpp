@@ -43,6 +43,8 @@ Design DesignOf(Pictogram what) {
             return {136, 58};
         case Pictogram::Disc:
             return {60, 60};
+        case Pictogram::Speaker:
+            return {86, 80};
     }
     return {1, 1};
 }
@@ -274,6 +276,25 @@ void ExternalWriter(Pen& p) {
     p.Panel(124, 33, 136, 43, 0.8, kSteelTop, kSteelBottom, kSteelEdge, 0.6);
 }
 
+void Speaker(Pen& p) {
+    // The box with its tweeter and cone, then three arcs of sound to its right.
+    p.Panel(0, 4, 44, 76, 4, Rgb{84, 88, 98}, Rgb{40, 42, 50}, kInk, 1.2);
+    p.Circle(22, 20, 6, Rgb{30, 32, 38});
+    p.Circle(22, 20, 3, Rgb{150, 154, 164});
+    p.Circle(22, 52, 16, Rgb{30, 32, 38});
+    p.Circle(22, 52, 12, Rgb{70, 74, 84});
+    p.Circle(22, 52, 5, Rgb{150, 154, 164});
+    for (int wave = 0; wave < 3; ++wave) {
+        const double r = 12 + wave * 11;
+        std::vector<Point> arc;
+        for (int i = -6; i <= 6; ++i) {
+            const double a = i * 0.11;
+            arc.push_back({44 + r * std::cos(a), 40 + r * std::sin(a)});
+        }
+        p.Path(arc, 4, Rgb{60, 110, 190});
+    }
+}
+
 }  // namespace
 
 void DrawPictogram(Image& image, Pictogram what, double x, double y, double w, double h) {
@@ -301,6 +322,8 @@ void DrawPictogram(Image& image, Pictogram what, double x, double y, double w, d
             return ExternalWriter(p);
         case Pictogram::Disc:
             return Disc(p, 30, 30, 30);
+        case Pictogram::Speaker:
+            return Speaker(p);
     }
 }
 

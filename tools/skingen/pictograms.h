@@ -17,7 +17,8 @@ enum class Pictogram {
     ComputerWithCard,  // the same with the tower open on the capture card
     InternalWriter,    // a disc drive for a drive bay
     ExternalWriter,    // a drive of its own with its USB cable
-    Disc
+    Disc,
+    Speaker  // a loudspeaker box with the sound coming out of it
 };
 
 // Draws `what` as large as fits, centred in the box x, y, w, h of `image`.

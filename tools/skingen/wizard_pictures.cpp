@@ -109,4 +109,27 @@ Image DiscPage(int w, int h, int variant) {
     return img;
 }
 
+Image VideoTestPage(int w, int h, int variant) {
+    Image img = WizardPage(w, h, variant);
+    // Under "Composite" (66, 150) and "S-Video" (66, 320), left of the video window at 379.
+    DrawPictogram(img, Pictogram::Composite, 70, 182, 250, 110);
+    DrawPictogram(img, Pictogram::SVideo, 70, 352, 250, 110);
+    return img;
+}
+
+Image AudioTestPage(int w, int h, int variant) {
+    Image img = WizardPage(w, h, variant);
+    // Between the page's text (down to 150) and its list of inputs (from 330).
+    const double vcrX = 96, vcrY = 196, vcrW = 190, vcrH = 90;
+    const double pcX = 420, pcY = 158, pcW = 180, pcH = 160;
+    DrawPictogram(img, Pictogram::Vcr, vcrX, vcrY, vcrW, vcrH);
+    DrawPictogram(img, Pictogram::Computer, pcX, pcY, pcW, pcH);
+    DrawPictogram(img, Pictogram::Speaker, 618, 210, 96, 90);
+    const Point out = PortOf(Pictogram::Vcr, Port::PlayerOut, vcrX, vcrY, vcrW, vcrH);
+    const Point in = PortOf(Pictogram::Computer, Port::ComputerUsb, pcX, pcY, pcW, pcH);
+    Cable(img, {out.x, out.y}, {in.x, in.y}, 30, 4, kWhiteCable);
+    Cable(img, {out.x, out.y + 8}, {in.x, in.y + 8}, 30, 4, kRedCable);
+    return img;
+}
+
 }  // namespace skingen

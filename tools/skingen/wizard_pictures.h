@@ -16,5 +16,10 @@ Image HardwarePage(int width, int height, int variant);
 Image WriterPage(int width, int height, int variant);
 // A wizard page with a disc on its way into a writer, left of the page's text.
 Image DiscPage(int width, int height, int variant);
+// The video test page: under each of its two inputs the plug that goes into it.
+Image VideoTestPage(int width, int height, int variant);
+// The audio test page: the player's sound cables going to the computer, and the speaker
+// that plays what comes in, above the list of the sound card's inputs.
+Image AudioTestPage(int width, int height, int variant);
 
 }  // namespace skingen
