@@ -1,12 +1,15 @@
-// The start window: its look (minimised too), the three buttons starting their programs
-// with no arguments, a program that cannot start, and the About box's texts.
+// The start window: its look (minimised too), captions that read on their buttons in every
+// look, its picture, the three buttons starting their programs with no arguments, a
+// program that cannot start, and the About box's texts.
 #include <gtest/gtest.h>
 
 #include "starter/starter_about.h"
 #include "starter/starter_app.h"
 #include "starter/starter_dialog.h"
+#include "testing/contrast.h"
 #include "testing/temp_dir.h"
 #include "testing/window_support.h"
+#include "ui/page_container_dialog.h"
 #include "ui/registry_helpers.h"
 #include "user/test_hooks.h"
 
@@ -74,6 +77,69 @@ TEST_F(StarterTest, TheWindowIsSkinnedAndPlacedAsDrawn) {
     ::DeleteObject(grab);
     EXPECT_NE(top, bottom);
     EXPECT_TRUE(UserSaveGrabForPeople(dlg->m_hWnd, "lumetra_starter.bmp"));
+}
+
+TEST_F(StarterTest, EveryCaptionReadsOnItsButtonInEveryLook) {
+    Open();
+    using testing_support::ButtonLook;
+    // A caption at rest is read first: it must stand out as body text does; lit, pressed
+    // and disabled ones as large bold text.
+    const struct {
+        ButtonLook look;
+        double least;
+    } looks[] = {{ButtonLook::Normal, 4.5}, {ButtonLook::Lit, 3}, {ButtonLook::Pressed, 3}, {ButtonLook::Disabled, 3}};
+    for (int id : {1000, 1001, 1002, IDOK}) {
+        auto* button = static_cast<CSkinButton*>(CWnd::FromHandlePermanent(dlg->GetDlgItem(id)->m_hWnd));
+        ASSERT_TRUE(button && button->IsLoaded()) << id;
+        for (const auto& l : looks)
+            EXPECT_GE(testing_support::CaptionContrastIn(*button, l.look), l.least)
+                << "button " << id << ", " << testing_support::LookName(l.look);
+    }
+}
+
+// What the window's picture shows, as it loads it: the name in the dark band, a picture
+// down the left third, and a calm light ground under the column of buttons and texts,
+// which are drawn over it without a background of their own.
+TEST_F(StarterTest, ThePictureShowsTheNameAndWhatTheSuiteDoesAndLeavesTheTextsCalm) {
+    const HINSTANCE skins = AfxFindResourceHandle(MAKEINTRESOURCE(CStarterDialog::IDR_BACKGROUND), RT_RCDATA);
+    HBITMAP picture = nullptr;
+    ASSERT_TRUE(CPageContainerDialog::LoadJpegBitmap(skins, CStarterDialog::IDR_BACKGROUND, &picture));
+    int width = 0, height = 0;
+    const std::vector<uint32_t> px = testing_support::BitmapPixels(picture, &width, &height);
+    ::DeleteObject(picture);
+    ASSERT_EQ(width, 788);
+    ASSERT_EQ(height, 600);
+    auto at = [&](int x, int y) {
+        const uint32_t p = px[static_cast<size_t>(y) * width + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    using testing_support::Luminance;
+    // The right margin, past every control, is the plain ground of each row.
+    auto ground = [&](int y) { return Luminance(at(775, y)); };
+    int band = 0;
+    while (band < height && ground(band) < 0.2) ++band;
+    ASSERT_GE(band, 40) << "the dark band";
+    ASSERT_LT(band, 121) << "the band ends above the first button";
+
+    int name = 0;
+    for (int y = 0; y < band; ++y)
+        for (int x = 0; x < 400; ++x) name += Luminance(at(x, y)) > 0.6;
+    EXPECT_GT(name, 1000) << "light strokes of the name in the band";
+
+    int drawn = 0, all = 0;
+    for (int y = band + 10; y < 540; ++y)
+        for (int x = 0; x < 290; ++x, ++all) drawn += std::abs(Luminance(at(x, y)) - ground(y)) > 0.15;
+    EXPECT_GT(drawn, all / 8) << "the left third is more than the ground";
+
+    double spread = 0, leastContrast = 21;
+    for (int y = band + 10; y < 560; ++y)
+        for (int x = 300; x < 765; ++x) {
+            spread = std::max(spread, std::abs(Luminance(at(x, y)) - ground(y)));
+            leastContrast = std::min(leastContrast, testing_support::ContrastRatio(at(x, y), RGB(0, 0, 0)));
+        }
+    // Decoded to 128 colours, the gradient is dithered by a few levels, never more.
+    EXPECT_LT(spread, 0.15) << "the ground under the buttons and texts is calm";
+    EXPECT_GE(leastContrast, 7.0) << "black texts read on it";
 }
 
 TEST_F(StarterTest, MinimisedTheWindowPaintsItsIconInTheMiddle) {

@@ -1,6 +1,6 @@
 // The wizard program's start-up settings and first page, the device guess and the device
-// pages with their pictures, the test pages on the built-in devices, and the record
-// setting page.
+// pages with their pictures, page titles and button captions that read, the test pages on
+// the built-in devices, and the record setting page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/contrast.h"
 #include "ui/country_table.h"
 #include "wizard/wizard_globals.h"
 #include "wizard/wizard_main_dialog.h"
@@ -103,6 +104,19 @@ protected:
     void Show(UINT id) {
         ASSERT_TRUE(main.ShowPage(main.FindPage(id)));
         Pump();
+    }
+    // Makes the window of a page as the frame does the first time it shows it, without
+    // showing it.
+    void Make(CWizardPageDialog& page) {
+        if (page.IsCreated()) return;
+        page.AttachFrame(&main);
+        ASSERT_TRUE(page.Create(page.GetDialogId(), &main)) << page.GetDialogId();
+        page.SetCreated(TRUE);
+    }
+    std::vector<CWizardPageDialog*> AllPages() {
+        return {&pages.noWriter,      &pages.selectWriter,    &pages.insertDisc,    &pages.videoDevice,
+                &pages.connectDevice, &pages.noCaptureDevice, &pages.captureDevice, &pages.videoTest,
+                &pages.audioTest,     &pages.audioTest2,      &pages.recordSetting, &pages.recordBurn};
     }
 
     std::vector<std::shared_ptr<scsi::SimulatedDrive>> drives;
@@ -500,6 +514,61 @@ TEST_F(ProgramTest, TheSettingButtonsShowTheirSignsAndPagesThatNameHardwareShowI
             }
         }
         EXPECT_GT(drawn, p.box.Width() * p.box.Height() / 10) << p.page << " at " << p.box.left;
+    }
+}
+
+// The title of every page is drawn in black, without a background of its own, over the
+// page's picture: each pixel of the picture behind it is light enough for black to read.
+TEST_F(ProgramTest, EveryPageTitleStandsOnAGroundItReadsOn) {
+    InstallDrives(1);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    for (CWizardPageDialog* page : AllPages()) {
+        ASSERT_NO_FATAL_FAILURE(Make(*page));
+        CWnd* title = page->GetDlgItem(IDC_PAGE_TITLE);
+        ASSERT_TRUE(title) << page->GetDialogId();
+        const CRect at = PlaceIn(page->m_hWnd, title->m_hWnd);
+        int width = 0, height = 0;
+        const std::vector<uint32_t> picture =
+            testing_support::BitmapPixels(static_cast<HBITMAP>(page->GetBackground().m_hObject), &width, &height);
+        ASSERT_EQ(width, CWizardPageDialog::kWidth) << page->GetDialogId();
+        double least = 21;
+        for (int y = std::max<LONG>(0, at.top); y < std::min<LONG>(height, at.bottom); ++y)
+            for (int x = std::max<LONG>(0, at.left); x < std::min<LONG>(width, at.right); ++x) {
+                const uint32_t p = picture[static_cast<size_t>(y) * width + x];
+                least = std::min(least, testing_support::ContrastRatio(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF),
+                                                                       RGB(0, 0, 0)));
+            }
+        EXPECT_GE(least, 7.0) << "title of page " << page->GetDialogId();
+    }
+}
+
+// The frame's buttons carry white captions (light grey while disabled), the record page's
+// black ones (Record's red when lit or pressed; light grey while disabled; Stop, on the
+// same strip, takes Record's place while recording): each must read on the face it is
+// drawn on, at rest as body text, in the other looks as large text.
+TEST_F(ProgramTest, EveryButtonCaptionReadsInEveryLook) {
+    InstallDrives(1);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Show(IDD_RECORD_BURN);
+    UserSaveGrabForPeople(main.m_hWnd, "wizard_page_132.bmp");
+    using testing_support::ButtonLook;
+    const struct {
+        ButtonLook look;
+        double least;
+    } looks[] = {{ButtonLook::Normal, 4.5}, {ButtonLook::Lit, 3}, {ButtonLook::Pressed, 3}, {ButtonLook::Disabled, 3}};
+    const struct {
+        CWnd* parent;
+        int id;
+    } buttons[] = {{&main, IDC_WIZARD_BACK},
+                   {&main, IDC_WIZARD_FINISH},  // in Next's place, on Next's strip
+                   {&main, IDC_WIZARD_CANCEL},
+                   {&pages.recordBurn, IDC_RB_RECORD}};
+    for (const auto& b : buttons) {
+        auto* button = static_cast<CSkinButton*>(CWnd::FromHandlePermanent(::GetDlgItem(b.parent->m_hWnd, b.id)));
+        ASSERT_TRUE(button && button->IsLoaded()) << b.id;
+        for (const auto& l : looks)
+            EXPECT_GE(testing_support::CaptionContrastIn(*button, l.look), l.least)
+                << "button " << b.id << ", " << testing_support::LookName(l.look);
     }
 }
 
