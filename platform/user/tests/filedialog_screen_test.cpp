@@ -20,9 +20,6 @@
 #include "user/test_hooks.h"
 #include "user/user.h"
 
-// Qt's X11 platform leaves a block of the system's D-Bus library allocated at exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 using testing_support::TempDir;
