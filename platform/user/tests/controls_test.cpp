@@ -88,6 +88,39 @@ TEST_F(ControlsTest, RadioButtonsDrawARoundBoxWithADotAndCheckBoxesATick) {
     }
 }
 
+TEST_F(ControlsTest, AMultiLineButtonBreaksItsTextAtLineBreaksAndWhereItDoesNotFit) {
+    // The rows that hold text beside the box: one line's height, or two.
+    auto textRows = [&](HWND button) {
+        RECT r;
+        GetWindowRect(button, &r);
+        RECT p;
+        GetWindowRect(parent, &p);
+        Canvas grab(UserGrabWindow(parent));
+        int first = -1, last = -1;
+        for (int y = r.top - p.top; y < r.bottom - p.top; ++y)
+            for (int x = r.left - p.left + 18; x < r.right - p.left; ++x)
+                if (COLORREF c = GetPixel(grab.dc, x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 300) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    const int one = textRows(Make("Button", "Xy", BS_AUTORADIOBUTTON, 8, 0, 0, 200, 56));
+    ASSERT_GT(one, 0);
+    struct Case {
+        const char* text;
+        int width;
+    } cases[] = {{"Xy\nXy", 200}, {"Xyxyxyxy Xyxyxyxy", 80}};
+    int id = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HWND button = Make("Button", c.text, BS_AUTORADIOBUTTON | BS_MULTILINE, id, 0, 60 * (id - 8), c.width, 56);
+        ++id;
+        EXPECT_GT(textRows(button), one * 3 / 2);
+    }
+}
+
 std::vector<UINT> g_drawStates;
 LRESULT CALLBACK DrawingParent(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_DRAWITEM) {

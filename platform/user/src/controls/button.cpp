@@ -61,6 +61,20 @@ void DrawCheckMark(HDC dc, RECT b, COLORREF face, COLORREF mark, UINT check) {
     }
 }
 
+// A button's text, vertically centred: on one line, or wrapped (and at its own line
+// breaks) for a multi-line button.
+void DrawLabel(HDC dc, const std::string& text, RECT r, UINT align, bool multiline) {
+    if (!multiline) {
+        DrawText(dc, text.c_str(), -1, &r, align | DT_VCENTER | DT_SINGLELINE);
+        return;
+    }
+    RECT need = r;
+    DrawText(dc, text.c_str(), -1, &need, align | DT_WORDBREAK | DT_CALCRECT);
+    const int height = need.bottom - need.top;
+    if (height < r.bottom - r.top) r.top += (r.bottom - r.top - height) / 2;
+    DrawText(dc, text.c_str(), -1, &r, align | DT_WORDBREAK);
+}
+
 void Paint(HWND hwnd, HDC dc, ButtonState* st) {
     RECT rc;
     GetClientRect(hwnd, &rc);
@@ -103,7 +117,7 @@ void Paint(HWND hwnd, HDC dc, ButtonState* st) {
         RECT t = rc;
         if (right) t.right -= box + 4;
         else t.left += box + 4;
-        DrawText(dc, text.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | (right ? DT_RIGHT : DT_LEFT));
+        DrawLabel(dc, text, t, right ? DT_RIGHT : DT_LEFT, StyleOf(hwnd) & BS_MULTILINE);
     } else {
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
         RECT r = rc;
@@ -124,7 +138,7 @@ void Paint(HWND hwnd, HDC dc, ButtonState* st) {
         } else {
             if (st->pushed) OffsetRect(&r, 1, 1);
             SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-            DrawText(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            DrawLabel(dc, text, r, DT_CENTER, StyleOf(hwnd) & BS_MULTILINE);
         }
         if (st->focus) {
             RECT f = rc;
