@@ -27,6 +27,8 @@ char* g_argv[] = {g_arg0, nullptr};
 std::once_flag g_appOnce;
 }  // namespace
 
+bool OnOffscreenPlatform() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
 bool EnsureApp() {
     if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     std::call_once(g_appOnce, [] {

@@ -121,8 +121,6 @@ BOOL Deliver(LPOPENFILENAME ofn, const std::vector<std::string>& paths) {
     return TRUE;
 }
 
-bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
-
 BOOL Run(LPOPENFILENAME ofn, bool save) {
     t_error = 0;
     if (!ofn || ofn->lStructSize < sizeof(OPENFILENAME)) {
@@ -144,7 +142,7 @@ BOOL Run(LPOPENFILENAME ofn, bool save) {
     const char* extension = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
     if (answered) {
         if (save && !answer.empty()) answer[0] = WithDefaultExtension(answer[0], extension);
-    } else if (EnsureApp() && IsGuiThread() && (!Offscreen() || FileDialogStepsQueued())) {
+    } else if (EnsureApp() && IsGuiThread() && (!OnOffscreenPlatform() || FileDialogStepsQueued())) {
         FileDialogSetup setup;
         setup.save = save;
         setup.flags = ofn->Flags;
@@ -229,7 +227,7 @@ BOOL ChooseColor(LPCHOOSECOLOR cc) {
             return choose;
         }
     }
-    if (!EnsureApp() || QGuiApplication::platformName() == QLatin1String("offscreen") || !IsGuiThread()) return FALSE;
+    if (!EnsureApp() || OnOffscreenPlatform() || !IsGuiThread()) return FALSE;
     QColor initial = (cc->Flags & CC_RGBINIT) ? ToQColor(cc->rgbResult) : QColor(Qt::white);
     QColor c = QColorDialog::getColor(initial, nullptr);
     if (!c.isValid()) return FALSE;

@@ -35,23 +35,9 @@ struct Step {
     int index = 0;
     std::function<void(const UserFileDialogView&)> look;
 };
-std::mutex g_lock;
-std::deque<Step> g_steps;
+user::detail::StepQueue<Step> g_steps;
 
-void Queue(Step step) {
-    std::lock_guard<std::mutex> g(g_lock);
-    g_steps.push_back(std::move(step));
-}
-
-bool TakeStep(Step* step) {
-    std::lock_guard<std::mutex> g(g_lock);
-    if (g_steps.empty()) return false;
-    *step = std::move(g_steps.front());
-    g_steps.pop_front();
-    return true;
-}
-
-bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+void Queue(Step step) { g_steps.Push(std::move(step)); }
 }  // namespace
 
 void UserQueueFileDialogInspect(std::function<void(const UserFileDialogView&)> look) {
@@ -62,10 +48,7 @@ void UserQueueFileDialogFilter(int index) { Queue({Step::Filter, {}, index, {}})
 void UserQueueFileDialogAccept() { Queue({Step::Accept, {}, 0, {}}); }
 void UserQueueFileDialogCancel() { Queue({Step::Cancel, {}, 0, {}}); }
 
-bool user::detail::FileDialogStepsQueued() {
-    std::lock_guard<std::mutex> g(g_lock);
-    return !g_steps.empty();
-}
+bool user::detail::FileDialogStepsQueued() { return !g_steps.Empty(); }
 
 // ---- the dialog ----
 
@@ -258,8 +241,8 @@ void RunSteps(ShownDialog* dialog, int waitedMs) {
         return;
     }
     Step step;
-    if (!TakeStep(&step)) {
-        if (Offscreen()) dialog->reject();
+    if (!g_steps.Take(&step)) {
+        if (OnOffscreenPlatform()) dialog->reject();
         return;
     }
     switch (step.kind) {

@@ -28,6 +28,8 @@ namespace user::detail {
 // ---- application and threads ----
 // Makes the process's QApplication on first use; the thread that does so is the GUI thread.
 bool EnsureApp();
+// Whether windows are drawn offscreen (tests), where nobody can answer a shown dialog.
+bool OnOffscreenPlatform();
 // The screen saver and display inhibit (power.cpp): the state SPI_ answers, and
 // turning the screen saver off or on again.
 BOOL ScreenSaverActive();
@@ -35,6 +37,32 @@ void SetScreenSaverActive(bool active);
 bool IsGuiThread();
 DWORD CurrentThreadId();
 DWORD Now();  // milliseconds, the message time base
+
+// The steps tests queue for a shown dialog (the file dialog, the folder chooser),
+// taken one at a time while it runs.
+template <class Step>
+class StepQueue {
+public:
+    void Push(Step step) {
+        std::lock_guard<std::mutex> g(lock_);
+        steps_.push_back(std::move(step));
+    }
+    bool Take(Step* step) {
+        std::lock_guard<std::mutex> g(lock_);
+        if (steps_.empty()) return false;
+        *step = std::move(steps_.front());
+        steps_.pop_front();
+        return true;
+    }
+    bool Empty() {
+        std::lock_guard<std::mutex> g(lock_);
+        return steps_.empty();
+    }
+
+private:
+    std::mutex lock_;
+    std::deque<Step> steps_;
+};
 
 // ---- window classes ----
 struct WndClass {

@@ -318,7 +318,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
             if (!it || (it->flags & (MF_GRAYED | MF_DISABLED))) chosen = 0;
         }
     }
-    if (!answered && EnsureApp() && QGuiApplication::platformName() != QLatin1String("offscreen") && IsGuiThread()) {
+    if (!answered && EnsureApp() && !OnOffscreenPlatform() && IsGuiThread()) {
         QMenu q;
         std::map<QAction*, UINT_PTR> ids;
         {

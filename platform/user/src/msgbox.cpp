@@ -43,8 +43,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         }
         autoAnswer = g_auto >= 0 ? g_auto != 0 : true;
     }
-    if (!answered && g_auto < 0)
-        autoAnswer = !EnsureApp() || QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (!answered && g_auto < 0) autoAnswer = !EnsureApp() || OnOffscreenPlatform();
     else if (!answered && !autoAnswer)
         EnsureApp();  // a box to be shown needs the application, even as the process's first window
     if (!answered && autoAnswer) {

@@ -422,8 +422,7 @@ HRESULT DoDragDrop(LPDATAOBJECT pDataObj, LPDROPSOURCE pDropSource, DWORD dwOKEf
     *pdwEffect = DROPEFFECT_NONE;
     std::vector<UserDragStep> path;
     if (TakePath(&path)) return RunPath(path, pDataObj, pDropSource, dwOKEffects, pdwEffect);
-    if (!EnsureApp() || !IsGuiThread() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        return DRAGDROP_S_CANCEL;
+    if (!EnsureApp() || !IsGuiThread() || OnOffscreenPlatform()) return DRAGDROP_S_CANCEL;
 
     auto* mime = new OleMimeData;
     mime->data = pDataObj;

@@ -143,7 +143,7 @@ INT_PTR CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 }
             }
             if (!step) {
-                if (QGuiApplication::platformName() == QLatin1String("offscreen")) EndDialog(hwnd, IDCANCEL);
+                if (OnOffscreenPlatform()) EndDialog(hwnd, IDCANCEL);
                 return TRUE;
             }
             step(hwnd);

@@ -21,24 +21,11 @@ struct Step {
     std::string text;
     std::function<void(HWND)> look;
 };
-std::mutex g_lock;
-std::deque<Step> g_steps;
+user::detail::StepQueue<Step> g_steps;
+std::mutex g_lock;  // guards g_shown
 std::vector<std::string> g_shown;
 
-void Queue(Step step) {
-    std::lock_guard<std::mutex> g(g_lock);
-    g_steps.push_back(std::move(step));
-}
-
-bool TakeStep(Step* step) {
-    std::lock_guard<std::mutex> g(g_lock);
-    if (g_steps.empty()) return false;
-    *step = std::move(g_steps.front());
-    g_steps.pop_front();
-    return true;
-}
-
-bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+void Queue(Step step) { g_steps.Push(std::move(step)); }
 }  // namespace
 
 void UserQueueFolderChooserSelect(const char* path) { Queue({Step::Select, path ? path : "", {}}); }
@@ -190,8 +177,8 @@ void PressedOk(HWND hwnd, Chooser* c) {
 
 void RunStep(HWND hwnd, Chooser* c) {
     Step step;
-    if (!TakeStep(&step)) {
-        if (Offscreen()) EndDialog(hwnd, IDCANCEL);
+    if (!g_steps.Take(&step)) {
+        if (OnOffscreenPlatform()) EndDialog(hwnd, IDCANCEL);
         return;
     }
     switch (step.kind) {

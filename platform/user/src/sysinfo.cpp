@@ -27,7 +27,7 @@ QSize g_screenOverride;
 
 QSize ScreenSize() {
     if (g_screenOverride.isValid()) return g_screenOverride;
-    if (EnsureApp() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (EnsureApp() && !OnOffscreenPlatform())
         if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().size();
     // Offscreen the desktop is a virtual one of a common size.
     return QSize(1920, 1080);
