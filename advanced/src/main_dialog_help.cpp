@@ -4,6 +4,7 @@
 #include "app_globals.h"
 #include "main_dialog.h"
 #include "ui/about_dialog.h"
+#include "ui/program_files.h"
 #include "ui/system_info_launcher.h"
 
 namespace {
@@ -11,20 +12,15 @@ enum { IDS_PRODUCT_VERSION = 66, IDS_SUPPORT_ADDRESS = 70, IDS_LANGUAGE_ID = 77 
 }  // namespace
 
 void CMainDialog::OnHelp() {
-    CString help;
-    help.Format("%s/Lumetra3.chm", g_appPath.GetString());
-    ShellExecute(GetSafeHwnd(), "open", help, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenSuiteHelp(GetSafeHwnd(), g_appPath);
     m_btnHelp.Refresh();
 }
 
 void CMainDialog::OnOnlineSupport() {
     CString address, language;
     address.LoadString(IDS_SUPPORT_ADDRESS);
-    if (!address.IsEmpty() && address[address.GetLength() - 1] == '=') {
-        language.LoadString(IDS_LANGUAGE_ID);
-        address += language;
-    }
-    ShellExecute(GetSafeHwnd(), "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    language.LoadString(IDS_LANGUAGE_ID);
+    ShellExecute(GetSafeHwnd(), "open", SupportAddress(address, language), nullptr, nullptr, SW_SHOWNORMAL);
     m_btnHelp.Refresh();
 }
 

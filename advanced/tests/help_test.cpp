@@ -52,7 +52,7 @@ protected:
 
 TEST_F(HelpTest, HelpOpensTheHtmlHelpFromTheMenuAndFromF1) {
     Open();
-    const std::string index = testing_support::BinDir() + "//Lumetra3.help/index.html\n";
+    const std::string index = testing_support::BinDir() + "/Lumetra3.help/index.html\n";
     window->SendMessage(WM_COMMAND, 32779);
     EXPECT_EQ(opener.WaitForOpened(), index);
     opener.Clear();

@@ -12,6 +12,7 @@
 #include "capture/capture_engine.h"
 #include "ui/folder_rules.h"
 #include "ui/minimized_icon.h"
+#include "ui/program_files.h"
 #include "ui/registry_helpers.h"
 #include "ui/system_helpers.h"
 #include "ui/system_info_launcher.h"
@@ -269,15 +270,12 @@ void CRecorderDialog::OnHelpMenu() {
 }
 
 void CRecorderDialog::OnHelpFile() {
-    CString help;
-    help.Format("%sLumetra3.chm", static_cast<LPCSTR>(Recorder().appFolder));
-    ::ShellExecute(m_hWnd, "open", help, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenSuiteHelp(m_hWnd, Recorder().appFolder);
     helpButton.Refresh();
 }
 
 void CRecorderDialog::OnSupport() {
-    CString address = Text(IDS_SUPPORT_ADDRESS);
-    if (address.Right(1) == "=") address += Text(IDS_LANGUAGE_ID);
+    const CString address = SupportAddress(Text(IDS_SUPPORT_ADDRESS), Text(IDS_LANGUAGE_ID));
     ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
     helpButton.Refresh();
 }

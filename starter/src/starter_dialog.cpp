@@ -3,6 +3,7 @@
 
 #include "starter/starter_about.h"
 #include "ui/minimized_icon.h"
+#include "ui/program_files.h"
 #include "ui/page_container_dialog.h"
 
 namespace {
@@ -171,6 +172,4 @@ void CStarterDialog::OnPaint() {
 
 HCURSOR CStarterDialog::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
-void CStarterDialog::OnHelp() {
-    ::ShellExecute(nullptr, "open", m_appPath + "Lumetra3.chm", nullptr, nullptr, SW_SHOWNORMAL);
-}
+void CStarterDialog::OnHelp() { OpenSuiteHelp(nullptr, m_appPath); }

@@ -1,8 +1,10 @@
-// The installation folder from the registry and the resource libraries' release.
+// The installation folder from the registry, the resource libraries' release, and the help and
+// support pages every program opens.
 #include "ui/program_files.h"
 
 #include "ui/registry_helpers.h"
 #include "win32/module.h"
+#include "win32/shell.h"
 
 CString ReadAppPath() {
     const std::string own = win32::InstallationFolder();
@@ -21,4 +23,16 @@ void FreeResourceLibraries(HMODULE* languageLibrary, HMODULE* extraLibrary) {
         ::FreeLibrary(*library);
         *library = nullptr;
     }
+}
+
+void OpenSuiteHelp(HWND owner, const CString& appPath) {
+    CString help = appPath;
+    if (!help.IsEmpty() && help[help.GetLength() - 1] != '/') help += '/';
+    help += "Lumetra3.chm";
+    ::ShellExecute(owner, "open", help, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+CString SupportAddress(const CString& address, const CString& languageId) {
+    if (!address.IsEmpty() && address[address.GetLength() - 1] == '=') return address + languageId;
+    return address;
 }

@@ -1,7 +1,9 @@
-// The installation folder read from the registry, and the release of a program's
-// resource libraries at exit.
+// The installation folder read from the registry, the release of a program's resource
+// libraries at exit, and the help and support pages the programs open.
 #include <gtest/gtest.h>
 
+#include "testing/temp_dir.h"
+#include "testing/xdg_open.h"
 #include "ui/program_files.h"
 #include "ui/registry_helpers.h"
 #include "win32/module.h"
@@ -68,6 +70,35 @@ TEST(ResourceLibraries, AreFreedOnceAndTheProgramGetsItsOwnResourcesBack) {
     HMODULE none = nullptr;
     FreeResourceLibraries(&none, nullptr);
     EXPECT_EQ(none, nullptr);
+}
+
+class SuiteHelp : public testing_support::TempDirTest {
+protected:
+    testing_support::XdgOpenStandIn opener{tmp};
+};
+
+TEST_F(SuiteHelp, OpensTheHelpOfTheInstallationFolderWithOrWithoutItsFinalSlash) {
+    // "Lumetra3.chm" is the help folder's index page here.
+    ::CreateDirectory(tmp.file("Lumetra3.help").c_str(), nullptr);
+    testing_support::TempDir::WriteFile(tmp.file("Lumetra3.help/index.html"), "<html/>");
+    for (const std::string& folder : {tmp.path(), tmp.path() + "/"}) {
+        SCOPED_TRACE(folder);
+        opener.Clear();
+        OpenSuiteHelp(nullptr, folder.c_str());
+        EXPECT_EQ(opener.WaitForOpened(), tmp.file("Lumetra3.help/index.html") + "\n");
+    }
+}
+
+TEST(SupportAddress, TakesTheLanguageOnlyWhereTheAddressAsksForIt) {
+    struct Case {
+        const char* address;
+        const char* expected;
+    } cases[] = {
+        {"http://support.example/?lang=", "http://support.example/?lang=1033"},
+        {"http://support.example/", "http://support.example/"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(SupportAddress(c.address, "1033"), c.expected) << c.address;
 }
 
 }  // namespace

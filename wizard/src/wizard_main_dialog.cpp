@@ -6,6 +6,7 @@
 
 #include "capture/cpu_info.h"
 #include "ui/minimized_icon.h"
+#include "ui/program_files.h"
 #include "ui/registry_helpers.h"
 #include "ui/system_info_launcher.h"
 #include "win32/shell.h"
@@ -214,11 +215,10 @@ void CWizardMainDialog::OnSysCommand(UINT nID, LPARAM lParam) {
             return;
         }
         case IDM_WIZARD_HELP:
-            ::ShellExecute(m_hWnd, "open", g_appPath + "Lumetra3.chm", nullptr, nullptr, SW_SHOWNORMAL);
+            OpenSuiteHelp(m_hWnd, g_appPath);
             return;
         case IDM_WIZARD_SUPPORT: {
-            CString address = WizardString(IDS_SUPPORT_ADDRESS);
-            if (!address.IsEmpty() && address[address.GetLength() - 1] == '=') address += WizardString(IDS_LANGUAGE_ID);
+            const CString address = SupportAddress(WizardString(IDS_SUPPORT_ADDRESS), WizardString(IDS_LANGUAGE_ID));
             if (!address.IsEmpty()) ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
             return;
         }
