@@ -2,7 +2,6 @@
 // stops itself at its set time and hands its files to the main window's list; AVI
 // splits into numbered parts; names never overwrite older recordings.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "capture_page.h"
 #include "main_window_fixture.h"
 #include "option_dialog.h"
+#include "testing/contrast.h"
 #include "testing/media_probe.h"
 #include "ui/registry_helpers.h"
 #include "ui/system_helpers.h"
@@ -21,14 +21,7 @@ namespace {
 
 using advanced_test::MainWindowTest;
 
-// The relative luminance of a colour, 0 for black to 1 for white, as contrast is reckoned.
-double Luminance(COLORREF c) {
-    auto linear = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(GetRValue(c)) + 0.7152 * linear(GetGValue(c)) + 0.0722 * linear(GetBValue(c));
-}
+using testing_support::Luminance;
 
 // The main window with its list replaced by a record of what reached it.
 class ListingMain : public CMainDialog {
