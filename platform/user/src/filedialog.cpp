@@ -30,11 +30,6 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
-}
-
 // Whether the folder holds a file that one of the filters shows.
 bool HoldsFilteredFile(const std::string& folder, const std::vector<FileFilter>& filters) {
     std::error_code ec;

@@ -30,6 +30,8 @@ namespace user::detail {
 bool EnsureApp();
 // Whether windows are drawn offscreen (tests), where nobody can answer a shown dialog.
 bool OnOffscreenPlatform();
+// Whether `path` names an existing folder.
+bool IsFolder(const std::string& path);
 // The screen saver and display inhibit (power.cpp): the state SPI_ answers, and
 // turning the screen saver off or on again.
 BOOL ScreenSaverActive();

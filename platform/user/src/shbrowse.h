@@ -55,7 +55,6 @@ private:
 
 // "/a/b/" -> "/a/b"; "." and ".." resolved without touching the disc.
 std::string NormalFolder(const std::string& path);
-bool IsFolder(const std::string& path);
 // The last component of a folder's path; "/" for the root.
 std::string FolderName(const std::string& folder);
 std::string JoinFolder(const std::string& folder, const std::string& name);

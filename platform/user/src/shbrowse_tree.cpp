@@ -3,6 +3,7 @@
 #include "shbrowse.h"
 
 #include "images.h"
+#include "win32/files.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -20,8 +21,8 @@ std::string NormalFolder(const std::string& path) {
 }
 
 bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string FolderName(const std::string& folder) {
