@@ -34,7 +34,7 @@ add_library(Lumetra::Yuv UNKNOWN IMPORTED GLOBAL)
 set_target_properties(Lumetra::Yuv PROPERTIES IMPORTED_LOCATION "${LUMETRA_LIBYUV_LIBRARY}"
                                                INTERFACE_INCLUDE_DIRECTORIES "${LUMETRA_LIBYUV_INCLUDE}")
 
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus Test)
 
 # The outside encoder program that Portavid runs.
 find_program(LUMETRA_FFMPEG ffmpeg REQUIRED)

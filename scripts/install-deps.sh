@@ -12,7 +12,8 @@ packages=(
   libasound2-dev libv4l-dev libxml2-dev libyuv-dev
   libgif-dev libdvdread-dev libisofs-dev
   clang libclang-rt-14-dev
-  ffmpeg dvdauthor genisoimage xorriso xvfb x11-apps lsdvd mjpegtools lame xxd dbus-daemon
+  ffmpeg dvdauthor genisoimage xorriso xvfb x11-apps lsdvd mjpegtools lame xxd dbus-daemon xdotool
+  xdg-utils  # the opener the programs hand help, web pages and files to
 )
 
 missing=()

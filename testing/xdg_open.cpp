@@ -4,16 +4,21 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <string>
 #include <cstdlib>
 #include <thread>
 
 namespace testing_support {
 
-XdgOpenStandIn::XdgOpenStandIn(const TempDir& folder) : record_(folder.file("xdg-open-record")) {
+XdgOpenStandIn::XdgOpenStandIn(const TempDir& folder, int exitCode, int runMs)
+    : record_(folder.file("xdg-open-record")) {
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
     const std::string script = folder.file("xdg-open");
-    TempDir::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record_ + "\"\n");
+    std::string body = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record_ + "\"\n";
+    if (runMs > 0) body += "/bin/sleep " + std::to_string(runMs / 1000.0) + "\n";
+    body += "exit " + std::to_string(exitCode) + "\n";
+    TempDir::WriteFile(script, body);
     chmod(script.c_str(), 0755);
     setenv("PATH", (folder.path() + ":" + savedPath_).c_str(), 1);
 }
@@ -30,5 +35,15 @@ std::string XdgOpenStandIn::WaitForOpened(int ms) const {
 }
 
 void XdgOpenStandIn::Clear() const { TempDir::WriteFile(record_, ""); }
+
+XdgOpenMissing::XdgOpenMissing(const TempDir& folder) {
+    const char* path = std::getenv("PATH");
+    savedPath_ = path ? path : "";
+    const std::string empty = folder.file("no-opener");
+    mkdir(empty.c_str(), 0755);
+    setenv("PATH", empty.c_str(), 1);
+}
+
+XdgOpenMissing::~XdgOpenMissing() { setenv("PATH", savedPath_.c_str(), 1); }
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include "mfc/filedlg.h"
 #include "mpeg/video_decoder.h"
 #include "project_file.h"
+#include "ui/program_files.h"
 #include "ui/system_helpers.h"
 #include "win32/files.h"
 
@@ -241,7 +242,7 @@ void CMainDialog::OnFileListDoubleClick(NMHDR*, LRESULT* result) {
         }
         return;
     }
-    ShellExecute(GetSafeHwnd(), "open", path, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWithDesktop(GetSafeHwnd(), path);
 }
 
 void CMainDialog::OnFileListBeginDrag(NMHDR*, LRESULT* result) {

@@ -20,7 +20,7 @@ void CMainDialog::OnOnlineSupport() {
     CString address, language;
     address.LoadString(IDS_SUPPORT_ADDRESS);
     language.LoadString(IDS_LANGUAGE_ID);
-    ShellExecute(GetSafeHwnd(), "open", SupportAddress(address, language), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWithDesktop(GetSafeHwnd(), SupportAddress(address, language));
     m_btnHelp.Refresh();
 }
 

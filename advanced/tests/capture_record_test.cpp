@@ -2,6 +2,7 @@
 // stops itself at its set time and hands its files to the main window's list; AVI
 // splits into numbered parts; names never overwrite older recordings.
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -383,6 +384,79 @@ TEST_F(CaptureRecord, LimitsFollowTheFreeSpace) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Hard drive is full");
     EXPECT_TRUE(testing_support::PumpUntil([&] { return !main->listed.empty(); }, 5000));
+}
+
+// The centre of a control in its top-level window's client coordinates, and on the screen.
+POINT CentreIn(HWND top, HWND control) {
+    RECT r{};
+    ::GetWindowRect(control, &r);
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ScreenToClient(top, &p);
+    return p;
+}
+
+void ClickControl(HWND control) {
+    const HWND top = ::GetAncestor(control, GA_ROOT);
+    const POINT p = CentreIn(top, control);
+    ASSERT_TRUE(UserSimulateClick(top, p.x, p.y));
+    testing_support::Pump();
+}
+
+// A person opens Option, drops the Format list with the mouse, moves down it and clicks
+// "AVI", presses OK, then Record: the page records an AVI.
+TEST_F(CaptureRecord, AFormatChosenWithTheMouseIsTheOneRecorded) {
+    OpenListing();
+    ::SendMessage(page->GetSafeHwnd(), WM_RECORD_SETTINGS_CHANGED, 4, 2);  // DVD
+    std::vector<std::string> videoTypes;
+    bool qualityEnabled = true, acted = false;
+    static std::function<void(HWND)> act;
+    act = [&](HWND option) {
+        acted = true;
+        const HWND format = ::GetDlgItem(option, 1006);
+        ClickControl(format);
+        ASSERT_TRUE(::SendMessage(format, CB_GETDROPPEDSTATE, 0, 0));
+        RECT field{};
+        ::GetWindowRect(format, &field);
+        const int itemHeight = static_cast<int>(::SendMessage(format, CB_GETITEMHEIGHT, 0, 0));
+        const int x = (field.left + field.right) / 2;
+        auto itemY = [&](int i) { return static_cast<int>(field.bottom) + 1 + i * itemHeight + itemHeight / 2; };
+        // The pointer passes over the items on its way to "AVI", as a hand moves.
+        for (int i = 0; i <= 4; ++i) UserSimulateMouseAt(WM_MOUSEMOVE, x, itemY(i), 0);
+        UserSimulateMouseAt(WM_LBUTTONDOWN, x, itemY(4), 0);
+        UserSimulateMouseAt(WM_LBUTTONUP, x, itemY(4), 0);
+        testing_support::Pump();
+        EXPECT_FALSE(::SendMessage(format, CB_GETDROPPEDSTATE, 0, 0));
+        char text[32] = {};
+        ::GetWindowText(format, text, sizeof text);
+        EXPECT_STREQ(text, "AVI");
+        const HWND type = ::GetDlgItem(option, 1007);
+        for (int i = 0; i < static_cast<int>(::SendMessage(type, CB_GETCOUNT, 0, 0)); ++i) {
+            char entry[64] = {};
+            ::SendMessage(type, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
+            videoTypes.emplace_back(entry);
+        }
+        qualityEnabled = ::IsWindowEnabled(::GetDlgItem(option, 1044));
+        ClickControl(::GetDlgItem(option, IDOK));
+    };
+    ::SetTimer(page->GetSafeHwnd(), 77, 20, [](HWND owner, UINT, UINT_PTR id, DWORD) {
+        if (HWND option = ::FindWindow(nullptr, "Option")) {
+            ::KillTimer(owner, id);
+            act(option);
+        }
+    });
+    ClickControl(::GetDlgItem(page->GetSafeHwnd(), CRecordPage::IDC_OPTION));
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(videoTypes, (std::vector<std::string>{"QVGA", "VGA"}));
+    EXPECT_FALSE(qualityEnabled);
+    EXPECT_EQ(g_outputType, 4);
+
+    main->listed.clear();
+    Record(3);
+    ASSERT_FALSE(main->listed.empty());
+    const std::string path = main->listed[0].path;
+    EXPECT_NE(path.find("/AVI_"), std::string::npos) << path;
+    EXPECT_EQ(path.substr(path.size() - 4), ".avi");
+    EXPECT_EQ(testing_support::Probe(path)["format_name"], "avi") << path;
 }
 
 }  // namespace

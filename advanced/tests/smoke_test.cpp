@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "testing/temp_dir.h"
+#include "testing/virtual_display.h"
 #include "testing/window_support.h"
+#include "user/test_hooks.h"
 #include "win32/windows.h"
 
 namespace {
@@ -27,17 +29,29 @@ HWND WaitForWindow(const char* title, HWND other, int seconds) {
 }
 
 TEST(Smoke, StartsOnXvfbAndClosesAfterTheSaveQuestion) {
-    if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+    if (!testing_support::VirtualDisplay::Available()) GTEST_SKIP() << "no Xvfb";
+    testing_support::VirtualDisplay display("1280x1024x24");
+    ASSERT_FALSE(display.name().empty());
+    // The programs of one display find one another; so does the test, looking there.
+    UserFindWindowsOnDisplay(display.name().c_str());
+    struct Back {
+        ~Back() { UserFindWindowsOnDisplay(nullptr); }
+    } back;
     const std::string program = testing_support::BinDir() + "/LumetraAdv";
     const char* title = "kavrion Lumetra 3.0 Advanced Mode";
-    const pid_t child = fork();
-    if (child == 0) {
-        setpgid(0, 0);
-        // A real (virtual) display, not the tests' offscreen one.
-        unsetenv("QT_QPA_PLATFORM");
-        execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", program.c_str(), nullptr);
-        _exit(127);
-    }
+    // A real (virtual) display, not the tests' offscreen one.
+    auto start = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            unsetenv("QT_QPA_PLATFORM");
+            setenv("DISPLAY", display.name().c_str(), 1);
+            execl(program.c_str(), program.c_str(), nullptr);
+            _exit(127);
+        }
+        return pid;
+    };
+    const pid_t child = start();
     // Whatever happens, nothing of the run outlives the test.
     struct Reaper {
         pid_t group;
@@ -49,11 +63,7 @@ TEST(Smoke, StartsOnXvfbAndClosesAfterTheSaveQuestion) {
     ASSERT_NE(main, nullptr);
 
     // A second start finds the first one's window and ends without one of its own.
-    const pid_t second = fork();
-    if (second == 0) {
-        execl(program.c_str(), program.c_str(), nullptr);
-        _exit(127);
-    }
+    const pid_t second = start();
     int secondStatus = -1;
     for (int i = 0; i < 600 && waitpid(second, &secondStatus, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -171,7 +171,7 @@ void CRecorderDialog::OnPlay() {
     CFile file;
     if (!file.Open(record->path, CFile::modeRead | CFile::shareDenyNone)) return;
     file.Close();
-    ::ShellExecute(m_hWnd, "open", record->path, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWithDesktop(m_hWnd, record->path);
 }
 
 void CRecorderDialog::OnListDoubleClick(NMHDR*, LRESULT* result) {
@@ -276,7 +276,7 @@ void CRecorderDialog::OnHelpFile() {
 
 void CRecorderDialog::OnSupport() {
     const CString address = SupportAddress(Text(IDS_SUPPORT_ADDRESS), Text(IDS_LANGUAGE_ID));
-    ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWithDesktop(m_hWnd, address);
     helpButton.Refresh();
 }
 

@@ -356,7 +356,7 @@ void CConversionDlg::OnListDblClk(NMHDR* pNMHDR, LRESULT* pResult) {
     const CString output = m_list.GetItemText(row, CMediaFileList::kOutput);
     const int slash = output.ReverseFind('/');
     if (slash < 0) return;  // not converted yet, or failed
-    ::ShellExecute(nullptr, "open", output.Left(slash + 1), nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWithDesktop(m_hWnd, output.Left(slash + 1));
 }
 
 void CConversionDlg::OnSysCommand(UINT nID, LPARAM lParam) {

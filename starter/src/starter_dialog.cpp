@@ -172,4 +172,4 @@ void CStarterDialog::OnPaint() {
 
 HCURSOR CStarterDialog::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
-void CStarterDialog::OnHelp() { OpenSuiteHelp(nullptr, m_appPath); }
+void CStarterDialog::OnHelp() { OpenSuiteHelp(m_hWnd, m_appPath); }

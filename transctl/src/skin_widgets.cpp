@@ -125,7 +125,14 @@ void CSkinRepeatButton::OnTimer(UINT_PTR nIDEvent) {
         Default();
         return;
     }
-    if (CWnd* parent = GetParent())
+    // A held button repeats only while the pointer is over it, and goes on when it comes back.
+    CPoint pointer;
+    ::GetCursorPos(&pointer);
+    ScreenToClient(&pointer);
+    CRect rc;
+    GetClientRect(rc);
+    CWnd* parent = GetParent();
+    if (parent && rc.PtInRect(pointer))
         parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), 0), reinterpret_cast<LPARAM>(m_hWnd));
     SetTimer(kRepeatTimer, kRepeatNextMs);
 }

@@ -120,6 +120,15 @@ TEST_F(Widgets, AHeldRepeatButtonRepeatsAfterHalfASecond) {
     int repeats = Count(WM_COMMAND, 102);
     EXPECT_GE(repeats, 1);
     EXPECT_LE(repeats, 5);
+    // Held with the pointer off the button: it waits; back on it, it goes on.
+    Mouse(WM_MOUSEMOVE, button, 80, 5);
+    const int away = Count(WM_COMMAND, 102);
+    Pump(350);
+    EXPECT_EQ(Count(WM_COMMAND, 102), away);
+    Mouse(WM_MOUSEMOVE, button, 5, 5);
+    Pump(350);
+    EXPECT_GT(Count(WM_COMMAND, 102), away);
+    repeats = Count(WM_COMMAND, 102);
     Mouse(WM_LBUTTONUP, button, 5, 5);
     EXPECT_EQ(Count(WM_COMMAND, 102), repeats + 1);  // and the click of the release
     Pump(300);

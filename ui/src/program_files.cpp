@@ -3,6 +3,7 @@
 #include "ui/program_files.h"
 
 #include "ui/registry_helpers.h"
+#include "user/winuser.h"
 #include "win32/module.h"
 #include "win32/shell.h"
 
@@ -25,11 +26,24 @@ void FreeResourceLibraries(HMODULE* languageLibrary, HMODULE* extraLibrary) {
     }
 }
 
+BOOL OpenWithDesktop(HWND owner, const CString& target) {
+    if (reinterpret_cast<INT_PTR>(::ShellExecute(owner, "open", target, nullptr, nullptr, SW_SHOWNORMAL)) > 32)
+        return TRUE;
+    // The box belongs to the program's window and carries its title, as the programs' own boxes do.
+    HWND window = owner && ::IsWindow(owner) ? ::GetAncestor(owner, GA_ROOT) : nullptr;
+    char title[256] = {};
+    if (window) ::GetWindowText(window, title, sizeof title);
+    CString text;
+    text.Format("%s could not be opened.", static_cast<LPCSTR>(target));
+    ::MessageBox(window, text, title[0] ? title : nullptr, MB_OK | MB_ICONWARNING);
+    return FALSE;
+}
+
 void OpenSuiteHelp(HWND owner, const CString& appPath) {
     CString help = appPath;
     if (!help.IsEmpty() && help[help.GetLength() - 1] != '/') help += '/';
     help += "Lumetra3.chm";
-    ::ShellExecute(owner, "open", help, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWithDesktop(owner, help);
 }
 
 CString SupportAddress(const CString& address, const CString& languageId) {

@@ -1,6 +1,7 @@
 // CSystemInfoLauncher: the registry values that name the system information program.
 #include "ui/system_info_launcher.h"
 
+#include "ui/program_files.h"
 #include "win32/windows.h"
 
 #include <string>
@@ -47,7 +48,7 @@ BOOL CSystemInfoLauncher::FindMsInfoPath(CString& path) {
 
 void CSystemInfoLauncher::Run() {
     CString path;
-    if (FindMsInfoPath(path)) ::ShellExecute(nullptr, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
+    if (FindMsInfoPath(path)) OpenWithDesktop(nullptr, path);
 }
 
 void CheckComputerSpec() { CSystemInfoLauncher().Run(); }

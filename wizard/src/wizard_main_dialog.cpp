@@ -219,7 +219,7 @@ void CWizardMainDialog::OnSysCommand(UINT nID, LPARAM lParam) {
             return;
         case IDM_WIZARD_SUPPORT: {
             const CString address = SupportAddress(WizardString(IDS_SUPPORT_ADDRESS), WizardString(IDS_LANGUAGE_ID));
-            if (!address.IsEmpty()) ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+            if (!address.IsEmpty()) OpenWithDesktop(m_hWnd, address);
             return;
         }
         case IDM_WIZARD_COMPUTER_SPEC:

@@ -12,12 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "testing/virtual_display.h"
 #include "ui/registry_helpers.h"
+#include "user/test_hooks.h"
 #include "user/user.h"
 #include "wizard_fixture.h"
 
@@ -25,7 +28,7 @@ extern char** environ;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int stdoutFd = -1) {
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -40,12 +43,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 3);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     return pid;
 }
 
@@ -62,18 +61,12 @@ int WaitExit(pid_t pid, int seconds) {
 class SmokeTest : public testing_support::TempDirTest {
 protected:
     void SetUp() override {
-        if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-        // A virtual screen of its own; it tells its display number on a pipe.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb =
-            Spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, fds[1]);
-        close(fds[1]);
-        ASSERT_GT(xvfb, 0);
-        char number[16] = {};
-        ASSERT_GT(read(fds[0], number, sizeof number - 1), 0);
-        close(fds[0]);
-        display = ":" + std::string(number, std::strcspn(number, "\n"));
+        if (!testing_support::VirtualDisplay::Available()) GTEST_SKIP() << "no Xvfb";
+        screen = std::make_unique<testing_support::VirtualDisplay>("1280x1024x24");
+        display = screen->name();
+        ASSERT_FALSE(display.empty());
+        // The programs of one display find one another; so does the test, looking there.
+        UserFindWindowsOnDisplay(display.c_str());
         wizard_test::ClearSuiteRegistry();
         // The simulated writer with a blank DVD+R.
         WriteRegString(HKEY_LOCAL_MACHINE, SUITE_REGISTRY_KEY "\\SimulatedDrive", "Image",
@@ -86,10 +79,8 @@ protected:
                 kill(pid, SIGKILL);
                 waitpid(pid, nullptr, 0);
             }
-        if (xvfb > 0) {
-            kill(xvfb, SIGTERM);
-            waitpid(xvfb, nullptr, 0);
-        }
+        UserFindWindowsOnDisplay(nullptr);
+        screen.reset();
         wizard_test::ClearSuiteRegistry();
     }
     pid_t StartWizard() {
@@ -103,7 +94,8 @@ protected:
         return nullptr;
     }
 
-    pid_t xvfb = -1, first = -1, second = -1;
+    std::unique_ptr<testing_support::VirtualDisplay> screen;
+    pid_t first = -1, second = -1;
     std::string display;
 };
 

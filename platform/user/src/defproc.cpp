@@ -10,6 +10,10 @@
 
 using namespace user::detail;
 
+namespace user::detail {
+void ForgetFocus(HWND top);
+}
+
 namespace {
 LRESULT CopyText(const std::string& text, WPARAM max, LPARAM out) {
     char* buf = reinterpret_cast<char*>(out);
@@ -67,6 +71,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         case WM_CLOSE:
             DestroyWindow(hwnd);
+            return 0;
+        case WM_NCDESTROY:
+            ForgetFocus(hwnd);  // the control it would give the keyboard back to
             return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {

@@ -4,13 +4,17 @@
 
 #include "win32/resource.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace user::detail;
 
 namespace user::detail {
 LPCDLGLAYOUT ParseDialogLayout(const char* text, size_t size);
-}
+HWND RememberedFocus(HWND top);
+}  // namespace user::detail
 
 namespace {
 
@@ -20,6 +24,9 @@ struct DialogState {
     INT_PTR result = 0;
     int defId = IDOK;
     HFONT ownFont = nullptr;
+    HWND owner = nullptr;         // of a modal dialog
+    bool reenableOwner = false;   // the modal loop disabled the owner
+    HWND activeBefore = nullptr;  // the active window when the modal dialog started
 };
 
 DialogState* StateOf(HWND hwnd) { return ControlState<DialogState>(hwnd); }
@@ -60,6 +67,116 @@ void Click(HWND dialog, int id) {
     HWND ctl = GetDlgItem(dialog, id);
     if (ctl && !IsWindowEnabled(ctl)) return;
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(ctl));
+}
+
+bool CanTakeActivation(HWND h) { return h && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h); }
+
+// A modal dialog that ends while it is active gives the activation back (to its
+// owner, else to the window that was active before it) before it is hidden, so the
+// keyboard returns to the control that had it there.
+void HandBackActivation(HWND dialog, DialogState* st) {
+    if (st->reenableOwner) {
+        st->reenableOwner = false;
+        if (IsWindow(st->owner)) EnableWindow(st->owner, TRUE);
+    }
+    HWND active = GetActiveWindow();
+    if (active && active != dialog && IsWindowVisible(active)) return;
+    HWND back = CanTakeActivation(st->owner) ? st->owner : st->activeBefore;
+    if (back != dialog && CanTakeActivation(back)) SetActiveWindow(back);
+}
+
+// ---- keyboard mnemonics: the letter after '&' in a control's text ----
+
+uint32_t Upper(uint32_t c) { return c < 128 ? static_cast<uint32_t>(toupper(static_cast<int>(c))) : c; }
+
+// The code point after the first single '&' ("&&" is a literal '&'), or 0.
+uint32_t MnemonicOf(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data() + i + 1);
+        size_t left = text.size() - i - 1;
+        if (p[0] < 0x80) return Upper(p[0]);
+        int n = p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : 1;
+        if (left <= static_cast<size_t>(n)) return 0;
+        uint32_t c = p[0] & (0x3F >> n);
+        for (int k = 1; k <= n; ++k) c = (c << 6) | (p[k] & 0x3F);
+        return c;
+    }
+    return 0;
+}
+
+std::string TextOf(HWND h) {
+    int n = GetWindowTextLength(h);
+    std::string s(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
+    GetWindowText(h, s.data(), n + 1);
+    s.resize(static_cast<size_t>(std::max(n, 0)));
+    return s;
+}
+
+bool IsStaticClass(HWND h) {
+    char cls[16];
+    return GetClassName(h, cls, sizeof cls) && strcasecmp(cls, "Static") == 0;
+}
+
+// The dialog's controls in tab order, looking into child windows that hold
+// controls of their own (WS_EX_CONTROLPARENT).
+void CollectControls(HWND parent, std::vector<HWND>* out) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!(GetWindowLong(c, GWL_STYLE) & WS_VISIBLE)) continue;
+        if (GetWindowLong(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) CollectControls(c, out);
+        else out->push_back(c);
+    }
+}
+
+// The control a label's letter leads to: the next tab stop after it.
+HWND AfterLabel(const std::vector<HWND>& controls, size_t label) {
+    for (size_t k = label + 1; k < controls.size(); ++k) {
+        HWND c = controls[k];
+        if ((GetWindowLong(c, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c)) return c;
+    }
+    return nullptr;
+}
+
+// Acts on the control whose letter is `ch`, looking from the control after the focus
+// on round; false when no control has it.
+bool RunMnemonic(HWND dialog, uint32_t ch) {
+    if (ch <= ' ') return false;
+    ch = Upper(ch);
+    std::vector<HWND> controls;
+    CollectControls(dialog, &controls);
+    if (controls.empty()) return false;
+    HWND focus = GetFocus();
+    size_t start = 0;
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (controls[i] == focus || IsChild(controls[i], focus)) start = i + 1;
+    for (size_t n = 0; n < controls.size(); ++n) {
+        size_t i = (start + n) % controls.size();
+        HWND c = controls[i];
+        if (!IsWindowEnabled(c)) continue;
+        LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
+        bool label = (code & DLGC_STATIC) != 0;
+        if (!label && !(code & DLGC_BUTTON)) continue;
+        if (label && IsStaticClass(c) && (GetWindowLong(c, GWL_STYLE) & SS_NOPREFIX)) continue;
+        if (MnemonicOf(TextOf(c)) != ch) continue;
+        if (label) {
+            HWND next = AfterLabel(controls, i);
+            if (!next) continue;
+            SetFocus(next);
+            if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(next, EM_SETSEL, 0, -1);
+        } else if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+            SendMessage(c, BM_CLICK, 0, 0);
+        } else {
+            // A check box or radio button takes the focus and is clicked.
+            SetFocus(c);
+            SendMessage(c, BM_CLICK, 0, 0);
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -179,6 +296,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, LPCDLGLAYOUT layout, HWND par
         return -1;
     }
     HWND owner = parent ? TopLevelOf(parent) : nullptr;
+    HWND activeBefore = GetActiveWindow();
     DLGLAYOUT hidden = *layout;
     hidden.style &= ~WS_VISIBLE;
     hidden.style &= ~WS_CHILD;
@@ -186,8 +304,11 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, LPCDLGLAYOUT layout, HWND par
     if (!dlg) return -1;
     DialogState* st = StateOf(dlg);
     st->modal = true;
+    st->owner = owner;
+    st->activeBefore = activeBefore;
     bool ownerEnabled = owner && IsWindowEnabled(owner);
     if (ownerEnabled) EnableWindow(owner, FALSE);
+    st->reenableOwner = ownerEnabled;
     if (!st->ended) {
         ShowWindow(dlg, SW_SHOW);
         UpdateWindow(dlg);
@@ -207,11 +328,13 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, LPCDLGLAYOUT layout, HWND par
         }
     }
     INT_PTR result = IsWindow(dlg) ? StateOf(dlg)->result : -1;
-    if (ownerEnabled) EnableWindow(owner, TRUE);
     if (IsWindow(dlg)) {
+        HandBackActivation(dlg, StateOf(dlg));
         ShowWindow(dlg, SW_HIDE);
-        if (owner && IsWindow(owner)) SetActiveWindow(owner);
         DestroyWindow(dlg);
+    } else if (ownerEnabled && IsWindow(owner)) {
+        EnableWindow(owner, TRUE);
+        if (!GetActiveWindow() && CanTakeActivation(owner)) SetActiveWindow(owner);
     }
     // A quit message ends the dialog and goes on to the loop outside it.
     if (quit) PostQuitMessage(quitCode);
@@ -235,6 +358,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     }
     st->ended = true;
     st->result = result;
+    if (st->modal) HandBackActivation(dialog, st);
     // A modeless dialog is hidden too; it stays until DestroyWindow.
     ShowWindow(dialog, SW_HIDE);
     if (st->modal) PostMessage(dialog, WM_NULL, 0, 0);  // wakes the modal loop
@@ -323,6 +447,17 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
                 return TRUE;
         }
     }
+    if (msg->message == WM_SYSCHAR) {
+        // Alt and a letter: the control with that letter, whatever has the focus.
+        if (RunMnemonic(dialog, static_cast<uint32_t>(msg->wParam))) return TRUE;
+    }
+    if (msg->message == WM_CHAR && msg->wParam > ' ') {
+        // A plain letter is a control's letter unless the focused control types it.
+        HWND focus = GetFocus();
+        LRESULT code = focus ? SendMessage(focus, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;
+        if (!(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) && RunMnemonic(dialog, static_cast<uint32_t>(msg->wParam)))
+            return TRUE;
+    }
     if (msg->message == WM_CHAR && (msg->wParam == '\r' || msg->wParam == 27 || msg->wParam == '\t')) {
         HWND focus = GetFocus();
         LRESULT code = focus ? SendMessage(focus, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;
@@ -388,9 +523,13 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
                 SendMessage(now, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
             return TRUE;
         }
-        case WM_SETFOCUS:
-            if (HWND f = FirstTabStop(dialog)) SetFocus(f);
+        case WM_SETFOCUS: {
+            // Back to the control that had the keyboard when the dialog last lost it.
+            HWND f = RememberedFocus(dialog);
+            if (!f) f = FirstTabStop(dialog);
+            if (f) SetFocus(f);
             return 0;
+        }
         case WM_NCDESTROY: {
             DialogState* st = StateOf(dialog);
             if (st && st->ownFont) DeleteObject(st->ownFont);

@@ -1,11 +1,13 @@
 // The window directory: each process lists its top-level windows (handle,
-// class, title) in a file of the user's runtime folder and answers requests
-// for them on a local socket beside it. Other processes find windows there and
-// post or send them messages that carry only integers.
+// class, title) in a file of the user's runtime folder, in a folder of its display,
+// and answers requests for them on a local socket beside it. Other processes of
+// the same display find windows there and post or send them messages that carry
+// only integers.
 #include "internal.h"
 
 #include <QCoreApplication>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -51,10 +53,62 @@ struct Entry {
     std::string title;
 };
 
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A name safe as one part of a file name, short enough to keep socket paths within bounds.
+std::string FileNamePart(const std::string& text) {
+    std::string out = text.substr(0, 64);
+    for (char& c : out)
+        if (!isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') c = '_';
+    return out;
+}
+
+// ":0", ":0.0" and "unix:0" are one display: the screen number and the local host's name go.
+std::string NormalX11Display(std::string display) {
+    const size_t colon = display.rfind(':');
+    if (colon == std::string::npos) return display;
+    const size_t dot = display.find('.', colon);
+    if (dot != std::string::npos) display.erase(dot);
+    if (display.compare(0, colon, "unix") == 0) display.erase(0, colon);
+    return display;
+}
+
+// The windowing platform the process draws on, told by its environment as the window layer
+// picks it, so that every program of one session agrees without asking Qt.
+std::string PlatformFromEnvironment() {
+    std::string platform = Env("QT_QPA_PLATFORM");
+    platform = platform.substr(0, platform.find_first_of(";:"));
+    if (!platform.empty()) return platform;
+    const std::string wayland = Env("WAYLAND_DISPLAY"), x11 = Env("DISPLAY");
+    if (!wayland.empty() && (x11.empty() || Env("XDG_SESSION_TYPE") == "wayland")) return "wayland";
+    return x11.empty() ? "offscreen" : "xcb";
+}
+
+// Programs find one another's windows only on the same display of the same user, as within
+// one desktop session; programs drawing offscreen have a scope of their own.
+std::mutex g_displayLock;
+std::string g_display;  // the X display a test drives programs on, instead of this process's own
+
+std::string DisplayScope() {
+    {
+        std::lock_guard<std::mutex> g(g_displayLock);
+        if (!g_display.empty()) return "x11-" + FileNamePart(NormalX11Display(g_display));
+    }
+    const std::string platform = PlatformFromEnvironment();
+    if (platform == "offscreen" || platform == "minimal") return "offscreen";
+    if (platform.compare(0, 7, "wayland") == 0) return "wayland-" + FileNamePart(Env("WAYLAND_DISPLAY"));
+    return "x11-" + FileNamePart(NormalX11Display(Env("DISPLAY")));
+}
+
 std::string Folder() {
     const char* run = std::getenv("XDG_RUNTIME_DIR");
     std::string dir =
         (run && *run) ? std::string(run) + "/lumetra-windows" : "/tmp/lumetra-windows-" + std::to_string(getuid());
+    mkdir(dir.c_str(), 0700);
+    dir += "/" + DisplayScope();
     mkdir(dir.c_str(), 0700);
     return dir;
 }
@@ -408,3 +462,11 @@ HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowN
 }
 
 HWND FindWindow(LPCSTR className, LPCSTR windowName) { return FindWindowEx(nullptr, nullptr, className, windowName); }
+
+void UserFindWindowsOnDisplay(const char* display) {
+    {
+        std::lock_guard<std::mutex> g(g_displayLock);
+        g_display = display ? display : "";
+    }
+    DirectoryChanged();
+}

@@ -6,19 +6,26 @@
 #include "host.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
 #include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 
 #include <algorithm>
@@ -79,15 +86,36 @@ public:
         setFileMode(!setup.save && (setup.flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
                                                                         : QFileDialog::AnyFile);
         setWindowTitle(QString::fromStdString(setup.title));
+        setViewMode(QFileDialog::Detail);
         if (auto* model = findChild<QFileSystemModel*>(QStringLiteral("qt_filesystem_model")))
-            connect(model, &QFileSystemModel::directoryLoaded, this,
-                    [this](const QString& path) { loaded_.insert(Normal(path)); });
+            connect(model, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+                loaded_.insert(Normal(path));
+                SizeDetailColumns();
+            });
         setDirectory(QString::fromStdString(setup.folder));
         if (!qtFilters_.isEmpty()) {
             setNameFilters(qtFilters_);
             if (setup.filter >= 0 && setup.filter < qtFilters_.size()) selectNameFilter(qtFilters_[setup.filter]);
         }
         if (!setup.name.empty()) selectFile(QString::fromStdString(setup.name));
+        SizeDetailColumns();
+    }
+
+    // Once shown and laid out: wide enough that the name column keeps room beside the
+    // detail columns read in full, within the screen. True when it grew.
+    bool WidenForDetailColumns() {
+        auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!tree) return false;
+        const int needed = DetailColumnsWidth() + tree->fontMetrics().averageCharWidth() * kNameChars +
+                           tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+        const int inner = tree->viewport()->width();
+        if (inner <= 0 || inner >= needed) return false;
+        int width = this->width() + needed - inner;
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            width = std::min(width, screen->availableGeometry().width());
+        if (width <= this->width()) return false;
+        resize(width, height());
+        return true;
     }
 
     std::vector<std::string> chosen;
@@ -191,6 +219,60 @@ public:
     }
 
 private:
+    static constexpr int kNameChars = 28;  // the room the name column keeps at least
+
+    // Size, type and date read in full: each detail column as wide as the longest of its
+    // texts in the view's font (the entries listed, and the widest a size or a date with
+    // its time can be), the name column taking the rest. Columns only grow.
+    void SizeDetailColumns() {
+        auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!tree || !tree->model() || tree->model()->columnCount(tree->rootIndex()) < 4) return;
+        QHeaderView* header = tree->header();
+        const QFontMetrics metrics(tree->font());
+        // The cell's text margins on both sides, and a little air.
+        const int padding = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) +
+                            metrics.averageCharWidth();
+        int widths[4] = {};
+        auto widen = [&](int column, const QString& text) {
+            widths[column] = std::max(widths[column], metrics.horizontalAdvance(text) + padding);
+        };
+        const QLocale locale = QLocale::system();
+        widen(1, locale.formattedDataSize(1023));
+        for (qint64 unit = 1024; unit <= (qint64(1) << 40); unit *= 1024)
+            widen(1, locale.formattedDataSize(1023 * unit + unit * 99 / 100));
+        QMimeDatabase types;
+        for (const FileFilter& filter : setup_.filters)
+            for (const std::string& pattern : filter.patterns)
+                if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 && pattern.find('*', 2) == std::string::npos)
+                    widen(2, types
+                                 .mimeTypeForFile(QString::fromStdString("x" + pattern.substr(1)),
+                                                  QMimeDatabase::MatchExtension)
+                                 .comment());
+        for (const QDateTime& when :
+             {QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)), QDateTime(QDate(2028, 9, 30), QTime(20, 58, 58))})
+            widen(3, locale.toString(when, QLocale::ShortFormat));
+        const QAbstractItemModel* model = tree->model();
+        const QModelIndex root = tree->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            for (int column = 1; column <= 3; ++column)
+                widen(column, model->index(row, column, root).data().toString());
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column <= 3; ++column) {
+            widths[column] = std::max(widths[column], header->sectionSizeHint(column));
+            header->setSectionResizeMode(column, QHeaderView::Interactive);
+            if (header->sectionSize(column) < widths[column]) header->resizeSection(column, widths[column]);
+        }
+    }
+
+    int DetailColumnsWidth() const {
+        auto* tree = findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!tree) return 0;
+        int width = 0;
+        for (int column = 1; column <= 3; ++column) width += tree->header()->sectionSize(column);
+        return width;
+    }
+
     // The files the name box names ("a.mpg" or "\"a.mpg\" \"b.mpg\""), as a person
     // sees them there; the dialog's own choice when the box is empty. Qt would take
     // the files picked in the list instead, dropping a typed name that is missing.
@@ -314,6 +396,7 @@ std::vector<std::string> user::detail::ShowFileDialog(const FileDialogSetup& set
         PostThreadMessage(thread, WM_NULL, 0, 0);  // wakes the loop below
     });
     dialog.show();
+    if (dialog.WidenForDetailColumns()) Place(&dialog, owner);
     // Keys go to the dialog, also with no window manager to hand it the focus.
     dialog.activateWindow();
     QTimer::singleShot(kStepPauseMs, &dialog, [&dialog] { RunSteps(&dialog, 0); });

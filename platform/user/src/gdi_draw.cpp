@@ -153,17 +153,31 @@ TextStyle StyleOf(DCObj* d) {
     return TextStyle{f->font, d->s.textColor, d->s.bkColor, d->s.bkMode == OPAQUE};
 }
 
-// Removes '&' prefixes ("&&" stands for one '&').
-std::string StripPrefix(const std::string& s) {
+// Removes '&' prefixes ("&&" stands for one '&'); `marked` gets the byte offset in
+// the result of the first prefixed character, or npos.
+std::string StripPrefix(const std::string& s, size_t* marked) {
     std::string out;
+    *marked = std::string::npos;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '&') {
-            if (i + 1 < s.size() && s[i + 1] == '&') out += '&', ++i;
+            if (i + 1 < s.size() && s[i + 1] == '&') {
+                out += '&', ++i;
+            } else if (i + 1 < s.size() && *marked == std::string::npos) {
+                *marked = out.size();
+            }
             continue;
         }
         out += s[i];
     }
     return out;
+}
+
+// How many characters other than white space come before `index` of `text`: wrapping
+// only drops and moves white space, so this finds the character again among the lines.
+int InkBefore(const QString& text, int index) {
+    int n = 0;
+    for (int i = 0; i < index && i < text.size(); ++i) n += !text.at(i).isSpace();
+    return n;
 }
 
 std::string ExpandTabs(const std::string& s) {
@@ -233,7 +247,17 @@ int DrawTextImpl(HDC dc, const std::string& raw, LPRECT rect, UINT format) {
     if (!d || !rect) return 0;
     TextStyle st = StyleOf(d);
     QFontMetrics fm(st.font);
-    std::string text = (format & DT_NOPREFIX) ? raw : StripPrefix(raw);
+    size_t marked = std::string::npos;
+    std::string text = (format & DT_NOPREFIX) ? raw : StripPrefix(raw, &marked);
+    // The letter after '&' is underlined, unless the prefixes are only hidden.
+    int underlineInk = -1;
+    if (marked != std::string::npos && !(format & DT_HIDEPREFIX)) {
+        std::string before = text.substr(0, marked);
+        if (format & DT_EXPANDTABS) before = ExpandTabs(before);
+        const QString head = QString::fromUtf8(before.c_str(), static_cast<int>(before.size()));
+        const QString all = QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
+        if (head.size() < all.size() && !all.at(head.size()).isSpace()) underlineInk = InkBefore(head, head.size());
+    }
     if (format & DT_EXPANDTABS) text = ExpandTabs(text);
     QString qtext = QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
     int width = rect->right - rect->left;
@@ -264,13 +288,29 @@ int DrawTextImpl(HDC dc, const std::string& raw, LPRECT rect, UINT format) {
     c.p.setFont(st.font);
     c.p.setPen(ToQColor(st.color));
     int y = top;
+    int ink = 0;  // characters other than white space on the lines before
     for (const QString& l : lines) {
         int w = fm.horizontalAdvance(l);
         int x = rect->left;
         if (format & DT_CENTER) x = (rect->left + rect->right - w) / 2;
         else if (format & DT_RIGHT) x = rect->right - w;
-        if (st.opaque) c.p.fillRect(QRect(x, y, w, lineH), ToQColor(st.bk));
-        c.p.drawText(QPoint(x, y + fm.ascent()), l);
+        if (!(format & DT_PREFIXONLY)) {
+            if (st.opaque) c.p.fillRect(QRect(x, y, w, lineH), ToQColor(st.bk));
+            c.p.drawText(QPoint(x, y + fm.ascent()), l);
+        }
+        const int lineInk = InkBefore(l, static_cast<int>(l.size()));
+        if (underlineInk >= ink && underlineInk < ink + lineInk) {
+            int col = 0;
+            for (int seen = ink; col < l.size(); ++col) {
+                if (l.at(col).isSpace()) continue;
+                if (seen++ == underlineInk) break;
+            }
+            const int ux = x + fm.horizontalAdvance(l.left(col));
+            const int uw = std::max(1, fm.horizontalAdvance(l.at(col)));
+            const int uy = y + fm.ascent() + std::max(1, fm.underlinePos());
+            c.p.fillRect(QRect(ux, uy, uw, std::max(1, static_cast<int>(fm.lineWidth()))), ToQColor(st.color));
+        }
+        ink += lineInk;
         y += lineH;
     }
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return top - rect->top + lineH;

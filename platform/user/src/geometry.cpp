@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 
 using namespace user::detail;
 
@@ -40,7 +41,51 @@ void SetMinimized(HWND hwnd, bool minimized) {
 }
 }  // namespace user::detail
 
+namespace user::detail {
+// Each top-level window keeps the control that had the keyboard when it last lost it,
+// so that coming back to the window brings the keyboard back to that control.
 namespace {
+std::map<HWND, HWND>& SavedFocus() {
+    static auto* m = new std::map<HWND, HWND>;
+    return *m;
+}
+}  // namespace
+
+void RememberFocus(HWND top, HWND focus) {
+    if (!top || !focus || focus == top || !IsChild(top, focus)) return;
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    SavedFocus()[top] = focus;
+}
+
+void ForgetFocus(HWND top) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    SavedFocus().erase(top);
+}
+
+HWND RememberedFocus(HWND top) {
+    HWND f = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        auto it = SavedFocus().find(top);
+        if (it == SavedFocus().end()) return nullptr;
+        f = it->second;
+        if (!Find(top) || !Find(f)) {
+            SavedFocus().erase(it);
+            return nullptr;
+        }
+    }
+    // A control since hidden, disabled or moved elsewhere cannot take the keyboard.
+    if (!IsChild(top, f) || !IsWindowVisible(f)) return nullptr;
+    for (HWND h = f; h && h != top; h = GetParent(h))
+        if (!IsWindowEnabled(h)) return nullptr;
+    return f;
+}
+}  // namespace user::detail
+
+namespace {
+// A window that may take the activation from one going away.
+bool CanTakeActivation(HWND h) { return h && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h); }
+
 // The desktop's keyboard goes to the active window: raised and activated on the desktop too.
 void ActivateWidget(HWND top) {
     if (!IsGuiThread()) return;
@@ -76,6 +121,12 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (wantMinimized != minimized) SetMinimized(hwnd, wantMinimized);
     if (wasVisible != show) {
         SendMessage(hwnd, WM_SHOWWINDOW, show, 0);
+        // The active window going away hands the activation to its owner first, so
+        // that the keyboard (and the display's input focus) never falls to nowhere.
+        if (!show && !child && GetActiveWindow() == hwnd) {
+            HWND owner = GetWindow(hwnd, GW_OWNER);
+            if (owner && owner != hwnd && CanTakeActivation(owner)) SetActiveWindow(owner);
+        }
         {
             std::lock_guard<std::recursive_mutex> g(Lock());
             Window* w = Find(hwnd);
@@ -119,7 +170,12 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     }
     if (!enable) {
         HWND focus = GetFocus();
-        if (focus && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(nullptr);
+        if (focus && (focus == hwnd || IsChild(hwnd, focus))) {
+            // A window disabled while another works (a modal dialog over it) gets its
+            // keyboard back where it was.
+            if (!(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)) RememberFocus(hwnd, focus);
+            SetFocus(nullptr);
+        }
         if (GetCapture() == hwnd) ReleaseCapture();
     }
     SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
@@ -326,20 +382,19 @@ HWND SetActiveWindow(HWND hwnd) {
     if (top && !IsWindow(top)) return nullptr;
     q->active = top;
     if (old && IsWindow(old)) {
+        if (q->focus) RememberFocus(old, q->focus);
         SendMessage(old, WM_NCACTIVATE, FALSE, 0);
         SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
     }
     if (top) {
-        {
-            std::lock_guard<std::recursive_mutex> g(Lock());
-            auto tops = TopLevelWindows();
-            (void)tops;
-        }
         SendMessage(top, WM_NCACTIVATE, TRUE, 0);
         SendMessage(top, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
         HWND focus = GetFocus();
         if (!focus || TopLevelOf(focus) != top) {
-            if (IsWindow(top) && q->active == top) SetFocus(top);
+            if (IsWindow(top) && q->active == top) {
+                HWND back = RememberedFocus(top);
+                SetFocus(back ? back : top);
+            }
         }
         ActivateWidget(top);
     }

@@ -4,6 +4,8 @@
 #include "icons_internal.h"
 #include "ole_drop.h"
 
+#include "com/oleidl.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -11,7 +13,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <QStyleHints>
 #include <QWindow>
+#include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
 
 #include <array>
 
@@ -385,7 +390,10 @@ void HostWidget::DeliverKey(UINT kind, int qtKey, const QString& text, Qt::Keybo
         else if (!text.isEmpty()) ch = text.toUcs4().value(0);
         if (ch) {
             std::lock_guard<std::mutex> g(q->m);
-            q->pendingChars[vk] = ch;
+            // Key-downs of one key queued before they are translated each keep their text.
+            auto& chars = q->pendingChars[vk];
+            if (chars.size() >= 64) chars.pop_front();
+            chars.push_back(ch);
         }
     }
     PostInput(target, msg, vk, lp);
@@ -535,21 +543,155 @@ BOOL SetCursorPos(int x, int y) {
     return TRUE;
 }
 
-BOOL UserSimulateMouse(HWND topLevel, UINT kind, int x, int y) {
-    HostWidget* w = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> g(Lock());
-        Window* win = Find(topLevel);
-        if (win) w = win->widget;
+// ---- input for tests, through Qt's own delivery ----
+// Events go in where the display's would: into Qt's window-system queue for the
+// window, so Qt makes double clicks from their times, keeps its implicit pointer
+// grab and hands keys to the focus widget, exactly as for a person's input.
+
+namespace {
+
+int g_inputTime = 0;  // the simulated clock of the events handed to Qt, in milliseconds
+Qt::MouseButtons g_buttons;
+QPoint g_lastPress(-1000, -1000);
+
+QWindow* ShownWindow(HWND topLevel) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Window* win = Find(topLevel);
+    if (!win || !win->widget || !win->widget->isVisible()) return nullptr;
+    return win->widget->windowHandle();
+}
+
+Qt::KeyboardModifiers Modifiers(DWORD keyState) {
+    Qt::KeyboardModifiers m;
+    if (keyState & MK_SHIFT) m |= Qt::ShiftModifier;
+    if (keyState & MK_CONTROL) m |= Qt::ControlModifier;
+    if (keyState & MK_ALT) m |= Qt::AltModifier;
+    return m;
+}
+
+int QtKey(UINT virtualKey) {
+    static const std::pair<UINT, int> keys[] = {
+        {VK_RETURN, Qt::Key_Return},  {VK_ESCAPE, Qt::Key_Escape},   {VK_TAB, Qt::Key_Tab},
+        {VK_BACK, Qt::Key_Backspace}, {VK_SPACE, Qt::Key_Space},     {VK_LEFT, Qt::Key_Left},
+        {VK_RIGHT, Qt::Key_Right},    {VK_UP, Qt::Key_Up},           {VK_DOWN, Qt::Key_Down},
+        {VK_DELETE, Qt::Key_Delete},  {VK_HOME, Qt::Key_Home},       {VK_END, Qt::Key_End},
+        {VK_PRIOR, Qt::Key_PageUp},   {VK_NEXT, Qt::Key_PageDown},   {VK_INSERT, Qt::Key_Insert},
+        {VK_SHIFT, Qt::Key_Shift},    {VK_CONTROL, Qt::Key_Control}, {VK_MENU, Qt::Key_Alt},
+        {VK_ADD, Qt::Key_Plus},       {0xBD, Qt::Key_Minus},         {0xBE, Qt::Key_Period},
+        {0xBC, Qt::Key_Comma},        {0xBF, Qt::Key_Slash},         {VK_MULTIPLY, Qt::Key_Asterisk},
+        {VK_SUBTRACT, Qt::Key_Minus},
+    };
+    for (auto& [vk, key] : keys)
+        if (vk == virtualKey) return key;
+    if (virtualKey >= VK_F1 && virtualKey <= VK_F12) return Qt::Key_F1 + static_cast<int>(virtualKey - VK_F1);
+    return static_cast<int>(virtualKey);  // letters and digits share their codes
+}
+
+}  // namespace
+
+BOOL UserSimulateMouseWith(HWND topLevel, UINT kind, int x, int y, DWORD keyState) {
+    QWindow* window = ShownWindow(topLevel);
+    if (!window) return FALSE;
+    Qt::MouseButton button = Qt::NoButton;
+    QEvent::Type type = QEvent::MouseMove;
+    switch (kind) {
+        case WM_MOUSEMOVE:
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+            type = QEvent::MouseButtonPress;
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            type = QEvent::MouseButtonRelease;
+            break;
+        default:
+            return FALSE;
     }
-    if (!w) return FALSE;
-    Qt::MouseButtons buttons;
-    if (GetKeyState(VK_LBUTTON) < 0) buttons |= Qt::LeftButton;
-    if (kind == WM_LBUTTONDOWN || kind == WM_LBUTTONDBLCLK) buttons |= Qt::LeftButton;
-    if (kind == WM_LBUTTONUP) buttons &= ~Qt::MouseButtons(Qt::LeftButton);
-    if (kind == WM_RBUTTONDOWN) buttons |= Qt::RightButton;
-    w->DeliverMouse(kind, QPoint(x, y), buttons, Qt::NoModifier);
+    if (kind == WM_LBUTTONDOWN || kind == WM_LBUTTONDBLCLK || kind == WM_LBUTTONUP) button = Qt::LeftButton;
+    if (kind == WM_RBUTTONDOWN || kind == WM_RBUTTONDBLCLK || kind == WM_RBUTTONUP) button = Qt::RightButton;
+    if (kind == WM_MBUTTONDOWN || kind == WM_MBUTTONUP) button = Qt::MiddleButton;
+    const QPoint pos(x, y);
+    if (type == QEvent::MouseButtonPress) {
+        // A second press soon after the first at the same place is what makes a double
+        // click; any other press comes well after the last one.
+        const bool twice = kind == WM_LBUTTONDBLCLK || kind == WM_RBUTTONDBLCLK;
+        g_inputTime += twice ? 1 : QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
+        if (twice && g_lastPress != window->mapToGlobal(pos)) return FALSE;
+        g_lastPress = window->mapToGlobal(pos);
+        g_buttons |= button;
+    } else {
+        g_inputTime += 1;
+        if (type == QEvent::MouseButtonRelease) g_buttons &= ~Qt::MouseButtons(button);
+    }
+    qt_handleMouseEvent(window, QPointF(pos), QPointF(window->mapToGlobal(pos)), g_buttons, button, type,
+                        Modifiers(keyState), g_inputTime);
+    QCoreApplication::processEvents();
     return TRUE;
+}
+
+BOOL UserSimulateMouse(HWND topLevel, UINT kind, int x, int y) {
+    return UserSimulateMouseWith(topLevel, kind, x, y, 0);
+}
+
+BOOL UserSimulateMouseAt(UINT kind, int screenX, int screenY, DWORD keyState) {
+    // The display gives the pointer to the topmost shown window under it.
+    const POINT p{screenX, screenY};
+    HWND hit = nullptr;
+    bool hitTopmost = false;
+    for (HWND h : TopLevelWindows()) {
+        RECT r{};
+        if (!IsWindowVisible(h) || !GetWindowRect(h, &r) || !PtInRect(&r, p) || !ShownWindow(h)) continue;
+        const bool topmost = (GetWindowLong(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        if (!hit || (topmost && !hitTopmost)) {
+            hit = h;
+            hitTopmost = topmost;
+        }
+    }
+    if (!hit) return FALSE;
+    POINT local = p;
+    ScreenToClient(hit, &local);
+    return UserSimulateMouseWith(hit, kind, local.x, local.y, keyState);
+}
+
+BOOL UserSimulateWheel(HWND topLevel, int x, int y, int delta) {
+    QWindow* window = ShownWindow(topLevel);
+    if (!window) return FALSE;
+    const QPointF pos(x, y);
+    QWheelEvent e(pos, window->mapToGlobal(pos), QPoint(), QPoint(0, delta), g_buttons, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &e);
+    QCoreApplication::processEvents();
+    return TRUE;
+}
+
+BOOL UserSimulateKeyWith(HWND topLevel, UINT kind, UINT virtualKey, const char* text, DWORD keyState) {
+    QWindow* window = ShownWindow(topLevel);
+    if (!window) return FALSE;
+    const Qt::KeyboardModifiers mods = Modifiers(keyState);
+    QString t = QString::fromUtf8(text ? text : "");
+    if (mods & Qt::ControlModifier && t.size() == 1 && t.at(0).isLetter())
+        t = QChar(t.at(0).toUpper().unicode() - 'A' + 1);  // Ctrl+letter types a control character
+    qt_handleKeyEvent(window, kind == WM_KEYUP ? QEvent::KeyRelease : QEvent::KeyPress, QtKey(virtualKey), mods, t);
+    QCoreApplication::processEvents();
+    return TRUE;
+}
+
+BOOL UserSimulateKey(HWND topLevel, UINT kind, UINT virtualKey, const char* text) {
+    return UserSimulateKeyWith(topLevel, kind, virtualKey, text, 0);
+}
+
+BOOL UserSimulateKeyPress(HWND topLevel, UINT virtualKey, const char* text, DWORD keyState) {
+    return UserSimulateKeyWith(topLevel, WM_KEYDOWN, virtualKey, text, keyState) &&
+           UserSimulateKeyWith(topLevel, WM_KEYUP, virtualKey, text, keyState);
+}
+
+BOOL UserSimulateClick(HWND topLevel, int x, int y) {
+    return UserSimulateMouse(topLevel, WM_LBUTTONDOWN, x, y) && UserSimulateMouse(topLevel, WM_LBUTTONUP, x, y);
 }
 
 BOOL UserSimulateDesktopMinimize(HWND topLevel, BOOL minimize) {
@@ -562,57 +704,5 @@ BOOL UserSimulateDesktopMinimize(HWND topLevel, BOOL minimize) {
     if (!window) return FALSE;
     // The platform window's state, not the widget's: the widget hears of it as of any desktop change.
     window->setWindowState(minimize ? Qt::WindowMinimized : Qt::WindowNoState);
-    return TRUE;
-}
-
-BOOL UserSimulateKey(HWND topLevel, UINT kind, UINT virtualKey, const char* text) {
-    HostWidget* w = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> g(Lock());
-        Window* win = Find(topLevel);
-        if (win) w = win->widget;
-    }
-    if (!w) return FALSE;
-    int key = static_cast<int>(virtualKey);
-    switch (virtualKey) {
-        case VK_RETURN:
-            key = Qt::Key_Return;
-            break;
-        case VK_ESCAPE:
-            key = Qt::Key_Escape;
-            break;
-        case VK_TAB:
-            key = Qt::Key_Tab;
-            break;
-        case VK_BACK:
-            key = Qt::Key_Backspace;
-            break;
-        case VK_SPACE:
-            key = Qt::Key_Space;
-            break;
-        case VK_LEFT:
-            key = Qt::Key_Left;
-            break;
-        case VK_RIGHT:
-            key = Qt::Key_Right;
-            break;
-        case VK_UP:
-            key = Qt::Key_Up;
-            break;
-        case VK_DOWN:
-            key = Qt::Key_Down;
-            break;
-        case VK_DELETE:
-            key = Qt::Key_Delete;
-            break;
-        case VK_HOME:
-            key = Qt::Key_Home;
-            break;
-        case VK_END:
-            key = Qt::Key_End;
-            break;
-    }
-    w->DeliverKey(kind == WM_KEYUP ? WM_KEYUP : WM_KEYDOWN, key, QString::fromUtf8(text ? text : ""), Qt::NoModifier,
-                  false);
     return TRUE;
 }

@@ -169,7 +169,7 @@ struct ThreadQueue {
     int quitCode = 0;
     bool alive = true;
     bool gui = false;
-    std::map<UINT, uint32_t> pendingChars;  // text of the last key-down of each virtual key
+    std::map<UINT, std::deque<uint32_t>> pendingChars;  // text of the untranslated key-downs of each virtual key
     HWND focus = nullptr;
     HWND capture = nullptr;
     HWND active = nullptr;

@@ -19,11 +19,11 @@ std::vector<ShownMessageBox> g_shown;
 int g_auto = -1;  // -1: decided by the platform
 
 int DefaultAnswer(UINT type) {
-    static const int buttons[6][3] = {
-        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},   {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
-        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
+    static const int buttons[7][3] = {
+        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE},      {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}};
     UINT kind = type & MB_TYPEMASK;
-    if (kind > 5) kind = 0;
+    if (kind > MB_CANCELTRYCONTINUE) kind = MB_OK;
     UINT def = (type & MB_DEFMASK) >> 8;
     if (def > 2 || !buttons[kind][def]) def = 0;
     return buttons[kind][def];

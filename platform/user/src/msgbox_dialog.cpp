@@ -48,7 +48,7 @@ INT_PTR CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (box->kind == MB_OK) EndDialog(hwnd, IDOK);
                 return TRUE;
             }
-            if (id >= IDOK && id <= IDNO) EndDialog(hwnd, id);
+            if ((id >= IDOK && id <= IDNO) || id == IDTRYAGAIN || id == IDCONTINUE) EndDialog(hwnd, id);
             return TRUE;
         }
     }
@@ -60,14 +60,15 @@ int ShowMessageBoxDialog(HWND owner, const std::string& text, const std::string&
     static const struct {
         int ids[3];
         const char* names[3];
-    } sets[6] = {{{IDOK}, {"OK"}},
+    } sets[7] = {{{IDOK}, {"OK"}},
                  {{IDOK, IDCANCEL}, {"OK", "Cancel"}},
                  {{IDABORT, IDRETRY, IDIGNORE}, {"&Abort", "&Retry", "&Ignore"}},
                  {{IDYES, IDNO, IDCANCEL}, {"&Yes", "&No", "Cancel"}},
                  {{IDYES, IDNO}, {"&Yes", "&No"}},
-                 {{IDRETRY, IDCANCEL}, {"&Retry", "Cancel"}}};
+                 {{IDRETRY, IDCANCEL}, {"&Retry", "Cancel"}},
+                 {{IDCANCEL, IDTRYAGAIN, IDCONTINUE}, {"Cancel", "&Try Again", "&Continue"}}};
     UINT kind = type & MB_TYPEMASK;
-    if (kind > 5) kind = 0;
+    if (kind > MB_CANCELTRYCONTINUE) kind = MB_OK;
     int count = 0;
     while (count < 3 && sets[kind].ids[count]) ++count;
     UINT def = (type & MB_DEFMASK) >> 8;
@@ -114,7 +115,9 @@ int ShowMessageBoxDialog(HWND owner, const std::string& text, const std::string&
     layout.caption = caption.c_str();
     layout.items = items.data();
     layout.itemCount = static_cast<UINT>(items.size());
-    Box box{kind, kind == MB_OKCANCEL || kind == MB_YESNOCANCEL || kind == MB_RETRYCANCEL, icon};
+    Box box{kind,
+            kind == MB_OKCANCEL || kind == MB_YESNOCANCEL || kind == MB_RETRYCANCEL || kind == MB_CANCELTRYCONTINUE,
+            icon};
     INT_PTR r2 = DialogBoxIndirectParam(nullptr, &layout, owner, BoxProc, reinterpret_cast<LPARAM>(&box));
     return r2 > 0 ? static_cast<int>(r2) : sets[kind].ids[def];
 }

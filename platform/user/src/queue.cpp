@@ -499,8 +499,15 @@ BOOL TranslateMessage(const MSG* msg) {
         std::lock_guard<std::mutex> g(q->m);
         auto it = q->pendingChars.find(static_cast<UINT>(msg->wParam));
         if (it != q->pendingChars.end()) {
-            ch = it->second;
-            q->pendingChars.erase(it);
+            // Texts of key-downs that were taken without being translated (an accelerator's)
+            // are older than this one's: only this key-down's and those still queued count.
+            size_t queued = 0;
+            for (const MSG& p : q->posted)
+                queued += (p.message == WM_KEYDOWN || p.message == WM_SYSKEYDOWN) && p.wParam == msg->wParam;
+            while (it->second.size() > queued + 1) it->second.pop_front();
+            ch = it->second.front();
+            it->second.pop_front();
+            if (it->second.empty()) q->pendingChars.erase(it);
         }
     }
     if (!ch) return FALSE;

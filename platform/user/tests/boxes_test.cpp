@@ -1,5 +1,6 @@
 // The boxes every program's questions pass through: message boxes and the
 // file dialogs, answered by tests, and the message box a person sees.
+#include "testing/window_support.h"
 #include "ui_fixture.h"
 
 #include <deque>
@@ -139,7 +140,8 @@ TEST(MessageBoxShown, TheIconOfItsKindStandsBesideTheTextAndNoneWithoutOne) {
         auto look = [&](HWND box) {
             looked = true;
             EXPECT_TRUE(UserSaveGrabForPeople(box, c.grab));
-            Canvas shown(UserGrabWindow(box));
+            testing_support::Grab shown(box);
+            ASSERT_TRUE(shown.Valid());
             RECT client{}, words = RectIn(box, kTextId);
             GetClientRect(box, &client);
             // The text is whole inside the box, above the buttons.
@@ -151,7 +153,7 @@ TEST(MessageBoxShown, TheIconOfItsKindStandsBesideTheTextAndNoneWithoutOne) {
                 EXPECT_EQ(iconItem, nullptr);
                 EXPECT_LE(words.left, 24);
                 for (int y = 0; y < words.bottom; ++y)
-                    for (int x = 0; x < words.left; ++x) ASSERT_EQ(GetPixel(shown.dc, x, y), face) << x << "," << y;
+                    for (int x = 0; x < words.left; ++x) ASSERT_EQ(shown.At(x, y), face) << x << "," << y;
                 return;
             }
             ASSERT_NE(iconItem, nullptr);
@@ -161,12 +163,15 @@ TEST(MessageBoxShown, TheIconOfItsKindStandsBesideTheTextAndNoneWithoutOne) {
             // The box shows just what the stock icon of its kind draws on the box's face.
             Canvas expected(32, 32, face);
             DrawIcon(expected.dc, 0, 0, LoadIcon(nullptr, c.icon));
+            const std::vector<uint32_t> icon = testing_support::BitmapPixels(expected.bitmap);
+            ASSERT_EQ(icon.size(), 32u * 32u);
             int drawn = 0;
             for (int y = 0; y < 32; ++y) {
                 for (int x = 0; x < 32; ++x) {
-                    const COLORREF want = GetPixel(expected.dc, x, y);
+                    const uint32_t p = icon[static_cast<size_t>(y) * 32 + x];
+                    const COLORREF want = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
                     drawn += want != face;
-                    ASSERT_EQ(GetPixel(shown.dc, place.left + x, place.top + y), want) << x << "," << y;
+                    ASSERT_EQ(shown.At(place.left + x, place.top + y), want) << x << "," << y;
                 }
             }
             EXPECT_GT(drawn, 200);

@@ -1,4 +1,5 @@
 // The standard controls answering their messages and telling their parent.
+#include "testing/window_support.h"
 #include "ui_fixture.h"
 
 #include <cstring>
@@ -95,11 +96,12 @@ TEST_F(ControlsTest, AMultiLineButtonBreaksItsTextAtLineBreaksAndWhereItDoesNotF
         GetWindowRect(button, &r);
         RECT p;
         GetWindowRect(parent, &p);
-        Canvas grab(UserGrabWindow(parent));
+        testing_support::Grab grab(parent);
+        EXPECT_TRUE(grab.Valid());
         int first = -1, last = -1;
         for (int y = r.top - p.top; y < r.bottom - p.top; ++y)
             for (int x = r.left - p.left + 18; x < r.right - p.left; ++x)
-                if (COLORREF c = GetPixel(grab.dc, x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 300) {
+                if (COLORREF c = grab.At(x, y); GetRValue(c) + GetGValue(c) + GetBValue(c) < 300) {
                     if (first < 0) first = y;
                     last = y;
                     break;

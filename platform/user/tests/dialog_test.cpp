@@ -122,6 +122,7 @@ TEST_F(DialogTest, EnterEscapeAndTabWorkThroughIsDialogMessage) {
     key(VK_TAB);
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_NAME));  // wraps around
     key(VK_RETURN);                                    // from the edit: the default button
+    ShowWindow(dlg, SW_SHOW);                          // EndDialog hid it; keys reach shown windows only
     key(VK_ESCAPE);
     std::vector<std::pair<UINT, WPARAM>> expected = {{IDC_GO, BN_CLICKED}, {IDOK, BN_CLICKED}, {IDCANCEL, BN_CLICKED}};
     std::vector<std::pair<UINT, WPARAM>> clicks;

@@ -114,7 +114,7 @@ TEST(WindowDirectory, TwoProcessesFindEachOtherAndExchangeMessages) {
     EXPECT_FALSE(IsWindow(theirs));
     EXPECT_FALSE(PostMessage(theirs, WM_HELLO, 0, 0));
     std::string list =
-        std::string(std::getenv("XDG_RUNTIME_DIR")) + "/lumetra-windows/" + std::to_string(pid) + ".list";
+        std::string(std::getenv("XDG_RUNTIME_DIR")) + "/lumetra-windows/offscreen/" + std::to_string(pid) + ".list";
     EXPECT_NE(access(list.c_str(), F_OK), 0);  // and its entry is cleaned away
     DestroyWindow(mine);
 }
@@ -126,7 +126,7 @@ TEST(WindowDirectory, AListLeftUnderAnIdTakenByAnotherProgramIsNotFound) {
     HWND mine =
         CreateWindowEx(0, RecorderClass(), "Lister", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(mine);  // this process lists itself, so the folder exists
-    const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/lumetra-windows/";
+    const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/lumetra-windows/offscreen/";
     for (bool leftLockFile : {false, true}) {
         char arg0[] = "sleep";
         char arg1[] = "30";

@@ -4,19 +4,16 @@
 // layer starts on that display rather than offscreen.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "testing/virtual_display.h"
 #include "user/test_hooks.h"
 #include "user/user.h"
 
@@ -50,32 +47,15 @@ double DrawnShareOfMiddle(const std::string& path, int box) {
 class FileDialogOnScreen : public testing_support::TempDirTest {
 protected:
     void SetUp() override {
-        if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3",   "-screen", "0",
-                              "1280x1024x24",  "-nolisten",  "tcp", nullptr};
-        ASSERT_EQ(posix_spawn(&xvfb, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        char number[16] = {};
-        ASSERT_GT(read(fds[0], number, sizeof number - 1), 0);
-        close(fds[0]);
-        display = ":" + std::string(number, std::strcspn(number, "\n"));
+        if (!testing_support::VirtualDisplay::Available()) GTEST_SKIP() << "no Xvfb";
+        screen = std::make_unique<testing_support::VirtualDisplay>("1280x1024x24");
+        display = screen->name();
+        ASSERT_FALSE(display.empty());
         // Before the window layer starts: it takes the display it finds then.
         setenv("DISPLAY", display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
-    void TearDown() override {
-        if (xvfb > 0) {
-            kill(xvfb, SIGTERM);
-            waitpid(xvfb, nullptr, 0);
-        }
-    }
-    pid_t xvfb = -1;
+    std::unique_ptr<testing_support::VirtualDisplay> screen;
     std::string display;
 };
 

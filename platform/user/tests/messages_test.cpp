@@ -244,7 +244,9 @@ TEST_F(MessagesTest, MouseGoesToTheChildUnderThePointerOrToTheCapture) {
             EXPECT_TRUE(s.wParam & MK_LBUTTON);
         }
     EXPECT_EQ(Count(top, WM_LBUTTONUP), 1);
-    EXPECT_EQ(Count(child, WM_SETCURSOR), 1);
+    // The pointer reaches the child before it presses there: the move and the press each set the cursor.
+    EXPECT_EQ(Count(child, WM_MOUSEMOVE), 1);
+    EXPECT_EQ(Count(child, WM_SETCURSOR), 2);
 
     SetCapture(child);
     Log().clear();

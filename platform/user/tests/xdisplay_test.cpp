@@ -3,6 +3,7 @@
 // by its own button leaves the screen only where a window manager takes it off.
 #include "ui_fixture.h"
 #include "testing/temp_dir.h"
+#include "testing/window_support.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +17,21 @@
 #include <vector>
 
 namespace {
+
+// A bitmap's pixels read once, for loops over many of them.
+class Pixels {
+public:
+    explicit Pixels(HBITMAP bitmap) : pixels_(testing_support::BitmapPixels(bitmap, &width_, &height_)) {}
+    COLORREF At(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return CLR_INVALID;
+        const uint32_t p = pixels_[static_cast<size_t>(y) * width_ + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint32_t> pixels_;
+};
 
 bool Have(const std::string& tool) { return system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -97,10 +113,11 @@ TEST(OwnedWindowsOnAnXDisplay, AScreenGrabShowsWhatTheyDraw) {
         ASSERT_GT(r.bottom - r.top, 50);
 
         int total = 0, same = 0, faces = 0, dark = 0, darkShown = 0;
+        const Pixels ownPixels(own), screenPixels(screen);
         for (int y = 0; y < r.bottom - r.top; ++y) {
             for (int x = 0; x < r.right - r.left; ++x) {
-                const COLORREF drawn = UserBitmapPixel(own, x, y);
-                const COLORREF shown = UserBitmapPixel(screen, r.left + x, r.top + y);
+                const COLORREF drawn = ownPixels.At(x, y);
+                const COLORREF shown = screenPixels.At(r.left + x, r.top + y);
                 ++total;
                 same += Close(drawn, shown);
                 faces += drawn == face;
@@ -152,9 +169,10 @@ TEST(MinimisingOnAnXDisplay, TheWindowLeavesTheScreenOnlyWhereAWindowManagerTake
             ASSERT_NE(screen, nullptr);
             // Below the button row the window is all face; minimised, none of it is on screen.
             int total = 0, faces = 0, icons = 0;
+            const Pixels screenPixels(screen);
             for (int y = r.top + 40; y < r.bottom; ++y) {
                 for (int x = r.left; x < r.right; ++x) {
-                    const COLORREF shown = UserBitmapPixel(screen, x, y);
+                    const COLORREF shown = screenPixels.At(x, y);
                     ++total;
                     faces += Close(shown, face);
                     icons += Close(shown, icon);

@@ -69,6 +69,31 @@ HINSTANCE Start(SpawnRequest& request) {
     return Result(42);
 }
 
+// How long the opener may take to fail before it counts as started: long enough for it
+// to find no handler, short enough for a window's thread to wait on.
+constexpr DWORD kOpenerVerdictMs = 1500;
+
+// The opener hands the item on and exits: its failure (no handler, the handler failed)
+// shows only in its exit code. One still running after a moment is opening it.
+HINSTANCE StartOpener(SpawnRequest& request) {
+    HANDLE process = SpawnProcess(request, nullptr);
+    if (!process) {
+        // No opener installed: nothing is associated with the item.
+        if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
+            SetLastError(ERROR_NO_ASSOCIATION);
+        return Result(ErrorToShellCode(GetLastError()));
+    }
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process, kOpenerVerdictMs) == WAIT_OBJECT_0 && !GetExitCodeProcess(process, &code))
+        code = 0;
+    CloseHandle(process);
+    if (code == 0 || code == STILL_ACTIVE) return Result(42);
+    // Its documented codes: 2 the item does not exist; 1 bad arguments, 3 no tool for
+    // it, 4 the action failed.
+    SetLastError(code == 2 ? ERROR_FILE_NOT_FOUND : ERROR_NO_ASSOCIATION);
+    return Result(ErrorToShellCode(GetLastError()));
+}
+
 // Control panel items: the desktop's own settings program for the same thing, the first
 // one installed.
 struct SettingsProgram {
@@ -161,13 +186,7 @@ HINSTANCE ShellExecute(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParamet
         request.argv = {"xdg-open", file};
     }
     request.program = "xdg-open";
-    HINSTANCE result = Start(request);
-    if (reinterpret_cast<INT_PTR>(result) <= 32 && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        // No opener installed: nothing is associated with the file.
-        SetLastError(ERROR_NO_ASSOCIATION);
-        return Result(SE_ERR_NOASSOC);
-    }
-    return result;
+    return StartOpener(request);
 }
 
 }  // extern "C"

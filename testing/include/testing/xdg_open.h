@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in xdg-open, first on PATH while the object lives, that records the
 // arguments it was started with: tests see what the suite asked the desktop to open.
+// It can also fail as the real one does (exit codes 1 to 4) or keep running.
 #include "testing/temp_dir.h"
 
 #include <string>
@@ -9,8 +10,9 @@ namespace testing_support {
 
 class XdgOpenStandIn {
 public:
-    // The stand-in and its record live in `folder`.
-    explicit XdgOpenStandIn(const TempDir& folder);
+    // The stand-in and its record live in `folder`. It records, then runs for `runMs`
+    // and exits with `exitCode`.
+    explicit XdgOpenStandIn(const TempDir& folder, int exitCode = 0, int runMs = 0);
     ~XdgOpenStandIn();  // PATH as it was
     XdgOpenStandIn(const XdgOpenStandIn&) = delete;
     XdgOpenStandIn& operator=(const XdgOpenStandIn&) = delete;
@@ -22,6 +24,18 @@ public:
 
 private:
     std::string record_;
+    std::string savedPath_;
+};
+
+// No opener at all while the object lives: PATH is an empty folder of `folder`.
+class XdgOpenMissing {
+public:
+    explicit XdgOpenMissing(const TempDir& folder);
+    ~XdgOpenMissing();  // PATH as it was
+    XdgOpenMissing(const XdgOpenMissing&) = delete;
+    XdgOpenMissing& operator=(const XdgOpenMissing&) = delete;
+
+private:
     std::string savedPath_;
 };
 

@@ -1,7 +1,7 @@
 // CLinkLabel: a static label with its own font and colours that can flash and open a link.
 #include "ui/link_label.h"
 
-#include "win32/shell.h"
+#include "ui/program_files.h"
 
 #include <cstring>
 #include <strings.h>
@@ -179,7 +179,7 @@ CString CLinkLabel::GetLinkToOpen() const {
 void CLinkLabel::OnLButtonDown(UINT flags, CPoint point) {
     // Only a web or mail address is opened: the label's text is never run.
     CString target = GetLinkToOpen();
-    if (!target.IsEmpty()) ::ShellExecute(nullptr, "open", target, nullptr, nullptr, SW_SHOWNORMAL);
+    if (!target.IsEmpty()) OpenWithDesktop(m_hWnd, target);
     CStatic::OnLButtonDown(flags, point);
 }
 

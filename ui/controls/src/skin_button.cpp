@@ -286,17 +286,18 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT dis) {
     if (!m_loaded || !dis) return;
     int cell;
     int srcX = 0, srcY = 0, dstX = m_originX, dstY = m_originY;
+    // Pushed by the pointer or by the Space key: the button says so in the item state.
+    const bool pressed = (dis->itemState & ODS_SELECTED) || (m_hover && m_pressed);
     if (dis->itemState & ODS_DISABLED) {
         cell = CellOfLook(m_disabledLook);
         srcX = m_originX, srcY = m_originY, dstX = 0, dstY = 0;
         m_hover = 0;
-    } else if (!m_hover) {
-        cell = CellOfLook(m_latchedLook <= 3 ? m_latchedLook : 0);
-        if (cell == 4) m_hover = 0;
-    } else if (!m_pressed) {
+    } else if (pressed) {
+        cell = m_latchedLook == 1 ? 2 : 3;
+    } else if (m_hover) {
         cell = m_latchedLook == 2 ? 3 : 2;
     } else {
-        cell = m_latchedLook == 1 ? 2 : 3;
+        cell = CellOfLook(m_latchedLook <= 3 ? m_latchedLook : 0);
     }
     COLORREF color = m_captionColor[(dis->itemState & ODS_DISABLED) ? 3 : ColorOfCell(cell)];
 
@@ -352,9 +353,11 @@ void CSkinButton::DrawCaption(HDC dc, COLORREF color) {
 
 void CSkinButton::OnMouseMove(UINT flags, CPoint point) {
     CButton::OnMouseMove(flags, point);
-    // A drag that started elsewhere does not light the button.
-    if ((flags & MK_LBUTTON) && !m_hover) return;
-    if (::GetCapture() != m_hWnd) {
+    const bool captured = ::GetCapture() == m_hWnd;
+    // A drag that started elsewhere does not light the button; its own press held
+    // outside and brought back does.
+    if ((flags & MK_LBUTTON) && !m_hover && !captured) return;
+    if (!captured) {
         if (!GetParent() && !::GetWindow(m_hWnd, GW_OWNER)) return;
         m_hover = 1;
         SetCapture();
@@ -371,6 +374,10 @@ void CSkinButton::OnMouseMove(UINT flags, CPoint point) {
             Invalidate();
         }
         if (!(flags & MK_LBUTTON)) ::ReleaseCapture();
+    } else if (!m_hover) {
+        m_hover = 1;
+        m_pressed = (flags & MK_LBUTTON) ? 1 : 0;
+        Invalidate();
     }
 }
 

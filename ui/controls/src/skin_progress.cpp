@@ -8,6 +8,39 @@ void CSkinProgress::PreSubclassWindow() {
     CButton::PreSubclassWindow();
 }
 
+LRESULT CSkinProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_LBUTTONUP:
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+            // Not a button to press: the window under it is a bar.
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_STATIC;
+        case PBM_SETPOS: {
+            const int old = m_pos;
+            SetPos(static_cast<int>(wParam));
+            return old;
+        }
+        case PBM_GETPOS:
+            return m_pos;
+        case PBM_SETRANGE:
+        case PBM_SETRANGE32: {
+            const LRESULT old = MAKELRESULT(m_min, m_max);
+            if (message == PBM_SETRANGE)
+                SetRange(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+            else SetRange(static_cast<int>(wParam), static_cast<int>(lParam));
+            if (m_hWnd) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            return old;
+        }
+        default:
+            break;
+    }
+    return CButton::WindowProc(message, wParam, lParam);
+}
+
 void CSkinProgress::SetBitmap(UINT bitmapId) {
     m_strip.DeleteObject();
     m_loaded = m_strip.LoadBitmap(bitmapId);

@@ -7,7 +7,9 @@
 #include "ui/skin_spin_button.h"
 #include "ui/text_static.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace ui_controls_test;
 
@@ -33,6 +35,11 @@ public:
     CTextStatic text;
     CLinkLabel link;
     CBrush brush{RGB(200, 220, 240)};
+    std::vector<int> comboCodes;  // the combo box's notifications, in order
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(wParam) == 2002) comboCodes.push_back(HIWORD(wParam));
+        return CDialog::OnCommand(wParam, lParam);
+    }
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         spin.SubclassDlgItem(2001, this);
@@ -166,6 +173,80 @@ TEST_F(SkinControls, ComboDrawsFrameAndAnArrowCutAtTheTopWhenLow) {
     dlg.combo.EnableWindow(FALSE);
     EXPECT_EQ(dlg.combo.GetLook(), 2);
     EXPECT_EQ(At(kComboX + w - 16 + 3, kComboY + 1), StripPixel(kComboArrow, 2 * 16 + 3, 1 + cut));
+}
+
+TEST_F(SkinControls, ComboTellsTheDialogTheChoiceMadeWithMouseAndKeys) {
+    const char* const names[] = {"AVI", "MPEG", "WMV"};
+    for (const char* s : names) dlg.combo.AddString(s);
+    CRect wr;
+    dlg.combo.GetWindowRect(&wr);
+    const int ih = static_cast<int>(dlg.combo.SendMessage(CB_GETITEMHEIGHT, 0, 0));
+    auto field = [&] {
+        ::UserSimulateClick(dlg.m_hWnd, kComboX + 30, kComboY + 10);
+        Pump();
+    };
+    // A mouse event on item i of the dropped list, where the screen shows it (under a 1-pixel border).
+    auto item = [&](UINT kind, int i) {
+        ::UserSimulateMouseAt(kind, wr.left + 20, wr.bottom + 1 + i * ih + ih / 2, 0);
+        Pump();
+    };
+    auto key = [&](UINT vk) {
+        ::UserSimulateKeyPress(dlg.m_hWnd, vk, "", 0);
+        Pump();
+    };
+    enum : int {
+        DROP = CBN_DROPDOWN,
+        CHANGE = CBN_SELCHANGE,
+        OK = CBN_SELENDOK,
+        CANCEL = CBN_SELENDCANCEL,
+        CLOSE = CBN_CLOSEUP
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> codes;
+        int sel;
+    } cases[] = {
+        {"hover over items, click the one under the pointer",
+         [&] {
+             field();
+             item(WM_MOUSEMOVE, 2);
+             item(WM_MOUSEMOVE, 0);
+             item(WM_LBUTTONDOWN, 0);
+             item(WM_LBUTTONUP, 0);
+         },
+         {DROP, CHANGE, OK, CLOSE},
+         0},
+        {"hover, then Escape", [&] { field(), item(WM_MOUSEMOVE, 2), key(VK_ESCAPE); }, {DROP, CANCEL, CLOSE}, 1},
+        {"a click on the dialog closes the list",
+         [&] {
+             field();
+             ::UserSimulateClick(dlg.m_hWnd, 100, 120);
+             Pump();
+         },
+         {DROP, CANCEL, CLOSE},
+         1},
+        {"Down while closed", [&] { key(VK_DOWN); }, {CHANGE}, 2},
+        {"F4, Up, Enter", [&] { key(VK_F4), key(VK_UP), key(VK_RETURN); }, {DROP, CHANGE, OK, CLOSE}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.combo.SetCurSel(1);
+        dlg.combo.SetFocus();
+        Pump();
+        dlg.comboCodes.clear();
+        c.act();
+        std::vector<int> codes;
+        for (int code : dlg.comboCodes)
+            if (code == DROP || code == CHANGE || code == OK || code == CANCEL || code == CLOSE) codes.push_back(code);
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(dlg.combo.GetCurSel(), c.sel);
+        EXPECT_FALSE(dlg.combo.GetDroppedState());
+        char text[16] = {};
+        dlg.combo.GetWindowText(text, sizeof text);
+        EXPECT_STREQ(text, names[c.sel]);
+        EXPECT_EQ(dlg.combo.GetLook(), 0);  // not left pressed
+    }
 }
 
 TEST_F(SkinControls, TextLabelRedrawsNewTextOverTheSameBackground) {

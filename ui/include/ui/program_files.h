@@ -1,6 +1,7 @@
 #pragma once
 // What every program of the suite does with its installation folder: finding it,
-// and freeing the resource libraries it loaded from it when the program exits.
+// freeing the resource libraries it loaded from it when the program exits, and opening
+// its help, the maker's pages and the files it made with the desktop.
 #include "mfc/afx.h"
 #include "win32/windows.h"
 
@@ -13,8 +14,13 @@ CString ReadAppPath();
 // library that was the resource handle gives the program back its own resources.
 void FreeResourceLibraries(HMODULE* languageLibrary, HMODULE* extraLibrary);
 
+// Opens a file, folder or web address with the desktop for `owner`. When nothing opens
+// it (no opener, no program for it, or the opener failed), a warning box owned by the
+// program's window and titled as it says that `target` could not be opened; FALSE then.
+BOOL OpenWithDesktop(HWND owner, const CString& target);
+
 // Opens the suite's help file, "Lumetra3.chm" of the installation folder `appPath`
-// (with or without its final '/'), through the shell for `owner`.
+// (with or without its final '/'), with the desktop for `owner` as OpenWithDesktop does.
 void OpenSuiteHelp(HWND owner, const CString& appPath);
 
 // The maker's support address as the programs open it: `address`, with the language id

@@ -202,6 +202,12 @@ CString TextOf(HWND h) {
     return CString(buf.c_str());
 }
 
+// Writing the text a control already shows would move its caret and selection to the
+// start and tell its parent of a change: the text is set only when it differs.
+void SetTextIfChanged(HWND h, const char* text) {
+    if (TextOf(h) != CString(text)) ::SetWindowText(h, text);
+}
+
 void BadNumber(CDataExchange* pDX, bool integer) {
     AfxMessageBox(integer ? "Please enter an integer." : "Please enter a number.", MB_ICONEXCLAMATION);
     pDX->Fail();
@@ -226,7 +232,7 @@ void TextInteger(CDataExchange* pDX, int nIDC, T& value, bool isSigned) {
         CString text;
         if (isSigned) text.Format("%lld", static_cast<long long>(value));
         else text.Format("%llu", static_cast<unsigned long long>(value));
-        ::SetWindowText(h, text);
+        SetTextIfChanged(h, text);
     }
 }
 }  // namespace
@@ -234,7 +240,7 @@ void TextInteger(CDataExchange* pDX, int nIDC, T& value, bool isSigned) {
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) value = TextOf(h);
-    else ::SetWindowText(h, value);
+    else SetTextIfChanged(h, value);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value) { TextInteger(pDX, nIDC, value, true); }
@@ -255,7 +261,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
     } else {
         CString text;
         text.Format("%.15g", value);
-        ::SetWindowText(h, text);
+        SetTextIfChanged(h, text);
     }
 }
 
@@ -292,7 +298,7 @@ void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value) {
         value = TextOf(h);
     } else if (::SendMessage(h, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                              reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value))) == CB_ERR) {
-        ::SetWindowText(h, value);
+        SetTextIfChanged(h, value);
     }
 }
 

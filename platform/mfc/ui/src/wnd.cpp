@@ -515,6 +515,16 @@ CWnd* PASCAL CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop) {
         h = main ? main->m_hWnd : nullptr;
     }
     while (h && (::GetWindowLong(h, GWL_STYLE) & WS_CHILD)) h = ::GetParent(h);
+    if (!pParent && h) {
+        // Without a parent the owner is the main window's last active popup (a dialog
+        // working over it), so that the new window hands the keyboard back there.
+        HWND active = ::GetActiveWindow();
+        for (HWND o = active ? ::GetWindow(active, GW_OWNER) : nullptr; o; o = ::GetWindow(o, GW_OWNER)) {
+            if (o != h) continue;
+            if (::IsWindowVisible(active) && ::IsWindowEnabled(active)) h = active;
+            break;
+        }
+    }
     if (pWndTop) *pWndTop = nullptr;
     return FromHandle(h);
 }

@@ -157,9 +157,10 @@ TEST_F(ListCtrlTest, NotificationsReachTheOwnersMessageMap) {
     list.SetFocus();
     UserSimulateKey(owner.m_hWnd, WM_KEYDOWN, VK_DELETE, "");
     int x = 18 + r.left + 5, y = 20 + r.CenterPoint().y;
-    UserSimulateMouse(owner.m_hWnd, WM_LBUTTONDBLCLK, x, y);
-    UserSimulateMouse(owner.m_hWnd, WM_LBUTTONUP, x, y);
-    Drain();
+    for (UINT kind : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+        UserSimulateMouse(owner.m_hWnd, kind, x, y);
+        Drain();
+    }
     EXPECT_EQ(owner.keys, (std::vector<WORD>{VK_DELETE}));
     EXPECT_EQ(owner.doubleClicks, 1);
     UINT flags = 0;

@@ -2,8 +2,10 @@
 // Flat scroll bars of the common controls. A window keeps the state of its two
 // bars (range, page, position, shown, enabled arrows) and the bars' properties
 // from InitializeFlatSB until UninitializeFlatSB or its destruction; the
-// functions answer what was set. Nothing draws the bars: no window of the suite
-// shows one.
+// functions answer what was set. A bar that is shown on a window with the
+// WS_VSCROLL or WS_HSCROLL style is drawn along the window's right or bottom edge,
+// over its client area, and tells the window of arrows, track and thumb by
+// WM_VSCROLL or WM_HSCROLL (lParam NULL); the window moves the position itself.
 #include "user/winuser.h"
 
 #define SB_HORZ 0

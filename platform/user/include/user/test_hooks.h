@@ -73,19 +73,42 @@ COLORREF UserBitmapPixel(HBITMAP bitmap, int x, int y);
 // $LUMETRA_GRAB_DIR when that is set; TRUE, with nothing written, when it is not.
 BOOL UserSaveGrabForPeople(HWND hwnd, const char* name);
 
-// Delivers a mouse event to a shown top-level window as the desktop would.
-// kind: WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
-// WM_RBUTTONUP; x, y in the top-level window's client coordinates.
+// Input as a person gives it: each event enters Qt's window-system queue for the
+// shown top-level window, the road the display's events take, so Qt makes double
+// clicks, keeps its pointer grab and hands keys to the focused window as for real
+// input. Each returns FALSE when the window is not shown.
+//
+// A mouse event: kind WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK (the
+// second press of a double click, at the point of the first), WM_RBUTTONDOWN,
+// WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP; x, y in the top-level window's client
+// coordinates; keyState MK_SHIFT, MK_CONTROL, MK_ALT (0x20) held meanwhile.
 BOOL UserSimulateMouse(HWND topLevel, UINT kind, int x, int y);
+BOOL UserSimulateMouseWith(HWND topLevel, UINT kind, int x, int y, DWORD keyState);
+// The same at a point of the screen, given to the topmost shown window there (a
+// dropped list, a menu, a dialog over its owner), as the display does.
+BOOL UserSimulateMouseAt(UINT kind, int screenX, int screenY, DWORD keyState);
+// A press and release of the left button at one point.
+BOOL UserSimulateClick(HWND topLevel, int x, int y);
+// The wheel turned by `delta` (120 a notch, forward positive) over a point of the window.
+BOOL UserSimulateWheel(HWND topLevel, int x, int y, int delta);
 // Minimises (or restores) a shown top-level window from the desktop's side, as a
 // window manager's button or the taskbar does; the window learns it when the
 // desktop reports the new state.
 BOOL UserSimulateDesktopMinimize(HWND topLevel, BOOL minimize);
-// Delivers a key press or release (WM_KEYDOWN/WM_KEYUP) with the virtual key and its text.
+// A key press or release (WM_KEYDOWN/WM_KEYUP) of the virtual key with the text it
+// types, to the window that has the keyboard; keyState as for the mouse (Ctrl+letter
+// types its control character, as a keyboard does).
 BOOL UserSimulateKey(HWND topLevel, UINT kind, UINT virtualKey, const char* text);
+BOOL UserSimulateKeyWith(HWND topLevel, UINT kind, UINT virtualKey, const char* text, DWORD keyState);
+// A press and release.
+BOOL UserSimulateKeyPress(HWND topLevel, UINT virtualKey, const char* text, DWORD keyState);
 // The screen GetSystemMetrics reports (SM_CXSCREEN, SM_CYSCREEN and the sizes made
 // from them) becomes width by height; 0, 0 goes back to the real (or virtual) one.
 void UserSetScreenSize(int width, int height);
+// This process finds and reaches the windows of the suite's programs on the X display
+// `display` (":N"), as a process drawing there would, rather than those of its own
+// display: for a test that drives programs on a virtual display. NULL or "" goes back.
+void UserFindWindowsOnDisplay(const char* display);
 // Runs the thread's pending Qt events and paints (for tests that do not run a loop).
 void UserProcessPending();
 

@@ -207,15 +207,22 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (IsRadio(type)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
             if (type == BS_GROUPBOX) return DLGC_STATIC;
             return DLGC_BUTTON;
-        case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
+            // Buttons that tell of double clicks take the second press as one; the
+            // others take it as another press, and so another click.
+            if ((StyleOf(hwnd) & BS_NOTIFY) || type == BS_RADIOBUTTON || type == BS_USERBUTTON ||
+                type == BS_OWNERDRAW) {
+                Notify(hwnd, BN_DOUBLECLICKED);
+                return 0;
+            }
+            [[fallthrough]];
+        case WM_LBUTTONDOWN:
             if (type == BS_GROUPBOX) return 0;
             SetCapture(hwnd);
             SetFocus(hwnd);
             st->tracking = true;
             st->pushed = true;
             Repaint(hwnd);
-            if (msg == WM_LBUTTONDBLCLK && (StyleOf(hwnd) & BS_NOTIFY)) Notify(hwnd, BN_DOUBLECLICKED);
             return 0;
         case WM_MOUSEMOVE:
             if (st->tracking) {

@@ -1,32 +1,33 @@
 // The "ComboBox" class: a selection field with a list that drops down, the
 // drop-down list kind and the editable kind, owner-drawn or not.
+#include "combo_list.h"
 #include "common.h"
 
 namespace user::detail {
 
-struct ListItem;
-struct ListState;
-ListState* ListStateOf(HWND hwnd);
-LRESULT ListMessage(HWND hwnd, ListState* st, UINT msg, WPARAM wParam, LPARAM lParam);
-
 namespace {
-constexpr UINT kListChose = WM_USER + 0x7F0;  // from the dropped list: an item was clicked
 constexpr int kEditId = 1001;
 
 struct ComboState {
     HWND list = nullptr;
     HWND edit = nullptr;
+    WNDPROC editProc = nullptr;
     bool dropped = false;
     bool focus = false;
     int dropHeight = 100;
     int fieldHeight = 0;
-    int selAtDrop = -1;
+    int selAtDrop = -1;    // what Escape or a click elsewhere goes back to
+    bool syncing = false;  // the edit's text is being set from the selection, not typed
 };
 
 DWORD Kind(HWND h) { return StyleOf(h) & 3; }
 bool OwnerDrawn(HWND h) { return StyleOf(h) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE); }
 
 int Cur(ComboState* st) { return static_cast<int>(SendMessage(st->list, LB_GETCURSEL, 0, 0)); }
+int Count(ComboState* st) { return static_cast<int>(SendMessage(st->list, LB_GETCOUNT, 0, 0)); }
+int ItemHeightOf(ComboState* st) {
+    return std::max(1, static_cast<int>(SendMessage(st->list, LB_GETITEMHEIGHT, 0, 0)));
+}
 
 std::string ItemText(ComboState* st, int i) {
     if (i < 0) return std::string();
@@ -42,7 +43,10 @@ std::string ItemText(ComboState* st, int i) {
 void SyncText(HWND hwnd, ComboState* st) {
     std::string t = ItemText(st, Cur(st));
     if (st->edit) {
+        st->syncing = true;
         SetWindowText(st->edit, t.c_str());
+        st->syncing = false;
+        SendMessage(st->edit, EM_SETSEL, 0, -1);
     } else {
         std::lock_guard<std::recursive_mutex> g(Lock());
         if (Window* w = Find(hwnd)) w->text = t;
@@ -50,18 +54,31 @@ void SyncText(HWND hwnd, ComboState* st) {
     Repaint(hwnd);
 }
 
-void CloseUp(HWND hwnd, ComboState* st, bool ok) {
+// Makes item i the selection, telling the parent when that changes it.
+void Select(HWND hwnd, ComboState* st, int i) {
+    if (i == Cur(st)) return;
+    SendMessage(st->list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    SyncText(hwnd, st);
+    Notify(hwnd, CBN_SELCHANGE);
+}
+
+// Closes the list. Accepted, `choice` (when not -1) becomes the selection; cancelled,
+// the selection goes back to the one the list opened with.
+void CloseUp(HWND hwnd, ComboState* st, bool ok, int choice = -1) {
     if (!st->dropped) return;
     st->dropped = false;
+    if (ok) {
+        if (choice >= 0) Select(hwnd, st, choice);
+        Notify(hwnd, CBN_SELENDOK);
+    } else {
+        Notify(hwnd, CBN_SELENDCANCEL);
+        Select(hwnd, st, st->selAtDrop);
+    }
     ShowWindow(st->list, SW_HIDE);
+    SendMessage(st->list, kListSetHot, static_cast<WPARAM>(-1), 0);
     if (GetCapture() == hwnd) ReleaseCapture();
     Repaint(hwnd);
     Notify(hwnd, CBN_CLOSEUP);
-    if (!ok && Cur(st) != st->selAtDrop) {
-        SendMessage(st->list, LB_SETCURSEL, static_cast<WPARAM>(st->selAtDrop), 0);
-        SyncText(hwnd, st);
-    }
-    Notify(hwnd, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
 }
 
 void DropDown(HWND hwnd, ComboState* st) {
@@ -69,25 +86,143 @@ void DropDown(HWND hwnd, ComboState* st) {
     Notify(hwnd, CBN_DROPDOWN);
     RECT r;
     GetWindowRect(hwnd, &r);
-    int count = static_cast<int>(SendMessage(st->list, LB_GETCOUNT, 0, 0));
-    int ih = static_cast<int>(SendMessage(st->list, LB_GETITEMHEIGHT, 0, 0));
+    int count = Count(st);
+    int ih = ItemHeightOf(st);
     int h = std::max(ih, std::min(st->dropHeight, std::max(1, count) * ih)) + 2;
     SetWindowPos(st->list, HWND_TOPMOST, r.left, r.bottom, r.right - r.left, h, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     st->selAtDrop = Cur(st);
     // Scrolled for the list's real size now that it has one.
     SendMessage(st->list, LB_SETTOPINDEX, 0, 0);
     SendMessage(st->list, LB_SETCURSEL, static_cast<WPARAM>(st->selAtDrop), 0);
+    SendMessage(st->list, kListSetHot, static_cast<WPARAM>(-1), 0);
     st->dropped = true;
     SetCapture(hwnd);
     Repaint(hwnd);
 }
 
-void Choose(HWND hwnd, ComboState* st, int i, bool close) {
-    bool changed = Cur(st) != i;
-    SendMessage(st->list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-    SyncText(hwnd, st);
-    if (close) CloseUp(hwnd, st, true);
-    if (changed) Notify(hwnd, CBN_SELCHANGE);
+// The items a page key moves by: a dropped list's height less one.
+int PageOf(ComboState* st) { return std::max(1, st->dropHeight / ItemHeightOf(st) - 1); }
+
+// A key that moves the selection (arrows, page keys, Home, End); false for other keys.
+bool MoveKey(HWND hwnd, ComboState* st, WPARAM key) {
+    int n = Count(st);
+    int from = st->dropped ? static_cast<int>(SendMessage(st->list, kListGetHot, 0, 0)) : Cur(st);
+    int i;
+    switch (key) {
+        case VK_UP:
+            i = from - 1;
+            break;
+        case VK_DOWN:
+            i = from + 1;
+            break;
+        case VK_PRIOR:
+            i = from - PageOf(st);
+            break;
+        case VK_NEXT:
+            i = std::max(0, from) + PageOf(st);
+            break;
+        case VK_HOME:
+            i = 0;
+            break;
+        case VK_END:
+            i = n - 1;
+            break;
+        default:
+            return false;
+    }
+    if (n == 0) return true;
+    i = std::clamp(i, 0, n - 1);
+    if (st->dropped) SendMessage(st->list, kListSetHot, static_cast<WPARAM>(-1), 0);
+    Select(hwnd, st, i);
+    return true;
+}
+
+// The point of a message to the combo box in the dropped list's client coordinates;
+// false when it is outside the list.
+bool InList(HWND hwnd, ComboState* st, LPARAM lParam, POINT* lp) {
+    POINT p = PointOf(lParam);
+    ClientToScreen(hwnd, &p);
+    RECT lr;
+    GetWindowRect(st->list, &lr);
+    if (!PtInRect(&lr, p)) return false;
+    *lp = p;
+    ScreenToClient(st->list, lp);
+    return true;
+}
+
+bool InField(HWND hwnd, LPARAM lParam) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    POINT p = PointOf(lParam);
+    return PtInRect(&rc, p);
+}
+
+LRESULT ListAsk(ComboState* st, UINT msg, WPARAM wParam, POINT p) {
+    return SendMessage(st->list, msg, wParam, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+}
+
+// The keys of a closed or dropped combo box, wherever they arrive (the box or its edit);
+// true when taken.
+bool ComboKey(HWND hwnd, ComboState* st, UINT msg, WPARAM key) {
+    const bool alt = msg == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
+    if (key == VK_F4 || (alt && (key == VK_DOWN || key == VK_UP))) {
+        if (st->dropped) CloseUp(hwnd, st, true, static_cast<int>(SendMessage(st->list, kListGetHot, 0, 0)));
+        else DropDown(hwnd, st);
+        return true;
+    }
+    if (alt) return false;
+    if (st->dropped && key == VK_RETURN) {
+        CloseUp(hwnd, st, true, static_cast<int>(SendMessage(st->list, kListGetHot, 0, 0)));
+        return true;
+    }
+    if (st->dropped && key == VK_ESCAPE) {
+        CloseUp(hwnd, st, false);
+        return true;
+    }
+    // In the edit of an editable box, Home and End move the caret.
+    if (st->edit && GetFocus() == st->edit && (key == VK_HOME || key == VK_END)) return false;
+    return MoveKey(hwnd, st, key);
+}
+
+// A dropped list takes Enter and Escape from its dialog; Tab still leaves it.
+bool WantsKey(ComboState* st, LPARAM msgParam) {
+    const MSG* m = reinterpret_cast<const MSG*>(msgParam);
+    return st->dropped && (!m || m->message != WM_KEYDOWN || m->wParam != VK_TAB);
+}
+
+LRESULT CALLBACK ComboEditProc(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HWND combo = GetParent(edit);
+    ComboState* st = combo ? ControlState<ComboState>(combo) : nullptr;
+    if (!st || !st->editProc) return DefWindowProc(edit, msg, wParam, lParam);
+    switch (msg) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (ComboKey(combo, st, msg, wParam)) return 0;
+            break;
+        case WM_CHAR:
+            if (wParam == '\r' || wParam == 27) return 0;  // a single-line field types neither
+            break;
+        case WM_SETFOCUS:
+            // Clicked into directly: the box as a whole got the focus.
+            if (reinterpret_cast<HWND>(wParam) != combo && !st->focus) {
+                st->focus = true;
+                Notify(combo, CBN_SETFOCUS);
+            }
+            break;
+        case WM_KILLFOCUS:
+            if (reinterpret_cast<HWND>(wParam) != combo) {
+                st->focus = false;
+                CloseUp(combo, st, false);
+                Notify(combo, CBN_KILLFOCUS);
+            }
+            break;
+        case WM_GETDLGCODE:
+            return CallWindowProc(st->editProc, edit, msg, wParam, lParam) |
+                   (WantsKey(st, lParam) ? DLGC_WANTALLKEYS : 0);
+        case WM_MOUSEWHEEL:
+            return SendMessage(combo, msg, wParam, lParam);
+    }
+    return CallWindowProc(st->editProc, edit, msg, wParam, lParam);
 }
 
 void Paint(HWND hwnd, HDC dc, ComboState* st) {
@@ -203,6 +338,10 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 st->edit = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 3, 3,
                                           std::max(0, (cs ? cs->cx : 0) - 6 - GetSystemMetrics(SM_CXVSCROLL)), ih, hwnd,
                                           reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), nullptr, nullptr);
+                // The field's keys that work the list come to the combo box.
+                if (st->edit)
+                    st->editProc = reinterpret_cast<WNDPROC>(
+                        SetWindowLongPtr(st->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ComboEditProc)));
             }
             // The layout's height is that of the dropped list; the control is as high as its field.
             SetWindowPos(hwnd, nullptr, 0, 0, cs ? cs->cx : 100, st->fieldHeight,
@@ -221,6 +360,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if (st->edit) return SendMessage(st->edit, msg, wParam, lParam);
             break;
         case WM_COMMAND:
+            if (st->syncing) return 0;  // only typing is an edit of the text
             if (LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_CHANGE) Notify(hwnd, CBN_EDITCHANGE);
             if (LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_UPDATE) Notify(hwnd, CBN_EDITUPDATE);
             return 0;
@@ -239,18 +379,23 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case WM_PAINT:
             return PaintControl(hwnd, st, Paint);
         case WM_GETDLGCODE:
-            return DLGC_WANTARROWS | DLGC_WANTCHARS | (st->dropped ? DLGC_WANTALLKEYS : 0);
+            return DLGC_WANTARROWS | DLGC_WANTCHARS | (WantsKey(st, lParam) ? DLGC_WANTALLKEYS : 0);
         case WM_ENABLE:
             Repaint(hwnd);
             if (st->edit) EnableWindow(st->edit, static_cast<BOOL>(wParam));
             return 0;
         case WM_SETFOCUS:
+            if (st->edit && reinterpret_cast<HWND>(wParam) == st->edit) {
+                SetFocus(st->edit);  // the focus stays in the box's own field
+                return 0;
+            }
             st->focus = true;
             if (st->edit) SetFocus(st->edit);
             Repaint(hwnd);
             Notify(hwnd, CBN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
+            if (st->edit && reinterpret_cast<HWND>(wParam) == st->edit) return 0;
             st->focus = false;
             CloseUp(hwnd, st, false);
             Repaint(hwnd);
@@ -263,58 +408,81 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 DropDown(hwnd, st);
                 return 0;
             }
-            // Dropped: the combo box holds the capture, so a click on the list arrives here.
-            POINT p = PointOf(lParam);
-            ClientToScreen(hwnd, &p);
-            RECT lr;
-            GetWindowRect(st->list, &lr);
-            if (PtInRect(&lr, p)) {
-                POINT lp = p;
-                ScreenToClient(st->list, &lp);
-                int ih = static_cast<int>(SendMessage(st->list, LB_GETITEMHEIGHT, 0, 0));
-                int top = static_cast<int>(SendMessage(st->list, LB_GETTOPINDEX, 0, 0));
-                int i = top + lp.y / std::max(1, ih);
-                if (i >= 0 && i < static_cast<int>(SendMessage(st->list, LB_GETCOUNT, 0, 0))) Choose(hwnd, st, i, true);
-                else CloseUp(hwnd, st, false);
+            // Dropped: the combo box holds the capture, so a click anywhere arrives here.
+            POINT lp;
+            if (InList(hwnd, st, lParam, &lp)) {
+                if (!ListAsk(st, kListBarMouse, WM_LBUTTONDOWN, lp)) {
+                    int i = static_cast<int>(ListAsk(st, kListItemAt, 0, lp));
+                    if (i >= 0) SendMessage(st->list, kListSetHot, static_cast<WPARAM>(i), 0);
+                }
+            } else if (InField(hwnd, lParam)) {
+                CloseUp(hwnd, st, true);
             } else {
+                // A click elsewhere only closes the list: it goes to no other window.
                 CloseUp(hwnd, st, false);
             }
             return 0;
         }
-        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
             if (st->dropped) {
-                POINT p = PointOf(lParam);
-                ClientToScreen(hwnd, &p);
-                RECT lr;
-                GetWindowRect(st->list, &lr);
-                if (PtInRect(&lr, p)) {
-                    POINT lp = p;
-                    ScreenToClient(st->list, &lp);
-                    int ih = static_cast<int>(SendMessage(st->list, LB_GETITEMHEIGHT, 0, 0));
-                    int top = static_cast<int>(SendMessage(st->list, LB_GETTOPINDEX, 0, 0));
-                    SendMessage(st->list, LB_SETCURSEL, static_cast<WPARAM>(top + lp.y / std::max(1, ih)), 0);
+                // The choice is made where the button comes up over an item.
+                POINT lp;
+                if (InList(hwnd, st, lParam, &lp) && !ListAsk(st, kListBarMouse, WM_LBUTTONUP, lp)) {
+                    int i = static_cast<int>(ListAsk(st, kListItemAt, 0, lp));
+                    if (i >= 0) CloseUp(hwnd, st, true, i);
+                } else if (!InList(hwnd, st, lParam, &lp)) {
+                    ListAsk(st, kListBarMouse, WM_LBUTTONUP, POINT{-1, -1});
                 }
             }
             return 0;
-        case kListChose:
-            Choose(hwnd, st, static_cast<int>(wParam), true);
+        case WM_MOUSEMOVE:
+            if (st->dropped) {
+                // The pointer over the list only shows where a click would choose.
+                POINT lp;
+                bool in = InList(hwnd, st, lParam, &lp);
+                if (!in) {
+                    POINT p = PointOf(lParam);
+                    ClientToScreen(hwnd, &p);
+                    ScreenToClient(st->list, &p);
+                    lp = p;
+                }
+                if (ListAsk(st, kListBarMouse, WM_MOUSEMOVE, lp)) return 0;
+                if (in) {
+                    int i = static_cast<int>(ListAsk(st, kListItemAt, 0, lp));
+                    if (i >= 0) SendMessage(st->list, kListSetHot, static_cast<WPARAM>(i), 0);
+                }
+            }
             return 0;
-        case WM_KEYDOWN: {
-            int n = static_cast<int>(SendMessage(st->list, LB_GETCOUNT, 0, 0));
-            int cur = Cur(st);
-            if (wParam == VK_F4 || (wParam == VK_DOWN && GetKeyState(VK_MENU) < 0)) {
-                if (st->dropped) CloseUp(hwnd, st, true);
-                else DropDown(hwnd, st);
-            } else if (wParam == VK_RETURN && st->dropped) {
-                CloseUp(hwnd, st, true);
-            } else if (wParam == VK_ESCAPE && st->dropped) {
+        case WM_MOUSEWHEEL:
+            if (st->dropped) return SendMessage(st->list, msg, wParam, lParam);
+            if (Count(st) > 0) {
+                int delta = static_cast<SHORT>(HIWORD(wParam));
+                int notches = std::max(1, std::abs(delta) / 120);
+                int i = std::clamp(Cur(st) + (delta > 0 ? -notches : notches), 0, Count(st) - 1);
+                Select(hwnd, st, i);
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            // Another window took the mouse: the list cannot stay open.
+            if (st->dropped && reinterpret_cast<HWND>(lParam) != hwnd) {
                 CloseUp(hwnd, st, false);
-            } else if (n > 0 && (wParam == VK_DOWN || wParam == VK_UP || wParam == VK_HOME || wParam == VK_END)) {
-                int i = wParam == VK_DOWN   ? std::min(n - 1, cur + 1)
-                        : wParam == VK_UP   ? std::max(0, cur - 1)
-                        : wParam == VK_HOME ? 0
-                                            : n - 1;
-                if (i != cur) Choose(hwnd, st, i, false);
+            }
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (ComboKey(hwnd, st, msg, wParam)) return 0;
+            if (msg == WM_SYSKEYDOWN) break;
+            return 0;
+        case WM_CHAR: {
+            // A letter in a drop-down list goes to the next item starting with it.
+            if (st->edit || wParam <= ' ' || Count(st) == 0) return 0;
+            char s[2] = {static_cast<char>(wParam), 0};
+            int from = st->dropped ? static_cast<int>(SendMessage(st->list, kListGetHot, 0, 0)) : Cur(st);
+            int i = static_cast<int>(
+                SendMessage(st->list, LB_FINDSTRING, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(s)));
+            if (i >= 0) {
+                if (st->dropped) SendMessage(st->list, kListSetHot, static_cast<WPARAM>(-1), 0);
+                Select(hwnd, st, i);
             }
             return 0;
         }

@@ -242,12 +242,15 @@ int InsertColumn(HWND hwnd, ListViewState* st, int at, const LVCOLUMN* in) {
     st->columns.insert(st->columns.begin() + at, c);
     if (st->header) {
         HDITEM h{};
-        h.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT;
+        h.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT | ((in->mask & LVCF_ORDER) ? HDI_ORDER : 0);
         h.pszText = const_cast<char*>(c.text.c_str());
         h.cxy = c.cx;
         h.fmt = HeaderFormat(c.fmt);
+        h.iOrder = in->iOrder;
         SendMessage(st->header, HDM_INSERTITEM, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&h));
     }
+    LvSyncOrder(st);
+    LvClampScroll(hwnd, st);
     Repaint(hwnd);
     return at;
 }
@@ -291,6 +294,7 @@ BOOL SetColumnWidth(HWND hwnd, ListViewState* st, int col, int cx) {
         h.cxy = c.cx;
         SendMessage(st->header, HDM_SETITEM, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(&h));
     }
+    LvClampScroll(hwnd, st);
     Repaint(hwnd);
     return TRUE;
 }
@@ -314,9 +318,51 @@ void ToggleCheck(HWND hwnd, ListViewState* st, int i) {
     ChangeState(hwnd, st, i, INDEXTOSTATEIMAGEMASK(cur == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
 }
 
+// ---- scroll bars ----
+
+const ViewBar& BarOf(const LvGeometry& g, int which) { return which == 0 ? g.v : g.h; }
+
+// One step of a held arrow or track part.
+void StepBar(HWND hwnd, ListViewState* st, int which, ViewBarPart part) {
+    LvGeometry g = LvGeometryOf(hwnd, st);
+    if (which == 0) {
+        int line = ViewOf(hwnd) == LVS_REPORT ? 1 : LvRowHeight(hwnd, st);
+        LvScrollTo(hwnd, st, st->scrollX, ViewBarStep(g.v, part, line) * g.vUnit);
+    } else {
+        LvScrollTo(hwnd, st, ViewBarStep(g.h, part, std::max(8, ControlTextHeight(hwnd))), st->scrollY);
+    }
+}
+
+// A press on a scroll bar (or the square between two); false when the point is on neither.
+bool PressBars(HWND hwnd, ListViewState* st, POINT p) {
+    LvGeometry g = LvGeometryOf(hwnd, st);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    for (int which = 0; which < 2; ++which) {
+        const ViewBar& bar = BarOf(g, which);
+        if (!bar.Shown() || !PtInRect(&bar.rect, p)) continue;
+        ViewBarPart part = ViewBarBeginPress(hwnd, &st->bar, bar, which, p);
+        if (part != ViewBarPart::None && part != ViewBarPart::Thumb) StepBar(hwnd, st, which, part);
+        Repaint(hwnd);
+        return true;
+    }
+    // The corner between the bars, and the room beside the header's end.
+    return p.y >= g.view.top && PtInRect(&rc, p) && !PtInRect(&g.view, p);
+}
+
+void DragBar(HWND hwnd, ListViewState* st, POINT p) {
+    LvGeometry g = LvGeometryOf(hwnd, st);
+    // The held part looks pressed only while the pointer is on it.
+    if (ViewBarMove(&st->bar, BarOf(g, st->bar.which), p)) Repaint(hwnd);
+    if (st->bar.part != ViewBarPart::Thumb) return;
+    if (st->bar.which == 0) LvScrollTo(hwnd, st, st->scrollX, ViewBarDragPos(g.v, st->bar) * g.vUnit);
+    else LvScrollTo(hwnd, st, ViewBarDragPos(g.h, st->bar), st->scrollY);
+}
+
 // A press of the left button: selection as the desktop does it, and the start of a possible drag.
 void ButtonDown(HWND hwnd, ListViewState* st, POINT p, WPARAM keys, bool doubleClick) {
     SetFocus(hwnd);
+    if (PressBars(hwnd, st, p)) return;
     UINT flags = 0;
     int sub = -1;
     int i = LvHitTest(hwnd, st, p, &flags, &sub);
@@ -412,9 +458,21 @@ void KeyDown(HWND hwnd, ListViewState* st, UINT vk) {
     NotifyParent(hwnd, &kd.hdr, LVN_KEYDOWN);
     int n = Count(st);
     if (n == 0) return;
+    bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0, shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    bool single = (StyleOf(hwnd) & LVS_SINGLESEL) != 0;
+    DWORD view = ViewOf(hwnd);
     int cur = NextItem(st, -1, LVNI_FOCUSED);
     if (vk == VK_SPACE) {
-        if (Valid(st, cur) && (st->exStyle & LVS_EX_CHECKBOXES)) ToggleCheck(hwnd, st, cur);
+        if (!Valid(st, cur)) return;
+        bool sel = (st->items[static_cast<size_t>(cur)].state & LVIS_SELECTED) != 0;
+        if ((st->exStyle & LVS_EX_CHECKBOXES) && !ctrl) ToggleCheck(hwnd, st, cur);
+        else if (ctrl && !single) ChangeState(hwnd, st, cur, sel ? 0 : LVIS_SELECTED, LVIS_SELECTED);
+        else if (!sel) SelectOnly(hwnd, st, cur);
+        return;
+    }
+    if (vk == 'A' && ctrl) {
+        if (!single)
+            for (int k = 0; k < Count(st); ++k) ChangeState(hwnd, st, k, LVIS_SELECTED, LVIS_SELECTED);
         return;
     }
     if (vk == VK_RETURN) {
@@ -423,18 +481,30 @@ void KeyDown(HWND hwnd, ListViewState* st, UINT vk) {
         if (Valid(st, cur)) NotifyActivate(hwnd, LVN_ITEMACTIVATE, cur, 0, POINT{0, 0}, KeyFlags());
         return;
     }
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    int page = std::max(1, static_cast<int>(rc.bottom - LvHeaderBottom(hwnd, st)) / std::max(1, LvRowHeight(hwnd, st)));
+    LvGeometry g = LvGeometryOf(hwnd, st);
+    int rowH = std::max(1, LvRowHeight(hwnd, st));
+    if (view == LVS_REPORT && (vk == VK_LEFT || vk == VK_RIGHT)) {
+        // The report's rows have nothing beside them: the columns scroll.
+        int step = std::max(8, ControlTextHeight(hwnd));
+        LvScrollTo(hwnd, st, st->scrollX + (vk == VK_LEFT ? -step : step), st->scrollY);
+        return;
+    }
+    int page = std::max(1, static_cast<int>(g.view.bottom - g.view.top) / rowH);
+    int across = 1;  // items from one column to the next
+    if (view == LVS_LIST) across = std::max(1, static_cast<int>(g.view.bottom) / rowH);
     int next = cur;
     switch (vk) {
         case VK_UP:
-        case VK_LEFT:
             next = cur < 0 ? 0 : std::max(0, cur - 1);
             break;
         case VK_DOWN:
-        case VK_RIGHT:
             next = cur < 0 ? 0 : std::min(n - 1, cur + 1);
+            break;
+        case VK_LEFT:
+            next = cur < 0 ? 0 : std::max(0, cur - across);
+            break;
+        case VK_RIGHT:
+            next = cur < 0 ? 0 : std::min(n - 1, cur + across);
             break;
         case VK_HOME:
             next = 0;
@@ -442,20 +512,60 @@ void KeyDown(HWND hwnd, ListViewState* st, UINT vk) {
         case VK_END:
             next = n - 1;
             break;
-        case VK_PRIOR:
-            next = std::max(0, cur - page);
+        case VK_PRIOR: {
+            // The first row shown, or a page up from there when the focus is on it already.
+            int topRow = st->scrollY / rowH;
+            next = view == LVS_REPORT && cur > topRow ? topRow : std::max(0, cur - page + 1);
             break;
-        case VK_NEXT:
-            next = std::min(n - 1, std::max(0, cur) + page);
+        }
+        case VK_NEXT: {
+            int bottomRow = std::min(n - 1, st->scrollY / rowH + page - 1);
+            next = view == LVS_REPORT && cur < bottomRow ? bottomRow : std::min(n - 1, std::max(0, cur) + page - 1);
             break;
+        }
         default:
             return;
     }
-    if (GetKeyState(VK_CONTROL) & 0x8000) ChangeState(hwnd, st, next, LVIS_FOCUSED, LVIS_FOCUSED);
-    else SelectOnly(hwnd, st, next);
-    st->mark = next;
+    if (ctrl) {
+        ChangeState(hwnd, st, next, LVIS_FOCUSED, LVIS_FOCUSED);
+    } else if (shift && !single) {
+        // Shift extends from the selection mark, which stays.
+        int anchor = Valid(st, st->mark) ? st->mark : std::max(0, cur);
+        int a = std::min(anchor, next), b = std::max(anchor, next);
+        for (int k = 0; k < n; ++k) ChangeState(hwnd, st, k, (k >= a && k <= b) ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        ChangeState(hwnd, st, next, LVIS_FOCUSED, LVIS_FOCUSED);
+        st->mark = anchor;
+    } else {
+        SelectOnly(hwnd, st, next);
+        st->mark = next;
+    }
     LvEnsureVisible(hwnd, st, next, false);
     Repaint(hwnd);
+}
+
+// Selects the next item whose label starts with the letters typed in quick succession.
+void TypeAhead(HWND hwnd, ListViewState* st, char c) {
+    constexpr DWORD kEndTypeAhead = 1000;
+    DWORD now = Now();
+    if (now - st->typedAt > kEndTypeAhead) st->typed.clear();
+    st->typedAt = now;
+    bool repeat = st->typed.size() == 1 && st->typed[0] == c;
+    if (!repeat) st->typed.push_back(c);
+    int n = Count(st);
+    if (n == 0) return;
+    int from = std::max(0, NextItem(st, -1, LVNI_FOCUSED));
+    // A longer search may stay on the focused item; a new or repeated letter moves on.
+    int first = st->typed.size() > 1 && !repeat ? 0 : 1;
+    for (int k = first; k <= n; ++k) {
+        int i = (from + k) % n;
+        if (strncasecmp(LvItemText(hwnd, st, i, 0).c_str(), st->typed.c_str(), st->typed.size()) == 0) {
+            SelectOnly(hwnd, st, i);
+            st->mark = i;
+            LvEnsureVisible(hwnd, st, i, false);
+            Repaint(hwnd);
+            return;
+        }
+    }
 }
 
 void CreateHeader(HWND hwnd, ListViewState* st) {
@@ -474,6 +584,8 @@ LRESULT HeaderNotify(HWND hwnd, ListViewState* st, NMHDR* nm, WPARAM wParam, LPA
         item.mask = HDI_WIDTH;
         if (SendMessage(st->header, HDM_GETITEM, static_cast<WPARAM>(h->iItem), reinterpret_cast<LPARAM>(&item)))
             st->columns[static_cast<size_t>(h->iItem)].cx = item.cxy;
+        LvSyncOrder(st);
+        LvClampScroll(hwnd, st);
         Repaint(hwnd);
     }
     if (nm->code == HDN_ITEMCLICK) LvNotifyItem(hwnd, LVN_COLUMNCLICK, -1, h->iItem, 0, 0, 0, POINT{0, 0}, 0);
@@ -528,10 +640,14 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             ButtonDown(hwnd, st, PointOf(lParam), wParam, msg == WM_LBUTTONDBLCLK);
             return 0;
         case WM_LBUTTONUP:
-            ButtonUp(hwnd, st, PointOf(lParam));
+            if (ViewBarEndPress(hwnd, &st->bar)) Repaint(hwnd);
+            else ButtonUp(hwnd, st, PointOf(lParam));
             return 0;
         case WM_CAPTURECHANGED:
-            if (reinterpret_cast<HWND>(lParam) != hwnd) st->buttonDown = false;
+            if (reinterpret_cast<HWND>(lParam) != hwnd) {
+                st->buttonDown = false;
+                if (ViewBarEndPress(hwnd, &st->bar)) Repaint(hwnd);
+            }
             return 0;
         case WM_RBUTTONDOWN: {
             SetFocus(hwnd);
@@ -549,9 +665,18 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_MOUSEMOVE:
-            MouseMove(hwnd, st, PointOf(lParam));
+            if (st->bar.which >= 0) DragBar(hwnd, st, PointOf(lParam));
+            else MouseMove(hwnd, st, PointOf(lParam));
             return 0;
         case WM_TIMER:
+            if (wParam == kViewBarRepeatTimer) {
+                LvGeometry g = LvGeometryOf(hwnd, st);
+                int which = st->bar.which;
+                if (which >= 0 && ViewBarRepeatDue(hwnd, &st->bar, BarOf(g, which)))
+                    StepBar(hwnd, st, which, st->bar.part);
+                else if (which < 0) KillTimer(hwnd, kViewBarRepeatTimer);
+                return 0;
+            }
             if (wParam != kHoverSelectTimer) break;
             KillTimer(hwnd, kHoverSelectTimer);
             if (Valid(st, st->hot) && !st->buttonDown && (st->exStyle & LVS_EX_TRACKSELECT) &&
@@ -574,13 +699,14 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_MOUSEWHEEL: {
             int step = 3 * LvRowHeight(hwnd, st);
-            st->scrollY += static_cast<SHORT>(HIWORD(wParam)) > 0 ? -step : step;
-            LvClampScroll(hwnd, st);
-            Repaint(hwnd);
+            LvScrollTo(hwnd, st, st->scrollX, st->scrollY + (static_cast<SHORT>(HIWORD(wParam)) > 0 ? -step : step));
             return 0;
         }
         case WM_KEYDOWN:
             KeyDown(hwnd, st, static_cast<UINT>(wParam));
+            return 0;
+        case WM_CHAR:
+            if (wParam > ' ' && wParam < 0x7F) TypeAhead(hwnd, st, static_cast<char>(wParam));
             return 0;
         case WM_ENABLE:
             Repaint(hwnd);
@@ -717,19 +843,15 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             Repaint(hwnd);
             return TRUE;
         case LVM_SCROLL:
-            st->scrollY += static_cast<int>(lParam);
-            LvClampScroll(hwnd, st);
-            Repaint(hwnd);
+            LvScrollTo(hwnd, st, st->scrollX + static_cast<int>(wParam), st->scrollY + static_cast<int>(lParam));
             return TRUE;
         case LVM_GETTOPINDEX:
             if (IsIconView(hwnd)) return 0;
             return std::min(Count(st), st->scrollY / std::max(1, LvRowHeight(hwnd, st)));
         case LVM_GETCOUNTPERPAGE: {
             if (IsIconView(hwnd)) return Count(st);
-            RECT rc;
-            GetClientRect(hwnd, &rc);
-            return std::max(
-                0, static_cast<int>(rc.bottom - LvHeaderBottom(hwnd, st)) / std::max(1, LvRowHeight(hwnd, st)));
+            RECT view = LvGeometryOf(hwnd, st).view;
+            return std::max(0, static_cast<int>(view.bottom - view.top) / std::max(1, LvRowHeight(hwnd, st)));
         }
         case LVM_GETORIGIN: {
             auto* p = reinterpret_cast<POINT*>(lParam);
@@ -798,6 +920,11 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if ((st->exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
                 for (auto& it : st->items)
                     if (!(it.state & LVIS_STATEIMAGEMASK)) it.state |= INDEXTOSTATEIMAGEMASK(1);
+            if (st->header) {
+                DWORD hs = StyleOf(st->header);
+                DWORD want = (st->exStyle & LVS_EX_HEADERDRAGDROP) ? (hs | HDS_DRAGDROP) : (hs & ~HDS_DRAGDROP);
+                if (want != hs) SetWindowLong(st->header, GWL_STYLE, static_cast<LONG>(want));
+            }
             Repaint(hwnd);
             return static_cast<LRESULT>(old);
         }
@@ -837,6 +964,8 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if (i < 0 || i >= static_cast<int>(st->columns.size())) return FALSE;
             st->columns.erase(st->columns.begin() + i);
             if (st->header) SendMessage(st->header, HDM_DELETEITEM, wParam, 0);
+            LvSyncOrder(st);
+            LvClampScroll(hwnd, st);
             Repaint(hwnd);
             return TRUE;
         case LVM_GETCOLUMN: {
@@ -848,7 +977,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if (out->mask & LVCF_TEXT) CopyOut(c.text, out->pszText, out->cchTextMax);
             if (out->mask & LVCF_SUBITEM) out->iSubItem = c.subItem;
             if (out->mask & LVCF_IMAGE) out->iImage = c.image;
-            if (out->mask & LVCF_ORDER) out->iOrder = i;
+            if (out->mask & LVCF_ORDER) {
+                auto at = std::find(st->order.begin(), st->order.end(), i);
+                out->iOrder = at == st->order.end() ? i : static_cast<int>(at - st->order.begin());
+            }
             return TRUE;
         }
         case LVM_SETCOLUMN: {
@@ -861,10 +993,12 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if (in->mask & LVCF_IMAGE) c.image = in->iImage;
             if (st->header) {
                 HDITEM h{};
-                h.mask = HDI_TEXT | HDI_FORMAT;
+                h.mask = HDI_TEXT | HDI_FORMAT | ((in->mask & LVCF_ORDER) ? HDI_ORDER : 0);
                 h.pszText = const_cast<char*>(c.text.c_str());
                 h.fmt = HeaderFormat(c.fmt);
+                h.iOrder = in->iOrder;
                 SendMessage(st->header, HDM_SETITEM, wParam, reinterpret_cast<LPARAM>(&h));
+                LvSyncOrder(st);
             }
             if (in->mask & LVCF_WIDTH) return SetColumnWidth(hwnd, st, i, in->cx);
             Repaint(hwnd);
@@ -875,6 +1009,19 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return i >= 0 && i < static_cast<int>(st->columns.size()) ? st->columns[static_cast<size_t>(i)].cx : 0;
         case LVM_SETCOLUMNWIDTH:
             return SetColumnWidth(hwnd, st, i, static_cast<SHORT>(LOWORD(lParam)));
+        case LVM_GETCOLUMNORDERARRAY: {
+            auto* out = reinterpret_cast<int*>(lParam);
+            if (!out || i < static_cast<int>(st->order.size())) return FALSE;
+            std::copy(st->order.begin(), st->order.end(), out);
+            return TRUE;
+        }
+        case LVM_SETCOLUMNORDERARRAY: {
+            if (!lParam || i != static_cast<int>(st->columns.size()) || !st->header) return FALSE;
+            if (!SendMessage(st->header, HDM_SETORDERARRAY, wParam, lParam)) return FALSE;
+            LvSyncOrder(st);
+            Repaint(hwnd);
+            return TRUE;
+        }
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -2,6 +2,7 @@
 // The list view's state and the pieces its files share: layout, painting and
 // notifications. Coordinates are the list's client coordinates.
 #include "common.h"
+#include "view_scrollbar.h"
 
 namespace user::detail {
 
@@ -33,6 +34,12 @@ struct ListViewState {
     int hot = -1;
     int mark = -1;  // selection mark: the anchor of shift-clicks
     int scrollY = 0;
+    int scrollX = 0;         // report view: how far the columns are scrolled left
+    std::vector<int> order;  // the columns in the order shown (a copy of the header's)
+    ViewBarTrack bar;        // a press held on a scroll bar (0 vertical, 1 horizontal)
+    // Type-ahead: the letters typed in quick succession.
+    std::string typed;
+    DWORD typedAt = 0;
     SIZE spacing{0, 0};       // icon spacing; 0 for the default
     int listColumnWidth = 0;  // LVS_LIST column width; 0 for the default
     // A button held down on an item: click or the start of a drag.
@@ -65,6 +72,20 @@ int LvContentHeight(HWND hwnd, ListViewState* st);
 void LvClampScroll(HWND hwnd, ListViewState* st);
 void LvEnsureVisible(HWND hwnd, ListViewState* st, int i, bool partialOk);
 void LvLayoutHeader(HWND hwnd, ListViewState* st);
+
+// Where items show (below the header, beside the scroll bars) and the bars themselves.
+struct LvGeometry {
+    RECT view{};
+    ViewBar v, h;  // v in rows for the report view (pixels for the others), h in pixels
+    int vUnit = 1;
+};
+LvGeometry LvGeometryOf(HWND hwnd, ListViewState* st);
+// Scrolls to the pixel offsets, clamped; the header follows horizontally.
+void LvScrollTo(HWND hwnd, ListViewState* st, int x, int y);
+// The left edge of a column in the shown order, from the first column's left edge.
+int LvColumnLeft(ListViewState* st, int column);
+// Takes the header's column order into the list's copy.
+void LvSyncOrder(ListViewState* st);
 
 // ---- texts and notifications (listview.cpp) ----
 std::string LvItemText(HWND hwnd, ListViewState* st, int i, int sub);

@@ -100,13 +100,14 @@ void DrawItem(HWND hwnd, HDC dc, ListViewState* st, int i, bool highlight, bool 
     if (report) {
         RECT row = LvItemBounds(hwnd, st, i);
         bool fullRow = (st->exStyle & LVS_EX_FULLROWSELECT) != 0;
+        // A full row starts at the label, unless the first column was moved away from the left.
+        if (LvColumnLeft(st, 0) == 0) row.left = label.left;
         if (highlight) {
-            RECT fill = fullRow ? RECT{label.left, row.top, row.right, row.bottom} : label;
+            RECT fill = fullRow ? row : label;
             FillRect(dc, &fill, GetSysColorBrush(focusedWindow ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
         } else if (textBk != CLR_NONE) {
             HBRUSH b = CreateSolidBrush(textBk);
-            RECT fill{label.left, row.top, row.right, row.bottom};
-            FillRect(dc, &fill, b);
+            FillRect(dc, &row, b);
             DeleteObject(b);
         }
         for (int c = 0; c < std::max<int>(1, static_cast<int>(st->columns.size())); ++c) {
@@ -122,7 +123,7 @@ void DrawItem(HWND hwnd, HDC dc, ListViewState* st, int i, bool highlight, bool 
                      AlignOf(fmt) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
         if (focusedWindow && (it.state & LVIS_FOCUSED)) {
-            RECT f = fullRow ? RECT{label.left, row.top, row.right, row.bottom} : label;
+            RECT f = fullRow ? row : label;
             DrawFocusRect(dc, &f);
         }
         return;
@@ -159,22 +160,19 @@ void DrawItem(HWND hwnd, HDC dc, ListViewState* st, int i, bool highlight, bool 
     if (focusedWindow && (it.state & LVIS_FOCUSED)) DrawFocusRect(dc, &t);
 }
 
-void DrawGrid(HWND hwnd, HDC dc, ListViewState* st) {
-    RECT rc;
-    GetClientRect(hwnd, &rc);
-    int top = LvHeaderBottom(hwnd, st), rowH = LvRowHeight(hwnd, st);
+void DrawGrid(HWND hwnd, HDC dc, ListViewState* st, const RECT& view) {
+    int top = view.top, rowH = LvRowHeight(hwnd, st);
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
     HGDIOBJ old = SelectObject(dc, pen);
-    int width = LvTotalColumnWidth(st);
-    for (int y = top - st->scrollY % rowH + rowH - 1; y < rc.bottom; y += rowH) {
-        MoveToEx(dc, 0, y, nullptr);
+    int width = LvTotalColumnWidth(st) - st->scrollX;
+    for (int y = top - st->scrollY % rowH + rowH - 1; y < view.bottom; y += rowH) {
+        MoveToEx(dc, -st->scrollX, y, nullptr);
         LineTo(dc, width, y);
     }
-    int x = 0;
-    for (auto& c : st->columns) {
-        x += c.cx;
+    for (int c = 0; c < static_cast<int>(st->columns.size()); ++c) {
+        int x = LvColumnLeft(st, c) + st->columns[static_cast<size_t>(c)].cx - st->scrollX;
         MoveToEx(dc, x - 1, top, nullptr);
-        LineTo(dc, x - 1, rc.bottom);
+        LineTo(dc, x - 1, view.bottom);
     }
     SelectObject(dc, old);
     DeleteObject(pen);
@@ -202,13 +200,14 @@ void LvPaint(HWND hwnd, HDC dc, ListViewState* st) {
     bool focused = GetFocus() == hwnd;
     bool showSel = focused || (StyleOf(hwnd) & LVS_SHOWSELALWAYS);
     bool ownerDraw = report && (StyleOf(hwnd) & LVS_OWNERDRAWFIXED);
-    int top = LvHeaderBottom(hwnd, st);
-    HRGN clip = CreateRectRgn(0, top, rc.right, rc.bottom);
+    LvGeometry g = LvGeometryOf(hwnd, st);
+    const RECT& view = g.view;
+    HRGN clip = CreateRectRgn(view.left, view.top, view.right, view.bottom);
     SelectClipRgn(dc, clip);
     DeleteObject(clip);
     for (int i = 0; i < static_cast<int>(st->items.size()); ++i) {
         RECT b = LvItemBounds(hwnd, st, i);
-        if (b.bottom <= top || b.top >= rc.bottom || b.right <= 0 || b.left >= rc.right) continue;
+        if (b.bottom <= view.top || b.top >= view.bottom || b.right <= view.left || b.left >= view.right) continue;
         const LvItem& it = st->items[static_cast<size_t>(i)];
         bool selected = (it.state & LVIS_SELECTED) != 0;
         UINT itemState = (selected ? CDIS_SELECTED : 0) | ((it.state & LVIS_FOCUSED) && focused ? CDIS_FOCUS : 0) |
@@ -245,8 +244,16 @@ void LvPaint(HWND hwnd, HDC dc, ListViewState* st) {
             CustomDraw(hwnd, CDDS_ITEMPOSTPAINT, dc, b, i, 0, itemState, it.param, &itemText, &itemBk);
         RestoreDC(dc, saved);
     }
+    if (report && (st->exStyle & LVS_EX_GRIDLINES)) DrawGrid(hwnd, dc, st, view);
     SelectClipRgn(dc, nullptr);
-    if (report && (st->exStyle & LVS_EX_GRIDLINES)) DrawGrid(hwnd, dc, st);
+    for (int which = 0; which < 2; ++which) {
+        const ViewBar& bar = which == 0 ? g.v : g.h;
+        PaintViewBar(hwnd, dc, bar, ViewBarShownPressed(st->bar, bar, which));
+    }
+    if (g.v.Shown() && g.h.Shown()) {
+        RECT corner{g.v.rect.left, g.h.rect.top, g.v.rect.right, g.h.rect.bottom};
+        FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+    }
     if (whole & CDRF_NOTIFYPOSTPAINT) CustomDraw(hwnd, CDDS_POSTPAINT, dc, rc, 0, 0, 0, 0, &text, &textBk);
     SelectObject(dc, oldFont);
 }

@@ -8,10 +8,17 @@ namespace {
 struct TrackState {
     int low = 0, high = 100, pos = 0, page = 20, line = 1, tic = 1;
     bool dragging = false;
+    int paging = 0;   // while the channel is held: -1 paging up, +1 down, 0 not
+    POINT pointer{};  // where the held pointer is
+    int wheel = 0;    // wheel turns not yet a whole notch
     HWND buddy = nullptr;
 };
 
 constexpr int kThumb = 10;
+constexpr UINT_PTR kPageTimer = 1;
+constexpr UINT kFirstRepeatMs = 300;
+constexpr UINT kNextRepeatMs = 60;
+constexpr int kWheelNotch = 120;
 
 bool Vertical(HWND h) { return StyleOf(h) & TBS_VERT; }
 
@@ -58,6 +65,35 @@ void Move(HWND hwnd, TrackState* st, int pos) {
         st->pos = pos;
         Repaint(hwnd);
     }
+}
+
+// Whether the held pointer still lies beyond the thumb on the side being paged toward.
+bool PointerBeyondThumb(HWND hwnd, TrackState* st) {
+    RECT t = Thumb(hwnd, st);
+    if (st->paging < 0) return Vertical(hwnd) ? st->pointer.y < t.top : st->pointer.x < t.left;
+    return Vertical(hwnd) ? st->pointer.y >= t.bottom : st->pointer.x >= t.right;
+}
+
+// One page toward the held pointer, while the thumb has not reached it.
+void PageTowardPointer(HWND hwnd, TrackState* st) {
+    if (!PointerBeyondThumb(hwnd, st)) return;
+    Move(hwnd, st, st->pos + (st->paging < 0 ? -st->page : st->page));
+    Tell(hwnd, st, st->paging < 0 ? TB_PAGEUP : TB_PAGEDOWN);
+}
+
+bool NavigationKey(WPARAM vk) {
+    switch (vk) {
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END:
+            return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -125,22 +161,35 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS;
-        case WM_LBUTTONDOWN: {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: {
+            // A second press of a double click is a press like the first.
             SetFocus(hwnd);
             POINT p = PointOf(lParam);
             RECT t = Thumb(hwnd, st);
+            SetCapture(hwnd);
             if (PtInRect(&t, p)) {
                 st->dragging = true;
-                SetCapture(hwnd);
                 return 0;
             }
-            bool before = Vertical(hwnd) ? p.y < t.top : p.x < t.left;
-            Move(hwnd, st, st->pos + (before ? -st->page : st->page));
-            Tell(hwnd, st, before ? TB_PAGEUP : TB_PAGEDOWN);
-            Tell(hwnd, st, TB_ENDTRACK);
+            // A press on the channel pages toward the pointer, again and again while it is held.
+            st->pointer = p;
+            st->paging = (Vertical(hwnd) ? p.y < t.top : p.x < t.left) ? -1 : 1;
+            PageTowardPointer(hwnd, st);
+            SetTimer(hwnd, kPageTimer, kFirstRepeatMs, nullptr);
             return 0;
         }
+        case WM_TIMER:
+            if (wParam != kPageTimer) break;
+            if (!st->paging) {
+                KillTimer(hwnd, kPageTimer);
+                return 0;
+            }
+            PageTowardPointer(hwnd, st);
+            SetTimer(hwnd, kPageTimer, kNextRepeatMs, nullptr);
+            return 0;
         case WM_MOUSEMOVE:
+            if (st->paging) st->pointer = PointOf(lParam);
             if (st->dragging) {
                 int p = PosAt(hwnd, st, PointOf(lParam));
                 if (p != st->pos) {
@@ -150,13 +199,38 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             }
             return 0;
         case WM_LBUTTONUP:
-            if (st->dragging) {
+            if (st->dragging || st->paging) {
+                const bool dragged = st->dragging;
                 st->dragging = false;
-                ReleaseCapture();
-                Tell(hwnd, st, TB_THUMBPOSITION);
+                st->paging = 0;
+                KillTimer(hwnd, kPageTimer);
+                if (GetCapture() == hwnd) ReleaseCapture();
+                if (dragged) Tell(hwnd, st, TB_THUMBPOSITION);
                 Tell(hwnd, st, TB_ENDTRACK);
             }
             return 0;
+        case WM_CAPTURECHANGED:
+            // Another window took the pointer: the drag or paging ends where it is.
+            if ((st->dragging || st->paging) && reinterpret_cast<HWND>(lParam) != hwnd) {
+                const bool dragged = st->dragging;
+                st->dragging = false;
+                st->paging = 0;
+                KillTimer(hwnd, kPageTimer);
+                if (dragged) Tell(hwnd, st, TB_THUMBPOSITION);
+                Tell(hwnd, st, TB_ENDTRACK);
+            }
+            return 0;
+        case WM_MOUSEWHEEL: {
+            // Each notch is a line: forward toward the low end, as the Up key.
+            st->wheel += static_cast<SHORT>(HIWORD(wParam));
+            const int notches = st->wheel / kWheelNotch;
+            st->wheel -= notches * kWheelNotch;
+            if (!notches) return 0;
+            Move(hwnd, st, st->pos - notches * st->line);
+            Tell(hwnd, st, notches > 0 ? TB_LINEUP : TB_LINEDOWN);
+            Tell(hwnd, st, TB_ENDTRACK);
+            return 0;
+        }
         case WM_KEYDOWN: {
             int code = -1, to = st->pos;
             switch (wParam) {
@@ -188,7 +262,7 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_KEYUP:
-            Tell(hwnd, st, TB_ENDTRACK);
+            if (NavigationKey(wParam)) Tell(hwnd, st, TB_ENDTRACK);
             return 0;
         case WM_ERASEBKGND:
             return 1;

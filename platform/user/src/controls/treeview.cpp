@@ -151,6 +151,7 @@ void Delete(HWND hwnd, TreeState* st, TreeNode* n) {
     NotifyTree(hwnd, TVN_DELETEITEM, 0, n, nullptr);
     if (!st->live.count(n)) return;  // deleted while the parent was told
     if (st->caret == n) st->caret = nullptr;
+    if (st->pressed == n) st->pressed = nullptr;
     st->live.erase(n);
     auto& kids = n->parent->kids;
     kids.erase(kids.begin() + IndexIn(n));
@@ -406,23 +407,31 @@ void ScrollTo(HWND hwnd, TreeState* st, int top) {
     if (st->top != before) Repaint(hwnd);
 }
 
+// One step of the part held on the scroll bar.
+void StepBar(HWND hwnd, TreeState* st, ViewBarPart part) {
+    std::vector<TreeNode*> rows;
+    TreeGeometry g = Layout(hwnd, st, &rows);
+    ScrollTo(hwnd, st, ViewBarStep(BarOf(st, g, static_cast<int>(rows.size())), part, 1));
+}
+
 // A press on the scroll bar; false when the point is not on it.
 bool PressBar(HWND hwnd, TreeState* st, POINT p) {
     std::vector<TreeNode*> rows;
     TreeGeometry g = Layout(hwnd, st, &rows);
     if (!PtInRect(&g.bar, p)) return false;
-    int count = static_cast<int>(rows.size());
-    TreeBarParts b = BarPartsOf(st, g, count);
-    if (PtInRect(&b.up, p)) ScrollTo(hwnd, st, st->top - 1);
-    else if (PtInRect(&b.down, p)) ScrollTo(hwnd, st, st->top + 1);
-    else if (p.y < b.thumb.top) ScrollTo(hwnd, st, st->top - g.fit);
-    else if (p.y >= b.thumb.bottom) ScrollTo(hwnd, st, st->top + g.fit);
-    else {
-        st->dragging = true;
-        st->grip = p.y - b.thumb.top;
-        SetCapture(hwnd);
-    }
+    ViewBarPart part = ViewBarBeginPress(hwnd, &st->bar, BarOf(st, g, static_cast<int>(rows.size())), 0, p);
+    if (part != ViewBarPart::None && part != ViewBarPart::Thumb) StepBar(hwnd, st, part);
+    Repaint(hwnd);
     return true;
+}
+
+void DragBar(HWND hwnd, TreeState* st, POINT p) {
+    std::vector<TreeNode*> rows;
+    TreeGeometry g = Layout(hwnd, st, &rows);
+    ViewBar bar = BarOf(st, g, static_cast<int>(rows.size()));
+    // The held part looks pressed only while the pointer is on it.
+    if (ViewBarMove(&st->bar, bar, p)) Repaint(hwnd);
+    if (st->bar.part == ViewBarPart::Thumb) ScrollTo(hwnd, st, ViewBarDragPos(bar, st->bar));
 }
 
 void Press(HWND hwnd, TreeState* st, POINT p, bool doubleClick) {
@@ -431,19 +440,54 @@ void Press(HWND hwnd, TreeState* st, POINT p, bool doubleClick) {
     TVHITTESTINFO hit{};
     hit.pt = p;
     TreeNode* n = NodeOf(st, HitTest(hwnd, st, &hit));
-    if (!n) return;
-    if (hit.flags & TVHT_ONITEMBUTTON) {
+    if (n && (hit.flags & TVHT_ONITEMBUTTON)) {
         Expand(hwnd, st, n, TVE_TOGGLE);
         return;
     }
-    if (hit.flags & TVHT_ONITEMINDENT) return;
-    Select(hwnd, st, n, TVC_BYMOUSE);
-    NMHDR hdr{};
+    // Beside the item's image and label a row answers only when the whole row selects.
+    bool onItem = (hit.flags & TVHT_ONITEM) || (StyleOf(hwnd) & TVS_FULLROWSELECT);
+    if (n && !onItem) n = nullptr;
     if (doubleClick) {
-        if (!NotifyParent(hwnd, &hdr, NM_DBLCLK)) Expand(hwnd, st, n, TVE_TOGGLE);
-    } else {
-        NotifyParent(hwnd, &hdr, NM_CLICK);
+        NMHDR hdr{};
+        if (!NotifyParent(hwnd, &hdr, NM_DBLCLK) && n && NodeOf(st, HandleOf(n))) Expand(hwnd, st, n, TVE_TOGGLE);
+        return;
     }
+    // The click (or the drag) is known when the button comes up (or the pointer moves away).
+    st->pressed = n;
+    st->downPt = p;
+    SetCapture(hwnd);
+}
+
+// The button came up where it went down: the parent hears of the click first, then
+// the item is selected unless the parent took the click for itself.
+void Release(HWND hwnd, TreeState* st) {
+    TreeNode* n = st->pressed;
+    st->pressed = nullptr;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    NMHDR hdr{};
+    if (NotifyParent(hwnd, &hdr, NM_CLICK)) return;
+    if (n && NodeOf(st, HandleOf(n))) Select(hwnd, st, n, TVC_BYMOUSE);
+}
+
+void MovePressed(HWND hwnd, TreeState* st, POINT p) {
+    TreeNode* n = st->pressed;
+    if (!n || (std::abs(p.x - st->downPt.x) <= GetSystemMetrics(SM_CXDRAG) &&
+               std::abs(p.y - st->downPt.y) <= GetSystemMetrics(SM_CYDRAG)))
+        return;
+    st->pressed = nullptr;
+    if (GetCapture() == hwnd) ReleaseCapture();
+    if (!NodeOf(st, HandleOf(n)) || (StyleOf(hwnd) & TVS_DISABLEDRAGDROP)) return;
+    NMTREEVIEWA nm{};
+    nm.action = TVC_BYMOUSE;
+    FillItem(n, &nm.itemNew);
+    nm.ptDrag = st->downPt;
+    NotifyParent(hwnd, &nm.hdr, TVN_BEGINDRAG);
+}
+
+void ExpandAll(HWND hwnd, TreeState* st, TreeNode* n) {
+    if (!NodeOf(st, HandleOf(n))) return;
+    Expand(hwnd, st, n, TVE_EXPAND);
+    for (size_t k = 0; k < n->kids.size(); ++k) ExpandAll(hwnd, st, n->kids[k].get());
 }
 
 // Selects the first shown item after the caret whose text starts with what was typed.
@@ -512,7 +556,12 @@ void Key(HWND hwnd, TreeState* st, UINT vk) {
             if (n) Expand(hwnd, st, n, TVE_EXPAND);
             break;
         case VK_SUBTRACT:
+        case 0xBD:  // the window system reports the keypad's minus as the minus key
             if (n) Expand(hwnd, st, n, TVE_COLLAPSE);
+            break;
+        case VK_MULTIPLY:
+            // The whole branch under the selection opens.
+            if (n) ExpandAll(hwnd, st, n);
             break;
         case VK_F2:
             if (n && (StyleOf(hwnd) & TVS_EDITLABELS)) BeginEdit(hwnd, st, n);
@@ -641,19 +690,31 @@ LRESULT CALLBACK TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             Press(hwnd, st, PointOf(lParam), msg == WM_LBUTTONDBLCLK);
             return 0;
         case WM_MOUSEMOVE:
-            if (st->dragging) {
-                std::vector<TreeNode*> rows;
-                TreeGeometry g = Layout(hwnd, st, &rows);
-                int count = static_cast<int>(rows.size());
-                ScrollTo(hwnd, st, TopForThumb(st, g, count, PointOf(lParam).y - st->grip));
-            }
+            if (st->bar.which >= 0) DragBar(hwnd, st, PointOf(lParam));
+            else if (st->pressed) MovePressed(hwnd, st, PointOf(lParam));
             return 0;
         case WM_LBUTTONUP:
-            if (st->dragging) {
-                st->dragging = false;
-                ReleaseCapture();
+            if (ViewBarEndPress(hwnd, &st->bar)) {
+                Repaint(hwnd);
+            } else if (GetCapture() == hwnd) {
+                Release(hwnd, st);
             }
             return 0;
+        case WM_CAPTURECHANGED:
+            if (reinterpret_cast<HWND>(lParam) != hwnd) {
+                st->pressed = nullptr;
+                if (ViewBarEndPress(hwnd, &st->bar)) Repaint(hwnd);
+            }
+            return 0;
+        case WM_TIMER:
+            if (wParam == kViewBarRepeatTimer) {
+                std::vector<TreeNode*> rows;
+                TreeGeometry g = Layout(hwnd, st, &rows);
+                if (ViewBarRepeatDue(hwnd, &st->bar, BarOf(st, g, static_cast<int>(rows.size()))))
+                    StepBar(hwnd, st, st->bar.part);
+                return 0;
+            }
+            break;
         case WM_MOUSEWHEEL:
             ScrollTo(hwnd, st, st->top + (static_cast<SHORT>(HIWORD(wParam)) > 0 ? -3 : 3));
             return 0;

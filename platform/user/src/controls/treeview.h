@@ -1,6 +1,7 @@
 #pragma once
 // The tree view's items, state and geometry, shared by its message and painting files.
 #include "common.h"
+#include "view_scrollbar.h"
 #include "user/treeview.h"
 
 #include <set>
@@ -31,9 +32,11 @@ struct TreeState {
     HWND edit = nullptr;
     TreeNode* editing = nullptr;
     WNDPROC editProc = nullptr;
-    // The scroll bar's thumb while it is dragged: where it was gripped.
-    bool dragging = false;
-    int grip = 0;
+    // A press held on the scroll bar.
+    ViewBarTrack bar;
+    // A press on an item, which becomes a click or a drag once the button is released or moved.
+    TreeNode* pressed = nullptr;
+    POINT downPt{0, 0};
     // Type-ahead: the letters typed in quick succession.
     std::string typed;
     DWORD typedAt = 0;
@@ -65,12 +68,8 @@ struct TreeItemParts {
 };
 TreeItemParts PartsOf(HWND hwnd, TreeState* st, const TreeGeometry& g, const TreeNode* n, int row);
 
-struct TreeBarParts {
-    RECT up{}, down{}, track{}, thumb{};
-};
-TreeBarParts BarPartsOf(TreeState* st, const TreeGeometry& g, int rowCount);
-// The first row for a thumb whose top is at `thumbTop`.
-int TopForThumb(TreeState* st, const TreeGeometry& g, int rowCount, int thumbTop);
+// The scroll bar, in rows.
+ViewBar BarOf(TreeState* st, const TreeGeometry& g, int rowCount);
 
 void PaintTree(HWND hwnd, HDC dc, TreeState* st);
 

@@ -101,28 +101,14 @@ TreeItemParts PartsOf(HWND hwnd, TreeState* st, const TreeGeometry& g, const Tre
     return p;
 }
 
-TreeBarParts BarPartsOf(TreeState* st, const TreeGeometry& g, int rowCount) {
-    TreeBarParts b;
-    if (g.bar.right <= g.bar.left) return b;
-    int arrow = std::min<int>(g.bar.right - g.bar.left, (g.bar.bottom - g.bar.top) / 2);
-    b.up = RECT{g.bar.left, g.bar.top, g.bar.right, g.bar.top + arrow};
-    b.down = RECT{g.bar.left, g.bar.bottom - arrow, g.bar.right, g.bar.bottom};
-    b.track = RECT{g.bar.left, b.up.bottom, g.bar.right, b.down.top};
-    int length = b.track.bottom - b.track.top;
-    int range = std::max(1, rowCount - g.fit);
-    int thumb = std::clamp(length * g.fit / std::max(1, rowCount), std::min(8, length), length);
-    int at = b.track.top + (length - thumb) * std::clamp(st->top, 0, range) / range;
-    b.thumb = RECT{g.bar.left, at, g.bar.right, at + thumb};
+ViewBar BarOf(TreeState* st, const TreeGeometry& g, int rowCount) {
+    ViewBar b;
+    b.vertical = true;
+    b.rect = g.bar;
+    b.range = rowCount;
+    b.page = g.fit;
+    b.pos = st->top;
     return b;
-}
-
-int TopForThumb(TreeState* st, const TreeGeometry& g, int rowCount, int thumbTop) {
-    TreeBarParts b = BarPartsOf(st, g, rowCount);
-    int room = (b.track.bottom - b.track.top) - (b.thumb.bottom - b.thumb.top);
-    if (room <= 0) return 0;
-    int range = std::max(0, rowCount - g.fit);
-    int offset = std::clamp(thumbTop - static_cast<int>(b.track.top), 0, room);
-    return (offset * range + room / 2) / room;
 }
 
 namespace {
@@ -197,19 +183,8 @@ void PaintItem(HWND hwnd, HDC dc, TreeState* st, const TreeGeometry& g, TreeNode
 }
 
 void PaintBar(HWND hwnd, HDC dc, TreeState* st, const TreeGeometry& g, int rowCount) {
-    TreeBarParts b = BarPartsOf(st, g, rowCount);
-    if (g.bar.right <= g.bar.left) return;
-    HBRUSH track = CreateSolidBrush(RGB(232, 232, 232));
-    FillRect(dc, &b.track, track);
-    DeleteObject(track);
-    COLORREF arrow = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-    for (const RECT* r : {&b.up, &b.down, &b.thumb}) {
-        RECT e = *r;
-        FillRect(dc, &e, GetSysColorBrush(COLOR_BTNFACE));
-        DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
-    }
-    DrawArrow(dc, b.up, 0, arrow);
-    DrawArrow(dc, b.down, 1, arrow);
+    ViewBar bar = BarOf(st, g, rowCount);
+    PaintViewBar(hwnd, dc, bar, ViewBarShownPressed(st->bar, bar, 0));
 }
 
 }  // namespace

@@ -72,7 +72,10 @@ extern "C" {
 // "open" (or NULL): a program (X or "X.exe") of the installation folder is started with
 // the parameters split into arguments; any other file, folder or URL is handed to
 // xdg-open; a help file "X.chm" opens the HTML help folder "X.help/index.html" beside
-// it. Returns a value above 32 on success, an SE_ERR_ code otherwise.
+// it. Returns a value above 32 on success, an SE_ERR_ code otherwise with the last error
+// set: SE_ERR_NOASSOC (ERROR_NO_ASSOCIATION) when no opener is installed, it cannot start,
+// or it exits with a failure within a second and a half (it is waited for that long);
+// one still running then counts as started.
 HINSTANCE ShellExecute(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory,
                        INT nShowCmd);
 // FO_DELETE with FOF_ALLOWUNDO moves to the freedesktop trash; without it, deletes

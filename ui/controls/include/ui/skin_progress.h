@@ -1,6 +1,7 @@
 #pragma once
 // CSkinProgress: an owner-drawn bar painted from a two-row strip, the filled
-// part from the lower row and the rest from the upper row.
+// part from the lower row and the rest from the upper row. Clicks neither press
+// it nor give it the focus.
 #include "mfc/afxwin.h"
 
 class CSkinProgress : public CButton {
@@ -23,6 +24,9 @@ public:
 
 protected:
     void PreSubclassWindow() override;
+    // A bar shows progress only: the pointer and keys do nothing to it, and it
+    // answers the progress bar's position and range messages.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     CBitmap m_strip;
