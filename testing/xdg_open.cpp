@@ -10,10 +10,16 @@
 
 namespace testing_support {
 
-XdgOpenStandIn::XdgOpenStandIn(const TempDir& folder, int exitCode, int runMs)
-    : record_(folder.file("xdg-open-record")) {
+XdgOpenStandIn::XdgOpenStandIn(const TempDir& folder, int exitCode, int runMs) {
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
+    if (exitCode == kNoOpener) {
+        const std::string empty = folder.file("no-opener");
+        mkdir(empty.c_str(), 0755);
+        setenv("PATH", empty.c_str(), 1);
+        return;
+    }
+    record_ = folder.file("xdg-open-record");
     const std::string script = folder.file("xdg-open");
     std::string body = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record_ + "\"\n";
     if (runMs > 0) body += "/bin/sleep " + std::to_string(runMs / 1000.0) + "\n";
@@ -26,6 +32,7 @@ XdgOpenStandIn::XdgOpenStandIn(const TempDir& folder, int exitCode, int runMs)
 XdgOpenStandIn::~XdgOpenStandIn() { setenv("PATH", savedPath_.c_str(), 1); }
 
 std::string XdgOpenStandIn::WaitForOpened(int ms) const {
+    if (!Installed()) return std::string();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         std::string text = TempDir::ReadFile(record_);
@@ -34,16 +41,8 @@ std::string XdgOpenStandIn::WaitForOpened(int ms) const {
     }
 }
 
-void XdgOpenStandIn::Clear() const { TempDir::WriteFile(record_, ""); }
-
-XdgOpenMissing::XdgOpenMissing(const TempDir& folder) {
-    const char* path = std::getenv("PATH");
-    savedPath_ = path ? path : "";
-    const std::string empty = folder.file("no-opener");
-    mkdir(empty.c_str(), 0755);
-    setenv("PATH", empty.c_str(), 1);
+void XdgOpenStandIn::Clear() const {
+    if (Installed()) TempDir::WriteFile(record_, "");
 }
-
-XdgOpenMissing::~XdgOpenMissing() { setenv("PATH", savedPath_.c_str(), 1); }
 
 }  // namespace testing_support

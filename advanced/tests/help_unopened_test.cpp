@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,12 @@ class HelpUnopened : public advanced_test::MainWindowTest {};
 TEST_F(HelpUnopened, HelpAndSupportSayWhatCouldNotBeOpened) {
     const struct {
         const char* what;
-        int exitCode;  // -1: no opener installed
+        int exitCode;  // or kNoOpener
         bool told;
     } cases[] = {
         {"the opener opens them", 0, false},
         {"no method available", 3, true},
-        {"no opener installed", -1, true},
+        {"no opener installed", testing_support::XdgOpenStandIn::kNoOpener, true},
     };
     Open();
     const HWND main = window->GetSafeHwnd();
@@ -42,10 +41,7 @@ TEST_F(HelpUnopened, HelpAndSupportSayWhatCouldNotBeOpened) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing_support::TempDir folder;
-        std::optional<testing_support::XdgOpenStandIn> opener;
-        std::optional<testing_support::XdgOpenMissing> missing;
-        if (c.exitCode >= 0) opener.emplace(folder, c.exitCode);
-        else missing.emplace(folder);
+        const testing_support::XdgOpenStandIn opener(folder, c.exitCode);
         UserTakeShownMessageBoxes();
 
         const struct {
@@ -66,13 +62,13 @@ TEST_F(HelpUnopened, HelpAndSupportSayWhatCouldNotBeOpened) {
         };
         for (const auto& r : requests) {
             SCOPED_TRACE(r.how);
-            if (opener) opener->Clear();
+            opener.Clear();
             r.ask();
             testing_support::Pump(20);
             const std::vector<ShownMessageBox> boxes = UserTakeShownMessageBoxes();
             if (!c.told) {
                 EXPECT_TRUE(boxes.empty());
-                EXPECT_NE(opener->WaitForOpened(), "");
+                EXPECT_NE(opener.WaitForOpened(), "");
                 continue;
             }
             ASSERT_EQ(boxes.size(), 1u);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,13 +63,13 @@ std::string HelpFolder(const TempDir& tmp) {
 TEST(OpenWithDesktop, SaysWhatCouldNotBeOpenedWhenNothingOpensIt) {
     const struct {
         const char* what;
-        int exitCode;  // -1: no opener installed
+        int exitCode;  // or kNoOpener
         bool told;
     } cases[] = {
         {"the opener opens it", 0, false},
         {"no method available", 3, true},
         {"the action failed", 4, true},
-        {"no opener installed", -1, true},
+        {"no opener installed", testing_support::XdgOpenStandIn::kNoOpener, true},
     };
     ProgramWindow window;
     ASSERT_TRUE(window.frame && window.button);
@@ -79,10 +78,7 @@ TEST(OpenWithDesktop, SaysWhatCouldNotBeOpenedWhenNothingOpensIt) {
         SCOPED_TRACE(c.what);
         TempDir tmp;
         const std::string folder = HelpFolder(tmp);
-        std::optional<testing_support::XdgOpenStandIn> opener;
-        std::optional<testing_support::XdgOpenMissing> missing;
-        if (c.exitCode >= 0) opener.emplace(tmp, c.exitCode);
-        else missing.emplace(tmp);
+        const testing_support::XdgOpenStandIn opener(tmp, c.exitCode);
 
         // Help, the support address, and a recording the program made.
         const std::string recording = tmp.file("Capture 01.mpg");
@@ -97,12 +93,12 @@ TEST(OpenWithDesktop, SaysWhatCouldNotBeOpenedWhenNothingOpensIt) {
         };
         for (const Request& r : requests) {
             SCOPED_TRACE(r.named);
-            if (opener) opener->Clear();
+            opener.Clear();
             r.open();
             const std::vector<ShownMessageBox> boxes = UserTakeShownMessageBoxes();
             if (!c.told) {
                 EXPECT_TRUE(boxes.empty());
-                EXPECT_NE(opener->WaitForOpened(), "");
+                EXPECT_NE(opener.WaitForOpened(), "");
                 continue;
             }
             ASSERT_EQ(boxes.size(), 1u);

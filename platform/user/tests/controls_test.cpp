@@ -8,33 +8,13 @@ using namespace user_test;
 
 namespace {
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public ParentWindowTest {
 protected:
-    void SetUp() override {
-        Log().clear();
-        parent =
-            CreateWindowEx(0, RecorderClass(), "parent", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(parent, SW_SHOW);
-    }
-    void TearDown() override { DestroyWindow(parent); }
-    HWND Make(const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
-        HWND c = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
-        SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-        return c;
-    }
     void Click(int x, int y) {
         UserSimulateMouse(parent, WM_LBUTTONDOWN, x, y);
         UserSimulateMouse(parent, WM_LBUTTONUP, x, y);
         Drain();
     }
-    std::vector<std::pair<int, int>> Commands() {
-        std::vector<std::pair<int, int>> out;
-        for (const Seen& s : Log())
-            if (s.hwnd == parent && s.msg == WM_COMMAND) out.emplace_back(LOWORD(s.wParam), HIWORD(s.wParam));
-        return out;
-    }
-    HWND parent;
 };
 
 TEST_F(ControlsTest, ButtonsClickCheckAndKeepTheirRadioGroup) {

@@ -11,22 +11,8 @@ namespace {
 
 constexpr POINT kAway{390, 290};  // a spot of the parent no control covers
 
-class Sweep : public ::testing::Test {
+class Sweep : public ParentWindowTest {
 protected:
-    void SetUp() override {
-        Log().clear();
-        parent =
-            CreateWindowEx(0, RecorderClass(), "parent", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(parent, SW_SHOW);
-        Drain();
-    }
-    void TearDown() override { DestroyWindow(parent); }
-    HWND Make(const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
-        HWND c = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
-        SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-        return c;
-    }
     void Mouse(UINT kind, int x, int y) {
         UserSimulateMouse(parent, kind, x, y);
         Drain();
@@ -41,13 +27,6 @@ protected:
         UserSimulateKey(parent, kind, vk, text);
         Drain();
     }
-    // The notification codes the parent had from control `id`, in order.
-    std::vector<int> Codes(int id) {
-        std::vector<int> out;
-        for (const Seen& s : Log())
-            if (s.hwnd == parent && s.msg == WM_COMMAND && LOWORD(s.wParam) == id) out.push_back(HIWORD(s.wParam));
-        return out;
-    }
     // The same, leaving out the focus news BS_NOTIFY buttons give.
     std::vector<int> Clicks(int id) {
         std::vector<int> out;
@@ -57,7 +36,6 @@ protected:
     }
     static bool Pushed(HWND b) { return (SendMessage(b, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
     static LRESULT Check(HWND b) { return SendMessage(b, BM_GETCHECK, 0, 0); }
-    HWND parent;
 };
 
 const char* Name(DWORD style) {

@@ -90,22 +90,8 @@ int Width(const char* s) {
     return sz.cx;
 }
 
-class SweepEdit : public ::testing::Test {
+class SweepEdit : public ParentWindowTest {
 protected:
-    void SetUp() override {
-        Log().clear();
-        parent =
-            CreateWindowEx(0, RecorderClass(), "parent", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(parent, SW_SHOW);
-        Drain();
-    }
-    void TearDown() override { DestroyWindow(parent); }
-    HWND Make(const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
-        HWND c = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
-        SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-        return c;
-    }
     void Press(const Key& k) {
         UserSimulateKeyPress(parent, k.vk, k.text, k.held);
         Drain();
@@ -144,7 +130,6 @@ protected:
             n += s.hwnd == parent && s.msg == WM_COMMAND && LOWORD(s.wParam) == id && HIWORD(s.wParam) == code;
         return n;
     }
-    HWND parent;
 };
 
 // ---- Keys ----------------------------------------------------------------------

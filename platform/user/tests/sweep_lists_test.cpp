@@ -16,35 +16,17 @@ constexpr int kCount = 20;
 constexpr DWORD kAlt = 0x20;  // the Alt key held, for the input hooks
 constexpr int kComboId = 20, kListId = 30, kButtonId = 40;
 
-class SweepLists : public ::testing::Test {
+class SweepLists : public ParentWindowTest {
 public:
     void SetUp() override {
-        Log().clear();
-        parent =
-            CreateWindowEx(0, RecorderClass(), "parent", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-        ShowWindow(parent, SW_SHOW);
+        ParentWindowTest::SetUp();
         button = Make("Button", "Other", BS_PUSHBUTTON, kButtonId, 300, 10, 80, 24);
-    }
-    void TearDown() override { DestroyWindow(parent); }
-
-    HWND Make(const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
-        HWND c = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
-                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
-        SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-        return c;
     }
     HWND MakeCombo(DWORD kind) {
         HWND c = Make("ComboBox", "", kind | WS_VSCROLL | WS_TABSTOP, kComboId, 10, 10, 150, 120);
         for (const char* s : kNames) SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
         SendMessage(c, CB_SETCURSEL, 1, 0);
         return c;
-    }
-    // The codes of the WM_COMMANDs the parent heard from control `id`.
-    std::vector<int> Codes(int id) {
-        std::vector<int> out;
-        for (const Seen& s : Log())
-            if (s.hwnd == parent && s.msg == WM_COMMAND && LOWORD(s.wParam) == id) out.push_back(HIWORD(s.wParam));
-        return out;
     }
     // A point of a child's client area in the parent's client coordinates.
     POINT InParent(HWND child, int x, int y) {
@@ -112,7 +94,6 @@ public:
         return out;
     }
 
-    HWND parent = nullptr;
     HWND button = nullptr;
 };
 

@@ -140,4 +140,40 @@ inline void Drain() {
     }
 }
 
+// A shown 400 by 300 "Recorder" window whose children are the controls under test:
+// what they tell their parent lands in Log().
+class ParentWindowTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        Log().clear();
+        parent =
+            CreateWindowEx(0, RecorderClass(), "parent", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(parent, SW_SHOW);
+        Drain();
+    }
+    void TearDown() override { DestroyWindow(parent); }
+    // A visible child control with the GUI font.
+    HWND Make(const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
+        HWND c = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
+                                reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+        SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        return c;
+    }
+    // The WM_COMMAND notifications the parent got, as (control id, code).
+    std::vector<std::pair<int, int>> Commands() {
+        std::vector<std::pair<int, int>> out;
+        for (const Seen& s : Log())
+            if (s.hwnd == parent && s.msg == WM_COMMAND) out.emplace_back(LOWORD(s.wParam), HIWORD(s.wParam));
+        return out;
+    }
+    // The notification codes the parent had from control `id`, in order.
+    std::vector<int> Codes(int id) {
+        std::vector<int> out;
+        for (const Seen& s : Log())
+            if (s.hwnd == parent && s.msg == WM_COMMAND && LOWORD(s.wParam) == id) out.push_back(HIWORD(s.wParam));
+        return out;
+    }
+    HWND parent = nullptr;
+};
+
 }  // namespace user_test

@@ -1,6 +1,7 @@
 // Windows on a real X display: where a message box or a dialog lies over its
 // owner, a grab of the whole screen shows what it draws; a main window minimised
 // by its own button leaves the screen only where a window manager takes it off.
+#include "probe_support.h"
 #include "ui_fixture.h"
 #include "testing/temp_dir.h"
 #include "testing/window_support.h"
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <thread>
 #include <vector>
+
+using namespace user_test;
 
 namespace {
 
@@ -32,42 +35,6 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> pixels_;
 };
-
-bool Have(const std::string& tool) { return system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string ThisFolder() {
-    char self[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/'));
-}
-
-// Runs a probe program on a virtual display of its own; its exit code, or -1
-// when it had to be stopped.
-int RunProbe(const std::string& name, const std::vector<std::string>& args) {
-    const std::string probe = ThisFolder() + "/" + name;
-    std::vector<const char*> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", probe.c_str()};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        setpgid(0, 0);
-        unsetenv("QT_QPA_PLATFORM");
-        execvp("xvfb-run", const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(-child, SIGKILL);
-            waitpid(child, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The grab of the whole screen the probe kept as NAME-root.xwd, as a bitmap
 // (also kept for people as xdisplay-KEEPAS-root.bmp when they ask for grabs).

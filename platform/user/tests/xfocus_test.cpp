@@ -1,6 +1,7 @@
 // The keyboard on a real X display with no window manager: after a modal message box
 // answered by its letter, the X input focus and the keyboard are back in the dialog
 // that opened it, where Alt+letter and Enter typed through xdotool reach it.
+#include "probe_support.h"
 #include "ui_fixture.h"
 #include "testing/temp_dir.h"
 
@@ -16,48 +17,9 @@
 #include <thread>
 #include <vector>
 
+using namespace user_test;
+
 namespace {
-
-bool Have(const std::string& tool) { return system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string ThisFolder() {
-    char self[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-    return path.substr(0, path.rfind('/'));
-}
-
-// Runs the probe on a virtual display of its own; its exit code, or -1 when it had to be stopped.
-int RunProbe(const std::string& out) {
-    const std::string probe = ThisFolder() + "/user_focus_probe";
-    std::vector<const char*> argv = {"xvfb-run",    "-a",        "-s",   "-screen 0 1024x768x24",
-                                     probe.c_str(), out.c_str(), nullptr};
-    // Under the leak checker, the session bus library's own start-up allocation is not the probe's.
-    const std::string suppressions = out + "/lsan.supp";
-    if (FILE* f = fopen(suppressions.c_str(), "w")) {
-        fputs("leak:libdbus-1.so\n", f);
-        fclose(f);
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        setpgid(0, 0);
-        unsetenv("QT_QPA_PLATFORM");
-        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
-        execvp("xvfb-run", const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(-child, SIGKILL);
-            waitpid(child, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::map<std::string, std::string> ReadResult(const std::string& path) {
     std::map<std::string, std::string> seen;
@@ -73,7 +35,7 @@ std::map<std::string, std::string> ReadResult(const std::string& path) {
 TEST(KeyboardOnAnXDisplay, AfterAMessageBoxAnsweredByItsLetterTheDialogHasTheKeyboardAgain) {
     if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "no xvfb-run or xdotool";
     testing_support::TempDir tmp;
-    const int code = RunProbe(tmp.path());
+    const int code = RunProbe("user_focus_probe", {tmp.path()}, "1024x768x24", 60);
     auto seen = ReadResult(tmp.file("RESULT.txt"));
     ASSERT_EQ(code, 0) << "the probe did not reach its end; it saw: commands " << seen["commands"];
     EXPECT_EQ(seen["xdotool"], "");

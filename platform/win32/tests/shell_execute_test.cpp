@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "testing/temp_dir.h"
@@ -36,7 +35,7 @@ Outcome Open(const std::string& item) {
 TEST(ShellExecuteOpener, ItsExitDecidesSuccessAndTheLastError) {
     const struct {
         const char* what;
-        int exitCode;  // -1: no opener installed
+        int exitCode;  // or kNoOpener
         int runMs;
         INT_PTR result;  // 0: any success (> 32)
         DWORD error;
@@ -48,21 +47,18 @@ TEST(ShellExecuteOpener, ItsExitDecidesSuccessAndTheLastError) {
         {"action failed", 4, 0, SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
         {"fails after a short while", 4, 300, SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
         {"still running: it is opening", 4, 2500, 0, 0},
-        {"no opener installed", -1, 0, SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
+        {"no opener installed", testing_support::XdgOpenStandIn::kNoOpener, 0, SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir tmp;
         const std::string file = tmp.file("clip list.html");
         TempDir::WriteFile(file, "<html/>");
-        std::optional<testing_support::XdgOpenStandIn> opener;
-        std::optional<testing_support::XdgOpenMissing> missing;
-        if (c.exitCode >= 0) opener.emplace(tmp, c.exitCode, c.runMs);
-        else missing.emplace(tmp);
+        const testing_support::XdgOpenStandIn opener(tmp, c.exitCode, c.runMs);
 
         for (const std::string& item : {file, std::string("https://support.example/?lang=1033")}) {
             SCOPED_TRACE(item);
-            if (opener) opener->Clear();
+            opener.Clear();
             const Outcome got = Open(item);
             if (c.result == 0) {
                 EXPECT_GT(got.result, 32);
@@ -72,8 +68,8 @@ TEST(ShellExecuteOpener, ItsExitDecidesSuccessAndTheLastError) {
             }
             // A window's thread waits a moment at most, even for an opener that keeps running.
             EXPECT_LT(got.ms, 3000);
-            if (opener) {
-                EXPECT_EQ(opener->WaitForOpened(), item + "\n");
+            if (opener.Installed()) {
+                EXPECT_EQ(opener.WaitForOpened(), item + "\n");
             }
         }
     }

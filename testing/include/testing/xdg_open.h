@@ -10,13 +10,16 @@ namespace testing_support {
 
 class XdgOpenStandIn {
 public:
+    static constexpr int kNoOpener = -1;
     // The stand-in and its record live in `folder`. It records, then runs for `runMs`
-    // and exits with `exitCode`.
+    // and exits with `exitCode`. With kNoOpener there is no opener at all: PATH is an
+    // empty folder of `folder`.
     explicit XdgOpenStandIn(const TempDir& folder, int exitCode = 0, int runMs = 0);
     ~XdgOpenStandIn();  // PATH as it was
     XdgOpenStandIn(const XdgOpenStandIn&) = delete;
     XdgOpenStandIn& operator=(const XdgOpenStandIn&) = delete;
 
+    bool Installed() const { return !record_.empty(); }
     // The arguments of the last start, one a line; empty when there was none within `ms`.
     std::string WaitForOpened(int ms = 5000) const;
     // Forgets the last start.
@@ -24,18 +27,6 @@ public:
 
 private:
     std::string record_;
-    std::string savedPath_;
-};
-
-// No opener at all while the object lives: PATH is an empty folder of `folder`.
-class XdgOpenMissing {
-public:
-    explicit XdgOpenMissing(const TempDir& folder);
-    ~XdgOpenMissing();  // PATH as it was
-    XdgOpenMissing(const XdgOpenMissing&) = delete;
-    XdgOpenMissing& operator=(const XdgOpenMissing&) = delete;
-
-private:
     std::string savedPath_;
 };
 

@@ -2,7 +2,6 @@
 // person is told which address could not be opened.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,20 +33,17 @@ public:
 TEST(LinkLabelClick, OpensTheAddressOrSaysItCouldNotBeOpened) {
     const struct {
         const char* what;
-        int exitCode;  // -1: no opener installed
+        int exitCode;  // or kNoOpener
         bool told;
     } cases[] = {
         {"the opener opens it", 0, false},
         {"no method available", 3, true},
-        {"no opener installed", -1, true},
+        {"no opener installed", testing_support::XdgOpenStandIn::kNoOpener, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing_support::TempDir tmp;
-        std::optional<testing_support::XdgOpenStandIn> opener;
-        std::optional<testing_support::XdgOpenMissing> missing;
-        if (c.exitCode >= 0) opener.emplace(tmp, c.exitCode);
-        else missing.emplace(tmp);
+        const testing_support::XdgOpenStandIn opener(tmp, c.exitCode);
         LinkDialog dlg;
         ASSERT_TRUE(dlg.CreateIndirect(&kLayout));
         dlg.ShowWindow(SW_SHOW);
@@ -59,7 +55,7 @@ TEST(LinkLabelClick, OpensTheAddressOrSaysItCouldNotBeOpened) {
         testing_support::PumpUntil(
             [&] {
                 for (ShownMessageBox& b : UserTakeShownMessageBoxes()) boxes.push_back(b);
-                return c.told ? !boxes.empty() : !opener->WaitForOpened(0).empty();
+                return c.told ? !boxes.empty() : !opener.WaitForOpened(0).empty();
             },
             5000);
         testing_support::Pump(50);
@@ -72,7 +68,7 @@ TEST(LinkLabelClick, OpensTheAddressOrSaysItCouldNotBeOpened) {
             EXPECT_EQ(boxes[0].owner, dlg.m_hWnd);
         } else {
             EXPECT_TRUE(boxes.empty());
-            EXPECT_EQ(opener->WaitForOpened(), "https://support.example.org/\n");
+            EXPECT_EQ(opener.WaitForOpened(), "https://support.example.org/\n");
         }
         dlg.DestroyWindow();
     }
