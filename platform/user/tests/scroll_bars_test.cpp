@@ -112,10 +112,17 @@ protected:
         return {"flat bar", owner, [owner] { return FlatSB_GetScrollPos(owner, SB_VERT); }};
     }
 
+    Host ListBox(int w, int h) {
+        HWND box = Child(WC_LISTBOX, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, w, h);
+        for (int i = 0; i < kRows; ++i)
+            SendMessage(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("line " + std::to_string(i)).c_str()));
+        return {"list box", box, [box] { return static_cast<int>(SendMessage(box, LB_GETTOPINDEX, 0, 0)); }};
+    }
+
     // Each host made when its turn comes, so that it lies alone at the origin.
     std::vector<std::function<Host(int, int)>> Hosts() {
         return {[this](int w, int h) { return ListView(w, h); }, [this](int w, int h) { return TreeView(w, h); },
-                [this](int w, int h) { return FlatBar(w, h); }};
+                [this](int w, int h) { return FlatBar(w, h); }, [this](int w, int h) { return ListBox(w, h); }};
     }
 
     void Mouse(UINT kind, int x, int y) {

@@ -108,30 +108,8 @@ bool MoveKey(HWND hwnd, ComboState* st, WPARAM key) {
     int n = Count(st);
     int from = st->dropped ? static_cast<int>(SendMessage(st->list, kListGetHot, 0, 0)) : Cur(st);
     int i;
-    switch (key) {
-        case VK_UP:
-            i = from - 1;
-            break;
-        case VK_DOWN:
-            i = from + 1;
-            break;
-        case VK_PRIOR:
-            i = from - PageOf(st);
-            break;
-        case VK_NEXT:
-            i = std::max(0, from) + PageOf(st);
-            break;
-        case VK_HOME:
-            i = 0;
-            break;
-        case VK_END:
-            i = n - 1;
-            break;
-        default:
-            return false;
-    }
-    if (n == 0) return true;
-    i = std::clamp(i, 0, n - 1);
+    if (!ItemKeyTarget(key, from, PageOf(st), n, &i)) return false;
+    if (i < 0) return true;
     if (st->dropped) SendMessage(st->list, kListSetHot, static_cast<WPARAM>(-1), 0);
     Select(hwnd, st, i);
     return true;

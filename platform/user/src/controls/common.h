@@ -133,4 +133,35 @@ inline void DrawArrow(HDC dc, RECT r, int dir /* 0 up, 1 down, 2 left, 3 right *
     DeleteObject(pen);
 }
 
+// Where a key that moves through a list's items (arrows, page keys, Home, End) takes
+// the current item `from` (-1 for none) among `count`, `page` items to a page: into
+// *target, clamped to the items (-1 when there are none). False for any other key.
+inline bool ItemKeyTarget(WPARAM key, int from, int page, int count, int* target) {
+    int i;
+    switch (key) {
+        case VK_UP:
+            i = from - 1;
+            break;
+        case VK_DOWN:
+            i = from + 1;
+            break;
+        case VK_PRIOR:
+            i = from - page;
+            break;
+        case VK_NEXT:
+            i = std::max(0, from) + page;
+            break;
+        case VK_HOME:
+            i = 0;
+            break;
+        case VK_END:
+            i = count - 1;
+            break;
+        default:
+            return false;
+    }
+    *target = count > 0 ? std::clamp(i, 0, count - 1) : -1;
+    return true;
+}
+
 }  // namespace user::detail

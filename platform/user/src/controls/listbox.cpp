@@ -1,7 +1,7 @@
 // The "ListBox" class, also the list of a dropped-down combo box ("ComboLBox").
 #include "combo_list.h"
 #include "common.h"
-#include "scrollbar_part.h"
+#include "view_scrollbar.h"
 
 #include <strings.h>
 
@@ -24,12 +24,12 @@ struct ListState {
     int hot = -1;          // a combo box's list: the item under the pointer
     HWND combo = nullptr;  // for a combo box's list: the combo box it belongs to
     bool focus = false;
-    ScrollBarPart vbar, hbar;
-    RECT content{};  // the client area less the bars
+    ViewBar vbar, hbar;
+    ViewBarTrack barPress;  // a press held on a bar (0 vertical, 1 horizontal)
+    RECT content{};         // the client area less the bars
 };
 
 namespace {
-constexpr UINT_PTR kRepeatTimer = 1;
 constexpr int kHorizontalStep = 8;
 
 DWORD OwnerStyle(HWND hwnd, ListState* st) { return st->combo ? StyleOf(st->combo) : StyleOf(hwnd); }
@@ -93,12 +93,12 @@ void Layout(HWND hwnd, ListState* st) {
     st->top = std::clamp(st->top, 0, std::max(0, n - visible));
     st->xoff = std::clamp(st->xoff, 0, std::max(0, st->hExtent - width));
     st->vbar.vertical = true;
-    st->vbar.rc = needV ? RECT{width, 0, rc.right, height} : RECT{};
+    st->vbar.rect = needV ? RECT{width, 0, rc.right, height} : RECT{};
     st->vbar.range = n;
     st->vbar.page = visible;
     st->vbar.pos = st->top;
     st->hbar.vertical = false;
-    st->hbar.rc = needH ? RECT{0, height, width, rc.bottom} : RECT{};
+    st->hbar.rect = needH ? RECT{0, height, width, rc.bottom} : RECT{};
     st->hbar.range = st->hExtent;
     st->hbar.page = std::max(1, width);
     st->hbar.pos = st->xoff;
@@ -180,10 +180,10 @@ void Paint(HWND hwnd, HDC dc, ListState* st) {
         if (multi && st->focus && i == st->cur) DrawFocusRect(dc, &r);
     }
     RestoreDC(dc, saved);
-    PaintScrollBar(dc, st->vbar);
-    PaintScrollBar(dc, st->hbar);
+    PaintViewBar(hwnd, dc, st->vbar, ViewBarShownPressed(st->barPress, st->vbar, 0));
+    PaintViewBar(hwnd, dc, st->hbar, ViewBarShownPressed(st->barPress, st->hbar, 1));
     if (st->vbar.Shown() && st->hbar.Shown()) {
-        RECT corner{st->vbar.rc.left, st->hbar.rc.top, st->vbar.rc.right, st->hbar.rc.bottom};
+        RECT corner{st->vbar.rect.left, st->hbar.rect.top, st->vbar.rect.right, st->hbar.rect.bottom};
         FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
     }
     SelectObject(dc, oldFont);
@@ -237,40 +237,43 @@ void Scrolled(HWND hwnd, ListState* st) {
     Repaint(hwnd);
 }
 
+ViewBar& BarOf(ListState* st, int which) { return which == 0 ? st->vbar : st->hbar; }
+
+// The step of a held part, or the thumb's place, taken to bar `which`.
+void ScrollBarTo(HWND hwnd, ListState* st, int which, int pos) {
+    (which == 0 ? st->top : st->xoff) = pos;
+    Scrolled(hwnd, st);
+}
+
+int LineOf(int which) { return which == 0 ? 1 : kHorizontalStep; }
+
 // The bars answer a press, a move with the button held and the release; false
-// when the bar has nothing to do with the message.
+// when the bar has nothing to do with the message. A combo box's list works
+// under the combo box's capture and takes none of its own.
 bool BarMouse(HWND hwnd, ListState* st, UINT msg, POINT p) {
     Layout(hwnd, st);
-    ScrollBarPart* held = st->vbar.pressed != BarPart::None   ? &st->vbar
-                          : st->hbar.pressed != BarPart::None ? &st->hbar
-                                                              : nullptr;
-    auto apply = [&](ScrollBarPart& bar, int pos) {
-        if (&bar == &st->vbar) st->top = pos;
-        else st->xoff = pos;
-        Scrolled(hwnd, st);
-    };
-    auto step = [&](ScrollBarPart& bar) { return &bar == &st->vbar ? 1 : kHorizontalStep; };
+    ViewBarTrack& t = st->barPress;
     if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
-        ScrollBarPart* bar = HitTestBar(st->vbar, p) != BarPart::None   ? &st->vbar
-                             : HitTestBar(st->hbar, p) != BarPart::None ? &st->hbar
-                                                                        : nullptr;
-        if (!bar) return PtInRect(&st->vbar.rc, p) || PtInRect(&st->hbar.rc, p);
-        apply(*bar, PressBar(*bar, p, step(*bar)));
-        if (!st->combo) SetCapture(hwnd);
-        if (bar->pressed != BarPart::Thumb) SetTimer(hwnd, kRepeatTimer, 400, nullptr);
-        Repaint(hwnd);
-        return true;
+        for (int which = 0; which < 2; ++which) {
+            const ViewBar& bar = BarOf(st, which);
+            if (!bar.Shown() || !PtInRect(&bar.rect, p)) continue;
+            ViewBarPart part = ViewBarBeginPress(hwnd, &t, bar, which, p, !st->combo);
+            if (part != ViewBarPart::None && part != ViewBarPart::Thumb)
+                ScrollBarTo(hwnd, st, which, ViewBarStep(bar, part, LineOf(which)));
+            Repaint(hwnd);
+            return true;
+        }
+        return false;
     }
-    if (!held) return false;
+    if (t.which < 0) return false;
     if (msg == WM_MOUSEMOVE) {
-        int pos = DragBar(*held, p);
-        if (held->pressed == BarPart::Thumb) apply(*held, pos);
+        const ViewBar& bar = BarOf(st, t.which);
+        if (ViewBarMove(&t, bar, p)) Repaint(hwnd);
+        if (t.part == ViewBarPart::Thumb) ScrollBarTo(hwnd, st, t.which, ViewBarDragPos(bar, t));
         return true;
     }
     if (msg == WM_LBUTTONUP) {
-        ReleaseBar(*held);
-        KillTimer(hwnd, kRepeatTimer);
-        if (!st->combo && GetCapture() == hwnd) ReleaseCapture();
+        ViewBarEndPress(hwnd, &t);
         Repaint(hwnd);
         return true;
     }
@@ -501,26 +504,16 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             return 0;
         case WM_CAPTURECHANGED:
             if (!st->combo && reinterpret_cast<HWND>(lParam) != hwnd) {
-                ReleaseBar(st->vbar);
-                ReleaseBar(st->hbar);
-                KillTimer(hwnd, kRepeatTimer);
-                Repaint(hwnd);
+                if (ViewBarEndPress(hwnd, &st->barPress)) Repaint(hwnd);
             }
             return 0;
         case WM_TIMER:
-            if (wParam == kRepeatTimer) {
-                ScrollBarPart* bar = st->vbar.pressed != BarPart::None   ? &st->vbar
-                                     : st->hbar.pressed != BarPart::None ? &st->hbar
-                                                                         : nullptr;
-                if (!bar || bar->pressed == BarPart::Thumb) {
-                    KillTimer(hwnd, kRepeatTimer);
-                    return 0;
-                }
-                int pos = RepeatBar(*bar, bar == &st->vbar ? 1 : kHorizontalStep);
-                if (bar == &st->vbar) st->top = pos;
-                else st->xoff = pos;
-                Scrolled(hwnd, st);
-                SetTimer(hwnd, kRepeatTimer, 50, nullptr);
+            if (wParam == kViewBarRepeatTimer) {
+                Layout(hwnd, st);
+                const int which = st->barPress.which;
+                const ViewBar& bar = BarOf(st, std::max(0, which));
+                if (ViewBarRepeatDue(hwnd, &st->barPress, bar))
+                    ScrollBarTo(hwnd, st, which, ViewBarStep(bar, st->barPress.part, LineOf(which)));
             }
             return 0;
         case WM_KEYDOWN: {
@@ -528,25 +521,22 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             const int page = std::max(1, Visible(hwnd, st) - 1);
             const int from = st->cur;
             int i;
+            if (ItemKeyTarget(wParam, from, page, n, &i)) {
+                DWORD keys =
+                    (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) | (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0);
+                bool changed;
+                if (Extended(hwnd, st) && (keys & MK_CONTROL) && !(keys & MK_SHIFT)) {
+                    st->cur = i;  // Ctrl moves only the focus
+                    changed = false;
+                } else {
+                    changed = MoveTo(hwnd, st, i, keys, false);
+                }
+                EnsureVisible(hwnd, st, i);
+                Repaint(hwnd);
+                if (changed) NotifyList(hwnd, st, LBN_SELCHANGE);
+                return 0;
+            }
             switch (wParam) {
-                case VK_UP:
-                    i = from < 0 ? 0 : from - 1;
-                    break;
-                case VK_DOWN:
-                    i = from < 0 ? 0 : from + 1;
-                    break;
-                case VK_PRIOR:
-                    i = from - page;
-                    break;
-                case VK_NEXT:
-                    i = std::max(0, from) + page;
-                    break;
-                case VK_HOME:
-                    i = 0;
-                    break;
-                case VK_END:
-                    i = n - 1;
-                    break;
                 case VK_LEFT:
                 case VK_RIGHT:
                     st->xoff += wParam == VK_LEFT ? -kHorizontalStep : kHorizontalStep;
@@ -559,21 +549,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                         NotifyList(hwnd, st, LBN_SELCHANGE);
                     Repaint(hwnd);
                     return 0;
-                default:
-                    return 0;
             }
-            i = std::clamp(i, 0, n - 1);
-            DWORD keys = (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0) | (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0);
-            bool changed;
-            if (Extended(hwnd, st) && (keys & MK_CONTROL) && !(keys & MK_SHIFT)) {
-                st->cur = i;  // Ctrl moves only the focus
-                changed = false;
-            } else {
-                changed = MoveTo(hwnd, st, i, keys, false);
-            }
-            EnsureVisible(hwnd, st, i);
-            Repaint(hwnd);
-            if (changed) NotifyList(hwnd, st, LBN_SELCHANGE);
             return 0;
         }
         case WM_CHAR: {
