@@ -35,68 +35,27 @@ struct HandlerScope {
     ~HandlerScope() { --g_handlerDepth; }
 };
 
+// Qt's keys and the virtual keys they are, in both directions: the first row of a
+// key wins, so Tab and Return come before their aliases.
+constexpr std::pair<int, UINT> kKeys[] = {
+    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},    {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL},  {Qt::Key_Alt, VK_MENU},      {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},     {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},        {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},      {Qt::Key_Down, VK_DOWN},     {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},    {Qt::Key_Help, VK_HELP},     {Qt::Key_Asterisk, VK_MULTIPLY},
+    {Qt::Key_Plus, VK_ADD},         {Qt::Key_Minus, 0xBD},       {Qt::Key_Minus, VK_SUBTRACT},
+    {Qt::Key_Period, 0xBE},         {Qt::Key_Comma, 0xBC},       {Qt::Key_Slash, 0xBF},
+};
+
 UINT VirtualKey(int key, const QString& text) {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>(key);
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>(key);
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
-    switch (key) {
-        case Qt::Key_Backspace:
-            return VK_BACK;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return VK_TAB;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return VK_RETURN;
-        case Qt::Key_Shift:
-            return VK_SHIFT;
-        case Qt::Key_Control:
-            return VK_CONTROL;
-        case Qt::Key_Alt:
-            return VK_MENU;
-        case Qt::Key_Pause:
-            return VK_PAUSE;
-        case Qt::Key_CapsLock:
-            return VK_CAPITAL;
-        case Qt::Key_Escape:
-            return VK_ESCAPE;
-        case Qt::Key_Space:
-            return VK_SPACE;
-        case Qt::Key_PageUp:
-            return VK_PRIOR;
-        case Qt::Key_PageDown:
-            return VK_NEXT;
-        case Qt::Key_End:
-            return VK_END;
-        case Qt::Key_Home:
-            return VK_HOME;
-        case Qt::Key_Left:
-            return VK_LEFT;
-        case Qt::Key_Up:
-            return VK_UP;
-        case Qt::Key_Right:
-            return VK_RIGHT;
-        case Qt::Key_Down:
-            return VK_DOWN;
-        case Qt::Key_Insert:
-            return VK_INSERT;
-        case Qt::Key_Delete:
-            return VK_DELETE;
-        case Qt::Key_Help:
-            return VK_HELP;
-        case Qt::Key_Asterisk:
-            return VK_MULTIPLY;
-        case Qt::Key_Plus:
-            return VK_ADD;
-        case Qt::Key_Minus:
-            return 0xBD;
-        case Qt::Key_Period:
-            return 0xBE;
-        case Qt::Key_Comma:
-            return 0xBC;
-        case Qt::Key_Slash:
-            return 0xBF;
-    }
+    for (auto& [qt, vk] : kKeys)
+        if (qt == key) return vk;
     if (!text.isEmpty()) return text.at(0).toUpper().unicode() & 0xFF;
     return 0;
 }
@@ -570,19 +529,8 @@ Qt::KeyboardModifiers Modifiers(DWORD keyState) {
 }
 
 int QtKey(UINT virtualKey) {
-    static const std::pair<UINT, int> keys[] = {
-        {VK_RETURN, Qt::Key_Return},  {VK_ESCAPE, Qt::Key_Escape},   {VK_TAB, Qt::Key_Tab},
-        {VK_BACK, Qt::Key_Backspace}, {VK_SPACE, Qt::Key_Space},     {VK_LEFT, Qt::Key_Left},
-        {VK_RIGHT, Qt::Key_Right},    {VK_UP, Qt::Key_Up},           {VK_DOWN, Qt::Key_Down},
-        {VK_DELETE, Qt::Key_Delete},  {VK_HOME, Qt::Key_Home},       {VK_END, Qt::Key_End},
-        {VK_PRIOR, Qt::Key_PageUp},   {VK_NEXT, Qt::Key_PageDown},   {VK_INSERT, Qt::Key_Insert},
-        {VK_SHIFT, Qt::Key_Shift},    {VK_CONTROL, Qt::Key_Control}, {VK_MENU, Qt::Key_Alt},
-        {VK_ADD, Qt::Key_Plus},       {0xBD, Qt::Key_Minus},         {0xBE, Qt::Key_Period},
-        {0xBC, Qt::Key_Comma},        {0xBF, Qt::Key_Slash},         {VK_MULTIPLY, Qt::Key_Asterisk},
-        {VK_SUBTRACT, Qt::Key_Minus},
-    };
-    for (auto& [vk, key] : keys)
-        if (vk == virtualKey) return key;
+    for (auto& [qt, vk] : kKeys)
+        if (vk == virtualKey) return qt;
     if (virtualKey >= VK_F1 && virtualKey <= VK_F12) return Qt::Key_F1 + static_cast<int>(virtualKey - VK_F1);
     return static_cast<int>(virtualKey);  // letters and digits share their codes
 }

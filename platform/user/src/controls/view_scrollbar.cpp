@@ -67,7 +67,8 @@ bool ViewBarPartEnabled(const ViewBar& b, ViewBarPart part) {
     return true;
 }
 
-int ViewBarPosForThumb(const ViewBar& b, int edge) {
+// The position for a thumb whose leading edge is at `edge`.
+static int ViewBarPosForThumb(const ViewBar& b, int edge) {
     ViewBarParts parts = ViewBarPartsOf(b);
     int room = (End(b, parts.track) - Start(b, parts.track)) - (End(b, parts.thumb) - Start(b, parts.thumb));
     if (room <= 0 || Start(b, parts.thumb) == End(b, parts.thumb)) return 0;

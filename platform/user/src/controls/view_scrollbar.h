@@ -39,8 +39,6 @@ ViewBarParts ViewBarPartsOf(const ViewBar& bar);
 ViewBarPart ViewBarHit(const ViewBar& bar, POINT p);
 // False for a disabled arrow, and for every part of a bar whose arrows are both disabled.
 bool ViewBarPartEnabled(const ViewBar& bar, ViewBarPart part);
-// The position for a thumb whose leading edge is at `edge`.
-int ViewBarPosForThumb(const ViewBar& bar, int edge);
 // The position after one step of a line or page part; `line` is one line in the bar's units.
 int ViewBarStep(const ViewBar& bar, ViewBarPart part, int line);
 // `pressed` is drawn held (only while the pointer is on it, see ViewBarShownPressed).
